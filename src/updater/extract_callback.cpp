@@ -1,0 +1,150 @@
+#include "extract_callback.h"
+
+#include "out_file_stream.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+QString resultText(std::int32_t result)
+{
+    switch (result) {
+    case sz::kUnsupportedMethod: return QStringLiteral("Unsupported compression method");
+    case sz::kDataError: return QStringLiteral("Data error");
+    case sz::kCRCError: return QStringLiteral("CRC failed");
+    case sz::kUnavailable: return QStringLiteral("Unavailable data");
+    case sz::kUnexpectedEnd: return QStringLiteral("Unexpected end of data");
+    case sz::kDataAfterEnd: return QStringLiteral("There are some data after the end of the payload data");
+    case sz::kIsNotArc: return QStringLiteral("Is not archive");
+    case sz::kHeadersError: return QStringLiteral("Headers error");
+    case sz::kWrongPassword: return QStringLiteral("Wrong password");
+    default: return QStringLiteral("Unknown error %1").arg(result);
+    }
+}
+
+int openNewFile(const QString &path, std::uint32_t unixMode)
+{
+#ifdef _WIN32
+    Q_UNUSED(unixMode);
+    return _wopen(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+                  _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+    // Keep the execute bits a package gives its programs; never set-id bits.
+    const mode_t mode = (unixMode & 0111) ? 0755 : 0644;
+    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+#endif
+}
+
+} // namespace
+
+ExtractCallback::ExtractCallback(QHash<std::uint32_t, Target> plan, ProgressCallback progress,
+                                 TotalCallback total, FileCallback file)
+    : plan_(std::move(plan)), progress_(std::move(progress)), total_(std::move(total)), file_(std::move(file))
+{
+}
+
+ExtractCallback::~ExtractCallback()
+{
+    closeCurrent();
+}
+
+sz::HRESULT ExtractCallback::QueryInterface(const sz::GUID &iid, void **object)
+{
+    return queryFrom({&sz::IID_IProgress, &sz::IID_IArchiveExtractCallback}, iid, object);
+}
+
+sz::HRESULT ExtractCallback::SetTotal(std::uint64_t total)
+{
+    if (total_)
+        total_(total);
+    return sz::S_OK;
+}
+
+sz::HRESULT ExtractCallback::SetCompleted(const std::uint64_t *completed)
+{
+    if (completed && progress_ && !progress_(*completed))
+        return sz::E_ABORT;
+    return sz::S_OK;
+}
+
+void ExtractCallback::fail(const QString &message)
+{
+    if (error_.isEmpty())
+        error_ = message;
+}
+
+sz::HRESULT ExtractCallback::GetStream(std::uint32_t index, sz::ISequentialOutStream **stream, std::int32_t askMode)
+{
+    if (!stream)
+        return sz::E_INVALIDARG;
+    *stream = nullptr;
+    closeCurrent();
+    if (askMode != sz::kExtract)
+        return sz::S_OK;
+    const auto it = plan_.constFind(index);
+    if (it == plan_.constEnd()) {
+        fail(QStringLiteral("Item %1 was not asked for").arg(index));
+        return sz::E_FAIL;
+    }
+    const Target &target = it.value();
+    if (target.isDir) {
+        if (!QDir().mkpath(target.path)) {
+            fail(QStringLiteral("Cannot create folder %1").arg(target.path));
+            return sz::E_FAIL;
+        }
+        return sz::S_OK;
+    }
+    const QString parent = QFileInfo(target.path).absolutePath();
+    if (!QDir().mkpath(parent)) {
+        fail(QStringLiteral("Cannot create folder %1").arg(parent));
+        return sz::E_FAIL;
+    }
+    const int fd = openNewFile(target.path, target.unixMode);
+    if (fd < 0) {
+        fail(QStringLiteral("Cannot create file %1: %2").arg(target.path, QString::fromLocal8Bit(std::strerror(errno))));
+        return sz::E_FAIL;
+    }
+    if (file_)
+        file_(QFileInfo(target.path).fileName());
+    current_ = new OutFileStream(fd, target.path);
+    currentPath_ = target.path;
+    current_->AddRef(); // one reference for the library, one kept here
+    *stream = current_;
+    return sz::S_OK;
+}
+
+sz::HRESULT ExtractCallback::PrepareOperation(std::int32_t)
+{
+    return sz::S_OK;
+}
+
+sz::HRESULT ExtractCallback::SetOperationResult(std::int32_t result)
+{
+    if (current_) {
+        QString error;
+        if (!current_->close(&error))
+            fail(error);
+    }
+    if (result != sz::kOK)
+        fail(QStringLiteral("%1 : %2").arg(resultText(result), currentPath_));
+    closeCurrent();
+    return error_.isEmpty() ? sz::S_OK : sz::E_FAIL;
+}
+
+void ExtractCallback::closeCurrent()
+{
+    if (current_) {
+        QString error;
+        if (!current_->close(&error))
+            fail(error);
+        current_->Release();
+        current_ = nullptr;
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "com_object.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+
+class OutFileStream;
+
+// Receives the items the library extracts and writes each into the target
+// planned for its index; the library never chooses a path itself.
+class ExtractCallback final : public ComObject<sz::IArchiveExtractCallback>
+{
+public:
+    struct Target {
+        QString path; // absolute, already checked to lie inside the output folder
+        bool isDir = false;
+        std::uint32_t unixMode = 0;
+    };
+    using ProgressCallback = std::function<bool(std::uint64_t)>;
+    using TotalCallback = std::function<void(std::uint64_t)>;
+    using FileCallback = std::function<void(const QString &)>;
+
+    ExtractCallback(QHash<std::uint32_t, Target> plan, ProgressCallback progress, TotalCallback total,
+                    FileCallback file);
+
+    // First failure seen while extracting, empty when none.
+    QString errorString() const { return error_; }
+
+    sz::HRESULT SZ_CALL QueryInterface(const sz::GUID &iid, void **object) override;
+    sz::HRESULT SZ_CALL SetTotal(std::uint64_t total) override;
+    sz::HRESULT SZ_CALL SetCompleted(const std::uint64_t *completed) override;
+    sz::HRESULT SZ_CALL GetStream(std::uint32_t index, sz::ISequentialOutStream **stream, std::int32_t askMode) override;
+    sz::HRESULT SZ_CALL PrepareOperation(std::int32_t askMode) override;
+    sz::HRESULT SZ_CALL SetOperationResult(std::int32_t result) override;
+
+private:
+    ~ExtractCallback();
+    void destroy() override { delete this; }
+    void closeCurrent();
+    void fail(const QString &message);
+
+    QHash<std::uint32_t, Target> plan_;
+    ProgressCallback progress_;
+    TotalCallback total_;
+    FileCallback file_;
+    OutFileStream *current_ = nullptr;
+    QString currentPath_;
+    QString error_;
+};

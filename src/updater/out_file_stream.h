@@ -1,0 +1,25 @@
+#pragma once
+
+#include "com_object.h"
+
+#include <QString>
+
+// Writes one extracted item into a newly created file.
+class OutFileStream final : public ComObject<sz::ISequentialOutStream>
+{
+public:
+    OutFileStream(int fd, const QString &path);
+
+    sz::HRESULT SZ_CALL QueryInterface(const sz::GUID &iid, void **object) override;
+    sz::HRESULT SZ_CALL Write(const void *data, std::uint32_t size, std::uint32_t *processed) override;
+
+    // Closes the file; false (with the reason) when a write or the close failed.
+    bool close(QString *error);
+
+private:
+    ~OutFileStream();
+    void destroy() override { delete this; }
+    int fd_;
+    QString path_;
+    int writeErrno_ = 0;
+};

@@ -1,0 +1,196 @@
+#include "update_widget.h"
+
+#include "http_request.h"
+#include "zip_archive_extracter.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+UpdateWidget::UpdateWidget(const QString &url, QWidget *parent) : QWidget(parent), url_(url)
+{
+    buildForm();
+    frameMain_->installEventFilter(this);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowTitle(QStringLiteral("更新"));
+    startDownload();
+}
+
+UpdateWidget::~UpdateWidget()
+{
+    waitForExtraction();
+}
+
+void UpdateWidget::buildForm()
+{
+    setObjectName(QStringLiteral("QCheckUpdateDialog"));
+    resize(410, 156);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 8);
+
+    frameMain_ = new QFrame(this);
+    frameMain_->setObjectName(QStringLiteral("frameMain"));
+    frameMain_->setMaximumHeight(300);
+    frameMain_->setStyleSheet(QStringLiteral("#frameMain { background: white; border: 1px solid #404040; }"));
+    outer->addWidget(frameMain_);
+    auto *inner = new QVBoxLayout(frameMain_);
+    inner->setContentsMargins(0, 0, 0, 0);
+
+    frameTitle_ = new QFrame(frameMain_);
+    frameTitle_->setObjectName(QStringLiteral("frameTitle"));
+    frameTitle_->setFixedHeight(42);
+    labelTitle_ = new QLabel(QStringLiteral("更新中"), frameTitle_);
+    labelTitle_->setObjectName(QStringLiteral("labelTitle"));
+    labelTitle_->setGeometry(10, 10, 221, 20);
+    inner->addWidget(frameTitle_);
+
+    frameProgress_ = new QFrame(frameMain_);
+    frameProgress_->setObjectName(QStringLiteral("frameProgress"));
+    frameProgress_->setMinimumHeight(100);
+    auto *progressLayout = new QVBoxLayout(frameProgress_);
+    labelProgressValue_ = new QLabel(QStringLiteral("0%"), frameProgress_);
+    labelProgressValue_->setObjectName(QStringLiteral("labelProgressValue"));
+    labelProgressValue_->setAlignment(Qt::AlignCenter);
+    QFont big = labelProgressValue_->font();
+    big.setPointSize(big.pointSize() * 2);
+    labelProgressValue_->setFont(big);
+    progressLayout->addWidget(labelProgressValue_);
+    progressBar_ = new QProgressBar(frameProgress_);
+    progressBar_->setObjectName(QStringLiteral("progressBar"));
+    progressBar_->setFixedHeight(30);
+    progressBar_->setRange(0, 100);
+    progressBar_->setValue(0);
+    progressLayout->addWidget(progressBar_);
+    inner->addWidget(frameProgress_);
+}
+
+void UpdateWidget::startDownload()
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/update");
+    if (!QDir(folder).exists())
+        QDir().mkpath(folder);
+    packagePath_ = folder + QStringLiteral("/updatePack.zip");
+    QFile::remove(packagePath_); // every run downloads the whole package
+    progressBar_->setValue(0);
+    progressBar_->setTextVisible(false);
+
+    HttpRequest request;
+    request.setUrl(url_);
+    request.setFilePath(packagePath_);
+    const ReplyPtr reply = request.perform(HTTP::Download, true);
+    // Delivered on this thread from the next event loop step on, so no
+    // signal of the transfer is missed.
+    connect(reply.get(), &HttpReply::finished, this, &UpdateWidget::onDownloadFinished);
+    connect(reply.get(), &HttpReply::progress, this, &UpdateWidget::onDownloadProgress);
+}
+
+void UpdateWidget::onDownloadError(int)
+{
+    frameProgress_->hide();
+}
+
+void UpdateWidget::onDownloadProgress(qint64 total, qint64 received)
+{
+    int full = 0;
+    if (total > 0)
+        full = int(double(received) / double(total) * 100.0);
+    const int shown = full / 2;
+    labelProgressValue_->setText(QStringLiteral("%1%").arg(shown));
+    if (progressBar_->value() != shown) {
+        progressBar_->repaint();
+        progressBar_->setValue(shown);
+    }
+}
+
+void UpdateWidget::showFailure(const QString &text)
+{
+    QMessageBox::warning(this, QStringLiteral("更新失败"), text, QMessageBox::Ok);
+    QCoreApplication::exit(-1);
+}
+
+void UpdateWidget::onDownloadFinished(ReplyPtr reply)
+{
+    if (reply->statusCode() != 200 || reply->errorCode() != 0) {
+        qDebug() << "net error:" << reply->errorString();
+        showFailure(QStringLiteral("对不起，下载失败：") + reply->errorString());
+        return;
+    }
+    const QString programFolder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    const QString packagePath = QDir::toNativeSeparators(packagePath_);
+    auto *extracter = new ZipArchiveExtracter(packagePath, programFolder);
+    connect(extracter, &ZipArchiveExtracter::signalProgress, this, &UpdateWidget::onExtractProgress);
+    connect(extracter, &ZipArchiveExtracter::signalSuccess, this, [this, extracter] {
+        extracter->deleteLater();
+        onExtractSuccess();
+    });
+    connect(extracter, &ZipArchiveExtracter::signalFail, this, &UpdateWidget::onExtractFail);
+    extractionThread_ = std::thread([extracter] { extracter->extract(); });
+}
+
+void UpdateWidget::onExtractProgress(uint64_t progress, uint64_t totalSize)
+{
+    int value = 50;
+    if (totalSize > 0)
+        value = 50 + int(double(progress) / double(totalSize) * 50.0);
+    labelProgressValue_->setText(QStringLiteral("%1%").arg(value));
+    if (progressBar_->value() == value)
+        return;
+    progressBar_->repaint();
+    qDebug() << "real progress:" << value;
+    progressBar_->setValue(value);
+}
+
+void UpdateWidget::onExtractSuccess()
+{
+    close();
+}
+
+void UpdateWidget::onExtractFail(QString errMsg)
+{
+    qDebug() << "extract error:" << errMsg;
+    showFailure(QStringLiteral("对不起，解压失败：") + errMsg);
+}
+
+void UpdateWidget::waitForExtraction()
+{
+    if (extractionThread_.joinable())
+        extractionThread_.join();
+}
+
+bool UpdateWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == frameMain_) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                dragging_ = true;
+                lastMousePosition_ = mouse->globalPos();
+            }
+            break;
+        }
+        case QEvent::MouseMove:
+            if (dragging_) {
+                auto *mouse = static_cast<QMouseEvent *>(event);
+                move(pos() + (mouse->globalPos() - lastMousePosition_));
+                lastMousePosition_ = mouse->globalPos();
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+                dragging_ = false;
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

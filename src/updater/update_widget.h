@@ -1,0 +1,59 @@
+#pragma once
+
+#include "http_reply.h"
+
+#include <QPoint>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+class ZipArchiveExtracter;
+
+// The updater's only window: downloads the package (0-50 %), extracts it
+// (50-100 %), reports a failure in a warning box and ends the event loop
+// with -1, or closes itself after success (event loop ends with 0).
+class UpdateWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit UpdateWidget(const QString &url, QWidget *parent = nullptr);
+    ~UpdateWidget() override;
+
+    void setUrl(const QString &url) { url_ = url; }
+    void startDownload();
+    // Blocks until a running extraction has ended (also after the window was
+    // closed), so nothing is restarted while files are still being moved.
+    void waitForExtraction();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public slots:
+    void onDownloadError(int code);
+    virtual void onDownloadFinished(ReplyPtr reply);
+    virtual void onDownloadProgress(qint64 total, qint64 received);
+    void onExtractProgress(uint64_t progress, uint64_t totalSize);
+    void onExtractSuccess();
+    void onExtractFail(QString errMsg);
+
+private:
+    void buildForm();
+    void showFailure(const QString &text);
+
+    QFrame *frameMain_ = nullptr;
+    QFrame *frameTitle_ = nullptr;
+    QLabel *labelTitle_ = nullptr;
+    QFrame *frameProgress_ = nullptr;
+    QLabel *labelProgressValue_ = nullptr;
+    QProgressBar *progressBar_ = nullptr;
+
+    QString url_;
+    QString packagePath_;
+    std::thread extractionThread_;
+    bool dragging_ = false;
+    QPoint lastMousePosition_;
+};

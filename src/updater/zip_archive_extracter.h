@@ -1,0 +1,48 @@
+#pragma once
+
+#include "bit_archive_item.h"
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+
+// Unpacks the update package into the program folder on its own thread:
+// extracts into a fresh staging folder beside the package, checks the
+// signatures of its executable files, then moves everything into place (all
+// or nothing). Ends with exactly one of signalSuccess or signalFail.
+class ZipArchiveExtracter : public QObject
+{
+    Q_OBJECT
+public:
+    ZipArchiveExtracter(const QString &archivePath, const QString &extractFolder, QObject *parent = nullptr);
+
+    // Where the archive library is looked for ("7z.dll"/"7z.so" there, else
+    // in the sibling folder "common"); the program's folder by default.
+    void setProgramFolder(const QString &folder) { programFolder_ = folder; }
+    void setSignerKeyPath(const QString &path) { signerKeyPath_ = path; }
+
+    void extract();
+    QVector<std::uint32_t> filterExtractableItems(const QVector<BitArchiveItem> &items) const;
+
+    bool onProgress(std::uint64_t processed);
+    void onTotal(std::uint64_t total);
+    void onFile(const QString &name);
+
+    // The two places the library is looked for, in order.
+    QString primaryLibraryPath() const;
+    QString fallbackLibraryPath() const;
+
+signals:
+    void signalSuccess();
+    void signalFail(QString errMsg);
+    void signalProgress(uint64_t progress, uint64_t totalSize);
+
+private:
+    QString archivePath_;
+    QString extractFolder_;
+    std::uint64_t totalSize_ = 0;
+    QString programFolder_;
+    QString signerKeyPath_;
+};

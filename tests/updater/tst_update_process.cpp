@@ -1,0 +1,86 @@
+#include "process_waiter.h"
+#include "update_utils.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QtTest>
+
+class TstUpdateProcess : public QObject
+{
+    Q_OBJECT
+private slots:
+    // How many checks find the program running before it ends, and what the
+    // waiter must have done.
+    void waitLoop_data()
+    {
+        QTest::addColumn<int>("runningChecks");
+        QTest::addColumn<bool>("ended");
+        QTest::addColumn<int>("probes");
+        QTest::addColumn<int>("sleeps");
+        QTest::newRow("already ended") << 0 << true << 1 << 0;
+        QTest::newRow("ends after three") << 3 << true << 4 << 3;
+        QTest::newRow("ends at the last check") << 180 << true << 181 << 180;
+        QTest::newRow("never ends") << 100000 << false << 181 << 181;
+    }
+    void waitLoop()
+    {
+        QFETCH(int, runningChecks);
+        QFETCH(bool, ended);
+        QFETCH(int, probes);
+        QFETCH(int, sleeps);
+        int probed = 0;
+        QVector<int> slept;
+        ProcessWaiter waiter([&] { return probed++ < runningChecks; }, [&](int ms) { slept << ms; });
+        QCOMPARE(waiter.waitForEnd(), ended);
+        QCOMPARE(probed, probes);
+        QCOMPARE(slept.size(), sleeps);
+        QVERIFY(std::all_of(slept.begin(), slept.end(), [](int ms) { return ms == 1000; }));
+    }
+
+    void findsARunningProgramByItsExecutable()
+    {
+        const QString sleeper = QStringLiteral("/bin/sleep");
+        QProcess child;
+        child.start(sleeper, {QStringLiteral("30")});
+        QVERIFY(child.waitForStarted());
+        const QString real = QFileInfo(sleeper).canonicalFilePath();
+        QVERIFY(ProcessWaiter::isProcessRunning(real));
+        child.kill();
+        child.waitForFinished();
+        QVERIFY(!ProcessWaiter::isProcessRunning(real));
+        // Same file name elsewhere is not the main program.
+        QVERIFY(!ProcessWaiter::isProcessRunning(QStringLiteral("/nonexistent/folder/sleep")));
+    }
+
+    void formatSize_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("negative") << qint64(-5) << "0KB";
+        QTest::newRow("1024") << qint64(1024) << "0KB";
+        QTest::newRow("1536") << qint64(1536) << "1.50KB";
+        QTest::newRow("1 MiB") << qint64(1048576) << "1024.00KB";
+        QTest::newRow("3 MiB") << qint64(3 * 1048576) << "3.00MB";
+        QTest::newRow("5 GiB") << qint64(5) * 1073741824 << "5.00GB";
+    }
+    void formatSize()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(::formatSize(bytes), text);
+    }
+
+    void pathHelpers()
+    {
+        QCOMPARE(fileNameOf(QStringLiteral("C:\\a\\b/c.exe")), QStringLiteral("c.exe"));
+        QCOMPARE(dirNameOf(QStringLiteral("C:\\a\\b/c.exe")), QStringLiteral("C:/a/b"));
+        QCOMPARE(quoted(QStringLiteral("a b")), QStringLiteral("\"a b\""));
+        QVERIFY(isValidFileName(QStringLiteral("ok name.txt")));
+        for (const char *bad : {"", "a/b", "a\\b", "a:b", "a*b", "a?b", "a<b", "a>b", "a|b", "a\"b"})
+            QVERIFY2(!isValidFileName(QString::fromLatin1(bad)), bad);
+        QVERIFY(!isValidFileName(QString(256, QLatin1Char('x'))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstUpdateProcess)
+#include "tst_update_process.moc"

@@ -1,0 +1,229 @@
+#include "brisko_platform.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+std::atomic<bool> g_platformExists{false};
+
+BridgeError typeError(const MessageValue &value, const char *expected)
+{
+    return BridgeError(QString::fromLatin1(BridgeError::kTypeError),
+                       QStringLiteral("type '%1' is not a subtype of type '%2'")
+                           .arg(value.kindName(), QLatin1String(expected)));
+}
+
+// UTF-8 length of a UTF-16 text; a lone surrogate counts as U+FFFD.
+int32_t utf8Length(const QString &text)
+{
+    const QChar *p = text.constData();
+    const int n = text.size();
+    int64_t len = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c < 0x80) {
+            len += 1;
+        } else if (c < 0x800) {
+            len += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1].unicode())) {
+            len += 4;
+            ++i;
+        } else {
+            len += 3;
+        }
+    }
+    return static_cast<int32_t>(len);
+}
+
+void encodeUtf8(const QString &text, uint8_t *out)
+{
+    const QChar *p = text.constData();
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        char32_t c = p[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1].unicode())) {
+            c = QChar::surrogateToUcs4(char16_t(c), p[i + 1].unicode());
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            *out++ = uint8_t(c);
+        } else if (c < 0x800) {
+            *out++ = uint8_t(0xC0 | (c >> 6));
+            *out++ = uint8_t(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *out++ = uint8_t(0xE0 | (c >> 12));
+            *out++ = uint8_t(0x80 | ((c >> 6) & 0x3F));
+            *out++ = uint8_t(0x80 | (c & 0x3F));
+        } else {
+            *out++ = uint8_t(0xF0 | (c >> 18));
+            *out++ = uint8_t(0x80 | ((c >> 12) & 0x3F));
+            *out++ = uint8_t(0x80 | ((c >> 6) & 0x3F));
+            *out++ = uint8_t(0x80 | (c & 0x3F));
+        }
+    }
+}
+
+QVariant toVariant(const MessageValue &v)
+{
+    switch (v.kind()) {
+    case MessageValue::Kind::Null: return {};
+    case MessageValue::Kind::Bool: return v.toBool();
+    case MessageValue::Kind::Int: return v.toInt();
+    case MessageValue::Kind::Double: return v.toDouble();
+    case MessageValue::Kind::Text: return v.toText();
+    case MessageValue::Kind::Bytes: return v.toBytes();
+    case MessageValue::Kind::Array: {
+        QVariantList list;
+        for (const MessageValue &item : v.toArray())
+            list.append(toVariant(item));
+        return list;
+    }
+    case MessageValue::Kind::Invalid: return v.toString();
+    }
+    return {};
+}
+
+}  // namespace
+
+BriskoPlatform::BriskoPlatform(std::unique_ptr<BriskoWire> wire) : m_wire(std::move(wire))
+{
+    if (g_platformExists.exchange(true)) {
+        throw BridgeError(QString::fromLatin1(BridgeError::kAlreadyInitialized),
+                          QStringLiteral("the bridge of this instance exists already"));
+    }
+    try {
+        m_ports = std::make_unique<ReceivePorts>();
+        m_wire->store_post_object(&ReceivePorts::post);
+    } catch (...) {
+        m_ports.reset();
+        g_platformExists = false;
+        throw;
+    }
+}
+
+BriskoPlatform::~BriskoPlatform()
+{
+    m_ports.reset();
+    g_platformExists = false;
+}
+
+wire_uint_8_list *BriskoPlatform::api2wire_uint_8_list(const uint8_t *bytes, int32_t len)
+{
+    wire_uint_8_list *list = m_wire->new_uint_8_list_0(len);
+    if (len > 0)
+        std::memcpy(list->ptr, bytes, size_t(len));
+    return list;
+}
+
+wire_uint_8_list *BriskoPlatform::api2wire_String(const QString &text)
+{
+    const int32_t len = utf8Length(text);
+    wire_uint_8_list *list = m_wire->new_uint_8_list_0(len);
+    if (len > 0)
+        encodeUtf8(text, list->ptr);
+    return list;
+}
+
+wire_uint_8_list *BriskoPlatform::api2wire_Uuid(const QUuid &uuid)
+{
+    uint8_t bytes[16];
+    bytes[0] = uint8_t(uuid.data1 >> 24);
+    bytes[1] = uint8_t(uuid.data1 >> 16);
+    bytes[2] = uint8_t(uuid.data1 >> 8);
+    bytes[3] = uint8_t(uuid.data1);
+    bytes[4] = uint8_t(uuid.data2 >> 8);
+    bytes[5] = uint8_t(uuid.data2);
+    bytes[6] = uint8_t(uuid.data3 >> 8);
+    bytes[7] = uint8_t(uuid.data3);
+    std::memcpy(bytes + 8, uuid.data4, 8);
+    return api2wire_uint_8_list(bytes, 16);
+}
+
+wire_StringList *BriskoPlatform::api2wire_StringList(const QStringList &texts)
+{
+    wire_StringList *list = m_wire->new_StringList_0(int32_t(texts.size()));
+    for (int i = 0; i < texts.size(); ++i)
+        list->ptr[i] = api2wire_String(texts.at(i));
+    return list;
+}
+
+BriskoPlatform::Reply BriskoPlatform::decodeReply(MessageValue &&message)
+{
+    if (message.isInvalid()) {
+        throw BridgeError(QString::fromLatin1(BridgeError::kUnsupportedMessage),
+                          QStringLiteral("Unreadable message: ") + message.invalidReason());
+    }
+    if (!message.isArray() || message.toArray().empty() || !message.toArray().front().isInt())
+        throw typeError(message, "List<dynamic> starting with an action");
+    std::vector<MessageValue> &items = message.toArray();
+    const qint64 action = items.front().toInt();
+    switch (action) {
+    case 0:
+        if (items.size() < 2)
+            break;
+        return Reply{false, std::move(items[1])};
+    case 1: {
+        if (items.size() < 4)
+            break;
+        if (!items[1].isText())
+            throw typeError(items[1], "String");
+        if (!items[2].isText())
+            throw typeError(items[2], "String");
+        throw BridgeError(items[1].toText(), items[2].toText(), toVariant(items[3]));
+    }
+    case 2:
+        return Reply{true, {}};
+    default:
+        break;
+    }
+    throw BridgeError(QString::fromLatin1(BridgeError::kUnsupportedMessage),
+                      QStringLiteral("Unsupported message, action=%1 raw=%2").arg(action).arg(message.toString()));
+}
+
+MessageValue BriskoPlatform::takeSingleReply(MessageValue &&message)
+{
+    Reply reply = decodeReply(std::move(message));
+    if (reply.endOfStream)
+        throw BridgeError(QString::fromLatin1(BridgeError::kCloseStream), QStringLiteral("Close stream"));
+    return std::move(reply.value);
+}
+
+MessageValue BriskoPlatform::unpackSyncReturn(const MessageObject *object, const OpDescriptor &op)
+{
+    const QString details = QString::fromLatin1(op.debugName);
+    MessageValue value = MessageValue::fromObject(object);
+    if (value.isInvalid()) {
+        throw BridgeError(QString::fromLatin1(BridgeError::kExecuteSyncAbort),
+                          QStringLiteral("Unreadable sync return: ") + value.invalidReason(), details);
+    }
+    if (!value.isArray() || value.toArray().size() != 2) {
+        throw BridgeError(QString::fromLatin1(BridgeError::kExecuteSyncAbort),
+                          QStringLiteral("Malformed sync return: ") + value.toString(), details);
+    }
+    const std::vector<MessageValue> &items = value.toArray();
+    if (!items[1].isBool()) {
+        const BridgeError e = typeError(items[1], "bool");
+        throw BridgeError(QString::fromLatin1(BridgeError::kExecuteSyncAbort), e.message(), details);
+    }
+    if (!items[1].toBool()) {
+        if (!items[0].isText()) {
+            const BridgeError e = typeError(items[0], "String");
+            throw BridgeError(QString::fromLatin1(BridgeError::kExecuteSyncAbort), e.message(), details);
+        }
+        throw BridgeError(QString::fromLatin1(BridgeError::kExecuteSync), items[0].toText(), QVariant());
+    }
+    return items[0];
+}
+
+void BriskoPlatform::releaseSyncReturn(WireSyncReturn value) noexcept
+{
+    try {
+        m_wire->free_WireSyncReturn(value);
+    } catch (...) {
+        // A core without free_WireSyncReturn leaks the return; the call's
+        // own outcome still stands.
+    }
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "bridge_error.h"
+#include "brisko_wire.h"
+#include "message_value.h"
+#include "op_descriptor.h"
+#include "receive_ports.h"
+#include "reply_awaiter.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <memory>
+
+// The bridge base: owns the one BriskoWire of the instance and its receive
+// ports, converts arguments into memory of the core, runs the three call
+// kinds and turns replies into results or BridgeErrors. Only one may exist
+// at a time in a process.
+class BriskoPlatform {
+public:
+    // Throws BridgeError(ALREADY_INITIALIZED) when the process has one
+    // already, and the wire's error when the core lacks store_post_object;
+    // in both cases nothing is registered.
+    explicit BriskoPlatform(std::unique_ptr<BriskoWire> wire);
+    ~BriskoPlatform();
+
+    BriskoPlatform(const BriskoPlatform &) = delete;
+    BriskoPlatform &operator=(const BriskoPlatform &) = delete;
+
+    BriskoWire &wire() { return *m_wire; }
+    ReceivePorts &ports() { return *m_ports; }
+
+    // Argument converters. Each copies its bytes once, straight into a list
+    // that the core allocates; the list then belongs to the core.
+    wire_uint_8_list *api2wire_uint_8_list(const uint8_t *bytes, int32_t len);
+    wire_uint_8_list *api2wire_String(const QString &text);
+    wire_uint_8_list *api2wire_Uuid(const QUuid &uuid);
+    wire_StringList *api2wire_StringList(const QStringList &texts);
+
+    // Async kind: awaitable that opens a single-use port, calls `call` with
+    // its number at once and yields the message that arrives on it.
+    template <typename Call>
+    ReplyAwaiter executeNormal(const OpDescriptor &op, Call &&call)
+    {
+        return ReplyAwaiter(*m_ports, op, std::forward<Call>(call));
+    }
+
+    // Sync kind: calls the export, reads the returned [payload, ok] object,
+    // releases it exactly once, then returns the decoded payload or throws
+    // BridgeError(EXECUTE_SYNC / EXECUTE_SYNC_ABORT).
+    template <typename Call, typename Decode>
+    auto executeSync(const OpDescriptor &op, Call &&call, Decode decode)
+        -> decltype(decode(std::declval<const MessageValue &>()));
+
+    // A reply of an async call or a stream message, decoded by its action.
+    struct Reply {
+        bool endOfStream = false;
+        MessageValue value;
+    };
+    // [0, value] gives the value; [2] the end of the stream; [1, code,
+    // message, details] and every other form throw BridgeError.
+    static Reply decodeReply(MessageValue &&message);
+    // As decodeReply, for a call that expects exactly one reply: the end
+    // message fails with the close-stream error.
+    static MessageValue takeSingleReply(MessageValue &&message);
+
+    // The payload of a sync return, or the BridgeError it stands for.
+    static MessageValue unpackSyncReturn(const MessageObject *object, const OpDescriptor &op);
+
+private:
+    void releaseSyncReturn(WireSyncReturn value) noexcept;
+
+    std::unique_ptr<BriskoWire> m_wire;
+    std::unique_ptr<ReceivePorts> m_ports;
+};
+
+template <typename Call, typename Decode>
+auto BriskoPlatform::executeSync(const OpDescriptor &op, Call &&call, Decode decode)
+    -> decltype(decode(std::declval<const MessageValue &>()))
+{
+    WireSyncReturn raw = nullptr;
+    try {
+        raw = call();
+    } catch (const std::exception &e) {
+        // The call itself broke: nothing came back, so nothing is released.
+        const BridgeError *be = dynamic_cast<const BridgeError *>(&e);
+        throw BridgeError(QString::fromLatin1(BridgeError::kExecuteSyncAbort),
+                          be ? be->message() : QString::fromUtf8(e.what()), QString::fromLatin1(op.debugName));
+    }
+    struct Release {
+        BriskoPlatform *self;
+        WireSyncReturn raw;
+        ~Release() { self->releaseSyncReturn(raw); }
+    } release{this, raw};
+
+    MessageValue payload = unpackSyncReturn(raw, op);
+    try {
+        return decode(payload);
+    } catch (const BridgeError &e) {
+        throw BridgeError(QString::fromLatin1(BridgeError::kExecuteSyncAbort), e.message(),
+                          QString::fromLatin1(op.debugName));
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// The core library, opened once and kept open for the life of the process.
+class NativeLibrary {
+public:
+    // The core's bare file name on this platform.
+    static QString coreFileName();
+
+    // Opens `fileName` from the program's own folder when it is there, else
+    // by the system's search for a bare name, which never looks in the
+    // current directory. Throws BridgeError(OPEN_LIBRARY) with the system's
+    // reason when neither opens.
+    static NativeLibrary open(const QString &fileName);
+
+    void *symbol(const char *name) const;
+    const QString &path() const { return m_path; }
+
+private:
+    NativeLibrary(void *handle, QString path) : m_handle(handle), m_path(std::move(path)) {}
+    void *m_handle = nullptr;
+    QString m_path;
+};

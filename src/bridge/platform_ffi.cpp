@@ -1,0 +1,261 @@
+#include "platform_ffi.h"
+
+#include "device_info.h"
+#include "stack_trace.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <qcoro/qcorotimer.h>
+#include <chrono>
+
+namespace {
+
+void debugLine(const QString &text)
+{
+    qDebug().noquote() << text;
+}
+
+QString errorText(const std::exception &e)
+{
+    if (auto *be = dynamic_cast<const BridgeError *>(&e))
+        return be->toString();
+    return QString::fromUtf8(e.what());
+}
+
+// Canonical lower-case text of a UUID, NUL-terminated, without allocating.
+void uuidText(const QUuid &uuid, char (&out)[37])
+{
+    static const char hex[] = "0123456789abcdef";
+    uint8_t b[16];
+    b[0] = uint8_t(uuid.data1 >> 24);
+    b[1] = uint8_t(uuid.data1 >> 16);
+    b[2] = uint8_t(uuid.data1 >> 8);
+    b[3] = uint8_t(uuid.data1);
+    b[4] = uint8_t(uuid.data2 >> 8);
+    b[5] = uint8_t(uuid.data2);
+    b[6] = uint8_t(uuid.data3 >> 8);
+    b[7] = uint8_t(uuid.data3);
+    for (int i = 0; i < 8; ++i)
+        b[8 + i] = uuid.data4[i];
+    int o = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            out[o++] = '-';
+        out[o++] = hex[b[i] >> 4];
+        out[o++] = hex[b[i] & 0xF];
+    }
+    out[o] = '\0';
+}
+
+}  // namespace
+
+PlatformFFI &PlatformFFI::instance()
+{
+    static PlatformFFI ffi;
+    return ffi;
+}
+
+PlatformFFI &platformFFI()
+{
+    return PlatformFFI::instance();
+}
+
+const QString &localeName()
+{
+    static const QString name = DeviceInfo::localeName();
+    return name;
+}
+
+PlatformFFI::PlatformFFI()
+{
+    m_device.computerName = &DeviceInfo::computerName;
+    m_device.documentsFolder = &DeviceInfo::documentsFolder;
+    m_device.windowsBuildNumber = &DeviceInfo::windowsBuildNumber;
+}
+
+QCoro::Task<void> PlatformFFI::init(QString appType, int windowId)
+{
+    m_appType = appType;
+    // Not guarded: an instance whose core does not open does not start.
+    m_library = NativeLibrary::open(NativeLibrary::coreFileName());
+    debugLine(QStringLiteral("initializing FFI ") + appType);
+    try {
+        const NativeLibrary library = *m_library;
+        m_getRgba = reinterpret_cast<uint8_t *(*)(const char *)>(library.symbol("session_get_rgba"));
+        if (!m_getRgba) {
+            throw BridgeError(QString::fromLatin1(BridgeError::kMissingExport),
+                              QStringLiteral("Failed to lookup symbol 'session_get_rgba'"));
+        }
+        try {
+            m_documentsDir = m_device.documentsFolder();
+        } catch (const std::exception &e) {
+            debugLine(QStringLiteral("Failed to get documents directory: ") + errorText(e));
+            m_documentsDir.clear();
+        }
+        ffiBind = BriskoImpl([library](const char *name) { return library.symbol(name); });
+
+        startGlobalEventStream(appType == QLatin1String("remote")
+                                   ? QStringLiteral("remote,") + QString::number(windowId)
+                                   : appType);
+
+        QString name;
+        try {
+            m_osBuildNumber = m_device.windowsBuildNumber();
+            name = m_device.computerName();
+            if (name.isEmpty())
+                throw std::runtime_error("the computer name is empty");
+        } catch (const std::exception &e) {
+            debugLine(QStringLiteral("get windows device info failed: ") + errorText(e));
+            debugLine(currentStackTrace());
+            name = QStringLiteral("unknown");
+        }
+        debugLine(QStringLiteral("_appType:") + appType + QStringLiteral(",info1-id:") + name +
+                  QStringLiteral(",info2-name:") + name + QStringLiteral(",dir:") + m_documentsDir);
+
+        if (appType == QLatin1String("cm"))
+            co_await ffiBind.cmInit();
+        co_await ffiBind.mainDeviceId(name);
+        co_await ffiBind.mainDeviceName(name);
+        co_await ffiBind.mainSetHomeDir();
+        co_await ffiBind.mainInit(m_documentsDir);
+    } catch (const std::exception &e) {
+        debugLine(QStringLiteral("initialize failed: ") + errorText(e));
+        debugLine(currentStackTrace());
+    }
+}
+
+void PlatformFFI::startGlobalEventStream(const QString &argument)
+{
+    m_globalStream = ffiBind.startGlobalEventStream(argument);
+    // Listened to for the life of the instance, without an error handler: a
+    // stream that ends is not opened again.
+    m_globalStream.listen([this](QString text) { handleGlobalEvent(std::move(text)); });
+}
+
+QCoro::Task<void> PlatformFFI::handleGlobalEvent(QString text)
+{
+    // Each event runs as its own task; handlers of consecutive events may
+    // interleave at their waits.
+    try {
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+        if (parseError.error != QJsonParseError::NoError) {
+            throw std::runtime_error(QStringLiteral("FormatException: %1 at offset %2")
+                                         .arg(parseError.errorString())
+                                         .arg(parseError.offset)
+                                         .toStdString());
+        }
+        if (!doc.isObject())
+            throw std::runtime_error("the event is not a JSON object");
+        const EventMap event = doc.object().toVariantMap();
+        const bool handled = co_await tryHandle(event);
+        if (!handled) {
+            EventHandler fallback = m_fallback;
+            if (fallback)
+                co_await fallback(event);
+        }
+    } catch (const std::exception &e) {
+        debugLine(QStringLiteral("json.decode fail(): ") + errorText(e));
+    }
+}
+
+PlatformFFI::HandlerList *PlatformFFI::entryFor(const QString &eventName)
+{
+    for (auto &entry : m_handlers) {
+        if (entry.first == eventName)
+            return &entry.second;
+    }
+    return nullptr;
+}
+
+bool PlatformFFI::registerEventHandler(const QString &eventName, const QString &handlerName, EventHandler handler)
+{
+    debugLine(QStringLiteral("registerEventHandler ") + eventName + QLatin1Char(' ') + handlerName);
+    HandlerList *entry = entryFor(eventName);
+    if (!entry) {
+        m_handlers.emplace_back(eventName, HandlerList{{handlerName, std::move(handler)}});
+        return true;
+    }
+    for (const auto &h : *entry) {
+        if (h.first == handlerName)
+            return false;
+    }
+    entry->emplace_back(handlerName, std::move(handler));
+    return true;
+}
+
+void PlatformFFI::unregisterEventHandler(const QString &eventName, const QString &handlerName)
+{
+    debugLine(QStringLiteral("unregisterEventHandler ") + eventName + QLatin1Char(' ') + handlerName);
+    HandlerList *entry = entryFor(eventName);
+    if (!entry)
+        return;
+    for (auto it = entry->begin(); it != entry->end(); ++it) {
+        if (it->first == handlerName) {
+            entry->erase(it);
+            return;
+        }
+    }
+}
+
+QCoro::Task<void> PlatformFFI::setEventCallback(EventHandler handler)
+{
+    m_fallback = std::move(handler);
+    co_return;
+}
+
+QCoro::Task<bool> PlatformFFI::tryHandle(EventMap event)
+{
+    const auto name = event.constFind(QStringLiteral("name"));
+    if (name == event.constEnd())
+        co_return false;
+    HandlerList *entry = entryFor(name->toString());
+    if (!entry || entry->empty())
+        co_return false;
+    // A handler may change the registry while it runs; this event goes to
+    // the handlers that were registered when it arrived.
+    const HandlerList handlers = *entry;
+    for (const auto &h : handlers)
+        co_await h.second(event);
+    co_return true;
+}
+
+QString PlatformFFI::translate(const QString &name, const QString &locale)
+{
+    return ffiBind.translate(name, locale);
+}
+
+std::optional<std::span<const uint8_t>> PlatformFFI::getRgba(const QUuid &sessionId, quint64 size)
+{
+    if (!m_getRgba)
+        return std::nullopt;
+    // The text lives on this frame: allocated here, freed on every way out.
+    char text[37];
+    uuidText(sessionId, text);
+    const uint8_t *data = m_getRgba(text);
+    if (!data)
+        return std::nullopt;
+    return std::span<const uint8_t>(data, size_t(size));
+}
+
+quint64 PlatformFFI::getRgbaSize(const QUuid &sessionId)
+{
+    return ffiBind.sessionGetRgbaSize(sessionId);
+}
+
+void PlatformFFI::nextRgba(const QUuid &sessionId)
+{
+    ffiBind.sessionNextRgba(sessionId);
+}
+
+void PlatformFFI::registerTexture(const QUuid &sessionId, quint64 ptr)
+{
+    ffiBind.sessionRegisterTexture(sessionId, ptr);
+}
+
+QCoro::Task<bool> PlatformFFI::invokeMethod()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_return false;
+}

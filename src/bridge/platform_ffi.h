@@ -1,0 +1,108 @@
+#pragma once
+
+#include "brisko_impl.h"
+#include "native_library.h"
+
+#include <QString>
+#include <QUuid>
+#include <QVariantMap>
+#include <qcoro/qcorotask.h>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+// A global event of the core: the decoded JSON object, "name" included.
+using EventMap = QVariantMap;
+// Handlers of global events run on the UI loop and may wait.
+using EventHandler = std::function<QCoro::Task<void>(const EventMap &event)>;
+
+// The one object through which a UI instance meets the core library: it
+// opens the library, starts the core under the instance's role name, keeps
+// the binding as ffiBind, and hands every global event to the handlers
+// registered under its name, or to the fallback handler when none takes it.
+// Everything runs on the UI loop. Reach it through platformFFI().
+class PlatformFFI {
+public:
+    static PlatformFFI &instance();
+
+    PlatformFFI(const PlatformFFI &) = delete;
+    PlatformFFI &operator=(const PlatformFFI &) = delete;
+
+    // Opens the core library and starts the core under `appType` ("main",
+    // "cm", "remote", "file transfer", "port forward"); a "remote" instance
+    // passes its window id, which goes with the role name to the core as
+    // "remote,<id>". Fails only when the library does not open; a failure of
+    // the later start-up steps is printed ("initialize failed: ...") and
+    // leaves ffiBind unbound or the core partly started.
+    QCoro::Task<void> init(QString appType, int windowId = -1);
+
+    // False when handlerName is already registered for eventName; the first
+    // one registered stays.
+    bool registerEventHandler(const QString &eventName, const QString &handlerName, EventHandler handler);
+    void unregisterEventHandler(const QString &eventName, const QString &handlerName);
+    // Replaces the handler of events that no registered handler takes.
+    QCoro::Task<void> setEventCallback(EventHandler handler);
+    // Runs the handlers registered under the event's "name", one after the
+    // other in registration order; false when there is none.
+    QCoro::Task<bool> tryHandle(EventMap event);
+
+    // The core's text for a UI text key in `locale` (see localeName()).
+    QString translate(const QString &name, const QString &locale);
+
+    // The session's current frame, `size` bytes viewed in place in the
+    // core's memory until nextRgba(); none when the core has no frame.
+    std::optional<std::span<const uint8_t>> getRgba(const QUuid &sessionId, quint64 size);
+    quint64 getRgbaSize(const QUuid &sessionId);
+    void nextRgba(const QUuid &sessionId);
+    void registerTexture(const QUuid &sessionId, quint64 ptr);
+
+    // Nothing to do on this platform: completes with false on a later turn
+    // of the UI loop.
+    QCoro::Task<bool> invokeMethod();
+
+    const QString &appType() const { return m_appType; }
+    const QString &documentsDir() const { return m_documentsDir; }
+    // The Windows build number read during init; 0 elsewhere.
+    int osBuildNumber() const { return m_osBuildNumber; }
+
+    // Where init reads this computer's facts; tests replace them. Each may
+    // throw std::exception when the fact cannot be read.
+    struct DeviceSource {
+        std::function<QString()> computerName;
+        std::function<QString()> documentsFolder;
+        std::function<int()> windowsBuildNumber;
+    };
+    void setDeviceSource(DeviceSource source) { m_device = std::move(source); }
+
+    // The binding of the core's operations; unbound (every call fails) until
+    // init has created it.
+    BriskoImpl ffiBind;
+
+private:
+    PlatformFFI();
+
+    void startGlobalEventStream(const QString &argument);
+    QCoro::Task<void> handleGlobalEvent(QString text);
+
+    using HandlerList = std::vector<std::pair<QString, EventHandler>>;
+    HandlerList *entryFor(const QString &eventName);
+
+    QString m_appType;
+    QString m_documentsDir;
+    int m_osBuildNumber = 0;
+    DeviceSource m_device;
+    std::optional<NativeLibrary> m_library;
+    uint8_t *(*m_getRgba)(const char *sessionId) = nullptr;
+    std::vector<std::pair<QString, HandlerList>> m_handlers;
+    EventHandler m_fallback;
+    BriskoStream<QString> m_globalStream;
+};
+
+// The process-wide PlatformFFI.
+PlatformFFI &platformFFI();
+
+// The operating system's locale name, read once on first use.
+const QString &localeName();

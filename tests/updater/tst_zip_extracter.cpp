@@ -1,0 +1,450 @@
+#include "archive_item_path.h"
+#include "package_verifier.h"
+#include "zip_archive_extracter.h"
+#include "zip_writer.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <sys/stat.h>
+
+namespace {
+
+using Snapshot = QMap<QString, QByteArray>;
+
+// Every file and folder under root with its bytes and permissions.
+Snapshot snapshot(const QString &root)
+{
+    Snapshot out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        QByteArray value = QByteArray::number(int(info.permissions()), 16) + ':';
+        if (info.isFile() && !info.isSymLink()) {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            value += f.readAll();
+        } else {
+            value += info.isSymLink() ? "link" : "dir";
+        }
+        out.insert(QDir(root).relativeFilePath(path), value);
+    }
+    return out;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+QByteArray signWith(const QString &keyPath, const QByteArray &data)
+{
+    FILE *f = std::fopen(keyPath.toLocal8Bit().constData(), "rb");
+    if (!f)
+        return {};
+    EVP_PKEY *key = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
+    std::fclose(f);
+    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+    size_t length = 0;
+    QByteArray signature;
+    if (key && EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1
+        && EVP_DigestSignUpdate(ctx, data.constData(), size_t(data.size())) == 1
+        && EVP_DigestSignFinal(ctx, nullptr, &length) == 1) {
+        signature.resize(int(length));
+        EVP_DigestSignFinal(ctx, reinterpret_cast<unsigned char *>(signature.data()), &length);
+        signature.resize(int(length));
+    }
+    EVP_MD_CTX_free(ctx);
+    EVP_PKEY_free(key);
+    return signature;
+}
+
+bool openssl(const QStringList &args, const QString &dir)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.start(QStringLiteral("openssl"), args);
+    return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
+} // namespace
+
+class TstZipExtracter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(keys_.isValid());
+        for (const char *name : {"signer", "other"}) {
+            QVERIFY(openssl({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-out",
+                             QString::fromLatin1(name) + ".key"}, keys_.path()));
+            QVERIFY(openssl({"pkey", "-in", QString::fromLatin1(name) + ".key", "-pubout", "-out",
+                             QString::fromLatin1(name) + ".pub"}, keys_.path()));
+        }
+        program_ = readAll(QStringLiteral("/bin/true"));
+        QVERIFY(!program_.isEmpty());
+    }
+
+    void init()
+    {
+        root_.reset(new QTemporaryDir);
+        QVERIFY(root_->isValid());
+        prog_ = root_->filePath(QStringLiteral("prog"));
+        QVERIFY(QDir().mkpath(prog_ + QStringLiteral("/update")));
+        QVERIFY(QDir().mkpath(prog_ + QStringLiteral("/sub")));
+        QVERIFY(writeAll(prog_ + QStringLiteral("/a.txt"), "old a"));
+        QVERIFY(writeAll(prog_ + QStringLiteral("/sub/b.txt"), "old b"));
+        QVERIFY(QFile::copy(keys_.filePath(QStringLiteral("signer.pub")), prog_ + QStringLiteral("/update_signer.pem")));
+        QVERIFY(QFile::link(QStringLiteral(SEVEN_ZIP_LIBRARY), prog_ + QStringLiteral("/7z.so")));
+        archive_ = prog_ + QStringLiteral("/update/updatePack.zip");
+    }
+
+    void itemPaths_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("relative"); // empty: refused
+        QTest::newRow("plain") << "a/b.txt" << "a/b.txt";
+        QTest::newRow("dots and doubled slashes") << "./a//./b" << "a/b";
+        QTest::newRow("backslashes") << "a\\b.txt" << "a/b.txt";
+        QTest::newRow("folder") << "dir/" << "dir";
+        QTest::newRow("parent") << "../x" << "";
+        QTest::newRow("parent inside") << "a/../../x" << "";
+        QTest::newRow("parent after backslash") << "a\\..\\x" << "";
+        QTest::newRow("absolute") << "/abs" << "";
+        QTest::newRow("drive") << "C:\\x" << "";
+        QTest::newRow("drive relative") << "c:x" << "";
+        QTest::newRow("unc") << "\\\\server\\share\\x" << "";
+        QTest::newRow("nul") << QString::fromLatin1("a\0b", 3) << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("only dots") << "./." << "";
+    }
+    void itemPaths()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, relative);
+        const auto got = ArchiveItemPath::relativePath(item);
+        QCOMPARE(got.value_or(QString()), relative);
+        const auto target = ArchiveItemPath::targetIn(QStringLiteral("/stage"), item);
+        QCOMPARE(target.value_or(QString()), relative.isEmpty() ? QString() : QStringLiteral("/stage/") + relative);
+    }
+
+    void successfulUpdateReplacesFilesByRename()
+    {
+        ZipWriter zip;
+        zip.addFile("a.txt", "new a");
+        zip.addDir("sub");
+        zip.addFile("sub/b.txt", "new b");
+        zip.addFile("fresh/deep/c.txt", "c");
+        addSigned(zip, "deskui", program_, 0100755, "signer");
+        QVERIFY(zip.write(archive_));
+        const ino_t oldInode = inodeOf(prog_ + QStringLiteral("/a.txt"));
+
+        const Outcome out = run();
+        QVERIFY2(out.failure.isEmpty(), qPrintable(out.failure));
+        QVERIFY(out.succeeded);
+        QCOMPARE(readAll(prog_ + QStringLiteral("/a.txt")), QByteArray("new a"));
+        QCOMPARE(readAll(prog_ + QStringLiteral("/sub/b.txt")), QByteArray("new b"));
+        QCOMPARE(readAll(prog_ + QStringLiteral("/fresh/deep/c.txt")), QByteArray("c"));
+        QCOMPARE(readAll(prog_ + QStringLiteral("/deskui")), program_);
+        QVERIFY(QFileInfo(prog_ + QStringLiteral("/deskui")).isExecutable());
+        QVERIFY(inodeOf(prog_ + QStringLiteral("/a.txt")) != oldInode); // renamed in, not rewritten
+        // Nothing but the package is left in the package folder.
+        QCOMPARE(QDir(prog_ + QStringLiteral("/update")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("updatePack.zip")});
+        QVERIFY(!out.progress.isEmpty());
+        QCOMPARE(out.progress.last().first, out.progress.last().second);
+        QVERIFY(out.progress.last().second > 0);
+    }
+
+    void libraryLocation_data()
+    {
+        QTest::addColumn<QString>("where"); // "prog", "common", "parent", "neither", "neither-common"
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("program folder") << "prog" << "";
+        QTest::newRow("sibling common") << "common" << "";
+        QTest::newRow("parent without common") << "parent" << "";
+        QTest::newRow("neither, common exists") << "neither-common" << "common/7z.so";
+        QTest::newRow("neither, no common") << "neither" << "7z.so";
+    }
+    void libraryLocation()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, failure);
+        QFile::remove(prog_ + QStringLiteral("/7z.so"));
+        const QString root = root_->path();
+        if (where == QLatin1String("prog"))
+            QVERIFY(QFile::link(QStringLiteral(SEVEN_ZIP_LIBRARY), prog_ + QStringLiteral("/7z.so")));
+        if (where == QLatin1String("common") || where == QLatin1String("neither-common"))
+            QVERIFY(QDir().mkpath(root + QStringLiteral("/common")));
+        if (where == QLatin1String("common"))
+            QVERIFY(QFile::link(QStringLiteral(SEVEN_ZIP_LIBRARY), root + QStringLiteral("/common/7z.so")));
+        if (where == QLatin1String("parent"))
+            QVERIFY(QFile::link(QStringLiteral(SEVEN_ZIP_LIBRARY), root + QStringLiteral("/7z.so")));
+        ZipWriter zip;
+        zip.addFile("a.txt", "new a");
+        QVERIFY(zip.write(archive_));
+
+        const Outcome out = run();
+        if (failure.isEmpty()) {
+            QVERIFY2(out.succeeded, qPrintable(out.failure));
+            QCOMPARE(readAll(prog_ + QStringLiteral("/a.txt")), QByteArray("new a"));
+        } else {
+            QCOMPARE(out.failure, QStringLiteral("路径不存在：") + root + QLatin1Char('/') + failure);
+            QCOMPARE(readAll(prog_ + QStringLiteral("/a.txt")), QByteArray("old a"));
+        }
+    }
+
+    void foreignLibraryFailsWithoutCrash_data()
+    {
+        QTest::addColumn<QString>("source"); // what lies at 7z.so
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a library") << "garbage" << "Failed to load the 7-Zip library";
+        QTest::newRow("another library") << "/lib/x86_64-linux-gnu/libz.so.1" << "Not a usable 7-Zip library";
+    }
+    void foreignLibraryFailsWithoutCrash()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, message);
+        QFile::remove(prog_ + QStringLiteral("/7z.so"));
+        if (source == QLatin1String("garbage")) {
+            QVERIFY(writeAll(prog_ + QStringLiteral("/7z.so"), "not an ELF file"));
+        } else {
+            if (!QFile::exists(source))
+                QSKIP("no such library here");
+            QVERIFY(QFile::link(source, prog_ + QStringLiteral("/7z.so")));
+        }
+        ZipWriter zip;
+        zip.addFile("a.txt", "new a");
+        QVERIFY(zip.write(archive_));
+        const Snapshot before = snapshot(root_->path());
+        const Outcome out = run();
+        QVERIFY(!out.succeeded);
+        QVERIFY2(out.failure.startsWith(message), qPrintable(out.failure));
+        QVERIFY(out.failure.contains(QStringLiteral(" archPath:") + archive_ + QStringLiteral(" exDir:") + prog_));
+        QCOMPARE(snapshot(root_->path()), before);
+    }
+
+    void unwritableTargetIsLeftOut()
+    {
+        // A running program cannot be opened for writing.
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), prog_ + QStringLiteral("/runner")));
+        QProcess runner;
+        runner.start(prog_ + QStringLiteral("/runner"), {QStringLiteral("60")});
+        QVERIFY(runner.waitForStarted());
+        const QByteArray running = readAll(prog_ + QStringLiteral("/runner"));
+        ZipWriter zip;
+        addSigned(zip, "runner", program_, 0100755, "signer");
+        zip.addFile("a.txt", "new a");
+        QVERIFY(zip.write(archive_));
+        const Outcome out = run();
+        runner.kill();
+        runner.waitForFinished();
+        QVERIFY2(out.succeeded, qPrintable(out.failure));
+        QCOMPARE(readAll(prog_ + QStringLiteral("/runner")), running);
+        QCOMPARE(readAll(prog_ + QStringLiteral("/a.txt")), QByteArray("new a"));
+    }
+
+    void allItemsLeftOutFails()
+    {
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), prog_ + QStringLiteral("/runner")));
+        QProcess runner;
+        runner.start(prog_ + QStringLiteral("/runner"), {QStringLiteral("60")});
+        QVERIFY(runner.waitForStarted());
+        ZipWriter zip;
+        zip.addFile("runner", program_, 0100755);
+        QVERIFY(zip.write(archive_));
+        const Outcome out = run();
+        runner.kill();
+        runner.waitForFinished();
+        QVERIFY(!out.succeeded);
+        QVERIFY2(out.failure.contains(QStringLiteral("Cannot extract items"))
+                     && out.failure.contains(QStringLiteral("No indices specified.")),
+                 qPrintable(out.failure));
+        QVERIFY(out.failure.endsWith(QStringLiteral(" archPath:") + archive_ + QStringLiteral(" exDir:") + prog_));
+    }
+
+    void damagedArchiveChangesNothing_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("not a zip") << "garbage";
+        QTest::newRow("cut short") << "truncated";
+        QTest::newRow("wrong checksum in the last item") << "crc";
+    }
+    void damagedArchiveChangesNothing()
+    {
+        QFETCH(QString, damage);
+        ZipWriter zip;
+        zip.addFile("a.txt", "new a");
+        zip.addFile("sub/b.txt", "new b");
+        zip.addFile("z.txt", "zzzzzzzzzz");
+        QByteArray bytes = zip.bytes();
+        if (damage == QLatin1String("garbage"))
+            bytes = QByteArray(4000, 'x');
+        else if (damage == QLatin1String("truncated"))
+            bytes.truncate(bytes.indexOf("zzzzzzzzzz") + 3); // inside the last item
+        else
+            bytes[bytes.indexOf("zzzzzzzzzz")] = 'y';
+        QVERIFY(writeAll(archive_, bytes));
+        const Snapshot before = snapshot(root_->path());
+        const Outcome out = run();
+        QVERIFY(!out.succeeded);
+        QVERIFY2(out.failure.endsWith(QStringLiteral(" archPath:") + archive_ + QStringLiteral(" exDir:") + prog_),
+                 qPrintable(out.failure));
+        QCOMPARE(snapshot(root_->path()), before);
+    }
+
+    void packageCheck_data()
+    {
+        QTest::addColumn<QString>("case_");
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("unsigned executable") << "unsigned" << "deskui";
+        QTest::newRow("signed by another key") << "other" << "deskui";
+        QTest::newRow("signature of another file") << "swapped" << "deskui";
+        QTest::newRow("no signer key set") << "nokey" << "deskui";
+        QTest::newRow("ELF without execute bit") << "elf" << "plugin.bin";
+        QTest::newRow("library by name") << "so" << "libcore.so.2";
+        QTest::newRow("unsigned replacement of the key") << "key" << "update_signer.pem";
+    }
+    void packageCheck()
+    {
+        QFETCH(QString, case_);
+        QFETCH(QString, failing);
+        ZipWriter zip;
+        zip.addFile("a.txt", "new a");
+        if (case_ == QLatin1String("unsigned") || case_ == QLatin1String("nokey")) {
+            (case_ == QLatin1String("nokey") ? addSigned(zip, "deskui", program_, 0100755, "signer")
+                                             : zip.addFile("deskui", program_, 0100755));
+            if (case_ == QLatin1String("nokey"))
+                QVERIFY(QFile::remove(prog_ + QStringLiteral("/update_signer.pem")));
+        } else if (case_ == QLatin1String("other")) {
+            addSigned(zip, "deskui", program_, 0100755, "other");
+        } else if (case_ == QLatin1String("swapped")) {
+            zip.addFile("deskui", program_, 0100755);
+            zip.addFile("deskui.sig", signWith(keys_.filePath("signer.key"), "another file"));
+        } else if (case_ == QLatin1String("elf")) {
+            zip.addFile("plugin.bin", program_, 0100644);
+        } else if (case_ == QLatin1String("so")) {
+            zip.addFile("libcore.so.2", "not really ELF", 0100644);
+        } else {
+            zip.addFile("update_signer.pem", readAll(keys_.filePath("other.pub")), 0100644);
+        }
+        QVERIFY(zip.write(archive_));
+        const Snapshot before = snapshot(prog_);
+        const Outcome out = run();
+        QVERIFY(!out.succeeded);
+        QVERIFY2(out.failure.contains(failing), qPrintable(out.failure));
+        QCOMPARE(snapshot(prog_), before);
+    }
+
+    void hostileArchiveIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("parent") << QByteArray("../x") << false;
+        QTest::newRow("deep parent") << QByteArray("sub/../../../x") << false;
+        QTest::newRow("absolute") << QByteArray("/tmp/abs-from-zip") << false;
+        QTest::newRow("drive") << QByteArray("C:\\x") << false;
+        QTest::newRow("symlink") << QByteArray("link") << true;
+    }
+    void hostileArchiveIsRefused()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, link);
+        QFile::remove(QStringLiteral("/tmp/abs-from-zip"));
+        ZipWriter zip;
+        zip.addFile("a.txt", "new a");
+        if (link)
+            zip.addSymlink(name, "../../outside");
+        else
+            zip.addFile(name, "evil");
+        zip.addFile("z.txt", "z");
+        QVERIFY(zip.write(archive_));
+        const Snapshot before = snapshot(root_->path());
+        const Outcome out = run();
+        QVERIFY(!out.succeeded);
+        QVERIFY2(out.failure.contains(QStringLiteral("Refusing")), qPrintable(out.failure));
+        QCOMPARE(snapshot(root_->path()), before);
+        QVERIFY(!QFile::exists(QStringLiteral("/tmp/abs-from-zip")));
+    }
+
+    void failedMoveIsRolledBack()
+    {
+        // "zz" is a folder in the program folder and a file in the package: the
+        // move fails after the earlier files were already moved.
+        QVERIFY(writeAll(prog_ + QStringLiteral("/zz/keep.txt"), "keep"));
+        ZipWriter zip;
+        zip.addFile("a.txt", "new a");
+        zip.addFile("new/n.txt", "n");
+        zip.addFile("sub/b.txt", "new b");
+        zip.addFile("zz", "file now");
+        QVERIFY(zip.write(archive_));
+        const Snapshot before = snapshot(prog_);
+        const Outcome out = run();
+        QVERIFY(!out.succeeded);
+        QVERIFY2(out.failure.contains(QStringLiteral("Cannot move files into place")), qPrintable(out.failure));
+        QCOMPARE(snapshot(prog_), before);
+    }
+
+private:
+    struct Outcome {
+        bool succeeded = false;
+        QString failure;
+        QVector<QPair<quint64, quint64>> progress;
+    };
+
+    Outcome run()
+    {
+        ZipArchiveExtracter extracter(archive_, prog_);
+        extracter.setProgramFolder(prog_);
+        extracter.setSignerKeyPath(prog_ + QStringLiteral("/update_signer.pem"));
+        Outcome out;
+        int endSignals = 0;
+        connect(&extracter, &ZipArchiveExtracter::signalSuccess, this, [&] { out.succeeded = true; ++endSignals; });
+        connect(&extracter, &ZipArchiveExtracter::signalFail, this, [&](const QString &m) { out.failure = m; ++endSignals; });
+        connect(&extracter, &ZipArchiveExtracter::signalProgress, this,
+                [&](uint64_t done, uint64_t total) { out.progress.append({done, total}); });
+        extracter.extract();
+        if (endSignals != 1)
+            out.failure += QStringLiteral(" [%1 end signals]").arg(endSignals);
+        return out;
+    }
+
+    void addSigned(ZipWriter &zip, const QByteArray &name, const QByteArray &data, quint32 mode, const char *key)
+    {
+        zip.addFile(name, data, mode);
+        zip.addFile(name + ".sig", signWith(keys_.filePath(QString::fromLatin1(key) + ".key"), data));
+    }
+
+    static ino_t inodeOf(const QString &path)
+    {
+        struct stat st {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return st.st_ino;
+    }
+
+    QTemporaryDir keys_;
+    std::unique_ptr<QTemporaryDir> root_;
+    QString prog_;
+    QString archive_;
+    QByteArray program_;
+};
+
+QTEST_GUILESS_MAIN(TstZipExtracter)
+#include "tst_zip_extracter.moc"

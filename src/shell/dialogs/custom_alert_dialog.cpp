@@ -1,0 +1,127 @@
+#include "custom_alert_dialog.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+CustomAlertDialog::CustomAlertDialog(const Config& config, QWidget* parent)
+    : QFrame(parent), onSubmit_(config.onSubmit), onCancel_(config.onCancel)
+{
+    setObjectName(QStringLiteral("CustomAlertDialog"));
+    setFocusPolicy(Qt::ClickFocus);
+    setAutoFillBackground(true);
+    setStyleSheet(QStringLiteral("#CustomAlertDialog { border-radius: 9px; background: palette(window); }"));
+
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    if (config.title) {
+        auto* box = new QWidget;
+        auto* l = new QVBoxLayout(box);
+        l->setContentsMargins(config.titlePadding.value_or(QMargins(24, 24, 24, 0)));
+        l->addWidget(config.title);
+        col->addWidget(box);
+    }
+    if (config.content) {
+        auto* scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setFocusPolicy(Qt::NoFocus);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+        scroll->setMaximumWidth(config.maxContentWidth + 48);
+        auto* padded = new QWidget;
+        auto* l = new QVBoxLayout(padded);
+        l->setContentsMargins(24, 20, 24, config.actions.isEmpty() ? 24 : 0);
+        config.content->setMaximumWidth(config.maxContentWidth);
+        l->addWidget(config.content);
+        scroll->setWidget(padded);
+        col->addWidget(scroll);
+    }
+    if (!config.actions.isEmpty()) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(24, 16, 24, 16);
+        row->setSpacing(8);
+        row->addStretch();
+        for (QWidget* a : config.actions)
+            row->addWidget(a);
+        row->addStretch();
+        col->addLayout(row);
+    }
+
+    // The dialog is a focus scope: it sees the keys of its controls first.
+    qApp->installEventFilter(this);
+    QTimer::singleShot(0, this, [this] {
+        QWidget* f = QApplication::focusWidget();
+        if (!f || !(f == this || isAncestorOf(f)))
+            setFocus(Qt::OtherFocusReason);
+    });
+}
+
+CustomAlertDialog::~CustomAlertDialog()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool CustomAlertDialog::owns(QObject* o) const
+{
+    auto* w = qobject_cast<QWidget*>(o);
+    return w && (w == this || isAncestorOf(w));
+}
+
+void CustomAlertDialog::focusNextControl()
+{
+    QWidget* start = QApplication::focusWidget();
+    if (!owns(start))
+        start = this;
+    QWidget* w = start;
+    for (int guard = 0; guard < 1000; ++guard) {
+        w = w->nextInFocusChain();
+        if (!w || w == start)
+            break;
+        if (w != this && isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled()
+            && w->isVisibleTo(this)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+bool CustomAlertDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+        return false;
+    if (!owns(watched) || !isVisible())
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool down = type == QEvent::KeyPress;
+    const bool isEnter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const bool handled = key->key() == Qt::Key_Escape || key->key() == Qt::Key_Tab
+        || (isEnter && !tabPressed_ && onSubmit_);
+    if (!handled)
+        return false;
+    if (type == QEvent::ShortcutOverride) {
+        // Keep these keys away from shortcuts; the press follows.
+        event->accept();
+        return false;
+    }
+    if (down) {
+        if (key->key() == Qt::Key_Escape) {
+            if (onCancel_) {
+                auto cancel = onCancel_; // may delete this dialog
+                cancel();
+            }
+        } else if (key->key() == Qt::Key_Tab) {
+            tabPressed_ = true;
+            focusNextControl();
+        } else {
+            auto submit = onSubmit_;
+            submit();
+        }
+    }
+    return true;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QFrame>
+#include <QList>
+#include <QMargins>
+
+#include <functional>
+#include <optional>
+
+// The common frame of the program's dialogs: title, content, centred action
+// buttons, and the keyboard rules: Escape cancels, Enter submits until Tab
+// moved the focus (from then on Enter reaches the focused control).
+class CustomAlertDialog : public QFrame {
+    Q_OBJECT
+public:
+    struct Config {
+        QWidget* title = nullptr;
+        std::optional<QMargins> titlePadding;
+        QWidget* content = nullptr;
+        QList<QWidget*> actions;
+        int maxContentWidth = 1000;
+        std::function<void()> onSubmit;
+        std::function<void()> onCancel;
+    };
+
+    explicit CustomAlertDialog(const Config& config, QWidget* parent = nullptr);
+    ~CustomAlertDialog() override;
+
+    bool tabPressed() const { return tabPressed_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool owns(QObject* o) const;
+    void focusNextControl();
+
+    std::function<void()> onSubmit_;
+    std::function<void()> onCancel_;
+    bool tabPressed_ = false;
+};

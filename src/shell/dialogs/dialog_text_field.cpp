@@ -1,0 +1,67 @@
+#include "dialog_text_field.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* smallText(const QString& text, const QString& color)
+{
+    auto* l = new QLabel(text);
+    l->setWordWrap(true); // long texts wrap instead of widening the dialog
+    if (!color.isEmpty())
+        l->setStyleSheet(QStringLiteral("color: %1;").arg(color));
+    l->setVisible(!text.isEmpty());
+    return l;
+}
+
+} // namespace
+
+DialogTextField::DialogTextField(const QString& title, const QString& errorText, const Options& options, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 4, 0, 4);
+    col->setSpacing(2);
+    auto* label = new QLabel(title);
+    label->setVisible(!title.isEmpty());
+    col->addWidget(label);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    if (options.prefixIcon)
+        row->addWidget(options.prefixIcon);
+    edit_ = new QLineEdit;
+    edit_->setPlaceholderText(options.hintText);
+    edit_->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
+    row->addWidget(edit_, 1);
+    if (options.suffixIcon)
+        row->addWidget(options.suffixIcon);
+    col->addLayout(row);
+    label->setBuddy(edit_);
+
+    col->addWidget(smallText(options.helperText, {}));
+    error_ = smallText(errorText, QStringLiteral("#D32F2F"));
+    col->addWidget(error_);
+    setObscureText(options.obscureText);
+    setFocusProxy(edit_);
+}
+
+void DialogTextField::setErrorText(const QString& errorText)
+{
+    error_->setText(errorText);
+    error_->setVisible(!errorText.isEmpty());
+}
+
+void DialogTextField::setObscureText(bool obscure)
+{
+    edit_->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void DialogTextField::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    QTimer::singleShot(0, edit_, [e = edit_] { e->setFocus(Qt::OtherFocusReason); });
+}

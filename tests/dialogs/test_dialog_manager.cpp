@@ -1,0 +1,310 @@
+#include <QtTest>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "../windows/await_task.h"
+
+#include "back_interceptors.h"
+#include "custom_alert_dialog.h"
+#include "dialog_env.h"
+#include "msg_box.h"
+#include "overlay_dialog_manager.h"
+
+namespace {
+
+QWidget* label(const QString& text)
+{
+    return new QLabel(text);
+}
+
+OverlayDialogManager::Builder plain(const QString& text)
+{
+    return [text](auto, auto, QWidget*) { return label(text); };
+}
+
+QList<QPushButton*> buttonsOf(QWidget* entry)
+{
+    QList<QPushButton*> out;
+    for (auto* b : entry->findChildren<QPushButton*>())
+        if (b->property("msgBoxButton").isValid())
+            out << b;
+    std::sort(out.begin(), out.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+    return out;
+}
+
+QStringList texts(const QList<QPushButton*>& bs)
+{
+    QStringList out;
+    for (auto* b : bs)
+        out << b->text();
+    return out;
+}
+
+} // namespace
+
+class TestDialogManager : public QObject {
+    Q_OBJECT
+    QWidget* host = nullptr;
+    QStringList closed;
+    bool portForward = false;
+
+private slots:
+    void init()
+    {
+        host = new QWidget;
+        host->resize(800, 600);
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host));
+        closed.clear();
+        portForward = false;
+        auto& env = dialogEnv();
+        env.translate = [](const QString& s) { return s; };
+        env.rootOverlay = [this] { return host; };
+        env.closeConnection = [this](const std::optional<QString>& id) { closed << id.value_or("<current>"); };
+        env.isPortForwardInstance = [this] { return portForward; };
+    }
+
+    void cleanup()
+    {
+        delete host;
+        host = nullptr;
+    }
+
+    void untaggedDialogsCountUp()
+    {
+        OverlayDialogManager m;
+        QString t1, t2;
+        QVERIFY(m.open(plain("a"), {}, &t1));
+        const QString loading = m.showLoading("Connecting...");
+        QVERIFY(m.open(plain("b"), {}, &t2));
+        QCOMPARE(t1, QString("0"));
+        QCOMPARE(loading, QString("1"));
+        QCOMPARE(t2, QString("2"));
+        QCOMPARE(m.tags().size(), 3);
+        m.dismissAll();
+        QVERIFY(m.tags().isEmpty());
+        QTRY_VERIFY(host->findChildren<QLabel*>().isEmpty());
+    }
+
+    void showWithoutOverlayFails()
+    {
+        dialogEnv().rootOverlay = [] { return static_cast<QWidget*>(nullptr); };
+        OverlayDialogManager m;
+        auto task = m.show(plain("x"));
+        bool failed = false;
+        try {
+            awaitTask(std::move(task));
+        } catch (const std::exception& e) {
+            failed = true;
+            QCOMPARE(QString::fromUtf8(e.what()), OverlayDialogManager::noOverlayError());
+        }
+        QVERIFY(failed);
+        QVERIFY(m.tags().isEmpty());
+        QCOMPARE(m.showLoading("x"), QString("0")); // still answers its tag
+    }
+
+    void resultReachesTheCaller()
+    {
+        OverlayDialogManager m;
+        OverlayDialogManager::Close close;
+        auto task = m.show([&](auto, OverlayDialogManager::Close c, QWidget*) {
+            close = c;
+            return label("q");
+        }, {false, false, "ask"});
+        QVERIFY(m.existing("ask"));
+        QTimer::singleShot(0, [&] { close(QVariant(42)); close(QVariant(7)); });
+        QCOMPARE(awaitTask(std::move(task)).toInt(), 42); // a second completion is ignored
+        QVERIFY(!m.existing("ask"));
+        QVERIFY(!BackInterceptors::instance().contains("ask"));
+    }
+
+    void reusedTagLeavesNoOrphan()
+    {
+        OverlayDialogManager m;
+        OverlayDialogManager::Close closeOld;
+        auto old = m.open([&](auto, OverlayDialogManager::Close c, QWidget*) {
+            closeOld = c;
+            return label("old");
+        }, {false, false, "t"});
+        auto replacement = m.open(plain("new"), {false, false, "t"});
+        // The first dialog is closed, not left on screen out of reach.
+        QVERIFY(old->isCompleted());
+        QVERIFY(!old->result().isValid());
+        QTRY_COMPARE(host->findChildren<QLabel*>().size(), 1);
+        QCOMPARE(host->findChildren<QLabel*>().first()->text(), QString("new"));
+        // A late close of the old one must not drop the new one's entry.
+        closeOld(QVariant(1));
+        QVERIFY(m.existing("t"));
+        m.dismissByTag("t");
+        QVERIFY(replacement->isCompleted());
+        QTRY_VERIFY(host->findChildren<QLabel*>().isEmpty());
+    }
+
+    void dismissByTagOfUnknownTagOnlyDropsInterceptor()
+    {
+        OverlayDialogManager m;
+        auto d = m.open(plain("x"), {false, false, "kept"});
+        BackInterceptors::instance().add("ghost", [] { return true; });
+        m.dismissByTag("ghost");
+        QVERIFY(!BackInterceptors::instance().contains("ghost"));
+        QVERIFY(m.existing("kept"));
+        QVERIFY(!d->isCompleted());
+    }
+
+    void maskClickAndBack_data()
+    {
+        QTest::addColumn<bool>("clickMaskDismiss");
+        QTest::addColumn<bool>("backDismiss");
+        QTest::newRow("neither") << false << false;
+        QTest::newRow("mask") << true << false;
+        QTest::newRow("back") << false << true;
+    }
+
+    void maskClickAndBack()
+    {
+        QFETCH(bool, clickMaskDismiss);
+        QFETCH(bool, backDismiss);
+        OverlayDialogManager m;
+        QLabel* view = nullptr;
+        auto d = m.open([&](auto, auto, QWidget*) { return view = new QLabel("centre"); },
+                        {clickMaskDismiss, backDismiss, "m"});
+        QWidget* entry = d->entry();
+        QVERIFY(entry && view);
+        QTest::mouseClick(view, Qt::LeftButton); // inside: never closes
+        QVERIFY(!d->isCompleted());
+        QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(d->isCompleted(), clickMaskDismiss);
+        if (!d->isCompleted()) {
+            QVERIFY(BackInterceptors::instance().dispatch()); // always consumed while open
+            QCOMPARE(d->isCompleted(), backDismiss);
+        }
+        m.dismissAll();
+    }
+
+    void rebuildKeepsTheDialog()
+    {
+        OverlayDialogManager m;
+        int builds = 0;
+        std::function<void()> rebuild;
+        auto d = m.open([&](std::function<void()> r, auto, QWidget*) {
+            rebuild = r;
+            return label(QString::number(++builds));
+        });
+        rebuild();
+        QCOMPARE(builds, 2);
+        QVERIFY(!d->isCompleted());
+        QTRY_COMPARE(d->entry()->findChildren<QLabel*>().size(), 1);
+        QCOMPARE(d->entry()->findChildren<QLabel*>().first()->text(), QString("2"));
+    }
+
+    void alertDialogKeys()
+    {
+        OverlayDialogManager m;
+        int submits = 0, cancels = 0;
+        CustomAlertDialog* dlg = nullptr;
+        QPushButton* ok = nullptr;
+        int okPressed = 0;
+        m.open([&](auto, auto, QWidget*) {
+            CustomAlertDialog::Config c;
+            c.content = label("body");
+            ok = new QPushButton("OK");
+            ok->setAutoDefault(true);
+            QObject::connect(ok, &QPushButton::clicked, [&] { ++okPressed; });
+            c.actions = {ok};
+            c.onSubmit = [&] { ++submits; };
+            c.onCancel = [&] { ++cancels; };
+            return dlg = new CustomAlertDialog(c);
+        });
+        QTRY_VERIFY(dlg->hasFocus() || dlg->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(submits, 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(cancels, 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(dlg->tabPressed());
+        QCOMPARE(QApplication::focusWidget(), ok);
+        QTest::keyClick(ok, Qt::Key_Return);
+        QCOMPARE(submits, 1); // Enter now reaches the focused button
+        QCOMPARE(okPressed, 1);
+        QTest::keyClick(ok, Qt::Key_Escape);
+        QCOMPARE(cancels, 2);
+    }
+
+    void msgBoxConnecting()
+    {
+        OverlayDialogManager m;
+        auto d = msgBox("s1", "connecting", "Connecting...", "Connecting to peer", "", m);
+        QVERIFY(m.existing("s1-connecting-Connecting...-Connecting to peer-"));
+        QCOMPARE(texts(buttonsOf(d->entry())), QStringList{"Cancel"});
+        auto* dlg = d->entry()->findChild<CustomAlertDialog*>();
+        QTRY_VERIFY(dlg->hasFocus() || dlg->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!d->isCompleted());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(d->isCompleted());
+        QVERIFY(closed.isEmpty());
+    }
+
+    void msgBoxOkClosesConnection_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("portForwardWindow");
+        QTest::addColumn<int>("closes");
+        QTest::newRow("error") << "error" << false << 1;
+        QTest::newRow("custom error") << "custom-error" << false << 0;
+        QTest::newRow("port-forward window") << "error" << true << 0;
+    }
+
+    void msgBoxOkClosesConnection()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, portForwardWindow);
+        QFETCH(int, closes);
+        portForward = portForwardWindow;
+        OverlayDialogManager m;
+        auto other = m.open(plain("other"));
+        auto d = msgBox("s1", type, "Error", "Failed to connect: timeout", "", m);
+        QVERIFY(other->isCompleted()); // a message box replaces every open dialog
+        const auto bs = buttonsOf(d->entry());
+        QCOMPARE(texts(bs), QStringList{"OK"});
+        bs.first()->click();
+        QVERIFY(d->isCompleted());
+        QCOMPARE(closed.size(), closes);
+    }
+
+    void msgBoxJumpLinkOpensOnlyWebLinks()
+    {
+        QList<QUrl> opened;
+        dialogEnv().openUrl = [&](const QUrl& u) { opened << u; };
+        OverlayDialogManager m;
+        auto d = msgBox("s", "info", "Info", "t", "httpx:evil", m);
+        auto bs = buttonsOf(d->entry());
+        QCOMPARE(texts(bs).first(), QString("JumpLink"));
+        bs.first()->click();
+        QVERIFY(opened.isEmpty());
+        QVERIFY(!d->isCompleted()); // the box stays open
+        d = msgBox("s", "info", "Info", "t", "https://example.com/help", m);
+        buttonsOf(d->entry()).first()->click();
+        QCOMPARE(opened, QList<QUrl>{QUrl("https://example.com/help")});
+        QVERIFY(!d->isCompleted());
+    }
+
+    void msgBoxReconnect()
+    {
+        OverlayDialogManager m;
+        QStringList calls;
+        auto d = msgBox("s9", "error", "Connection Error", "reset", "", m, std::nullopt,
+                        [&](OverlayDialogManager&, const QString& sid, bool relay) {
+                            calls << QString("%1 %2").arg(sid).arg(relay);
+                        });
+        auto bs = buttonsOf(d->entry());
+        QCOMPARE(texts(bs), QStringList({"Reconnect", "OK"}));
+        bs.first()->click();
+        QCOMPARE(calls, QStringList{"s9 0"});
+        QVERIFY(!d->isCompleted()); // reconnect closes nothing itself
+    }
+};
+
+QTEST_MAIN(TestDialogManager)
+#include "test_dialog_manager.moc"

@@ -1,0 +1,159 @@
+#include "loopback_http_server.h"
+#include "zip_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+bool openssl(const QStringList &args, const QString &dir)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.start(QStringLiteral("openssl"), args);
+    return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
+} // namespace
+
+// Runs the real Update program, offscreen, in a program folder of its own.
+class TstUpdateProgram : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        root_.reset(new QTemporaryDir);
+        QVERIFY(root_->isValid());
+        prog_ = root_->filePath(QStringLiteral("my app")); // a blank in the path
+        QVERIFY(QDir().mkpath(prog_));
+        QVERIFY(QFile::copy(QStringLiteral(UPDATE_EXECUTABLE), prog_ + QStringLiteral("/Update")));
+        QVERIFY(QFile::copy(QStringLiteral(STANDIN_MAIN_PROGRAM), prog_ + QStringLiteral("/deskui")));
+        QVERIFY(QFile::link(QStringLiteral(SEVEN_ZIP_LIBRARY), prog_ + QStringLiteral("/7z.so")));
+        QVERIFY(writeAll(prog_ + QStringLiteral("/version.txt"), "1"));
+    }
+
+    void wrongArgumentCount_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("none") << QStringList();
+        QTest::newRow("one") << QStringList{prog_ + "/deskui"};
+        QTest::newRow("three") << QStringList{prog_ + "/deskui", "http://127.0.0.1:1/x", "extra"};
+    }
+    void wrongArgumentCount()
+    {
+        QFETCH(QStringList, args);
+        const int code = runUpdate(args, 100);
+        QCOMPARE(code, 255); // -1
+        QVERIFY(logFiles().isEmpty());
+        QVERIFY(!QFile::exists(prog_ + QStringLiteral("/update")));
+    }
+
+    void mainProgramThatNeverEndsIsLeftRunning()
+    {
+        QProcess main;
+        main.start(prog_ + QStringLiteral("/deskui"), {QStringLiteral("--exit-after-ms"), QStringLiteral("120000")});
+        QVERIFY(main.waitForStarted());
+        const int code = runUpdate({prog_ + QStringLiteral("/deskui"), QStringLiteral("http://127.0.0.1:1/x")}, 1);
+        QCOMPARE(code, 255);
+        QCOMPARE(main.state(), QProcess::Running);
+        main.kill();
+        main.waitForFinished();
+        const QByteArray log = readAll(logFiles().value(0));
+        QCOMPARE(log.count("Main program not end"), 181);
+        QVERIFY(log.contains("wait end, terminate update.exe"));
+        QVERIFY(!QFile::exists(prog_ + QStringLiteral("/update"))); // no window was opened
+    }
+
+    void updateReplacesFilesAndRestartsTheProgram()
+    {
+        // Signer key: the private half signs the package, the public half is
+        // the setting beside the updater.
+        QVERIFY(openssl({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-out",
+                         "signer.key"}, root_->path()));
+        QVERIFY(openssl({"pkey", "-in", "signer.key", "-pubout", "-out", prog_ + "/update_signer.pem"}, root_->path()));
+        const QByteArray newProgram = readAll(prog_ + QStringLiteral("/deskui")) + "\nversion 2 trailer\n";
+        QVERIFY(writeAll(root_->filePath(QStringLiteral("deskui")), newProgram));
+        QVERIFY(openssl({"dgst", "-sha256", "-sign", "signer.key", "-out", "deskui.sig", "deskui"}, root_->path()));
+        ZipWriter zip;
+        zip.addFile("deskui", newProgram, 0100755);
+        zip.addFile("deskui.sig", readAll(root_->filePath(QStringLiteral("deskui.sig"))));
+        zip.addFile("version.txt", "2");
+        zip.addFile("data/readme.txt", "new data");
+
+        LoopbackHttpServer server;
+        LoopbackHttpServer::Route route;
+        route.body = zip.bytes();
+        server.setRoute(QStringLiteral("/pack.zip"), route);
+        QVERIFY(server.start());
+
+        QProcess main;
+        main.start(prog_ + QStringLiteral("/deskui"), {QStringLiteral("--exit-after-ms"), QStringLiteral("1500")});
+        QVERIFY(main.waitForStarted());
+        const int code = runUpdate({prog_ + QStringLiteral("/deskui"), server.url(QStringLiteral("/pack.zip"))}, 100);
+        main.waitForFinished();
+        QCOMPARE(code, 0);
+        QCOMPARE(readAll(prog_ + QStringLiteral("/version.txt")), QByteArray("2"));
+        QCOMPARE(readAll(prog_ + QStringLiteral("/data/readme.txt")), QByteArray("new data"));
+        QCOMPARE(readAll(prog_ + QStringLiteral("/deskui")), newProgram);
+        // The restarted program leaves its own size beside itself.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(prog_ + QStringLiteral("/restarted.txt")), 20000);
+        QCOMPARE(readAll(prog_ + QStringLiteral("/restarted.txt")).trimmed().toLongLong(), qint64(newProgram.size()));
+
+        const QStringList logs = logFiles();
+        QCOMPARE(logs.size(), 1);
+        const QByteArray log = readAll(logs.first());
+        QVERIFY(log.contains("[Debug] main program: \"\\\"" + prog_.toUtf8() + "/deskui\\\"\"[file:][function:][line:0]\n"));
+        QVERIFY(log.contains("Main program not end"));
+        QVERIFY(log.contains("cur file: "));
+        QVERIFY(log.contains("real progress: 100"));
+        QCOMPARE(QDir(prog_ + QStringLiteral("/update")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("updatePack.zip")});
+    }
+
+private:
+    int runUpdate(const QStringList &args, int intervalMs)
+    {
+        QProcess update;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("VANTIRO_UPDATE_CHECK_INTERVAL_MS"), QString::number(intervalMs));
+        update.setProcessEnvironment(env);
+        update.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        update.start(prog_ + QStringLiteral("/Update"), args);
+        if (!update.waitForStarted() || !update.waitForFinished(120000)) {
+            update.kill();
+            update.waitForFinished();
+            return -1000;
+        }
+        return update.exitStatus() == QProcess::NormalExit ? update.exitCode() : -2000;
+    }
+    QStringList logFiles() const
+    {
+        QStringList out;
+        for (const QString &name : QDir(prog_).entryList({QStringLiteral("update_*.log")}, QDir::Files))
+            out << prog_ + QLatin1Char('/') + name;
+        return out;
+    }
+
+    std::unique_ptr<QTemporaryDir> root_;
+    QString prog_;
+};
+
+QTEST_GUILESS_MAIN(TstUpdateProgram)
+#include "tst_update_program.moc"

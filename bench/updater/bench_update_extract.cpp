@@ -1,0 +1,76 @@
+// Extraction of a zip of about 2,000 files and 300 MiB: the updater's whole
+// extraction (path checks, signature check, staged move) beside `7z x`.
+// Target: within 1.2x 7z x.
+#include "bench_common.h"
+#include "update_log.h"
+#include "zip_archive_extracter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString content = dir.filePath(QStringLiteral("content"));
+    const int files = 2000;
+    const qint64 each = 300ll * 1024 * 1024 / files;
+    for (int i = 0; i < files; ++i) {
+        const QString path = content + QStringLiteral("/d%1/file%2.dat").arg(i % 40).arg(i);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(benchData(each, std::uint64_t(i)));
+    }
+    // A few signed programs, so the signature check has work to do.
+    runTool(QStringLiteral("openssl"), {"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                        "-out", dir.filePath("signer.key")});
+    runTool(QStringLiteral("openssl"), {"pkey", "-in", dir.filePath("signer.key"), "-pubout", "-out",
+                                        dir.filePath("signer.pem")});
+    for (int i = 0; i < 8; ++i) {
+        const QString program = content + QStringLiteral("/bin/tool%1").arg(i);
+        QDir().mkpath(QFileInfo(program).absolutePath());
+        QFile::copy(QStringLiteral("/bin/ls"), program);
+        runTool(QStringLiteral("openssl"), {"dgst", "-sha256", "-sign", dir.filePath("signer.key"), "-out",
+                                            program + ".sig", program});
+    }
+    const QString archive = dir.filePath(QStringLiteral("pack.zip"));
+    QProcess zip;
+    zip.setWorkingDirectory(content);
+    zip.setStandardOutputFile(QProcess::nullDevice());
+    zip.start(QStringLiteral("zip"), {"-q", "-r", "-6", archive, "."});
+    if (!zip.waitForFinished(-1) || zip.exitCode() != 0)
+        return 1;
+
+    // Per-file log lines go to a log file, as in the program.
+    setLogTarget(dir.path(), QStringLiteral("bench.log"), kLogSizeLimit);
+    qInstallMessageHandler(logMessageHandler);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    auto fresh = [&] {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out + QStringLiteral("/update"));
+        QFile::link(QStringLiteral(SEVEN_ZIP_LIBRARY), out + QStringLiteral("/7z.so"));
+    };
+    const double tool = bestOf(3, fresh, [&] {
+        return runTool(QStringLiteral("7z"), {"x", "-y", "-bd", QStringLiteral("-o") + out, archive});
+    });
+    const double ours = bestOf(3, fresh, [&] {
+        const QString package = out + QStringLiteral("/update/updatePack.zip");
+        QFile::link(archive, package);
+        ZipArchiveExtracter extracter(package, out);
+        extracter.setProgramFolder(out);
+        extracter.setSignerKeyPath(dir.filePath(QStringLiteral("signer.pem")));
+        bool ok = false;
+        QObject::connect(&extracter, &ZipArchiveExtracter::signalSuccess, [&] { ok = true; });
+        QObject::connect(&extracter, &ZipArchiveExtracter::signalFail,
+                         [](const QString &m) { std::fprintf(stderr, "%s\n", qPrintable(m)); });
+        extracter.extract();
+        return ok;
+    });
+    std::printf("extract %d files, 300 MiB: 7z x %.3f s, updater %.3f s, ratio %.2f (target <= 1.20)\n", files + 16,
+                tool, ours, ours / tool);
+    return tool > 0 && ours > 0 ? 0 : 1;
+}

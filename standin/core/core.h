@@ -1,0 +1,111 @@
+#pragma once
+
+#include "call.h"
+#include "json_file_store.h"
+#include "op_registry.h"
+#include "poster.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+// The stand-in core of one process: its option stores, this device's
+// identity, the event streams it serves and the sessions it holds.
+class Core {
+public:
+    enum class StoreId { Global, Local, UserDefault, LocalUi, Peers, Recent, AddressBook, Device };
+
+    struct Session {
+        QString peerId;
+        int64_t streamPort = 0;
+        bool isFileTransfer = false;
+        bool isPortForward = false;
+        // Frames: the one the UI may be reading stays valid until it calls
+        // sessionNextRgba; a newer one waits as pending until then.
+        QByteArray frame;
+        int width = 0;
+        int height = 0;
+        bool frameReady = false;
+        std::optional<std::tuple<QByteArray, int, int>> pending;
+        quint64 texture = 0;
+        QHash<QString, QString> options;
+        QHash<QString, bool> toggles;
+    };
+
+    struct GlobalStream {
+        int64_t port;
+        QString appType;
+    };
+
+    static Core &instance();
+
+    // Operation exports land here.
+    void handleAsync(Call &&call);
+    WireSyncReturn handleSync(Call &&call);
+    void handleStream(Call &&call);
+
+    Poster &poster() { return m_poster; }
+    void postSuccess(int64_t port, CoreValue value);
+    void postError(int64_t port, const QString &code, const QString &message);
+    void postEnd(int64_t port);
+    // Posts an event to the global streams of this process, all of them or
+    // those opened under `appType`; returns how many got it.
+    int postGlobalEvent(const QJsonObject &event, const QString &appType = {});
+    int postGlobalEventText(const QString &json, const QString &appType = {});
+
+    // Everything below is guarded by mutex().
+    std::recursive_mutex &mutex() { return m_mutex; }
+    JsonFileStore &store(StoreId id);
+    QString stateDir() const { return m_stateDir; }
+    QHash<QString, Session> &sessions() { return m_sessions; }
+    Session *session(const QString &key);
+    std::vector<GlobalStream> &globalStreams() { return m_globalStreams; }
+    QHash<QString, QString> &runtime() { return m_runtime; }
+
+    QString deviceId();
+    QString deviceUuid();
+    QString temporaryPassword();
+    void renewTemporaryPassword();
+
+    // Frames of a session, produced by the test hooks or a simulated peer.
+    bool pushFrame(const QString &key, const QByteArray &bgra, int width, int height);
+    const uint8_t *currentFrame(const QString &key);
+
+    // Test hooks.
+    void setJournalEnabled(bool on);
+    void journal(const QJsonObject &entry);
+    QJsonArray journalEntries();
+    void clearJournal();
+    void failNext(const QByteArray &op, CoreFailure failure);
+    void answerNextRaw(const QByteArray &op, CoreValue raw);
+    void reset();
+
+private:
+    Core();
+    static CoreValue defaultFor(ResultType type);
+    // The raw answer, failure or handler result for a call.
+    struct Outcome {
+        enum { Value, Failure, Raw } kind = Value;
+        CoreValue value;
+        CoreFailure failure;
+    };
+    Outcome run(const Call &call);
+
+    std::recursive_mutex m_mutex;
+    QString m_stateDir;
+    std::vector<std::unique_ptr<JsonFileStore>> m_stores;
+    OpRegistry m_registry;
+    Poster m_poster;
+    QHash<QString, Session> m_sessions;
+    std::vector<GlobalStream> m_globalStreams;
+    QHash<QString, QString> m_runtime;
+    QString m_tempPassword;
+    bool m_journalOn = false;
+    QJsonArray m_journal;
+    QHash<QByteArray, CoreFailure> m_failNext;
+    QHash<QByteArray, CoreValue> m_rawNext;
+};

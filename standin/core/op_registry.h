@@ -1,0 +1,36 @@
+#pragma once
+
+#include "call.h"
+
+#include <QHash>
+#include <functional>
+
+class Core;
+
+// What each operation does inside the stand-in, keyed by debug name. An
+// operation without a handler answers the default of its result type.
+// Handlers run on the calling thread, before the answer is posted, so a
+// write is applied before its reply goes out.
+class OpRegistry {
+public:
+    using Handler = std::function<CoreValue(Core &core, const Call &call)>;
+
+    void add(const char *op, Handler handler) { m_handlers.insert(QByteArray(op), std::move(handler)); }
+    const Handler *find(const QByteArray &op) const
+    {
+        auto it = m_handlers.constFind(op);
+        return it == m_handlers.constEnd() ? nullptr : &it.value();
+    }
+
+private:
+    QHash<QByteArray, Handler> m_handlers;
+};
+
+// One function per family; each lives in its own source file.
+void registerMainOps(OpRegistry &registry);
+void registerPeerOps(OpRegistry &registry);
+void registerUiOps(OpRegistry &registry);
+void registerSessionOps(OpRegistry &registry);
+void registerCmOps(OpRegistry &registry);
+void registerInstallOps(OpRegistry &registry);
+void registerPluginOps(OpRegistry &registry);

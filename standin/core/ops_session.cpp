@@ -1,0 +1,149 @@
+// The session family: one connection to a peer, its event stream, its
+// options and its frames. Simulated peers will grow here.
+#include "core.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+void rememberRecentPeer(Core &core, const QString &id);
+QString peerOption(Core &core, const QString &id, const char *group, const QString &key);
+bool setPeerOption(Core &core, const QString &id, const char *group, const QString &key, const QString &value);
+
+namespace {
+
+Core::Session &sessionOf(Core &core, const Call &k)
+{
+    Core::Session *s = core.session(k.sessionKey(0));
+    if (!s)
+        throw CoreFailure{QStringLiteral("NO_SESSION"), QStringLiteral("no session ") + k.sessionKey(0)};
+    return *s;
+}
+
+CoreValue optText(const QString &v)
+{
+    return v.isEmpty() ? CoreValue() : CoreValue(v);
+}
+
+}  // namespace
+
+void registerSessionOps(OpRegistry &r)
+{
+    r.add("session_add_sync", [](Core &c, const Call &k) {
+        Core::Session s;
+        s.peerId = k.text(1);
+        s.isFileTransfer = k.flag(2);
+        s.isPortForward = k.flag(3);
+        c.sessions().insert(k.sessionKey(0), s);
+        rememberRecentPeer(c, s.peerId);
+        return CoreValue(QString());
+    });
+    r.add("session_start", [](Core &c, const Call &k) {
+        // A session taken over from another window starts without add.
+        Core::Session &s = c.sessions()[k.sessionKey(0)];
+        if (s.peerId.isEmpty())
+            s.peerId = k.text(1);
+        s.streamPort = k.port;
+        return CoreValue();
+    });
+    r.add("session_close", [](Core &c, const Call &k) {
+        const QString key = k.sessionKey(0);
+        if (Core::Session *s = c.session(key)) {
+            if (s->streamPort)
+                c.postEnd(s->streamPort);
+            c.sessions().remove(key);
+        }
+        return CoreValue();
+    });
+
+    r.add("session_get_rgba_size", [](Core &c, const Call &k) {
+        Core::Session *s = c.session(k.sessionKey(0));
+        if (!s || !s->frameReady)
+            return CoreValue(qint64(0));
+        return CoreValue(qint64(s->width) * s->height * 4);
+    });
+    r.add("session_next_rgba", [](Core &c, const Call &k) {
+        if (Core::Session *s = c.session(k.sessionKey(0))) {
+            if (s->pending) {
+                std::tie(s->frame, s->width, s->height) = *s->pending;
+                s->pending.reset();
+            } else {
+                s->frameReady = false;
+            }
+        }
+        return CoreValue();
+    });
+    r.add("session_register_texture", [](Core &c, const Call &k) {
+        if (Core::Session *s = c.session(k.sessionKey(0)))
+            s->texture = quint64(k.number(1));
+        return CoreValue();
+    });
+
+    // Options kept with the session's peer.
+    r.add("session_peer_option", [](Core &c, const Call &k) {
+        setPeerOption(c, sessionOf(c, k).peerId, "options", k.text(1), k.text(2));
+        return CoreValue();
+    });
+    r.add("session_get_peer_option",
+          [](Core &c, const Call &k) { return CoreValue(peerOption(c, sessionOf(c, k).peerId, "options", k.text(1))); });
+    r.add("session_get_option", [](Core &c, const Call &k) {
+        Core::Session &s = sessionOf(c, k);
+        const QString key = k.text(1);
+        if (s.options.contains(key))
+            return CoreValue(s.options.value(key));
+        return optText(peerOption(c, s.peerId, "options", key));
+    });
+    r.add("session_get_toggle_option", [](Core &c, const Call &k) {
+        Core::Session &s = sessionOf(c, k);
+        const QString key = k.text(1);
+        return s.toggles.contains(key) ? CoreValue(s.toggles.value(key)) : CoreValue();
+    });
+    r.add("session_get_toggle_option_sync",
+          [](Core &c, const Call &k) { return CoreValue(sessionOf(c, k).toggles.value(k.text(1), false)); });
+    r.add("session_toggle_option", [](Core &c, const Call &k) {
+        Core::Session &s = sessionOf(c, k);
+        s.toggles.insert(k.text(1), !s.toggles.value(k.text(1), false));
+        return CoreValue();
+    });
+    r.add("session_set_ui_option", [](Core &c, const Call &k) {
+        setPeerOption(c, sessionOf(c, k).peerId, "ui", k.text(1), k.text(2));
+        return CoreValue();
+    });
+    r.add("session_get_ui_option_by_peer_id",
+          [](Core &c, const Call &k) { return optText(peerOption(c, k.text(0), "ui", k.text(1))); });
+    r.add("session_get_view_style", [](Core &c, const Call &k) {
+        return optText(peerOption(c, sessionOf(c, k).peerId, "options", QStringLiteral("view-style")));
+    });
+    r.add("session_set_view_style", [](Core &c, const Call &k) {
+        setPeerOption(c, sessionOf(c, k).peerId, "options", QStringLiteral("view-style"), k.text(1));
+        return CoreValue();
+    });
+    r.add("session_get_scroll_style", [](Core &c, const Call &k) {
+        return optText(peerOption(c, sessionOf(c, k).peerId, "options", QStringLiteral("scroll-style")));
+    });
+    r.add("session_set_scroll_style", [](Core &c, const Call &k) {
+        // The window's own session of a main window is never added, so its
+        // style has nowhere to go.
+        if (Core::Session *s = c.session(k.sessionKey(0)))
+            setPeerOption(c, s->peerId, "options", QStringLiteral("scroll-style"), k.text(1));
+        return CoreValue();
+    });
+
+    r.add("session_read_local_dir_sync", [](Core &, const Call &k) {
+        const QString path = k.text(1).isEmpty() ? QDir::homePath() : k.text(1);
+        QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot;
+        if (k.flag(2))
+            filters |= QDir::Hidden;
+        QJsonArray entries;
+        for (const QFileInfo &fi : QDir(path).entryInfoList(filters, QDir::Name)) {
+            entries.append(QJsonObject{{QStringLiteral("name"), fi.fileName()},
+                                       {QStringLiteral("entry_type"), fi.isDir() ? 3 : 4},
+                                       {QStringLiteral("modified_time"), fi.lastModified().toSecsSinceEpoch()},
+                                       {QStringLiteral("size"), fi.isDir() ? 0 : fi.size()}});
+        }
+        const QJsonObject dir{{QStringLiteral("id"), 0}, {QStringLiteral("path"), path}, {QStringLiteral("entries"), entries}};
+        return CoreValue(QString::fromUtf8(QJsonDocument(dir).toJson(QJsonDocument::Compact)));
+    });
+}

@@ -1,0 +1,67 @@
+// Small UI needs: versions, the double-click time, textures, keyboard
+// layouts and the translation of UI texts.
+#include "core.h"
+
+#include <QHash>
+
+namespace {
+
+using S = Core::StoreId;
+
+// Texts the stand-in knows, by language; any other key comes back as sent.
+const QHash<QString, QHash<QString, QString>> &translations()
+{
+    static const QHash<QString, QHash<QString, QString>> table{
+        {QStringLiteral("zh"),
+         {{QStringLiteral("Generating ..."), QStringLiteral("正在生成...")},
+          {QStringLiteral("Connecting..."), QStringLiteral("正在连接...")},
+          {QStringLiteral("Password"), QStringLiteral("密码")},
+          {QStringLiteral("Settings"), QStringLiteral("设置")},
+          {QStringLiteral("Me"), QStringLiteral("我")}}},
+    };
+    return table;
+}
+
+qint64 versionNumber(const QString &version)
+{
+    // Three parts of up to three digits each; missing parts count as 0.
+    const QStringList parts = version.split(QLatin1Char('.'));
+    qint64 n = 0;
+    for (int i = 0; i < 3; ++i) {
+        const qint64 part = i < parts.size() ? parts.at(i).toLongLong() : 0;
+        n = n * 1000 + qBound<qint64>(0, part, 999);
+    }
+    return n;
+}
+
+}  // namespace
+
+void registerUiOps(OpRegistry &r)
+{
+    r.add("translate", [](Core &, const Call &k) {
+        const QString name = k.text(0);
+        const QString language = k.text(1).section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
+        return CoreValue(translations().value(language).value(name, name));
+    });
+    r.add("version_to_number", [](Core &, const Call &k) { return CoreValue(versionNumber(k.text(0))); });
+    r.add("get_double_click_time", [](Core &, const Call &) { return CoreValue(CoreValue::Int32{500}); });
+    r.add("main_start_grab_keyboard", [](Core &, const Call &) { return CoreValue(false); });
+    r.add("main_use_texture_render", [](Core &, const Call &) { return CoreValue(false); });
+    r.add("get_next_texture_key", [](Core &c, const Call &) {
+        const int key = c.runtime().value(QStringLiteral("texture_key"), QStringLiteral("0")).toInt();
+        c.runtime().insert(QStringLiteral("texture_key"), QString::number(key + 1));
+        return CoreValue(CoreValue::Int32{key});
+    });
+    r.add("get_local_kb_layout_type",
+          [](Core &c, const Call &) { return CoreValue(c.store(S::Local).text(QStringLiteral("kb_layout_type"))); });
+    r.add("set_local_kb_layout_type", [](Core &c, const Call &k) {
+        c.store(S::Local).setText(QStringLiteral("kb_layout_type"), k.text(0));
+        return CoreValue();
+    });
+    r.add("set_cur_session_id", [](Core &c, const Call &k) {
+        c.runtime().insert(QStringLiteral("cur_session_id"), k.sessionKey(0));
+        return CoreValue();
+    });
+    r.add("main_is_installed", [](Core &, const Call &) { return CoreValue(false); });
+    r.add("main_hide_docker", [](Core &, const Call &) { return CoreValue(false); });
+}

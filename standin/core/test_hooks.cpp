@@ -1,0 +1,135 @@
+#include "test_hooks.h"
+
+#include "core.h"
+
+#include <QJsonDocument>
+#include <cstdlib>
+#include <cstring>
+
+#define TESSARO_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+char *copyText(const QByteArray &text)
+{
+    char *out = static_cast<char *>(std::malloc(size_t(text.size()) + 1));
+    std::memcpy(out, text.constData(), size_t(text.size()) + 1);
+    return out;
+}
+
+QString sessionKey(const char *sessionId)
+{
+    return QString::fromUtf8(sessionId ? sessionId : "").toLower();
+}
+
+}  // namespace
+
+TESSARO_EXPORT void tessaro_test_journal_enable(int on)
+{
+    Core::instance().setJournalEnabled(on != 0);
+}
+
+TESSARO_EXPORT char *tessaro_test_journal(void)
+{
+    return copyText(QJsonDocument(Core::instance().journalEntries()).toJson(QJsonDocument::Compact));
+}
+
+TESSARO_EXPORT void tessaro_test_journal_clear(void)
+{
+    Core::instance().clearJournal();
+}
+
+TESSARO_EXPORT void tessaro_test_free(char *text)
+{
+    std::free(text);
+}
+
+TESSARO_EXPORT void tessaro_test_fail_next(const char *op, const char *code, const char *message)
+{
+    Core::instance().failNext(QByteArray(op), CoreFailure{QString::fromUtf8(code), QString::fromUtf8(message)});
+}
+
+TESSARO_EXPORT void tessaro_test_answer_next_raw(const char *op, const char *raw)
+{
+    Core::instance().answerNextRaw(QByteArray(op), CoreValue::fromJsonText(QByteArray(raw)));
+}
+
+TESSARO_EXPORT void tessaro_test_post_raw(int64_t port, const char *raw)
+{
+    Core::instance().poster().enqueue(port, CoreValue::fromJsonText(QByteArray(raw)));
+}
+
+TESSARO_EXPORT int tessaro_test_inject_global_event(const char *appType, const char *json)
+{
+    return Core::instance().postGlobalEventText(QString::fromUtf8(json), appType ? QString::fromUtf8(appType) : QString());
+}
+
+TESSARO_EXPORT int64_t tessaro_test_global_stream_port(const char *appType)
+{
+    Core &core = Core::instance();
+    std::lock_guard lock(core.mutex());
+    const QString type = QString::fromUtf8(appType ? appType : "");
+    for (auto it = core.globalStreams().rbegin(); it != core.globalStreams().rend(); ++it) {
+        if (it->appType == type)
+            return it->port;
+    }
+    return 0;
+}
+
+TESSARO_EXPORT int tessaro_test_inject_session_event(const char *sessionId, const char *json)
+{
+    Core &core = Core::instance();
+    std::lock_guard lock(core.mutex());
+    Core::Session *s = core.session(sessionKey(sessionId));
+    if (!s || !s->streamPort)
+        return -1;
+    core.postSuccess(s->streamPort, CoreValue(std::vector<CoreValue>{qint64(0), QString::fromUtf8(json)}));
+    return 1;
+}
+
+TESSARO_EXPORT int64_t tessaro_test_session_stream_port(const char *sessionId)
+{
+    Core &core = Core::instance();
+    std::lock_guard lock(core.mutex());
+    Core::Session *s = core.session(sessionKey(sessionId));
+    return s ? s->streamPort : 0;
+}
+
+TESSARO_EXPORT int tessaro_test_push_frame(const char *sessionId, int width, int height, const uint8_t *bgra)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    const qsizetype size = qsizetype(width) * height * 4;
+    QByteArray frame;
+    if (bgra) {
+        frame = QByteArray(reinterpret_cast<const char *>(bgra), int(size));
+    } else {
+        // Horizontal blue and vertical green ramps over opaque black.
+        frame.resize(int(size));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                char *p = frame.data() + (qsizetype(y) * width + x) * 4;
+                p[0] = char(x * 255 / qMax(1, width - 1));
+                p[1] = char(y * 255 / qMax(1, height - 1));
+                p[2] = 0;
+                p[3] = char(0xFF);
+            }
+        }
+    }
+    return Core::instance().pushFrame(sessionKey(sessionId), frame, width, height) ? 1 : 0;
+}
+
+TESSARO_EXPORT void tessaro_test_wait_idle(void)
+{
+    Core::instance().poster().waitIdle();
+}
+
+TESSARO_EXPORT void tessaro_test_reset(void)
+{
+    Core::instance().reset();
+}
+
+TESSARO_EXPORT char *tessaro_test_state_dir(void)
+{
+    return copyText(Core::instance().stateDir().toUtf8());
+}

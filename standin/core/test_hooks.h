@@ -1,0 +1,47 @@
+#pragma once
+// Hooks for tests, outside the core's own exports. Texts are UTF-8;
+// returned texts are released with tessaro_test_free.
+
+#include <cstdint>
+
+extern "C" {
+
+// Start or stop recording calls (off unless TESSARO_JOURNAL=1).
+void tessaro_test_journal_enable(int on);
+// The calls recorded so far as a JSON array: operation exports with their
+// kind, port and arguments (bytes as hex), support exports with their value.
+char *tessaro_test_journal(void);
+void tessaro_test_journal_clear(void);
+void tessaro_test_free(char *text);
+
+// The next call of operation `op` (its debug name, "main_get_option")
+// fails with code and message.
+void tessaro_test_fail_next(const char *op, const char *code, const char *message);
+// The next call of `op` answers `raw` instead: posted as is for async and
+// stream operations, returned as is for sync ones. Notation: JSON, with
+// {"i32": n}, {"tag": n} and {"bytes": "hex"} for what JSON cannot say.
+void tessaro_test_answer_next_raw(const char *op, const char *raw);
+// Posts `raw` to a port from the core's thread.
+void tessaro_test_post_raw(int64_t port, const char *raw);
+
+// Posts a global event (JSON text) to the streams opened under appType, or
+// to every global stream when appType is null; returns how many got it.
+int tessaro_test_inject_global_event(const char *appType, const char *json);
+// The port of the newest global stream opened under appType, 0 when none.
+int64_t tessaro_test_global_stream_port(const char *appType);
+// Posts a session event (JSON text) to the session's stream; -1 when the
+// session has no stream.
+int tessaro_test_inject_session_event(const char *sessionId, const char *json);
+int64_t tessaro_test_session_stream_port(const char *sessionId);
+// Makes a BGRA frame of width x height ready (a test pattern when bgra is
+// null) and tells the session's stream; 0 when there is no such session.
+int tessaro_test_push_frame(const char *sessionId, int width, int height, const uint8_t *bgra);
+
+// Blocks until every queued reply has been posted.
+void tessaro_test_wait_idle(void);
+// Forgets the journal, pending hooks, streams and sessions (not the stores).
+void tessaro_test_reset(void);
+// The folder of the option stores.
+char *tessaro_test_state_dir(void);
+
+}  // extern "C"

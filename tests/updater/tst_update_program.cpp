@@ -1,5 +1,4 @@
 #include "loopback_http_server.h"
-#include "zip_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,18 +86,26 @@ private slots:
         QVERIFY(openssl({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-out",
                          "signer.key"}, root_->path()));
         QVERIFY(openssl({"pkey", "-in", "signer.key", "-pubout", "-out", prog_ + "/update_signer.pem"}, root_->path()));
+        // The package is made the way a release is: a folder signed and
+        // zipped by the signing script.
+        const QString package = root_->filePath(QStringLiteral("package"));
+        QVERIFY(QDir().mkpath(package + QStringLiteral("/data")));
         const QByteArray newProgram = readAll(prog_ + QStringLiteral("/deskui")) + "\nversion 2 trailer\n";
-        QVERIFY(writeAll(root_->filePath(QStringLiteral("deskui")), newProgram));
-        QVERIFY(openssl({"dgst", "-sha256", "-sign", "signer.key", "-out", "deskui.sig", "deskui"}, root_->path()));
-        ZipWriter zip;
-        zip.addFile("deskui", newProgram, 0100755);
-        zip.addFile("deskui.sig", readAll(root_->filePath(QStringLiteral("deskui.sig"))));
-        zip.addFile("version.txt", "2");
-        zip.addFile("data/readme.txt", "new data");
+        QVERIFY(writeAll(package + QStringLiteral("/deskui"), newProgram));
+        QVERIFY(QFile::setPermissions(package + QStringLiteral("/deskui"),
+                                      QFile::permissions(package + QStringLiteral("/deskui")) | QFile::ExeOwner));
+        QVERIFY(writeAll(package + QStringLiteral("/version.txt"), "2"));
+        QVERIFY(writeAll(package + QStringLiteral("/data/readme.txt"), "new data"));
+        QProcess sign;
+        sign.setProcessChannelMode(QProcess::ForwardedChannels);
+        sign.start(QStringLiteral(SIGN_PACKAGE_SCRIPT), {root_->filePath(QStringLiteral("signer.key")), package,
+                                                        root_->filePath(QStringLiteral("pack.zip"))});
+        QVERIFY(sign.waitForFinished(60000) && sign.exitCode() == 0);
+        QVERIFY(QFile::exists(package + QStringLiteral("/deskui.sig")));
 
         LoopbackHttpServer server;
         LoopbackHttpServer::Route route;
-        route.body = zip.bytes();
+        route.body = readAll(root_->filePath(QStringLiteral("pack.zip")));
         server.setRoute(QStringLiteral("/pack.zip"), route);
         QVERIFY(server.start());
 

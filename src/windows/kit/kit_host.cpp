@@ -1,0 +1,399 @@
+#include "kit_host.h"
+
+#include "kit_error.h"
+#include "kit_native.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QtDebug>
+
+#include <unistd.h>
+
+namespace {
+
+QString randomHex(int bytes)
+{
+    QByteArray b(bytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(b.data()), bytes / 4);
+    return QString::fromLatin1(b.toHex());
+}
+
+// A folder only this user can enter, for the socket.
+QString privateSocketDir()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    const QString dir = base + QStringLiteral("/vantiro-kit-") + QString::number(::getuid());
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return dir;
+}
+
+int windowIdOf(const QVariant& arguments)
+{
+    if (arguments.type() == QVariant::Map)
+        return arguments.toMap().value(QStringLiteral("windowId"), -1).toInt();
+    bool ok = false;
+    const int id = arguments.toInt(&ok);
+    return ok ? id : -1;
+}
+
+} // namespace
+
+KitHost::KitHost(KitNative& native)
+    : native_(native)
+{
+    childProgram_ = QCoreApplication::applicationDirPath() + QStringLiteral("/vantiro");
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &KitHost::shutdownChildren);
+}
+
+KitHost::~KitHost()
+{
+    shutdownChildren();
+    qDeleteAll(peers_);
+}
+
+bool KitHost::listen()
+{
+    if (server_)
+        return server_->isListening();
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    const QString name = privateSocketDir() + QStringLiteral("/") + QString::number(QCoreApplication::applicationPid())
+        + QStringLiteral("-") + randomHex(8);
+    QLocalServer::removeServer(name);
+    connect(server_, &QLocalServer::newConnection, this, &KitHost::onNewConnection);
+    if (!server_->listen(name)) {
+        qDebug() << "multi-window kit: cannot listen:" << server_->errorString();
+        return false;
+    }
+    return true;
+}
+
+QString KitHost::serverName() const
+{
+    return server_ ? server_->fullServerName() : QString();
+}
+
+QList<int> KitHost::liveWindowIds() const
+{
+    QList<int> ids;
+    for (const auto& [id, child] : children_)
+        ids.push_back(id);
+    return ids;
+}
+
+qint64 KitHost::childPid(int windowId) const
+{
+    auto it = children_.find(windowId);
+    return it == children_.end() || !it->second.process ? 0 : it->second.process->processId();
+}
+
+bool KitHost::isConnected(int windowId) const
+{
+    auto it = children_.find(windowId);
+    return it != children_.end() && it->second.socket;
+}
+
+void KitHost::request(const QString& channel, const QString& method, const QVariant& arguments, Done done)
+{
+    resolve(0, channel, method, arguments, std::move(done));
+}
+
+void KitHost::resolve(int fromWindow, const QString& channel, const QString& method, const QVariant& arguments,
+                      Done done)
+{
+    if (channel == windowMessageChannel) {
+        const QVariantMap m = arguments.toMap();
+        bool ok = false;
+        const int target = m.value(QStringLiteral("targetWindowId")).toInt(&ok);
+        if (!ok) {
+            done(false, {}, KitError::kBadArguments, QStringLiteral("no targetWindowId"));
+            return;
+        }
+        const QVariantMap forwarded{{QStringLiteral("fromWindowId"), fromWindow},
+                                    {QStringLiteral("arguments"), m.value(QStringLiteral("arguments"))}};
+        forward(target, false, method, forwarded, std::move(done));
+        return;
+    }
+    if (channel != multiWindowChannel) {
+        done(false, {}, KitError::kBadArguments, QStringLiteral("unknown channel ") + channel);
+        return;
+    }
+    if (method == QLatin1String("createWindow")) {
+        QString error;
+        const int id = createWindow(arguments.toString(), &error);
+        if (id > 0)
+            done(true, id, {}, {});
+        else
+            done(false, {}, KitError::kNoService, error);
+        return;
+    }
+    if (method == QLatin1String("getAllSubWindowIds")) {
+        QVariantList ids;
+        for (int id : liveWindowIds())
+            ids.push_back(id);
+        done(true, ids, {}, {});
+        return;
+    }
+    const int target = windowIdOf(arguments);
+    if (target < 0) {
+        done(false, {}, KitError::kBadArguments, method + QStringLiteral(" without a window id"));
+        return;
+    }
+    forward(target, true, method, arguments, std::move(done));
+}
+
+void KitHost::forward(int target, bool control, const QString& method, const QVariant& arguments, Done done)
+{
+    if (target == 0) {
+        native_.dispatchLocal(control, method, arguments, std::move(done));
+        return;
+    }
+    auto it = children_.find(target);
+    if (it == children_.end()) {
+        done(false, {}, KitError::kWindowGone, QStringLiteral("no window ") + QString::number(target));
+        return;
+    }
+    const qint64 routeId = ++nextRoute_;
+    routes_.insert(routeId, Route{target, std::move(done)});
+    const QVariantMap frame{{QStringLiteral("t"), control ? QStringLiteral("ctl") : QStringLiteral("call")},
+                            {QStringLiteral("id"), routeId},
+                            {QStringLiteral("m"), method},
+                            {QStringLiteral("a"), arguments}};
+    Child& child = it->second;
+    if (child.socket)
+        child.socket->write(KitCodec::encode(frame));
+    else
+        child.queued.push_back(frame); // still starting: delivered once it connects
+}
+
+int KitHost::createWindow(const QString& argumentsText, QString* error)
+{
+    if (!listen()) {
+        *error = QStringLiteral("the multi-window service is not listening");
+        return -1;
+    }
+    const int id = ++lastWindowId_; // never reused, even after the window is gone
+    Child child;
+    child.token = randomHex(32);
+    auto* process = new QProcess(this);
+    process->setProgram(childProgram_);
+    process->setArguments({QStringLiteral("multi_window"), QString::number(id)});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(KitNative::kChildMarker), QStringLiteral("1"));
+    process->setProcessEnvironment(env);
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            [this, id](int, QProcess::ExitStatus) { onChildFinished(id); });
+    connect(process, &QProcess::errorOccurred, this, [this, id](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            onChildFinished(id);
+    });
+    child.process = process;
+    children_.emplace(id, child);
+    process->start();
+    if (!process->waitForStarted(10000)) {
+        *error = QStringLiteral("cannot start ") + childProgram_ + QStringLiteral(": ") + process->errorString();
+        onChildFinished(id);
+        return -1;
+    }
+    // The hand-over goes through the child's standard input: the session
+    // arguments may hold a password, and a command line is readable by
+    // every user of the machine.
+    const QJsonObject handover{{QStringLiteral("server"), serverName()},
+                               {QStringLiteral("token"), child.token},
+                               {QStringLiteral("arguments"), argumentsText}};
+    process->write(QJsonDocument(handover).toJson(QJsonDocument::Compact) + '\n');
+    process->closeWriteChannel();
+    return id;
+}
+
+void KitHost::onNewConnection()
+{
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        peers_.insert(socket, new Peer);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { onSocketGone(socket); });
+    }
+}
+
+void KitHost::drop(QLocalSocket* socket, const QString& why)
+{
+    qDebug() << "multi-window kit: dropping a connection:" << why;
+    socket->abort();
+    onSocketGone(socket);
+}
+
+void KitHost::onReadyRead(QLocalSocket* socket)
+{
+    Peer* peer = peers_.value(socket);
+    if (!peer)
+        return;
+    peer->codec.feed(socket->readAll());
+    for (;;) {
+        QVariantMap frame;
+        const auto next = peer->codec.next(&frame);
+        if (next == KitCodec::Next::NeedMore)
+            return;
+        if (next == KitCodec::Next::TooLarge) {
+            drop(socket, QStringLiteral("frame too large"));
+            return;
+        }
+        if (next == KitCodec::Next::Malformed) {
+            qDebug() << "multi-window kit: malformed message dropped";
+            continue;
+        }
+        onFrame(socket, *peer, frame);
+        if (!peers_.contains(socket))
+            return; // dropped while handling the frame
+    }
+}
+
+void KitHost::onFrame(QLocalSocket* socket, Peer& peer, const QVariantMap& frame)
+{
+    const QString type = frame.value(QStringLiteral("t")).toString();
+    if (peer.windowId < 0) {
+        // The only thing an unproven peer may say is who it is.
+        const int id = frame.value(QStringLiteral("windowId"), -1).toInt();
+        auto it = children_.find(id);
+        const QString token = frame.value(QStringLiteral("token")).toString();
+        if (type != QLatin1String("hello") || it == children_.end() || it->second.socket || token.isEmpty()
+            || token != it->second.token) {
+            drop(socket, QStringLiteral("unproven window id ") + QString::number(id));
+            return;
+        }
+        peer.windowId = id;
+        it->second.token.clear(); // one use only
+        it->second.socket = socket;
+        socket->write(KitCodec::encode({{QStringLiteral("t"), QStringLiteral("welcome")}}));
+        for (const QVariantMap& queued : std::as_const(it->second.queued))
+            socket->write(KitCodec::encode(queued));
+        it->second.queued.clear();
+        emit childConnected(id);
+        return;
+    }
+    if (type == QLatin1String("req")) {
+        const qint64 callId = frame.value(QStringLiteral("id")).toLongLong();
+        QPointer<QLocalSocket> origin = socket;
+        resolve(peer.windowId, frame.value(QStringLiteral("ch")).toString(), frame.value(QStringLiteral("m")).toString(),
+                frame.value(QStringLiteral("a")),
+                [origin, callId](bool ok, const QVariant& v, const QString& code, const QString& message) {
+                    if (origin && origin->state() == QLocalSocket::ConnectedState)
+                        origin->write(KitCodec::encode(KitCodec::replyFrame(callId, ok, v, code, message)));
+                });
+        return;
+    }
+    if (type == QLatin1String("reply")) {
+        const qint64 routeId = frame.value(QStringLiteral("id")).toLongLong();
+        auto it = routes_.find(routeId);
+        // Only the window a call went to may answer it.
+        if (it == routes_.end() || it->target != peer.windowId) {
+            qDebug() << "multi-window kit: reply to an unknown call dropped";
+            return;
+        }
+        Route route = std::move(*it);
+        routes_.erase(it);
+        route.done(frame.value(QStringLiteral("ok")).toBool(), frame.value(QStringLiteral("v")),
+                   frame.value(QStringLiteral("ec")).toString(), frame.value(QStringLiteral("em")).toString());
+        return;
+    }
+    qDebug() << "multi-window kit: message of unknown type dropped:" << type;
+}
+
+void KitHost::failRoutesTo(int windowId)
+{
+    QList<Route> failed;
+    for (auto it = routes_.begin(); it != routes_.end();) {
+        if (it->target == windowId) {
+            failed.push_back(std::move(*it));
+            it = routes_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (Route& r : failed)
+        r.done(false, {}, KitError::kWindowGone, QStringLiteral("window ") + QString::number(windowId) + QStringLiteral(" has gone"));
+}
+
+void KitHost::onSocketGone(QLocalSocket* socket)
+{
+    Peer* peer = peers_.take(socket);
+    if (!peer)
+        return;
+    const int id = peer->windowId;
+    delete peer;
+    socket->deleteLater();
+    if (id < 0)
+        return;
+    // The connection is the window: once it goes, the window counts as gone
+    // even if its process takes a moment to end.
+    auto it = children_.find(id);
+    if (it != children_.end()) {
+        QProcess* p = it->second.process;
+        children_.erase(it);
+        if (p) {
+            p->disconnect(this);
+            connect(p, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), p, &QObject::deleteLater);
+            if (p->state() == QProcess::NotRunning)
+                p->deleteLater();
+        }
+        emit childGone(id);
+    }
+    failRoutesTo(id);
+}
+
+void KitHost::onChildFinished(int windowId)
+{
+    auto it = children_.find(windowId);
+    if (it == children_.end())
+        return;
+    QProcess* p = it->second.process;
+    QPointer<QLocalSocket> socket = it->second.socket;
+    children_.erase(it);
+    if (socket) {
+        Peer* peer = peers_.take(socket);
+        delete peer;
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    if (p) {
+        p->disconnect(this);
+        p->deleteLater();
+    }
+    emit childGone(windowId);
+    failRoutesTo(windowId);
+}
+
+void KitHost::shutdownChildren()
+{
+    std::map<int, Child> children;
+    children.swap(children_);
+    for (auto& [id, child] : children) {
+        if (child.socket)
+            child.socket->abort();
+        if (QProcess* p = child.process) {
+            p->disconnect(this);
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(3000)) {
+                    p->kill();
+                    p->waitForFinished(1000);
+                }
+            }
+            delete p;
+        }
+    }
+    for (auto it = routes_.begin(); it != routes_.end();)
+        it = routes_.erase(it);
+}

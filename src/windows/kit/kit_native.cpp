@@ -1,0 +1,188 @@
+#include "kit_native.h"
+
+#include "kit_client.h"
+#include "kit_error.h"
+#include "kit_host.h"
+#include "kit_pending_reply.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QtDebug>
+
+#include <qcoro/qcorosignal.h>
+
+#include <cstdlib>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
+namespace {
+
+QCoro::Task<> runHandler(KitChannel::IncomingHandler handler, QString method, QVariant arguments,
+                         KitNative::Done done)
+{
+    try {
+        const QVariant v = co_await handler(method, arguments);
+        done(true, v, {}, {});
+    } catch (const KitError& e) {
+        done(false, {}, e.code(), e.message());
+    } catch (const std::exception& e) {
+        done(false, {}, QString::fromLatin1(KitError::kHandlerFailed), QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        done(false, {}, QString::fromLatin1(KitError::kHandlerFailed), QStringLiteral("unknown error"));
+    }
+}
+
+} // namespace
+
+KitNative& KitNative::instance()
+{
+    static KitNative* native = new KitNative; // lives as long as the process
+    return *native;
+}
+
+KitNative::KitNative()
+{
+    binding_.onEvent = [this](const QString& name) {
+        dispatchLocal(false, QStringLiteral("onEvent"),
+                      QVariantMap{{QStringLiteral("arguments"), QVariantMap{{QStringLiteral("eventName"), name}}}},
+                      [](bool, const QVariant&, const QString&, const QString&) {});
+    };
+}
+
+KitNative::~KitNative() = default;
+
+int KitNative::windowId() const
+{
+    switch (mode_) {
+    case Mode::Host:
+        return 0;
+    case Mode::Child:
+        return childWindowId_;
+    case Mode::Standalone:
+        break;
+    }
+    return -1;
+}
+
+void KitNative::setChildProgram(const QString& path)
+{
+    childProgram_ = path;
+    if (host_)
+        host_->setChildProgram(path);
+}
+
+QStringList KitNative::bootstrap(const QStringList& processArgs)
+{
+    if (processArgs.value(0) != QLatin1String("multi_window") || qgetenv(kChildMarker) != "1")
+        return processArgs;
+    // Our own children must not take this for their own start.
+    qunsetenv(kChildMarker);
+    bool idOk = false;
+    const int id = processArgs.value(1).toInt(&idOk);
+    QFile in;
+    QByteArray line;
+    if (in.open(stdin, QIODevice::ReadOnly))
+        line = in.readLine(int(KitCodec::kMaxFrame));
+    const QJsonObject handover = QJsonDocument::fromJson(line).object();
+    const QString server = handover.value(QStringLiteral("server")).toString();
+    const QString token = handover.value(QStringLiteral("token")).toString();
+    if (!idOk || id <= 0 || server.isEmpty() || token.isEmpty()) {
+        qDebug() << "multi-window kit: no usable hand-over for this window";
+        return {QStringLiteral("multi_window"), QStringLiteral("-")}; // runs no view
+    }
+#ifdef Q_OS_LINUX
+    // Should the main instance die without closing its socket, end too.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
+    client_ = std::make_unique<KitClient>(*this);
+    if (!client_->connectTo(server, id, token)) {
+        client_.reset();
+        qDebug() << "multi-window kit: the main instance did not accept window" << id;
+        return {QStringLiteral("multi_window"), QStringLiteral("-")};
+    }
+    mode_ = Mode::Child;
+    childWindowId_ = id;
+    connect(client_.get(), &KitClient::lost, this, &KitNative::onChildLost);
+    return {QStringLiteral("multi_window"), QString::number(id),
+            handover.value(QStringLiteral("arguments")).toString()};
+}
+
+void KitNative::onChildLost()
+{
+    qDebug() << "multi-window kit: the main instance has gone, closing window" << childWindowId_;
+    QCoreApplication::exit(0);
+    // Should something keep the loop from ending, do not linger.
+    QTimer::singleShot(3000, [] { std::_Exit(0); });
+}
+
+bool KitNative::ensureHost()
+{
+    if (mode_ == Mode::Child)
+        return true;
+    if (!host_) {
+        host_ = std::make_unique<KitHost>(*this);
+        if (!childProgram_.isEmpty())
+            host_->setChildProgram(childProgram_);
+        mode_ = Mode::Host;
+    }
+    return host_->listen();
+}
+
+KitPendingReply* KitNative::request(const QString& channel, const QString& method, const QVariant& arguments)
+{
+    auto* reply = new KitPendingReply;
+    QPointer<KitPendingReply> guard = reply;
+    auto done = [guard](bool ok, const QVariant& v, const QString& code, const QString& message) {
+        if (!guard)
+            return;
+        if (ok)
+            guard->succeed(v);
+        else
+            guard->fail(code, message);
+    };
+    if (mode_ == Mode::Child)
+        client_->request(channel, method, arguments, done);
+    else if (ensureHost())
+        host_->request(channel, method, arguments, done);
+    else
+        done(false, {}, QString::fromLatin1(KitError::kNoService), QStringLiteral("the multi-window service is not running"));
+    return reply;
+}
+
+QCoro::Task<QVariant> KitNative::invoke(QString channel, QString method, QVariant arguments)
+{
+    std::unique_ptr<KitPendingReply> reply(request(channel, method, arguments));
+    if (!reply->isFinished())
+        co_await qCoro(reply.get(), &KitPendingReply::finished);
+    if (!reply->ok())
+        throw KitError(reply->errorCode(), reply->errorMessage());
+    co_return reply->value();
+}
+
+void KitNative::setIncomingHandler(IncomingHandler handler)
+{
+    handler_ = std::move(handler);
+}
+
+void KitNative::dispatchLocal(bool control, const QString& method, const QVariant& arguments, Done done)
+{
+    if (control) {
+        try {
+            done(true, binding_.apply(method, arguments), {}, {});
+        } catch (const KitError& e) {
+            done(false, {}, e.code(), e.message());
+        }
+        return;
+    }
+    if (!handler_) {
+        done(false, {}, QString::fromLatin1(KitError::kNoHandler), QStringLiteral("no handler for ") + method);
+        return;
+    }
+    runHandler(handler_, method, arguments, std::move(done));
+}

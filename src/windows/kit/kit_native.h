@@ -1,0 +1,80 @@
+#pragma once
+
+#include "kit_channel.h"
+#include "kit_window_binding.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class KitHost;
+class KitClient;
+class KitPendingReply;
+class QWidget;
+
+// The native side of the multi-window kit inside one instance.
+//
+// The main instance hosts it: it starts a session window as a new process of
+// the host runner, hands that process its window id, the session arguments
+// and a one-time token over the child's standard input (never on a command
+// line other users can read), and routes calls between instances over a
+// local socket that only this user can open. A session window's instance is
+// a child: it connects back at start-up, proves its window id with the token
+// and ends when the connection to the main instance goes.
+class KitNative : public QObject, public KitChannel {
+    Q_OBJECT
+public:
+    enum class Mode { Standalone, Host, Child };
+
+    static KitNative& instance();
+
+    // Called once by the entry point with the process arguments (program
+    // name left out). A process started by the kit reads its hand-over here
+    // and connects back; the result is the launch arguments the entry point
+    // works with ("multi_window", id, JSON text). Other processes get their
+    // arguments back unchanged.
+    QStringList bootstrap(const QStringList& processArgs);
+
+    // Starts hosting in a process that is no child (idempotent).
+    bool ensureHost();
+
+    Mode mode() const { return mode_; }
+    // 0 in the hosting instance, the kit's id in a child, -1 otherwise.
+    int windowId() const;
+
+    KitHost* host() const { return host_.get(); }
+    // Program started for new windows (default: the host runner beside this
+    // program); tests point it at their own peer program.
+    void setChildProgram(const QString& path);
+
+    KitWindowBinding& binding() { return binding_; }
+    void attachWindow(QWidget* window) { binding_.attach(window); }
+
+    QCoro::Task<QVariant> invoke(QString channel, QString method, QVariant arguments) override;
+    void setIncomingHandler(IncomingHandler handler) override;
+
+    // Callback form of invoke; the reply is owned by the caller.
+    KitPendingReply* request(const QString& channel, const QString& method, const QVariant& arguments);
+
+    using Done = std::function<void(bool ok, const QVariant& value, const QString& code, const QString& message)>;
+    // A call or control request addressed to this instance.
+    void dispatchLocal(bool control, const QString& method, const QVariant& arguments, Done done);
+
+    // Name of the variable that marks a process started by the kit.
+    static constexpr const char* kChildMarker = "VANTIRO_KIT_CHILD";
+
+private:
+    KitNative();
+    ~KitNative() override;
+    void onChildLost();
+
+    Mode mode_ = Mode::Standalone;
+    int childWindowId_ = -1;
+    QString childProgram_;
+    std::unique_ptr<KitHost> host_;
+    std::unique_ptr<KitClient> client_;
+    KitWindowBinding binding_;
+    IncomingHandler handler_;
+};

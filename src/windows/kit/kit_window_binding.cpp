@@ -1,0 +1,244 @@
+#include "kit_window_binding.h"
+
+#include "kit_error.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <QWindowStateChangeEvent>
+
+namespace {
+
+double num(const QVariantMap& m, const char* key)
+{
+    return m.value(QLatin1String(key)).toDouble();
+}
+
+QVariantMap mapArg(const QString& method, const QVariant& arguments)
+{
+    if (arguments.type() != QVariant::Map)
+        throw KitError(KitError::kBadArguments, method + QStringLiteral(" needs a map"));
+    return arguments.toMap();
+}
+
+} // namespace
+
+KitWindowBinding::KitWindowBinding(QObject* parent)
+    : QObject(parent)
+{
+    resizedTimer_.setSingleShot(true);
+    resizedTimer_.setInterval(200);
+    movedTimer_.setSingleShot(true);
+    movedTimer_.setInterval(200);
+    connect(&resizedTimer_, &QTimer::timeout, this, [this] { emitEvent(QStringLiteral("resized")); });
+    connect(&movedTimer_, &QTimer::timeout, this, [this] { emitEvent(QStringLiteral("moved")); });
+}
+
+void KitWindowBinding::attach(QWidget* window)
+{
+    if (window_)
+        window_->removeEventFilter(this);
+    window_ = window;
+    if (!window_)
+        return;
+    window_->installEventFilter(this);
+    if (hasTitle_)
+        window_->setWindowTitle(title_);
+    applyTitleBar();
+    if (wantVisible_)
+        window_->show();
+}
+
+void KitWindowBinding::applyTitleBar()
+{
+    if (!window_)
+        return;
+    const bool frameless = !titleBarShown_;
+    if (window_->windowFlags().testFlag(Qt::FramelessWindowHint) == frameless)
+        return;
+    const bool visible = window_->isVisible();
+    window_->setWindowFlag(Qt::FramelessWindowHint, frameless);
+    if (visible)
+        window_->show(); // changing the flags hides a shown window
+}
+
+void KitWindowBinding::emitEvent(const QString& name)
+{
+    if (onEvent)
+        onEvent(name);
+}
+
+QVariant KitWindowBinding::apply(const QString& method, const QVariant& arguments)
+{
+    QWidget* w = window_;
+    if (method == QLatin1String("show")) {
+        wantVisible_ = true;
+        if (w) {
+            if (w->isMinimized())
+                w->showNormal();
+            else
+                w->show();
+        }
+        return {};
+    }
+    if (method == QLatin1String("hide")) {
+        wantVisible_ = false;
+        if (w)
+            w->hide();
+        return {};
+    }
+    if (method == QLatin1String("close")) {
+        wantVisible_ = false;
+        if (w) {
+            // An explicit close from the kit is not a user's close request.
+            allowClose_ = true;
+            w->close();
+            allowClose_ = false;
+        }
+        return {};
+    }
+    if (method == QLatin1String("setTitle")) {
+        title_ = mapArg(method, arguments).value(QStringLiteral("title")).toString();
+        hasTitle_ = true;
+        if (w)
+            w->setWindowTitle(title_);
+        return {};
+    }
+    if (method == QLatin1String("showTitleBar")) {
+        titleBarShown_ = mapArg(method, arguments).value(QStringLiteral("show")).toBool();
+        applyTitleBar();
+        return {};
+    }
+    if (method == QLatin1String("setPreventClose")) {
+        preventClose_ = mapArg(method, arguments).value(QStringLiteral("setPreventClose")).toBool();
+        return {};
+    }
+    if (method == QLatin1String("isMaximized"))
+        return w ? w->isMaximized() : false;
+    if (method == QLatin1String("getFrame")) {
+        const QRect g = w ? w->frameGeometry() : QRect();
+        return QVariantMap{{QStringLiteral("x"), double(g.x())},
+                           {QStringLiteral("y"), double(g.y())},
+                           {QStringLiteral("width"), double(g.width())},
+                           {QStringLiteral("height"), double(g.height())}};
+    }
+    if (method == QLatin1String("setFrame")) {
+        const QVariantMap m = mapArg(method, arguments);
+        if (w) {
+            // The frame is given in screen coordinates including the
+            // decoration; place the frame, then size the client area.
+            const QRect outer = w->frameGeometry();
+            const QRect inner = w->geometry();
+            const int dw = outer.width() - inner.width();
+            const int dh = outer.height() - inner.height();
+            w->move(qRound(num(m, "left")), qRound(num(m, "top")));
+            w->resize(qMax(1, qRound(num(m, "width")) - dw), qMax(1, qRound(num(m, "height")) - dh));
+        }
+        return {};
+    }
+    if (!w)
+        return method == QLatin1String("startResizing") ? QVariant(false) : QVariant();
+    if (method == QLatin1String("center")) {
+        if (QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen()) {
+            QRect r = w->frameGeometry();
+            r.moveCenter(s->availableGeometry().center());
+            w->move(r.topLeft());
+        }
+        return {};
+    }
+    if (method == QLatin1String("focus")) {
+        w->raise();
+        w->activateWindow();
+        return {};
+    }
+    if (method == QLatin1String("minimize")) {
+        w->showMinimized();
+        return {};
+    }
+    if (method == QLatin1String("maximize")) {
+        w->showMaximized();
+        return {};
+    }
+    if (method == QLatin1String("unmaximize")) {
+        w->showNormal();
+        return {};
+    }
+    if (method == QLatin1String("setFullscreen")) {
+        if (mapArg(method, arguments).value(QStringLiteral("fullscreen")).toBool())
+            w->showFullScreen();
+        else
+            w->showNormal();
+        return {};
+    }
+    if (method == QLatin1String("startDragging")) {
+        if (QWindow* h = w->windowHandle())
+            h->startSystemMove();
+        return {};
+    }
+    if (method == QLatin1String("startResizing")) {
+        const QVariantMap m = mapArg(method, arguments);
+        Qt::Edges edges;
+        if (m.value(QStringLiteral("top")).toBool())
+            edges |= Qt::TopEdge;
+        if (m.value(QStringLiteral("bottom")).toBool())
+            edges |= Qt::BottomEdge;
+        if (m.value(QStringLiteral("left")).toBool())
+            edges |= Qt::LeftEdge;
+        if (m.value(QStringLiteral("right")).toBool())
+            edges |= Qt::RightEdge;
+        QWindow* h = w->windowHandle();
+        return h && edges ? h->startSystemResize(edges) : false;
+    }
+    throw KitError(KitError::kBadArguments, QStringLiteral("unknown window method ") + method);
+}
+
+bool KitWindowBinding::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != window_)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Close:
+        if (preventClose_ && !allowClose_) {
+            event->ignore();
+            emitEvent(QStringLiteral("close"));
+            return true;
+        }
+        break;
+    case QEvent::WindowActivate:
+        emitEvent(QStringLiteral("focus"));
+        break;
+    case QEvent::WindowDeactivate:
+        emitEvent(QStringLiteral("blur"));
+        break;
+    case QEvent::Resize:
+        emitEvent(QStringLiteral("resize"));
+        resizedTimer_.start();
+        break;
+    case QEvent::Move:
+        emitEvent(QStringLiteral("move"));
+        movedTimer_.start();
+        break;
+    case QEvent::WindowStateChange: {
+        const auto* e = static_cast<QWindowStateChangeEvent*>(event);
+        const Qt::WindowStates before = e->oldState();
+        const Qt::WindowStates now = window_->windowState();
+        if (before.testFlag(Qt::WindowFullScreen) != now.testFlag(Qt::WindowFullScreen))
+            emitEvent(now.testFlag(Qt::WindowFullScreen) ? QStringLiteral("enter-full-screen")
+                                                         : QStringLiteral("leave-full-screen"));
+        if (now.testFlag(Qt::WindowMinimized) && !before.testFlag(Qt::WindowMinimized))
+            emitEvent(QStringLiteral("minimize"));
+        else if (before.testFlag(Qt::WindowMinimized) && !now.testFlag(Qt::WindowMinimized))
+            emitEvent(QStringLiteral("restore"));
+        if (now.testFlag(Qt::WindowMaximized) && !before.testFlag(Qt::WindowMaximized))
+            emitEvent(QStringLiteral("maximize"));
+        else if (before.testFlag(Qt::WindowMaximized) && !now.testFlag(Qt::WindowMaximized))
+            emitEvent(QStringLiteral("unmaximize"));
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

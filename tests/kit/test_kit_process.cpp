@@ -1,0 +1,224 @@
+// The kit's native side over real processes: this test is the hosting
+// (main) instance; its windows are processes of the kit_peer program.
+#include "desktop_multi_window.h"
+#include "kit_codec.h"
+#include "kit_error.h"
+#include "kit_host.h"
+#include "kit_native.h"
+#include "await_task.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <csignal>
+#include <functional>
+
+namespace {
+
+// Running and not a zombie.
+bool processAlive(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = f.readAll();
+    const int close = stat.lastIndexOf(')');
+    return close > 0 && stat.mid(close + 2, 1) != "Z";
+}
+
+bool waitUntil(const std::function<bool()>& cond, int ms = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+QCoro::Task<QVariant> mainHandler(MethodCall call, int from)
+{
+    QVariantMap m;
+    m.insert(QString::fromLatin1("got"), call.arguments);
+    m.insert(QString::fromLatin1("from"), from);
+    m.insert(QString::fromLatin1("method"), call.method);
+    co_return m;
+}
+
+} // namespace
+
+class TestKitProcess : public QObject {
+    Q_OBJECT
+
+    KitHost* host() { return KitNative::instance().host(); }
+
+    int openWindow(const QString& json)
+    {
+        auto win = testing::await(DesktopMultiWindow::createWindow(json));
+        const int id = win->windowId();
+        if (!waitUntil([&] { return host()->isConnected(id); }))
+            return -1;
+        return id;
+    }
+
+    QString callError(int target, const QString& method)
+    {
+        try {
+            testing::await(DesktopMultiWindow::invokeMethod(target, method, {}));
+        } catch (const KitError& e) {
+            return e.code();
+        }
+        return QStringLiteral("no error");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        KitNative::instance().setChildProgram(QStringLiteral(KIT_PEER_PATH));
+        QVERIFY(KitNative::instance().ensureHost());
+        QCOMPARE(KitNative::instance().mode(), KitNative::Mode::Host);
+        DesktopMultiWindow::setMethodHandler(mainHandler);
+    }
+
+    void callsBothWays()
+    {
+        const int id = openWindow(QStringLiteral("{\"type\":1}"));
+        QVERIFY(id > 0);
+        const QVariantMap echo =
+            testing::await(DesktopMultiWindow::invokeMethod(id, QStringLiteral("echo"), QVariantMap{{"k", 7}})).toMap();
+        QCOMPARE(echo.value("from").toInt(), 0);
+        QCOMPARE(echo.value("me").toInt(), id);
+        QCOMPARE(echo.value("args").toMap().value("k").toInt(), 7);
+
+        // The child calls the main window while answering: the main window
+        // sees the child's own id as the caller.
+        const QVariantMap back =
+            testing::await(DesktopMultiWindow::invokeMethod(id, QStringLiteral("callMain"), QStringLiteral("hi"))).toMap();
+        QCOMPARE(back.value("method").toString(), QStringLiteral("fromChild"));
+        QCOMPARE(back.value("from").toInt(), id);
+        QCOMPARE(back.value("got").toString(), QStringLiteral("hi"));
+
+        // Window control reaches the child's own window.
+        auto ctl = WindowController::fromWindowId(id);
+        testing::await(ctl->setTitle(QStringLiteral("peer - 远程桌面 - Vantiro")));
+        QCOMPARE(testing::await(DesktopMultiWindow::invokeMethod(id, QStringLiteral("title"))).toString(),
+                 QStringLiteral("peer - 远程桌面 - Vantiro"));
+        testing::await(ctl->show());
+        QVERIFY(testing::await(DesktopMultiWindow::invokeMethod(id, QStringLiteral("visible"))).toBool());
+        const QRectF frame = testing::await(ctl->getFrame());
+        QVERIFY(frame.width() > 0);
+        QVERIFY(testing::await(DesktopMultiWindow::getAllSubWindowIds()).contains(id));
+
+        // A handler's failure comes back as an error, not a hang.
+        QCOMPARE(callError(id, QStringLiteral("noSuchMethod")), QStringLiteral("HANDLER_FAILED"));
+        testing::await(ctl->close());
+    }
+
+    void sessionArgumentsStayOffTheCommandLine()
+    {
+        const QString secret = QStringLiteral("pw-%1").arg(QCoreApplication::applicationPid());
+        const int id = openWindow(QStringLiteral("{\"type\":1,\"id\":\"123\",\"password\":\"%1\"}").arg(secret));
+        QVERIFY(id > 0);
+        const qint64 pid = host()->childPid(id);
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        QVERIFY(cmdline.open(QIODevice::ReadOnly));
+        const QList<QByteArray> parts = cmdline.readAll().split('\0');
+        QVERIFY(!parts.join(' ').contains(secret.toUtf8()));
+        QCOMPARE(parts.value(1), QByteArray("multi_window"));
+        QCOMPARE(parts.value(2), QByteArray::number(id));
+        // The child still got its arguments through the hand-over.
+        const QVariantMap echo = testing::await(DesktopMultiWindow::invokeMethod(id, QStringLiteral("echo"))).toMap();
+        QCOMPARE(echo.value("me").toInt(), id);
+    }
+
+    void callToGoneWindowFailsAtOnce()
+    {
+        const int id = openWindow(QStringLiteral("{}"));
+        QVERIFY(id > 0);
+        QSignalSpy gone(host(), &KitHost::childGone);
+        QVERIFY(testing::await(DesktopMultiWindow::invokeMethod(id, QStringLiteral("quit"))).toBool());
+        QVERIFY(gone.wait(15000) || !gone.isEmpty());
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(callError(id, QStringLiteral("echo")), QStringLiteral("WINDOW_GONE"));
+        QCOMPARE(callError(987654, QStringLiteral("echo")), QStringLiteral("WINDOW_GONE"));
+        QVERIFY(t.elapsed() < 5000);
+        QVERIFY(!testing::await(DesktopMultiWindow::getAllSubWindowIds()).contains(id));
+
+        // A call in flight when its window dies fails too.
+        const int other = openWindow(QStringLiteral("{}"));
+        QVERIFY(other > 0);
+        QCOMPARE(callError(other, QStringLiteral("dieWithoutAnswer")), QStringLiteral("WINDOW_GONE"));
+    }
+
+    void windowIdsAreNeverReused()
+    {
+        const int a = openWindow(QStringLiteral("{}"));
+        QVERIFY(a > 0);
+        QSignalSpy gone(host(), &KitHost::childGone);
+        testing::await(DesktopMultiWindow::invokeMethod(a, QStringLiteral("quit")));
+        QVERIFY(gone.wait(15000) || !gone.isEmpty());
+        const int b = openWindow(QStringLiteral("{}"));
+        QVERIFY(b > a);
+    }
+
+    void peersCannotImpersonateAWindow()
+    {
+        const int id = openWindow(QStringLiteral("{}"));
+        QVERIFY(id > 0);
+        auto helloFrom = [&](const QVariantMap& hello, bool garbageFirst) {
+            QLocalSocket s;
+            s.connectToServer(host()->serverName());
+            if (!s.waitForConnected(5000))
+                return QStringLiteral("no connection");
+            if (garbageFirst) {
+                QByteArray junk("\x00\x00\x00\x03\xff\xff\xff", 7);
+                s.write(junk); // not a map: dropped, the connection stays
+            }
+            s.write(KitCodec::encode(hello));
+            s.flush();
+            const bool dropped = waitUntil([&] { return s.state() != QLocalSocket::ConnectedState; }, 5000);
+            return dropped ? QStringLiteral("dropped") : QStringLiteral("kept");
+        };
+        // The right id with a made-up token, an id that was never given out,
+        // and a second hello for a window that is already connected.
+        QCOMPARE(helloFrom({{"t", "hello"}, {"windowId", id}, {"token", "0000"}}, true), QStringLiteral("dropped"));
+        QCOMPARE(helloFrom({{"t", "hello"}, {"windowId", 424242}, {"token", "0000"}}, false), QStringLiteral("dropped"));
+        QCOMPARE(helloFrom({{"t", "req"}, {"id", 1}, {"ch", windowMessageChannel}, {"m", "echo"}}, false),
+                 QStringLiteral("dropped"));
+        // The real window still answers as itself.
+        QCOMPARE(testing::await(DesktopMultiWindow::invokeMethod(id, QStringLiteral("echo"))).toMap().value("me").toInt(), id);
+    }
+
+    void childrenEndWithTheMainInstance()
+    {
+        QProcess mainInstance;
+        mainInstance.setProgram(QStringLiteral(KIT_PEER_PATH));
+        mainInstance.setArguments({QStringLiteral("--host"), QStringLiteral("2")});
+        mainInstance.start();
+        QVERIFY(mainInstance.waitForStarted());
+        QList<qint64> pids;
+        QVERIFY(waitUntil([&] {
+            while (mainInstance.canReadLine())
+                pids.push_back(mainInstance.readLine().trimmed().toLongLong());
+            mainInstance.waitForReadyRead(10);
+            return pids.size() == 2;
+        }));
+        for (qint64 pid : pids)
+            QVERIFY(processAlive(pid));
+        // Even a main instance that cannot clean up takes its windows along.
+        ::kill(pid_t(mainInstance.processId()), SIGKILL);
+        QVERIFY(mainInstance.waitForFinished(5000));
+        for (qint64 pid : pids)
+            QVERIFY2(waitUntil([&] { return !processAlive(pid); }), qPrintable(QString::number(pid)));
+    }
+};
+
+QTEST_MAIN(TestKitProcess)
+#include "test_kit_process.moc"

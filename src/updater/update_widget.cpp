@@ -17,6 +17,7 @@
 UpdateWidget::UpdateWidget(const QString &url, QWidget *parent) : QWidget(parent), url_(url)
 {
     buildForm();
+    connect(&run_, &UpdateRun::stateChanged, this, &UpdateWidget::onRunStateChanged);
     frameMain_->installEventFilter(this);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -81,6 +82,7 @@ void UpdateWidget::startDownload()
     QFile::remove(packagePath_); // every run downloads the whole package
     progressBar_->setValue(0);
     progressBar_->setTextVisible(false);
+    run_.startDownload();
 
     HttpRequest request;
     request.setUrl(url_);
@@ -97,32 +99,43 @@ void UpdateWidget::onDownloadError(int)
     frameProgress_->hide();
 }
 
-void UpdateWidget::onDownloadProgress(qint64 total, qint64 received)
+void UpdateWidget::showPercent(bool changed)
 {
-    int full = 0;
-    if (total > 0)
-        full = int(double(received) / double(total) * 100.0);
-    const int shown = full / 2;
-    labelProgressValue_->setText(QStringLiteral("%1%").arg(shown));
-    if (progressBar_->value() != shown) {
+    labelProgressValue_->setText(run_.percentText());
+    if (changed && progressBar_->value() != run_.percent()) {
         progressBar_->repaint();
-        progressBar_->setValue(shown);
+        progressBar_->setValue(run_.percent());
     }
 }
 
-void UpdateWidget::showFailure(const QString &text)
+void UpdateWidget::onDownloadProgress(qint64 total, qint64 received)
 {
-    QMessageBox::warning(this, QStringLiteral("更新失败"), text, QMessageBox::Ok);
-    QCoreApplication::exit(-1);
+    showPercent(run_.downloadProgress(total, received));
+}
+
+void UpdateWidget::onRunStateChanged(UpdateRun::State state)
+{
+    switch (state) {
+    case UpdateRun::State::Extracting:
+        showPercent(true);
+        break;
+    case UpdateRun::State::Succeeded:
+        close(); // the last window: the event loop ends with 0
+        break;
+    case UpdateRun::State::Failed:
+        QMessageBox::warning(this, run_.failureTitle(), run_.failureText(), QMessageBox::Ok);
+        QCoreApplication::exit(-1);
+        break;
+    default:
+        break;
+    }
 }
 
 void UpdateWidget::onDownloadFinished(ReplyPtr reply)
 {
-    if (reply->statusCode() != 200 || reply->errorCode() != 0) {
-        qDebug() << "net error:" << reply->errorString();
-        showFailure(QStringLiteral("对不起，下载失败：") + reply->errorString());
+    run_.downloadFinished(reply->statusCode(), reply->errorCode(), reply->errorString());
+    if (run_.state() != UpdateRun::State::Extracting)
         return;
-    }
     const QString programFolder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
     const QString packagePath = QDir::toNativeSeparators(packagePath_);
     auto *extracter = new ZipArchiveExtracter(packagePath, programFolder);
@@ -137,26 +150,17 @@ void UpdateWidget::onDownloadFinished(ReplyPtr reply)
 
 void UpdateWidget::onExtractProgress(uint64_t progress, uint64_t totalSize)
 {
-    int value = 50;
-    if (totalSize > 0)
-        value = 50 + int(double(progress) / double(totalSize) * 50.0);
-    labelProgressValue_->setText(QStringLiteral("%1%").arg(value));
-    if (progressBar_->value() == value)
-        return;
-    progressBar_->repaint();
-    qDebug() << "real progress:" << value;
-    progressBar_->setValue(value);
+    showPercent(run_.extractProgress(progress, totalSize));
 }
 
 void UpdateWidget::onExtractSuccess()
 {
-    close();
+    run_.extractSucceeded();
 }
 
 void UpdateWidget::onExtractFail(QString errMsg)
 {
-    qDebug() << "extract error:" << errMsg;
-    showFailure(QStringLiteral("对不起，解压失败：") + errMsg);
+    run_.extractFailed(errMsg);
 }
 
 void UpdateWidget::waitForExtraction()

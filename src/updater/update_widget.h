@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http_reply.h"
+#include "update_run.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -42,7 +43,8 @@ public slots:
 
 private:
     void buildForm();
-    void showFailure(const QString &text);
+    void showPercent(bool changed);
+    void onRunStateChanged(UpdateRun::State state);
 
     QFrame *frameMain_ = nullptr;
     QFrame *frameTitle_ = nullptr;
@@ -51,6 +53,7 @@ private:
     QLabel *labelProgressValue_ = nullptr;
     QProgressBar *progressBar_ = nullptr;
 
+    UpdateRun run_;
     QString url_;
     QString packagePath_;
     std::thread extractionThread_;

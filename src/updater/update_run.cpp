@@ -1,0 +1,87 @@
+#include "update_run.h"
+
+#include <QDebug>
+
+UpdateRun::UpdateRun(QObject *parent) : QObject(parent) {}
+
+bool UpdateRun::setState(State next)
+{
+    bool legal = false;
+    switch (state_) {
+    case State::Idle: legal = next == State::Downloading; break;
+    case State::Downloading: legal = next == State::Extracting || next == State::Failed; break;
+    case State::Extracting: legal = next == State::Succeeded || next == State::Failed; break;
+    case State::Succeeded:
+    case State::Failed: legal = false; break;
+    }
+    if (!legal)
+        return false;
+    state_ = next;
+    emit stateChanged(state_);
+    return true;
+}
+
+bool UpdateRun::setPercent(int value)
+{
+    if (value == percent_)
+        return false;
+    percent_ = value;
+    return true;
+}
+
+void UpdateRun::startDownload()
+{
+    if (setState(State::Downloading))
+        setPercent(0);
+}
+
+bool UpdateRun::downloadProgress(qint64 total, qint64 received)
+{
+    if (state_ != State::Downloading)
+        return false;
+    int full = 0;
+    if (total > 0)
+        full = int(double(received) / double(total) * 100.0);
+    return setPercent(full / 2);
+}
+
+bool UpdateRun::extractProgress(std::uint64_t progress, std::uint64_t totalSize)
+{
+    if (state_ != State::Extracting)
+        return false;
+    int value = 50;
+    if (totalSize > 0)
+        value = 50 + int(double(progress) / double(totalSize) * 50.0);
+    if (!setPercent(value))
+        return false;
+    qDebug() << "real progress:" << value;
+    return true;
+}
+
+void UpdateRun::downloadFinished(long status, int result, const QString &errorText)
+{
+    if (state_ != State::Downloading)
+        return;
+    if (status != 200 || result != 0) {
+        qDebug() << "net error:" << errorText;
+        failureText_ = QStringLiteral("对不起，下载失败：") + errorText;
+        setState(State::Failed);
+        return;
+    }
+    setState(State::Extracting);
+    setPercent(50);
+}
+
+void UpdateRun::extractSucceeded()
+{
+    setState(State::Succeeded);
+}
+
+void UpdateRun::extractFailed(const QString &message)
+{
+    if (state_ != State::Extracting)
+        return;
+    qDebug() << "extract error:" << message;
+    failureText_ = QStringLiteral("对不起，解压失败：") + message;
+    setState(State::Failed);
+}

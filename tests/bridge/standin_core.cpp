@@ -1,0 +1,168 @@
+#include "standin_core.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QThread>
+#include <dlfcn.h>
+#include <stdexcept>
+
+namespace {
+
+template <typename Fn>
+Fn resolve(void *handle, const char *name)
+{
+    void *p = dlsym(handle, name);
+    if (!p)
+        throw std::runtime_error(std::string("stand-in core lacks ") + name);
+    return reinterpret_cast<Fn>(p);
+}
+
+}  // namespace
+
+StandinCore &StandinCore::instance()
+{
+    static StandinCore core;
+    return core;
+}
+
+StandinCore::StandinCore()
+{
+    const QString path = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("libtessaro.so"));
+    m_handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_handle)
+        throw std::runtime_error(std::string("cannot open the stand-in core: ") + dlerror());
+}
+
+void *StandinCore::symbol(const char *name) const
+{
+    return dlsym(m_handle, name);
+}
+
+void StandinCore::enableJournal(bool on)
+{
+    resolve<void (*)(int)>(m_handle, "tessaro_test_journal_enable")(on ? 1 : 0);
+}
+
+QJsonArray StandinCore::journal() const
+{
+    char *text = resolve<char *(*)()>(m_handle, "tessaro_test_journal")();
+    const QJsonArray entries = QJsonDocument::fromJson(QByteArray(text)).array();
+    resolve<void (*)(char *)>(m_handle, "tessaro_test_free")(text);
+    return entries;
+}
+
+void StandinCore::clearJournal()
+{
+    resolve<void (*)()>(m_handle, "tessaro_test_journal_clear")();
+}
+
+QJsonArray StandinCore::calls() const
+{
+    QJsonArray out;
+    for (const QJsonValue &v : journal()) {
+        if (v.toObject().contains(QStringLiteral("op")))
+            out.append(v);
+    }
+    return out;
+}
+
+int StandinCore::supportCalls(const char *exportName) const
+{
+    return supportValues(exportName).size();
+}
+
+QList<qint64> StandinCore::supportValues(const char *exportName) const
+{
+    QList<qint64> out;
+    for (const QJsonValue &v : journal()) {
+        const QJsonObject o = v.toObject();
+        if (!o.contains(QStringLiteral("op")) && o.value(QStringLiteral("export")).toString() == QLatin1String(exportName))
+            out.append(o.value(QStringLiteral("value")).toString().toLongLong());
+    }
+    return out;
+}
+
+void StandinCore::failNext(const char *op, const char *code, const char *message)
+{
+    resolve<void (*)(const char *, const char *, const char *)>(m_handle, "tessaro_test_fail_next")(op, code, message);
+}
+
+void StandinCore::answerNextRaw(const char *op, const char *raw)
+{
+    resolve<void (*)(const char *, const char *)>(m_handle, "tessaro_test_answer_next_raw")(op, raw);
+}
+
+void StandinCore::postRaw(int64_t port, const char *raw)
+{
+    resolve<void (*)(int64_t, const char *)>(m_handle, "tessaro_test_post_raw")(port, raw);
+}
+
+int StandinCore::injectGlobalEvent(const char *appType, const QByteArray &json)
+{
+    return resolve<int (*)(const char *, const char *)>(m_handle, "tessaro_test_inject_global_event")(appType,
+                                                                                                      json.constData());
+}
+
+int64_t StandinCore::globalStreamPort(const char *appType)
+{
+    return resolve<int64_t (*)(const char *)>(m_handle, "tessaro_test_global_stream_port")(appType);
+}
+
+int StandinCore::injectSessionEvent(const QString &sessionId, const QByteArray &json)
+{
+    return resolve<int (*)(const char *, const char *)>(m_handle, "tessaro_test_inject_session_event")(
+        sessionId.toUtf8().constData(), json.constData());
+}
+
+int64_t StandinCore::sessionStreamPort(const QString &sessionId)
+{
+    return resolve<int64_t (*)(const char *)>(m_handle, "tessaro_test_session_stream_port")(sessionId.toUtf8().constData());
+}
+
+int StandinCore::pushFrame(const QString &sessionId, int width, int height, const uint8_t *bgra)
+{
+    return resolve<int (*)(const char *, int, int, const uint8_t *)>(m_handle, "tessaro_test_push_frame")(
+        sessionId.toUtf8().constData(), width, height, bgra);
+}
+
+void StandinCore::waitIdle()
+{
+    resolve<void (*)()>(m_handle, "tessaro_test_wait_idle")();
+}
+
+void StandinCore::reset()
+{
+    resolve<void (*)()>(m_handle, "tessaro_test_reset")();
+}
+
+QString StandinCore::stateDir() const
+{
+    char *text = resolve<char *(*)()>(m_handle, "tessaro_test_state_dir")();
+    const QString dir = QString::fromUtf8(text);
+    resolve<void (*)(char *)>(m_handle, "tessaro_test_free")(text);
+    return dir;
+}
+
+bool spinUntil(const std::function<bool()> &done)
+{
+    QDeadlineTimer deadline(10000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void drainCore()
+{
+    StandinCore::instance().waitIdle();
+    // Everything posted is in the UI queue now; two passes also run what
+    // the first pass queued.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}

@@ -63,6 +63,18 @@ bool StagedMove::run()
     while (it.hasNext())
         files << QDir(staging_).relativeFilePath(it.next());
     files.sort();
+    // Folders of the package that hold no file still have to exist.
+    QStringList folders;
+    QDirIterator dirs(staging_, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (dirs.hasNext())
+        folders << QDir(staging_).relativeFilePath(dirs.next());
+    folders.sort();
+    for (const QString &folder : folders) {
+        if (!makeParents(folder + QStringLiteral("/."))) {
+            rollBack();
+            return false;
+        }
+    }
 
     for (const QString &relative : files) {
         Step step{relative};

@@ -152,6 +152,7 @@ private slots:
         zip.addDir("sub");
         zip.addFile("sub/b.txt", "new b");
         zip.addFile("fresh/deep/c.txt", "c");
+        zip.addDir("logs/empty");
         addSigned(zip, "deskui", program_, 0100755, "signer");
         QVERIFY(zip.write(archive_));
         const ino_t oldInode = inodeOf(prog_ + QStringLiteral("/a.txt"));
@@ -162,6 +163,7 @@ private slots:
         QCOMPARE(readAll(prog_ + QStringLiteral("/a.txt")), QByteArray("new a"));
         QCOMPARE(readAll(prog_ + QStringLiteral("/sub/b.txt")), QByteArray("new b"));
         QCOMPARE(readAll(prog_ + QStringLiteral("/fresh/deep/c.txt")), QByteArray("c"));
+        QVERIFY(QFileInfo(prog_ + QStringLiteral("/logs/empty")).isDir());
         QCOMPARE(readAll(prog_ + QStringLiteral("/deskui")), program_);
         QVERIFY(QFileInfo(prog_ + QStringLiteral("/deskui")).isExecutable());
         QVERIFY(inodeOf(prog_ + QStringLiteral("/a.txt")) != oldInode); // renamed in, not rewritten
@@ -392,6 +394,7 @@ private slots:
         ZipWriter zip;
         zip.addFile("a.txt", "new a");
         zip.addFile("new/n.txt", "n");
+        zip.addDir("newdir/inner");
         zip.addFile("sub/b.txt", "new b");
         zip.addFile("zz", "file now");
         QVERIFY(zip.write(archive_));

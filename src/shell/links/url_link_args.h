@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+#include <variant>
+
+#include "link_request.h"
+
+// A link split into its parts, as written (the authority and path
+// percent-decoded, the query raw).
+struct RawLink {
+    QString scheme;
+    QString authority;
+    QString path;
+    bool hasQuery = false;
+    QString query;
+};
+
+// None when the text is not a URI: blanks or control characters, a broken
+// percent escape, no scheme.
+std::optional<RawLink> parseRawLink(const QString& text);
+
+// The argument form of a link of the program's scheme: an empty list brings
+// the main window to the front; none means it is not a link of this program.
+std::optional<QStringList> urlLinkToCmdArgs(const RawLink& uri);
+std::optional<QStringList> urlLinkToCmdArgs(const QString& link);
+// A parsed URL has already lost a numeric authority's form; prefer the text.
+std::optional<QStringList> urlLinkToCmdArgs(const QUrl& uri);
+
+// What an argument list asks for.
+struct LinkArgsParse {
+    enum class Outcome {
+        request,   // a session request
+        showMain,  // an empty list: bring the main window to the front
+        none,      // no session option with a peer id
+        refused,   // a session option whose value cannot be taken
+    };
+    Outcome outcome = Outcome::none;
+    SessionLinkRequest request;
+    QString reason; // for refused: why, without echoing the value
+};
+
+LinkArgsParse parseLinkArgs(const QStringList& args);
+
+// Why a peer id from outside is refused, or an empty text when it is fine.
+QString peerIdProblem(const QString& peerId);
+
+// For the debug output: the link without the value of its "password" query
+// parameter, and argument lists without the value after "--password".
+QString redactedLink(const QString& link);
+QStringList redactedArgs(const QStringList& args);

@@ -115,12 +115,15 @@ TESSARO_EXPORT void free_WireSyncReturn(WireSyncReturn value)
     CoreValue::freeObject(value);
 }
 
+#ifndef TESSARO_WITHOUT_FRAME_FETCH
+// A build without it stands for a core that lacks the frame fetch.
 TESSARO_EXPORT const uint8_t *session_get_rgba(const char *sessionId)
 {
     if (!sessionId)
         return nullptr;
     return Core::instance().currentFrame(QString::fromUtf8(sessionId).toLower());
 }
+#endif
 
 #define TESSARO_EXPORT_ASYNC(exp, decoder, args)                                                      \
     TESSARO_EXPORT void wire_##exp(int64_t port TESSARO_PARAMS(args))                                 \

@@ -132,6 +132,7 @@ void BitArchiveReader::extract(const QHash<std::uint32_t, ExtractCallback::Targe
     std::sort(indices.begin(), indices.end()); // the library walks them in order
     Ref<ExtractCallback> callback(new ExtractCallback(plan, std::move(progress), std::move(total), std::move(file)));
     const sz::HRESULT hr = archive_->Extract(indices.data(), std::uint32_t(indices.size()), 0, callback.p);
+    callback.p->finish();
     const QString error = callback.p->errorString();
     if (!error.isEmpty())
         throw BitException(error.toStdString());

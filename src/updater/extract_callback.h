@@ -26,6 +26,8 @@ public:
     ExtractCallback(QHash<std::uint32_t, Target> plan, ProgressCallback progress, TotalCallback total,
                     FileCallback file);
 
+    // Closes a file the library left open after an abort, keeping its error.
+    void finish() { closeCurrent(); }
     // First failure seen while extracting, empty when none.
     QString errorString() const { return error_; }
 

@@ -163,6 +163,18 @@ private slots:
         QCOMPARE(readFile(file), body_);
     }
 
+    void fullDiskFailsTheDownload()
+    {
+        if (!QFile::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full here");
+        HttpRequest request;
+        request.setUrl(server_.url(QStringLiteral("/len")));
+        request.setFilePath(QStringLiteral("/dev/full")); // every write fails with "no space left"
+        const ReplyPtr reply = request.perform(HTTP::Download, false);
+        QCOMPARE(reply->errorCode(), 23); // write error
+        QVERIFY(!reply->errorString().isEmpty());
+    }
+
     void redirectsAreFollowedAndLaterHeadersWin()
     {
         HttpRequest request;

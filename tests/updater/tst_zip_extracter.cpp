@@ -12,6 +12,8 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -384,6 +386,30 @@ private slots:
         QVERIFY2(out.failure.contains(QStringLiteral("Refusing")), qPrintable(out.failure));
         QCOMPARE(snapshot(root_->path()), before);
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/abs-from-zip")));
+    }
+
+    // A write that fails midway (as on a full disk) leaves the program folder
+    // as it was.
+    void writeFailureMidwayChangesNothing()
+    {
+        ZipWriter zip;
+        zip.addFile("a.txt", "new a");
+        zip.addFile("big.bin", QByteArray(512 * 1024, 'x'));
+        zip.addFile("sub/b.txt", "new b");
+        QVERIFY(zip.write(archive_));
+        const Snapshot before = snapshot(root_->path());
+        rlimit saved {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 64 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const Outcome out = run();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(!out.succeeded);
+        QVERIFY2(out.failure.contains(QStringLiteral("big.bin")), qPrintable(out.failure));
+        QCOMPARE(snapshot(root_->path()), before);
     }
 
     void failedMoveIsRolledBack()

@@ -1,0 +1,296 @@
+// What the stand-in core keeps: option stores in files shared by several
+// processes, this device's identity and passwords, recent peers, sessions
+// and their frames.
+#include "await_result.h"
+#include "brisko_impl.h"
+#include "standin_core.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+QJsonObject fileObject(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+// Replaces a store file the way another process does: a new file renamed
+// over the old one.
+void replaceFile(const QString &path, const QJsonObject &content)
+{
+    QSaveFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(content).toJson());
+    QVERIFY(f.commit());
+}
+
+}  // namespace
+
+class TestStandinCore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void optionStores_data();
+    void optionStores();
+    void filesAreOwnerOnlyAndWrittenBeforeTheReply();
+    void anotherProcessesWriteIsSeen();
+    void concurrentProcessesLoseNoWrite();
+    void deviceIdentityAndPasswords();
+    void recentPeersAndTheirEvent();
+    void sessionCloseEndsItsStream();
+    void newerFrameWaitsUntilTheCurrentOneIsConsumed();
+
+private:
+    QTemporaryDir m_state;
+    std::unique_ptr<BriskoImpl> m_impl;
+};
+
+void TestStandinCore::initTestCase()
+{
+    QVERIFY(m_state.isValid());
+    qputenv("TESSARO_STATE_DIR", QFile::encodeName(m_state.path() + QStringLiteral("/state")));
+    m_impl = std::make_unique<BriskoImpl>([](const char *name) { return StandinCore::instance().symbol(name); });
+    QCOMPARE(StandinCore::instance().stateDir(), m_state.path() + QStringLiteral("/state"));
+}
+
+void TestStandinCore::cleanupTestCase()
+{
+    drainCore();
+    m_impl.reset();
+}
+
+void TestStandinCore::optionStores_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("global") << "global" << "options.json";
+    QTest::newRow("local") << "local" << "local.json";
+    QTest::newRow("user default") << "userDefault" << "user_default.json";
+    QTest::newRow("local UI") << "localUi" << "local_ui.json";
+    QTest::newRow("peer UI") << "peerUi" << "peers.json";
+}
+
+void TestStandinCore::optionStores()
+{
+    QFETCH(QString, store);
+    QFETCH(QString, file);
+    BriskoImpl &b = *m_impl;
+    const QString key = QStringLiteral("key-") + store;
+    const QString value = QStringLiteral("值 ") + store;
+
+    auto get = [&]() -> QString {
+        if (store == QLatin1String("global"))
+            return awaitResult(b.mainGetOption(key));
+        if (store == QLatin1String("local"))
+            return b.mainGetLocalOption(key);
+        if (store == QLatin1String("userDefault"))
+            return b.mainGetUserDefaultOption(key);
+        if (store == QLatin1String("localUi"))
+            return b.getLocalUiOption(key);
+        return b.mainGetPeerUiOptionSync(QStringLiteral("123456789"), key);
+    };
+    auto set = [&](const QString &v) {
+        if (store == QLatin1String("global"))
+            awaitResult(b.mainSetOption(key, v));
+        else if (store == QLatin1String("local"))
+            awaitResult(b.mainSetLocalOption(key, v));
+        else if (store == QLatin1String("userDefault"))
+            awaitResult(b.mainSetUserDefaultOption(key, v));
+        else if (store == QLatin1String("localUi"))
+            awaitResult(b.setLocalUiOption(key, v));
+        else
+            b.mainSetPeerUiOptionSync(QStringLiteral("123456789"), key, v);
+    };
+
+    QCOMPARE(get(), QString());  // unset reads empty
+    set(value);
+    QCOMPARE(get(), value);
+    QVERIFY(QFile::exists(m_state.path() + QStringLiteral("/state/") + file));
+    set(QString());
+    QCOMPARE(get(), QString());
+}
+
+void TestStandinCore::filesAreOwnerOnlyAndWrittenBeforeTheReply()
+{
+    awaitResult(m_impl->mainSetOption(QStringLiteral("relay-server"), QStringLiteral("relay.example:21117")));
+    // The reply came, so the file holds the write.
+    const QString path = m_state.path() + QStringLiteral("/state/options.json");
+    QCOMPARE(fileObject(path).value(QStringLiteral("relay-server")).toString(), QStringLiteral("relay.example:21117"));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions file = QFileInfo(path).permissions();
+    QVERIFY(file.testFlag(QFileDevice::ReadOwner) && file.testFlag(QFileDevice::WriteOwner));
+    QVERIFY(!(file & others));
+    const QFileDevice::Permissions dir = QFileInfo(m_state.path() + QStringLiteral("/state")).permissions();
+    QVERIFY(!(dir & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther)));
+}
+
+void TestStandinCore::anotherProcessesWriteIsSeen()
+{
+    const QString path = m_state.path() + QStringLiteral("/state/local.json");
+    awaitResult(m_impl->mainSetLocalOption(QStringLiteral("theme"), QStringLiteral("dark")));
+    QCOMPARE(m_impl->mainGetLocalOption(QStringLiteral("theme")), QStringLiteral("dark"));
+
+    QJsonObject changed = fileObject(path);
+    changed.insert(QStringLiteral("theme"), QStringLiteral("light"));
+    replaceFile(path, changed);
+    QCOMPARE(m_impl->mainGetLocalOption(QStringLiteral("theme")), QStringLiteral("light"));
+
+    // And a real second process, through its own bridge.
+    QProcess writer;
+    writer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bridge_option_writer"),
+                 {QStringLiteral("from-other-"), QStringLiteral("1")});
+    QVERIFY(writer.waitForFinished(30000));
+    QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(writer.exitCode(), 0);
+    QCOMPARE(awaitResult(m_impl->mainGetOption(QStringLiteral("from-other-0"))), QStringLiteral("0"));
+}
+
+void TestStandinCore::concurrentProcessesLoseNoWrite()
+{
+    const int count = 15;
+    QProcess a;
+    QProcess b;
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/bridge_option_writer");
+    a.start(program, {QStringLiteral("a-"), QString::number(count)});
+    b.start(program, {QStringLiteral("b-"), QString::number(count)});
+    // This process writes too, at the same time.
+    for (int i = 0; i < count; ++i)
+        awaitResult(m_impl->mainSetOption(QStringLiteral("c-") + QString::number(i), QString::number(i)));
+    // The loop above may already have seen them finish.
+    QVERIFY(a.state() == QProcess::NotRunning || a.waitForFinished(60000));
+    QVERIFY(b.state() == QProcess::NotRunning || b.waitForFinished(60000));
+    QCOMPARE(a.exitCode(), 0);
+    QCOMPARE(b.exitCode(), 0);
+
+    for (const char *prefix : {"a-", "b-", "c-"}) {
+        for (int i = 0; i < count; ++i) {
+            const QString key = QLatin1String(prefix) + QString::number(i);
+            QCOMPARE(awaitResult(m_impl->mainGetOption(key)), QString::number(i));
+        }
+    }
+}
+
+void TestStandinCore::deviceIdentityAndPasswords()
+{
+    BriskoImpl &b = *m_impl;
+    const QString id = awaitResult(b.mainGetMyId());
+    QCOMPARE(id.size(), 9);
+    QVERIFY(id.toLongLong() >= 100000000);
+    QCOMPARE(awaitResult(b.mainGetMyId()), id);
+    QCOMPARE(fileObject(m_state.path() + QStringLiteral("/state/device.json")).value(QStringLiteral("id")).toString(), id);
+
+    // No built-in password: none until one is set, a random temporary one.
+    QCOMPARE(awaitResult(b.mainGetPermanentPassword()), QString());
+    const QString first = awaitResult(b.mainGetTemporaryPassword());
+    QCOMPARE(first.size(), 6);
+    QCOMPARE(awaitResult(b.mainGetTemporaryPassword()), first);
+    awaitResult(b.mainSetOption(QStringLiteral("temporary-password-length"), QStringLiteral("8")));
+    awaitResult(b.mainUpdateTemporaryPassword());
+    const QString second = awaitResult(b.mainGetTemporaryPassword());
+    QCOMPARE(second.size(), 8);
+    QVERIFY(second != first);
+
+    awaitResult(b.mainSetPermanentPassword(QStringLiteral("s3cret!")));
+    QCOMPARE(awaitResult(b.mainGetPermanentPassword()), QStringLiteral("s3cret!"));
+
+    // The service status follows "stop-service".
+    awaitResult(b.mainStopService());
+    QCOMPARE(awaitResult(b.mainGetOption(QStringLiteral("stop-service"))), QStringLiteral("Y"));
+    QCOMPARE(QJsonDocument::fromJson(awaitResult(b.mainGetConnectStatus()).toUtf8()).object().value(QStringLiteral("status_num")).toInt(), -1);
+    awaitResult(b.mainStartService());
+    QCOMPARE(awaitResult(b.mainGetOption(QStringLiteral("stop-service"))), QString());
+    QCOMPARE(QJsonDocument::fromJson(awaitResult(b.mainGetConnectStatus()).toUtf8()).object().value(QStringLiteral("status_num")).toInt(), 1);
+}
+
+void TestStandinCore::recentPeersAndTheirEvent()
+{
+    BriskoImpl &b = *m_impl;
+    StandinCore::instance().reset();
+    QStringList events;
+    BriskoStream<QString> stream = b.startGlobalEventStream(QStringLiteral("main"));
+    stream.listen([&](QString text) { events.append(text); });
+
+    b.sessionAddSync(QUuid::createUuid(), QStringLiteral("111111111"), false, false, false, {}, false, {});
+    b.sessionAddSync(QUuid::createUuid(), QStringLiteral("222222222"), false, false, false, {}, false, {});
+    QCOMPARE(awaitResult(b.mainGetLastRemoteId()), QStringLiteral("222222222"));
+    awaitResult(b.mainSetPeerAlias(QStringLiteral("111111111"), QStringLiteral("办公室")));
+
+    const QJsonArray peers =
+        QJsonDocument::fromJson(b.mainLoadRecentPeersSync().toUtf8()).object().value(QStringLiteral("peers")).toArray();
+    QCOMPARE(peers.size(), 2);
+    QCOMPARE(peers.at(0).toObject().value(QStringLiteral("id")).toString(), QStringLiteral("222222222"));
+    QCOMPARE(peers.at(1).toObject().value(QStringLiteral("alias")).toString(), QStringLiteral("办公室"));
+
+    awaitResult(b.mainLoadRecentPeers());
+    drainCore();
+    QCOMPARE(events.size(), 1);
+    const QJsonObject event = QJsonDocument::fromJson(events.at(0).toUtf8()).object();
+    QCOMPARE(event.value(QStringLiteral("name")).toString(), QStringLiteral("load_recent_peers"));
+    QCOMPARE(QJsonDocument::fromJson(event.value(QStringLiteral("peers")).toString().toUtf8()).array().size(), 2);
+
+    QCOMPARE(QJsonDocument::fromJson(awaitResult(b.mainGetNewStoredPeers()).toUtf8()).array().size(), 2);
+    QCOMPARE(awaitResult(b.mainGetNewStoredPeers()), QString());
+    awaitResult(b.mainRemovePeer(QStringLiteral("111111111")));
+    QCOMPARE(QJsonDocument::fromJson(b.mainLoadRecentPeersSync().toUtf8()).object().value(QStringLiteral("peers")).toArray().size(), 1);
+    stream.cancel();
+}
+
+void TestStandinCore::sessionCloseEndsItsStream()
+{
+    BriskoImpl &b = *m_impl;
+    const QUuid session = QUuid::createUuid();
+    b.sessionAddSync(session, QStringLiteral("333333333"), false, false, false, {}, false, {});
+    QStringList items;
+    bool done = false;
+    BriskoStream<EventToUI> stream = b.sessionStart(session, QStringLiteral("333333333"));
+    stream.listen([&](EventToUI item) { items.append(item.toString()); }, {}, [&] { done = true; });
+    QCOMPARE(StandinCore::instance().injectSessionEvent(session.toString(QUuid::WithoutBraces), "{\"name\":\"msgbox\"}"), 1);
+    awaitResult(b.sessionClose(session));
+    drainCore();
+    QCOMPARE(items, QStringList{"EventToUI.event(field0: {\"name\":\"msgbox\"})"});
+    QVERIFY(done);
+    QCOMPARE(StandinCore::instance().injectSessionEvent(session.toString(QUuid::WithoutBraces), "{}"), -1);
+}
+
+void TestStandinCore::newerFrameWaitsUntilTheCurrentOneIsConsumed()
+{
+    BriskoImpl &b = *m_impl;
+    const QUuid session = QUuid::createUuid();
+    const QString key = session.toString(QUuid::WithoutBraces);
+    b.sessionAddSync(session, QStringLiteral("444444444"), false, false, false, {}, false, {});
+    int frames = 0;
+    BriskoStream<EventToUI> stream = b.sessionStart(session, QStringLiteral("444444444"));
+    stream.listen([&](EventToUI item) { frames += item.isRgba() ? 1 : 0; });
+
+    QCOMPARE(StandinCore::instance().pushFrame(key, 4, 2), 1);
+    QCOMPARE(StandinCore::instance().pushFrame(key, 8, 8), 1);
+    drainCore();
+    QCOMPARE(frames, 2);
+    // The first frame stays what the UI reads until it is consumed.
+    QCOMPARE(b.sessionGetRgbaSize(session), 4ULL * 2 * 4);
+    b.sessionNextRgba(session);
+    QCOMPARE(b.sessionGetRgbaSize(session), 8ULL * 8 * 4);
+    b.sessionNextRgba(session);
+    QCOMPARE(b.sessionGetRgbaSize(session), 0ULL);
+    stream.cancel();
+}
+
+QTEST_GUILESS_MAIN(TestStandinCore)
+#include "tst_standin_core.moc"

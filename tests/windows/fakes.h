@@ -47,7 +47,8 @@ public:
         calls << "getAllSubWindowIds";
         if (failSubWindowIds)
             throw std::runtime_error("channel gone");
-        co_return subWindows;
+        QList<int> copy = subWindows; // co_return of a member would move it out
+        co_return copy;
     }
     QCoro::Task<QVariant> invokeMethod(int target, QString method, QVariant arguments) override
     {
@@ -62,7 +63,12 @@ public:
     }
     FAKE_KIT_OP(show)
     FAKE_KIT_OP(hide)
-    FAKE_KIT_OP(close)
+    QCoro::Task<> close(int id) override
+    {
+        calls << QStringLiteral("close %1").arg(id);
+        subWindows.removeAll(id); // gone from the kit's list, as the real one does
+        co_return;
+    }
     FAKE_KIT_OP(center)
     FAKE_KIT_OP(focus)
     FAKE_KIT_OP(minimize)

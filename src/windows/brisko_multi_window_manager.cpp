@@ -1,0 +1,368 @@
+#include "brisko_multi_window_manager.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QVariantMap>
+
+#include <exception>
+
+#include "state_global.h"
+#include "window_positions.h"
+
+namespace {
+
+QString jsonText(const QString& s)
+{
+    const QByteArray a = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(a.mid(1, a.size() - 2));
+}
+
+QString errorText(const std::exception_ptr& e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        return QString::fromUtf8(ex.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+QString formatId(const QString& id)
+{
+    QString plain = id;
+    plain.remove(QLatin1Char(' '));
+    bool numeric = !plain.isEmpty();
+    for (QChar c : plain)
+        numeric = numeric && c.isDigit();
+    if (!numeric)
+        return plain;
+    // Groups of three from the left; the first holds the remainder.
+    QString out;
+    const int first = plain.size() % 3 == 0 ? 3 : plain.size() % 3;
+    out = plain.left(first);
+    for (int i = first; i < plain.size(); i += 3)
+        out += QLatin1Char(' ') + plain.mid(i, 3);
+    return out;
+}
+
+} // namespace
+
+BriskoMultiWindowManager::BriskoMultiWindowManager(WindowServices services) : s_(std::move(services)) {}
+
+QString BriskoMultiWindowManager::sessionArgs(WindowType type, const QString& remoteId, std::optional<QString> password,
+                                              std::optional<bool> forceRelay, std::optional<QString> switchUuid,
+                                              std::optional<bool> isRDP)
+{
+    auto boolText = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
+    QString out = QStringLiteral("{\"type\":%1,\"id\":%2,\"password\":%3,\"forceRelay\":%4")
+                      .arg(static_cast<int>(type))
+                      .arg(jsonText(remoteId), password ? jsonText(*password) : QStringLiteral("null"),
+                           forceRelay ? boolText(*forceRelay) : QStringLiteral("null"));
+    if (switchUuid)
+        out += QStringLiteral(",\"switch_uuid\":") + jsonText(*switchUuid);
+    if (isRDP)
+        out += QStringLiteral(",\"isRDP\":") + boolText(*isRDP);
+    return out + QLatin1Char('}');
+}
+
+QList<int>* BriskoMultiWindowManager::windowsOf(WindowType type)
+{
+    switch (type) {
+    case WindowType::RemoteDesktop:
+        return &remoteDesktopWindows;
+    case WindowType::FileTransfer:
+        return &fileTransferWindows;
+    case WindowType::PortForward:
+        return &portForwardWindows;
+    default:
+        return nullptr;
+    }
+}
+
+std::optional<WindowType> BriskoMultiWindowManager::knownTypeOf(int windowId) const
+{
+    if (remoteDesktopWindows.contains(windowId))
+        return WindowType::RemoteDesktop;
+    if (fileTransferWindows.contains(windowId))
+        return WindowType::FileTransfer;
+    if (portForwardWindows.contains(windowId))
+        return WindowType::PortForward;
+    const InstanceInfo me = s_.instance();
+    if (me.windowId && *me.windowId == windowId && me.windowType)
+        return me.windowType;
+    return std::nullopt;
+}
+
+bool BriskoMultiWindowManager::opensInTabs(WindowType type) const
+{
+    if (type != WindowType::RemoteDesktop)
+        return true;
+    // An "enable-" option reads as on unless it is "N"; unset counts as on.
+    return !s_.core || s_.core->mainGetLocalOption(QStringLiteral("enable-open-new-connections-in-tabs")) != QLatin1String("N");
+}
+
+QCoro::Task<MultiWindowCallResult> BriskoMultiWindowManager::newRemoteDesktop(QString remoteId,
+                                                                              std::optional<bool> forceRelay,
+                                                                              std::optional<QString> password,
+                                                                              std::optional<QString> switchUuid)
+{
+    co_return co_await newSession(WindowType::RemoteDesktop, QStringLiteral("new_remote_desktop"), remoteId,
+                                  &remoteDesktopWindows, forceRelay, password, std::nullopt, switchUuid);
+}
+
+QCoro::Task<MultiWindowCallResult> BriskoMultiWindowManager::newFileTransfer(QString remoteId,
+                                                                             std::optional<bool> forceRelay,
+                                                                             std::optional<QString> password)
+{
+    co_return co_await newSession(WindowType::FileTransfer, QStringLiteral("new_file_transfer"), remoteId,
+                                  &fileTransferWindows, forceRelay, password);
+}
+
+QCoro::Task<MultiWindowCallResult> BriskoMultiWindowManager::newPortForward(QString remoteId, bool isRDP,
+                                                                            std::optional<bool> forceRelay,
+                                                                            std::optional<QString> password)
+{
+    co_return co_await newSession(WindowType::PortForward, QStringLiteral("new_port_forward"), remoteId,
+                                  &portForwardWindows, forceRelay, password, isRDP);
+}
+
+QCoro::Task<MultiWindowCallResult> BriskoMultiWindowManager::newSession(WindowType type, QString methodName,
+                                                                        QString remoteId, QList<int>* windows,
+                                                                        std::optional<bool> forceRelay,
+                                                                        std::optional<QString> password,
+                                                                        std::optional<bool> isRDP,
+                                                                        std::optional<QString> switchUuid)
+{
+    const QString args = sessionArgs(type, remoteId, password, forceRelay, switchUuid, isRDP);
+    const bool inTabs = opensInTabs(type);
+    if (windows->size() > 1 || !inTabs) {
+        // One after another: the first window that already shows the peer
+        // brings it forward and ends the request.
+        const QList<int> probe = *windows;
+        for (int w : probe) {
+            const QVariant answer = co_await s_.kit->invokeMethod(w, QStringLiteral("active_session"), remoteId);
+            if (answer.type() == QVariant::Bool && answer.toBool())
+                co_return MultiWindowCallResult{answer};
+        }
+    }
+    if (!inTabs) {
+        for (int w : *windows) {
+            if (!inactiveWindows.count(w))
+                continue;
+            co_await WindowPositions(s_).restore(type, w, remoteId);
+            const QVariant answer = co_await s_.kit->invokeMethod(w, methodName, args);
+            s_.kit->show(w);
+            registerActiveWindow(w);
+            co_return MultiWindowCallResult{answer};
+        }
+        co_await newSessionWindow(type, remoteId, args, windows);
+        co_return MultiWindowCallResult{};
+    }
+    if (!windows->isEmpty())
+        co_return co_await call(type, methodName, args);
+    co_await newSessionWindow(type, remoteId, args, windows);
+    co_return MultiWindowCallResult{};
+}
+
+QCoro::Task<int> BriskoMultiWindowManager::newSessionWindow(WindowType type, QString remoteId, QString sessionArgs,
+                                                            QList<int>* windows)
+{
+    const int w = co_await s_.kit->createWindow(sessionArgs);
+    // Sent in this order, none waited for.
+    s_.kit->setFrame(w, QRectF(0, 0, 1280 + 20 * w, 720 + 20 * w));
+    s_.kit->center(w);
+    s_.kit->setTitle(w, getWindowNameWithId(remoteId, type));
+    registerActiveWindow(w);
+    if (windows)
+        windows->append(w);
+    co_return w;
+}
+
+QCoro::Task<MultiWindowCallResult> BriskoMultiWindowManager::call(WindowType type, QString methodName,
+                                                                  QVariant arguments)
+{
+    QList<int> targets;
+    if (type == WindowType::Main)
+        targets = {0};
+    else if (auto* list = windowsOf(type))
+        targets = *list;
+    if (targets.isEmpty() || !s_.kit)
+        co_return MultiWindowCallResult{};
+    int target = targets.first();
+    for (int w : targets) {
+        if (activeWindows.count(w)) {
+            target = w;
+            break;
+        }
+    }
+    co_return MultiWindowCallResult{co_await s_.kit->invokeMethod(target, methodName, arguments)};
+}
+
+QCoro::Task<> BriskoMultiWindowManager::registerActiveWindow(int windowId)
+{
+    activeWindows.insert(windowId);
+    inactiveWindows.erase(windowId);
+    co_return;
+}
+
+QCoro::Task<> BriskoMultiWindowManager::unregisterActiveWindow(int windowId)
+{
+    activeWindows.erase(windowId);
+    if (windowId != 0)
+        inactiveWindows.insert(windowId);
+    co_return;
+}
+
+QCoro::Task<> BriskoMultiWindowManager::closeWindows(WindowType type)
+{
+    if (type == WindowType::Main || type == WindowType::Unknown || !s_.kit)
+        co_return;
+    QList<int> ids;
+    try {
+        ids = co_await s_.kit->getAllSubWindowIds();
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("Failed to getAllSubWindowIds of %1, %2")
+                                  .arg(windowTypeText(type), errorText(std::current_exception()));
+        co_return;
+    }
+    for (int id : ids) {
+        // The kit's list does not tell a window's kind. Windows known to be
+        // of another kind are left to that kind's run, so that each frame
+        // goes to its own kind's record.
+        const auto known = knownTypeOf(id);
+        if (known && *known != type)
+            continue;
+        qDebug().noquote() << "closing multi window: " + windowTypeText(type);
+        co_await WindowPositions(s_).save(type, id);
+        try {
+            co_await s_.kit->setPreventClose(id, false);
+            co_await s_.kit->close(id);
+        } catch (...) {
+            qDebug().noquote() << errorText(std::current_exception());
+            co_return;
+        }
+        activeWindows.erase(id);
+        inactiveWindows.erase(id);
+    }
+    clearWindowType(type);
+}
+
+QCoro::Task<> BriskoMultiWindowManager::closeAllSubWindows()
+{
+    // One kind after another, so that no window is closed twice and every
+    // frame is saved before its window goes.
+    co_await closeWindows(WindowType::RemoteDesktop);
+    co_await closeWindows(WindowType::FileTransfer);
+    co_await closeWindows(WindowType::PortForward);
+}
+
+void BriskoMultiWindowManager::clearWindowType(WindowType type)
+{
+    if (auto* list = windowsOf(type))
+        list->clear();
+}
+
+QString BriskoMultiWindowManager::getWindowNameWithId(const QString& peerId, std::optional<WindowType> overrideType) const
+{
+    const QString label = labelOf ? labelOf(peerId) : peerId;
+    const WindowType type = overrideType ? *overrideType : s_.instance().windowType.value_or(WindowType::Main);
+    return label + QStringLiteral(" - ") + windowTypeTitle(type);
+}
+
+QCoro::Task<> BriskoMultiWindowManager::connect(QString id, bool isFileTransfer, bool isTcpTunneling, bool isRDP)
+{
+    if (id.isEmpty())
+        co_return;
+    const bool isMain = s_.instance().isMain;
+    if (isMain && showIdInConnectBox) {
+        try {
+            showIdInConnectBox(formatId(id));
+        } catch (...) {
+        }
+    }
+    id.remove(QLatin1Char(' '));
+    QString answer = id;
+    if (s_.core)
+        answer = co_await s_.core->mainHandleRelayId(id);
+    const bool forceRelay = answer != id;
+    if (isMain) {
+        co_await connectMainDesktop(answer, forceRelay, isFileTransfer, isTcpTunneling, isRDP);
+    } else {
+        QVariantMap m;
+        m.insert(QStringLiteral("id"), answer);
+        m.insert(QStringLiteral("isFileTransfer"), isFileTransfer);
+        m.insert(QStringLiteral("isTcpTunneling"), isTcpTunneling);
+        m.insert(QStringLiteral("isRDP"), isRDP);
+        m.insert(QStringLiteral("forceRelay"), forceRelay);
+        co_await call(WindowType::Main, QStringLiteral("connect"), m);
+    }
+}
+
+QCoro::Task<> BriskoMultiWindowManager::connectMainDesktop(QString id, std::optional<bool> forceRelay,
+                                                           bool isFileTransfer, bool isTcpTunneling, bool isRDP)
+{
+    if (isFileTransfer)
+        co_await newFileTransfer(id, forceRelay);
+    else if (isTcpTunneling || isRDP)
+        co_await newPortForward(id, isRDP, forceRelay);
+    else
+        co_await newRemoteDesktop(id, forceRelay);
+}
+
+QCoro::Task<> BriskoMultiWindowManager::windowOnTop(std::optional<int> windowId)
+{
+    qDebug().noquote() << QStringLiteral("Bring window '%1' on top")
+                              .arg(windowId ? QString::number(*windowId) : QStringLiteral("null"));
+    if (!windowId) {
+        if (s_.mainWindow) {
+            if (s_.state && s_.state->isMinimized)
+                s_.mainWindow->restore();
+            s_.mainWindow->show();
+            s_.mainWindow->focus();
+        }
+        co_await registerActiveWindow(0);
+        co_return;
+    }
+    if (!s_.kit)
+        co_return;
+    s_.kit->focus(*windowId);
+    s_.kit->show(*windowId);
+    QVariantMap m;
+    m.insert(QStringLiteral("id"), *windowId);
+    call(WindowType::Main, QStringLiteral("show"), m);
+}
+
+QCoro::Task<QVariant> BriskoMultiWindowManager::handleMainWindowCall(QString method, QVariant arguments, bool* handled)
+{
+    if (handled)
+        *handled = true;
+    const QVariantMap m = arguments.toMap();
+    auto idOf = [&]() -> std::optional<int> {
+        bool ok = false;
+        const int id = m.value(QStringLiteral("id")).toInt(&ok);
+        return ok ? std::optional<int>(id) : std::nullopt;
+    };
+    if (method == QLatin1String("main_window_on_top")) {
+        co_await windowOnTop(std::nullopt);
+    } else if (method == QLatin1String("show")) {
+        if (auto id = idOf())
+            co_await registerActiveWindow(*id);
+    } else if (method == QLatin1String("hide")) {
+        if (auto id = idOf())
+            co_await unregisterActiveWindow(*id);
+    } else if (method == QLatin1String("connect")) {
+        const QString id = m.value(QStringLiteral("id")).toString();
+        if (!id.isEmpty()) {
+            const QVariant relay = m.value(QStringLiteral("forceRelay"));
+            co_await connectMainDesktop(id, relay.isNull() ? std::nullopt : std::optional<bool>(relay.toBool()),
+                                        m.value(QStringLiteral("isFileTransfer")).toBool(),
+                                        m.value(QStringLiteral("isTcpTunneling")).toBool(),
+                                        m.value(QStringLiteral("isRDP")).toBool());
+        }
+    } else if (handled) {
+        *handled = false;
+    }
+    co_return QVariant();
+}

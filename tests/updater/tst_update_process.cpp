@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TstUpdateProcess : public QObject
@@ -39,7 +40,10 @@ private slots:
 
     void findsARunningProgramByItsExecutable()
     {
-        const QString sleeper = QStringLiteral("/bin/sleep");
+        // A copy of its own, so no other process runs the same executable.
+        QTemporaryDir dir;
+        const QString sleeper = dir.filePath(QStringLiteral("main program"));
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), sleeper));
         QProcess child;
         child.start(sleeper, {QStringLiteral("30")});
         QVERIFY(child.waitForStarted());

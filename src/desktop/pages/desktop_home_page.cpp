@@ -1,0 +1,44 @@
+#include "desktop_home_page.h"
+
+#include "desktop_multi_window.h"
+#include "kit_native.h"
+
+#include <QtDebug>
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+QCoro::Task<QVariant> mainWindowMethods(MethodCall call, int fromWindowId)
+{
+    qDebug().noquote() << "main window call" << call.method << "from" << fromWindowId;
+    if (call.method == QLatin1String("main_window_on_top")) {
+        if (QWidget* w = KitNative::instance().binding().window()) {
+            if (w->isMinimized())
+                w->showNormal();
+            w->show();
+            w->raise();
+            w->activateWindow();
+        }
+    }
+    co_return QVariant();
+}
+
+} // namespace
+
+DesktopHomePage::DesktopHomePage(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("DesktopHomePage"));
+    auto* layout = new QVBoxLayout(this);
+    auto* name = new QLabel(QStringLiteral("Vantiro"), this);
+    name->setAlignment(Qt::AlignCenter);
+    QFont f = name->font();
+    f.setPointSize(20);
+    name->setFont(f);
+    layout->addStretch();
+    layout->addWidget(name);
+    layout->addStretch();
+    DesktopMultiWindow::setMethodHandler(mainWindowMethods);
+}

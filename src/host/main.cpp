@@ -1,0 +1,35 @@
+// The host runner: creates the application, loads the UI module from its
+// own folder and runs the module's entry point with the launch arguments.
+#include <QApplication>
+#include <QLibrary>
+#include <QtDebug>
+
+#include <vector>
+
+using EntryPoint = int (*)(int argc, const char* const* argv);
+
+int main(int argc, char** argv)
+{
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantiro"));
+    // Only the module beside this program, never one found on a search path.
+    QLibrary module(QCoreApplication::applicationDirPath() + QStringLiteral("/libdeskui.so"));
+    if (!module.load()) {
+        qCritical().noquote() << "cannot load the UI module:" << module.errorString();
+        return 1;
+    }
+    auto entry = reinterpret_cast<EntryPoint>(module.resolve("deskui_main"));
+    if (!entry) {
+        qCritical() << "the UI module has no entry point";
+        return 1;
+    }
+    const QStringList args = app.arguments().mid(1);
+    std::vector<QByteArray> storage;
+    std::vector<const char*> pointers;
+    for (const QString& a : args)
+        storage.push_back(a.toLocal8Bit());
+    for (const QByteArray& b : storage)
+        pointers.push_back(b.constData());
+    return entry(int(pointers.size()), pointers.data());
+}

@@ -1,0 +1,338 @@
+#include "main_entry.h"
+
+#include "app_window.h"
+#include "app_info.h"
+#include "common.h"
+#include "desktop_file_transfer_screen.h"
+#include "desktop_multi_window.h"
+#include "desktop_port_forward_screen.h"
+#include "desktop_remote_screen.h"
+#include "desktop_server_page.h"
+#include "event_handlers.h"
+#include "ffi.h"
+#include "first_launch.h"
+#include "install_page.h"
+#include "kit_native.h"
+#include "main_home.h"
+#include "multi_window_listener.h"
+#include "my_http_overrides.h"
+#include "my_theme.h"
+#include "platform_ffi.h"
+#include "shared_registry.h"
+#include "state_global.h"
+#include "system_tray.h"
+#include "window_manager.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QtDebug>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr QSize kMainSize{820, 550};
+constexpr QSize kCmSize{300, 490};
+constexpr QSize kInstallSize{800, 600};
+
+// Starts a task without waiting for it; what it throws is printed.
+QCoro::Task<> detach(QCoro::Task<> task, const char* what)
+{
+    try {
+        co_await task;
+    } catch (const std::exception& e) {
+        qDebug() << what << "failed:" << e.what();
+    }
+}
+
+// An instance whose core cannot start shows no window and does not linger.
+[[noreturn]] void endWithoutCore(const std::exception& e)
+{
+    qDebug() << "the core did not start, this window will not open:" << e.what();
+    std::exit(1);
+}
+
+QCoro::Task<> closeWindow(int id)
+{
+    const auto w = WindowController::fromWindowId(id);
+    co_await w->close();
+}
+
+QCoro::Task<> maximizeWindow(int id)
+{
+    const auto w = WindowController::fromWindowId(id);
+    co_await w->maximize();
+}
+
+QCoro::Task<> checkUpdateIgnoringResult()
+{
+    co_await AppInfo::checkUpdate();
+}
+
+QCoro::Task<> initGlobalFFI()
+{
+    qDebug() << "_globalFFI init";
+    gFFI = std::make_shared<FFI>(instanceDesktopType == DesktopType::main);
+    qDebug() << "_globalFFI init end";
+    rx::SharedRegistry::instance().put<FFI>(gFFI);
+    co_return;
+}
+
+QCoro::Task<> initEnv(QString appType)
+{
+    const int windowId = instanceWindowId.value_or(-1);
+    co_await platformFFI().init(appType, windowId);
+    co_await initGlobalFFI();
+    registerEventHandler(instanceDesktopType == DesktopType::main);
+    co_await MyTheme::updateSystemWindowTheme();
+}
+
+// The application view of an instance; also its own window.
+AppWindow* runApp(const QString& title, QWidget* home, ThemeMode mode, bool mainInstance)
+{
+    auto* window = new AppWindow(title, home, mode, mainInstance);
+    windowManager().attach(window);
+    KitNative::instance().attachWindow(window);
+    MyTheme::setApplyHook([window](ThemeMode m) { window->setThemeMode(m); });
+    return window;
+}
+
+// ---- main window ----
+
+QCoro::Task<> runMainApp()
+{
+    try {
+        const QString appType = QString::fromLatin1("main");
+        co_await initEnv(appType);
+    } catch (const std::exception& e) {
+        endWithoutCore(e);
+    }
+    try {
+        co_await platformFFI().ffiBind.mainCheckConnectStatus();
+    } catch (const std::exception& e) {
+        qDebug() << "mainCheckConnectStatus failed:" << e.what();
+    }
+    detach(gFFI->abModel->loadCache(), "loadCache");
+    detach(gFFI->userModel.refreshCurrentUser(), "refreshCurrentUser");
+
+    AppWindow* window = runApp(QStringLiteral("Vantiro"), createMainHomeView(), MyTheme::currentThemeMode(), true);
+    window->onLeftShift = [](bool down) {
+        if (gFFI)
+            gFFI->peerTabModel->setShiftDown(down);
+    };
+    // Fixed at 820 x 550 logical pixels once the first frame is drawn.
+    window->onFirstFrame = [window] {
+        qDebug() << "queryData.devicePixelRatio = " << window->devicePixelRatioF();
+        windowManager().setFixedLogicalSize(kMainSize);
+    };
+    window->resize(kMainSize);
+
+    // The ready step. Restoring the saved position and the start-up link
+    // join here with the window-position and deep-link handling; a start
+    // without a link shows and focuses the main window as active window 0.
+    windowManager().show();
+    windowManager().focus();
+    windowManager().setOpacity(1.0);
+    windowManager().setTitle(QStringLiteral("Vantiro"));
+}
+
+void scheduleStartupTasks()
+{
+    QTimer::singleShot(2000, [] {
+        detach(AppInfo::online(), "online");
+        detach(checkUpdateIgnoringResult(), "checkUpdate");
+        detach(AppInfo::setupNetwork(), "setupNetwork");
+        configFirstLaunch();
+    });
+}
+
+void startMainWindow()
+{
+    instanceDesktopType = DesktopType::main;
+    KitNative::instance().ensureHost();
+    windowManager().setPreventClose(true);
+    // Closing hides the window; the tray brings it back. Without a tray
+    // the window minimises so that its taskbar entry stays.
+    windowManager().onCloseRequest = [] {
+        if (SystemTray::instance().isAvailable())
+            windowManager().hide();
+        else
+            windowManager().minimize();
+    };
+    qApp->setQuitOnLastWindowClosed(false);
+    detach(runMainApp(), "runMainApp");
+    SystemTray::instance().init();
+    scheduleStartupTasks();
+}
+
+// ---- session windows ----
+
+// Until a window's tab page decides on close requests, a close request
+// closes the window.
+class CloseOnRequest : public MultiWindowListener {
+public:
+    explicit CloseOnRequest(int windowId) : windowId_(windowId) {}
+    void onWindowClose() override
+    {
+        detach(closeWindow(windowId_), "close");
+    }
+
+private:
+    int windowId_;
+};
+
+QCoro::Task<QVariant> answerNothing(MethodCall call, int from)
+{
+    qDebug().noquote() << "call" << call.method << "from" << from;
+    co_return QVariant();
+}
+
+QCoro::Task<> runMultiWindow(QVariantMap args, QString appType, QString title)
+{
+    try {
+        co_await initEnv(appType);
+    } catch (const std::exception& e) {
+        endWithoutCore(e);
+    }
+    const int id = instanceWindowId.value_or(0);
+    const auto controller = WindowController::fromWindowId(id);
+    co_await controller->setPreventClose(true);
+    QWidget* view = nullptr;
+    if (appType == QLatin1String("remote")) {
+        view = new DesktopRemoteScreen(args);
+        QTimer::singleShot(1000, [id] {
+            detach(maximizeWindow(id), "maximize");
+        });
+    } else if (appType == QLatin1String("file transfer")) {
+        view = new DesktopFileTransferScreen(args);
+    } else if (appType == QLatin1String("port forward")) {
+        view = new DesktopPortForwardScreen(args);
+    } else {
+        std::exit(0);
+    }
+    runApp(title, view, MyTheme::currentThemeMode(), false);
+    DesktopMultiWindow::setMethodHandler(answerNothing);
+    static CloseOnRequest closer(id);
+    DesktopMultiWindow::addListener(&closer);
+    if (kUseCompatibleUiMode())
+        co_await controller->showTitleBar(true);
+    // Restoring the saved frame joins here with the window-position handling.
+    co_await controller->show();
+}
+
+// ---- connection manager ----
+
+QCoro::Task<> showCmWindow(bool isStartup)
+{
+    WindowManager& wm = windowManager();
+    if (isStartup) {
+        wm.setSize(kCmSize);
+        (void)platformFFI().ffiBind.mainHideDocker();
+        wm.setSkipTaskbar(true);
+        wm.show();
+        wm.focus();
+        wm.setOpacity(1.0);
+        wm.alignTopRight(kCmSize);
+        co_return;
+    }
+    if (wm.opacity() == 1.0)
+        co_return;
+    wm.setOpacity(1.0);
+    wm.focus();
+    wm.minimize();
+    wm.alignTopRight(kCmSize);
+    wm.show();
+    wm.focus();
+}
+
+QCoro::Task<> hideCmWindow(bool isStartup)
+{
+    WindowManager& wm = windowManager();
+    if (!isStartup && wm.opacity() == 0.0)
+        co_return;
+    if (isStartup)
+        wm.setSize(kCmSize);
+    wm.setOpacity(0.0);
+    (void)platformFFI().ffiBind.mainHideDocker();
+    wm.minimize();
+    wm.hide();
+}
+
+QCoro::Task<> runConnectionManagerScreen(bool hide)
+{
+    try {
+        const QString appType = QString::fromLatin1("cm");
+        co_await initEnv(appType);
+    } catch (const std::exception& e) {
+        endWithoutCore(e);
+    }
+    runApp(QString(), new DesktopServerPage, MyTheme::currentThemeMode(), false);
+    qApp->setQuitOnLastWindowClosed(false);
+    gFFI->serverModel->startHidden = hide;
+    if (hide)
+        co_await hideCmWindow(true);
+    else
+        co_await showCmWindow(true);
+    windowManager().setResizable(false);
+    // Links handed to a running program go to the core from here; that
+    // comes with the deep-link handling.
+}
+
+// ---- installer ----
+
+QCoro::Task<> runInstallPage()
+{
+    try {
+        const QString appType = QString::fromLatin1("main");
+        co_await initEnv(appType);
+    } catch (const std::exception& e) {
+        endWithoutCore(e);
+    }
+    runApp(QString(), new InstallPage, MyTheme::currentThemeMode(), false);
+    WindowManager& wm = windowManager();
+    wm.setSize(kInstallSize);
+    wm.show();
+    wm.focus();
+    wm.setOpacity(1.0);
+    wm.center();
+    wm.setTitle(QStringLiteral("Vantiro"));
+}
+
+} // namespace
+
+QCoro::Task<EntryResult> appMain(QStringList args)
+{
+    MyHttpOverrides::install();
+    qDebug().noquote() << "launch args: " + printableLaunchArgs(args);
+    kBootArgs = args;
+    const LaunchPlan plan = planLaunch(args);
+    switch (plan.role) {
+    case LaunchPlan::Role::NoView: {
+        qDebug().noquote() << "this window runs no view:" << plan.whyNoView;
+        const EntryResult none{false, 0};
+        co_return none;
+    }
+    case LaunchPlan::Role::SessionWindow: {
+        instanceWindowId = plan.windowId;
+        stateGlobal().windowId = plan.windowId;
+        const auto controller = WindowController::fromWindowId(plan.windowId);
+        co_await controller->showTitleBar(false);
+        instanceWindowType = plan.windowType;
+        instanceDesktopType = plan.desktopType;
+        detach(runMultiWindow(plan.sessionArguments, plan.appType, plan.title), "runMultiWindow");
+        co_return EntryResult{};
+    }
+    case LaunchPlan::Role::ConnectionManager:
+        qDebug() << "--cm started";
+        instanceDesktopType = DesktopType::cm;
+        detach(runConnectionManagerScreen(plan.hide), "runConnectionManagerScreen");
+        co_return EntryResult{};
+    case LaunchPlan::Role::Install:
+        detach(runInstallPage(), "runInstallPage");
+        co_return EntryResult{};
+    case LaunchPlan::Role::Main:
+        startMainWindow();
+        co_return EntryResult{};
+    }
+    co_return EntryResult{};
+}

@@ -1,0 +1,115 @@
+#include "app_window.h"
+
+#include "common.h"
+#include "platform_ffi.h"
+#include "window_manager.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QTimer>
+
+AppWindow::AppWindow(const QString& title, QWidget* home, ThemeMode mode, bool mainInstance)
+    : mainInstance_(mainInstance)
+{
+    setObjectName(QStringLiteral("AppWindow"));
+    setWindowTitle(title);
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(1, 1, 1, 1);
+    setHome(home);
+    setThemeMode(mode);
+    globalKey = this;
+    if (mainInstance_)
+        qApp->installEventFilter(this);
+}
+
+AppWindow::~AppWindow()
+{
+    if (mainInstance_)
+        qApp->removeEventFilter(this);
+}
+
+void AppWindow::setHome(QWidget* home)
+{
+    if (home_) {
+        stack_->removeWidget(home_);
+        home_->deleteLater();
+    }
+    home_ = home ? home : new QWidget; // a missing view becomes an empty one
+    stack_->addWidget(home_);
+    stack_->setCurrentWidget(home_);
+}
+
+void AppWindow::setThemeMode(ThemeMode mode)
+{
+    mode_ = mode;
+    const AppTheme& theme = MyTheme::themeFor(mode);
+    setPalette(theme.palette);
+    setAutoFillBackground(true);
+    setStyleSheet(theme.styleSheet);
+    update();
+}
+
+void AppWindow::closeEvent(QCloseEvent* event)
+{
+    WindowManager& wm = windowManager();
+    if (wm.window() == this && wm.isPreventClose()) {
+        event->ignore();
+        if (wm.onCloseRequest)
+            wm.onCloseRequest();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void AppWindow::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    QPainter p(this);
+    p.setPen(MyTheme::themeFor(mode_).color.border);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (!firstFrameDone_) {
+        firstFrameDone_ = true;
+        if (onFirstFrame)
+            QTimer::singleShot(0, this, [this] { onFirstFrame(); });
+    }
+}
+
+bool AppWindow::event(QEvent* event)
+{
+    // The operating system's brightness (or its palette) changed.
+    if (event->type() == QEvent::ApplicationPaletteChange && MyTheme::getThemeModePreference() == ThemeMode::system) {
+        const ThemeMode now = MyTheme::systemIsDark() ? ThemeMode::dark : ThemeMode::light;
+        setThemeMode(now);
+        (void)MyTheme::updateSystemWindowTheme();
+        // The core passes the main window's mode on as the "theme" event.
+        if (mainInstance_)
+            (void)platformFFI().ffiBind.mainChangeTheme(toShortString(now));
+    }
+    return QWidget::event(event);
+}
+
+bool AppWindow::isLeftShift(const QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Shift)
+        return false;
+#ifdef Q_OS_WIN
+    return event->nativeScanCode() == 0x2A;
+#else
+    // X11: keysym Shift_L.
+    return event->nativeVirtualKey() == 0xffe1 || event->nativeVirtualKey() == 0;
+#endif
+}
+
+bool AppWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && onLeftShift) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat() && isLeftShift(key) && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->window() == this)
+            onLeftShift(event->type() == QEvent::KeyPress);
+    }
+    return QWidget::eventFilter(watched, event);
+}

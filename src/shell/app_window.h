@@ -1,0 +1,47 @@
+#pragma once
+
+#include "my_theme.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QStackedLayout;
+
+// The application view every instance runs: a top-level window holding the
+// role's root view, in the instance's theme, with a 1-px border in the
+// theme's border colour. It is the instance's root (globalKey) for toasts
+// and dialogs, and its own window as the window management sees it.
+class AppWindow : public QWidget {
+    Q_OBJECT
+public:
+    AppWindow(const QString& title, QWidget* home, ThemeMode mode, bool mainInstance);
+    ~AppWindow() override;
+
+    QWidget* home() const { return home_; }
+    // Swaps the root view (a rebuild of the whole tree).
+    void setHome(QWidget* home);
+    void setThemeMode(ThemeMode mode);
+    ThemeMode themeMode() const { return mode_; }
+
+    // Runs once after the first frame was drawn.
+    std::function<void()> onFirstFrame;
+    // Left Shift key up and down (main instance only).
+    std::function<void(bool down)> onLeftShift;
+
+    static bool isLeftShift(const QKeyEvent* event);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* home_ = nullptr;
+    QStackedLayout* stack_ = nullptr;
+    ThemeMode mode_ = ThemeMode::system;
+    bool mainInstance_;
+    bool firstFrameDone_ = false;
+};

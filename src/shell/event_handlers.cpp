@@ -1,0 +1,51 @@
+#include "event_handlers.h"
+
+#include "native_ui_handler.h"
+#include "platform_ffi.h"
+
+#include <QtDebug>
+
+std::optional<ThemeMode> themeModeFromEvent(const QVariantMap& event)
+{
+    const auto it = event.constFind(QStringLiteral("dark"));
+    if (it == event.constEnd())
+        return std::nullopt;
+    return MyTheme::themeModeFromOption(it->toString());
+}
+
+namespace {
+
+QCoro::Task<void> onTheme(const EventMap& event)
+{
+    const std::optional<ThemeMode> mode = themeModeFromEvent(event);
+    if (!mode)
+        co_return;
+    const ThemeMode m = *mode;
+    co_await MyTheme::changeDarkMode(m);
+}
+
+QCoro::Task<void> onLanguage(const EventMap&)
+{
+    // Rebuilding every window's view in the new language comes with the
+    // window manager's reload; the texts are read again as views are built.
+    qDebug() << "language changed";
+    co_return;
+}
+
+QCoro::Task<void> onNativeUi(const EventMap& event)
+{
+    NativeUiHandler::instance().onEvent(event);
+    co_return;
+}
+
+} // namespace
+
+void registerEventHandler(bool mainInstance)
+{
+    PlatformFFI& ffi = platformFFI();
+    if (!mainInstance) {
+        ffi.registerEventHandler(QStringLiteral("theme"), QStringLiteral("theme"), onTheme);
+        ffi.registerEventHandler(QStringLiteral("language"), QStringLiteral("language"), onLanguage);
+    }
+    ffi.registerEventHandler(QStringLiteral("native_ui"), QStringLiteral("native_ui"), onNativeUi);
+}

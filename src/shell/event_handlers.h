@@ -1,0 +1,15 @@
+#pragma once
+
+#include "my_theme.h"
+
+#include <QVariantMap>
+
+#include <optional>
+
+// The mode a "theme" event asks for: "light", "dark", any other text the
+// system mode; none when the event has no "dark".
+std::optional<ThemeMode> themeModeFromEvent(const QVariantMap& event);
+
+// The instance's global event handlers: "theme" and "language" in every
+// instance but the main one, "native_ui" in all.
+void registerEventHandler(bool mainInstance);

@@ -1,0 +1,133 @@
+#include "main_entry.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <array>
+
+QString instanceWindowTitle()
+{
+    return instanceWindowType ? windowTypeTitle(*instanceWindowType) : QStringLiteral("Vantiro");
+}
+
+QString desktopTypeText(DesktopType type)
+{
+    static const std::array<const char*, 5> names{"main", "cm", "remote", "fileTransfer", "portForward"};
+    return QStringLiteral("DesktopType.") + QLatin1String(names[static_cast<size_t>(type)]);
+}
+
+LaunchPlan planLaunch(const QStringList& args)
+{
+    LaunchPlan plan;
+    const QString first = args.value(0);
+    if (first == QLatin1String("multi_window")) {
+        plan.role = LaunchPlan::Role::NoView;
+        bool ok = false;
+        plan.windowId = args.value(1).toInt(&ok);
+        if (!ok || plan.windowId <= 0) {
+            plan.windowId = -1;
+            plan.whyNoView = QStringLiteral("bad window id");
+            return plan;
+        }
+        const QString json = args.value(2);
+        QVariantMap object;
+        if (!json.trimmed().isEmpty()) {
+            QJsonParseError err;
+            const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &err);
+            if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+                plan.whyNoView = QStringLiteral("session arguments are no JSON object");
+                return plan;
+            }
+            object = doc.object().toVariantMap();
+        }
+        // Only a JSON number names a type; a text "1" is no type.
+        const QVariant rawType = object.value(QStringLiteral("type"));
+        const bool isNumber = rawType.userType() == QMetaType::Double || rawType.userType() == QMetaType::LongLong
+            || rawType.userType() == QMetaType::Int;
+        const bool typeOk = isNumber && rawType.toDouble() == double(rawType.toInt());
+        const int type = typeOk ? rawType.toInt() : -1;
+        object.insert(QStringLiteral("windowId"), plan.windowId);
+        plan.sessionArguments = object;
+        plan.windowType = windowTypeFromIndex(typeOk ? type : -1);
+        plan.title = windowTypeTitle(plan.windowType);
+        switch (plan.windowType) {
+        case WindowType::RemoteDesktop:
+            plan.desktopType = DesktopType::remote;
+            plan.appType = QStringLiteral("remote");
+            break;
+        case WindowType::FileTransfer:
+            plan.desktopType = DesktopType::fileTransfer;
+            plan.appType = QStringLiteral("file transfer");
+            break;
+        case WindowType::PortForward:
+            plan.desktopType = DesktopType::portForward;
+            plan.appType = QStringLiteral("port forward");
+            break;
+        case WindowType::Main:
+        case WindowType::Unknown:
+            plan.whyNoView = QStringLiteral("no session window of type ") + QString::number(type);
+            return plan;
+        }
+        plan.role = LaunchPlan::Role::SessionWindow;
+        return plan;
+    }
+    if (first == QLatin1String("--cm")) {
+        plan.role = LaunchPlan::Role::ConnectionManager;
+        plan.desktopType = DesktopType::cm;
+        plan.appType = QStringLiteral("cm");
+        plan.hide = args.contains(QStringLiteral("--hide"));
+        return plan;
+    }
+    if (args.contains(QStringLiteral("--install"))) {
+        plan.role = LaunchPlan::Role::Install;
+        plan.appType = QStringLiteral("main");
+        return plan;
+    }
+    plan.role = LaunchPlan::Role::Main;
+    plan.desktopType = DesktopType::main;
+    plan.appType = QStringLiteral("main");
+    plan.title = QStringLiteral("Vantiro");
+    return plan;
+}
+
+namespace {
+
+// A link argument with its "password" query value taken out.
+QString withoutLinkPassword(const QString& arg)
+{
+    if (!arg.contains(QLatin1String("://")) || !arg.contains(QLatin1String("password"), Qt::CaseInsensitive))
+        return arg;
+    static const QRegularExpression re(QStringLiteral("([?&]password=)[^&#]*"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    QString out = arg;
+    out.replace(re, QStringLiteral("\\1***"));
+    return out;
+}
+
+} // namespace
+
+QString printableLaunchArgs(const QStringList& args)
+{
+    QStringList shown;
+    for (int i = 0; i < args.size(); ++i) {
+        if (i > 0 && args[i - 1] == QLatin1String("--password")) {
+            shown << QStringLiteral("***");
+            continue;
+        }
+        QString a = withoutLinkPassword(args[i]);
+        // A session window's arguments may carry the peer's password.
+        if (i == 2 && args.value(0) == QLatin1String("multi_window")) {
+            const QJsonDocument doc = QJsonDocument::fromJson(a.toUtf8());
+            if (doc.isObject() && doc.object().contains(QStringLiteral("password"))) {
+                QJsonObject o = doc.object();
+                o.remove(QStringLiteral("password"));
+                a = QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+            }
+        }
+        shown << a;
+    }
+    return QStringLiteral("[") + shown.join(QStringLiteral(", ")) + QStringLiteral("]");
+}

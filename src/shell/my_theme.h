@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QColor>
+#include <QMargins>
+#include <QPalette>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class QWidget;
+
+// Light, dark, or follow the operating system.
+enum class ThemeMode { system, light, dark };
+// The stored form of a mode: "system", "light" or "dark".
+QString toShortString(ThemeMode mode);
+
+// Colours of the tab bar; the same in both themes.
+struct TabbarTheme {
+    QColor selectedTabIconColor;
+    QColor unSelectedTabIconColor;
+    QColor selectedTextColor;
+    QColor unSelectedTextColor;
+    QColor selectedIconColor;
+    QColor unSelectedIconColor;
+    QColor dividerColor;
+    QColor hoverColor;
+    QColor closeHoverColor;
+    QColor selectedTabBackgroundColor;
+
+    static TabbarTheme standard();
+    TabbarTheme lerp(const TabbarTheme& other, double t) const;
+    bool operator==(const TabbarTheme&) const = default;
+};
+
+// The colours of this system that follow the theme: the window border.
+struct ColorThemeExtension {
+    QColor border;
+
+    static ColorThemeExtension light();
+    static ColorThemeExtension dark();
+    ColorThemeExtension lerp(const ColorThemeExtension& other, double t) const;
+    bool operator==(const ColorThemeExtension&) const = default;
+};
+
+// One of the two application themes.
+struct AppTheme {
+    bool dark = false;
+    QPalette palette;
+    QString styleSheet;
+    ColorThemeExtension color;
+    TabbarTheme tabbar;
+};
+
+class MyTheme {
+public:
+    static QColor accent() { return QColor::fromRgba(0xFF0071FF); }
+    static const AppTheme& lightTheme();
+    static const AppTheme& darkTheme();
+
+    // Dialog paddings (left, top, right, bottom).
+    static QMargins dialogTitlePadding() { return {24, 16, 24, 0}; }
+    static QMargins dialogContentPadding(bool actions = true) { return {24, 16, 24, actions ? 12 : 16}; }
+    static QMargins dialogActionsPadding() { return {24, 0, 24, 20}; }
+    static QMargins dialogButtonPadding() { return {24, 0, 0, 0}; }
+
+    // The preference kept in the local option "theme".
+    static ThemeMode getThemeModePreference();
+    static ThemeMode themeModeFromOption(const QString& value);
+    // The preference, with system resolved by the operating system's brightness.
+    static ThemeMode currentThemeMode();
+    // The theme in force for a mode.
+    static const AppTheme& themeFor(ThemeMode mode);
+
+    // Applies the mode to this instance; the main instance also stores it
+    // and tells the other instances through the core.
+    static QCoro::Task<> changeDarkMode(ThemeMode mode);
+    static QCoro::Task<> updateSystemWindowTheme();
+
+    // The mode this instance's view shows, and who shows it.
+    static ThemeMode appliedMode();
+    static void setApplyHook(std::function<void(ThemeMode)> apply);
+
+    // Whether the operating system is dark; replaceable for tests.
+    static void setSystemDarkProbe(std::function<bool()> probe);
+    static bool systemIsDark();
+
+    static const TabbarTheme& tabbar(const QWidget* context = nullptr);
+    static const ColorThemeExtension& color(const QWidget* context = nullptr);
+};

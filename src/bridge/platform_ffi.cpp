@@ -122,6 +122,9 @@ QCoro::Task<void> PlatformFFI::init(QString appType, int windowId)
     } catch (const std::exception &e) {
         debugLine(QStringLiteral("initialize failed: ") + errorText(e));
         debugLine(currentStackTrace());
+    } catch (...) {
+        debugLine(QStringLiteral("initialize failed: unknown error"));
+        debugLine(currentStackTrace());
     }
 }
 
@@ -157,6 +160,8 @@ QCoro::Task<void> PlatformFFI::handleGlobalEvent(QString text)
         }
     } catch (const std::exception &e) {
         debugLine(QStringLiteral("json.decode fail(): ") + errorText(e));
+    } catch (...) {
+        debugLine(QStringLiteral("json.decode fail(): unknown error"));
     }
 }
 

@@ -104,7 +104,16 @@ void TestPlatformFfi::initTestCase()
     } else {
         source.computerName = [] { return QStringLiteral("office-pc"); };
     }
-    source.documentsFolder = [this] { return m_documents; };
+    if (qEnvironmentVariableIsSet("PFFI_NO_DOCUMENTS")) {
+        m_documents.clear();
+        source.documentsFolder = []() -> QString { throw std::runtime_error("no Documents folder"); };
+    } else {
+        source.documentsFolder = [this] { return m_documents; };
+    }
+    // A start-up step that the core refuses ends the start-up there.
+    const QByteArray failing = qgetenv("PFFI_FAIL");
+    if (!failing.isEmpty())
+        StandinCore::instance().failNext(failing.constData(), "E_START", "refused");
     source.windowsBuildNumber = [] { return 19045; };
     platformFFI().setDeviceSource(source);
 
@@ -128,6 +137,11 @@ void TestPlatformFfi::startUpSequence()
         expected << QStringLiteral("cm_init");
     expected << QStringLiteral("main_device_id ") + name << QStringLiteral("main_device_name ") + name
              << QStringLiteral("main_set_home_dir ") << QStringLiteral("main_init ") + m_documents;
+    const QString failing = qEnvironmentVariable("PFFI_FAIL");
+    if (!failing.isEmpty()) {
+        while (!expected.isEmpty() && !expected.last().startsWith(failing + QLatin1Char(' ')) && expected.last() != failing)
+            expected.removeLast();
+    }
 
     QStringList got;
     for (const QJsonValue &v : StandinCore::instance().calls()) {
@@ -143,9 +157,17 @@ void TestPlatformFfi::startUpSequence()
     QCOMPARE(linesStartingWith(QStringLiteral("_appType:")),
              QStringList{QStringLiteral("_appType:%1,info1-id:%2,info2-name:%2,dir:%3").arg(r, name, m_documents)});
     QCOMPARE(linesStartingWith(QStringLiteral("get windows device info failed: ")).size(), r == QLatin1String("main") ? 1 : 0);
-    QVERIFY(linesStartingWith(QStringLiteral("initialize failed: ")).isEmpty());
+    const QStringList initFailed = linesStartingWith(QStringLiteral("initialize failed: "));
+    if (failing.isEmpty()) {
+        QVERIFY(initFailed.isEmpty());
+    } else {
+        QCOMPARE(initFailed.size(), 1);
+        QVERIFY(initFailed.at(0).contains(QLatin1String("refused")));
+    }
+    QCOMPARE(linesStartingWith(QStringLiteral("Failed to get documents directory: ")).size(),
+             qEnvironmentVariableIsSet("PFFI_NO_DOCUMENTS") ? 1 : 0);
     QCOMPARE(platformFFI().documentsDir(), m_documents);
-    QCOMPARE(platformFFI().osBuildNumber(), r == QLatin1String("main") ? 19045 : 19045);
+    QCOMPARE(platformFFI().osBuildNumber(), 19045);
 }
 
 void TestPlatformFfi::frameFetchMissing()

@@ -1,6 +1,7 @@
 #include "update_widget.h"
 
 #include "http_request.h"
+#include "package_verifier.h"
 #include "zip_archive_extracter.h"
 
 #include <QApplication>
@@ -14,7 +15,9 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-UpdateWidget::UpdateWidget(const QString &url, QWidget *parent) : QWidget(parent), url_(url)
+UpdateWidget::UpdateWidget(const QString &url, QWidget *parent, const QString &programFolder)
+    : QWidget(parent), url_(url),
+      programFolder_(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder)
 {
     buildForm();
     connect(&run_, &UpdateRun::stateChanged, this, &UpdateWidget::onRunStateChanged);
@@ -75,7 +78,7 @@ void UpdateWidget::buildForm()
 
 void UpdateWidget::startDownload()
 {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/update");
+    const QString folder = programFolder_ + QStringLiteral("/update");
     if (!QDir(folder).exists())
         QDir().mkpath(folder);
     packagePath_ = folder + QStringLiteral("/updatePack.zip");
@@ -136,9 +139,11 @@ void UpdateWidget::onDownloadFinished(ReplyPtr reply)
     run_.downloadFinished(reply->statusCode(), reply->errorCode(), reply->errorString());
     if (run_.state() != UpdateRun::State::Extracting)
         return;
-    const QString programFolder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    const QString programFolder = QDir::toNativeSeparators(programFolder_);
     const QString packagePath = QDir::toNativeSeparators(packagePath_);
     auto *extracter = new ZipArchiveExtracter(packagePath, programFolder);
+    extracter->setProgramFolder(programFolder_);
+    extracter->setSignerKeyPath(programFolder_ + QLatin1Char('/') + PackageVerifier::signerKeyFileName());
     connect(extracter, &ZipArchiveExtracter::signalProgress, this, &UpdateWidget::onExtractProgress);
     connect(extracter, &ZipArchiveExtracter::signalSuccess, this, [this, extracter] {
         extracter->deleteLater();

@@ -22,7 +22,9 @@ class UpdateWidget : public QWidget
 {
     Q_OBJECT
 public:
-    explicit UpdateWidget(const QString &url, QWidget *parent = nullptr);
+    // programFolder: where the package goes ("update/updatePack.zip") and
+    // what it updates; the updater's own folder unless a test says otherwise.
+    explicit UpdateWidget(const QString &url, QWidget *parent = nullptr, const QString &programFolder = {});
     ~UpdateWidget() override;
 
     void setUrl(const QString &url) { url_ = url; }
@@ -55,6 +57,7 @@ private:
 
     UpdateRun run_;
     QString url_;
+    QString programFolder_;
     QString packagePath_;
     std::thread extractionThread_;
     bool dragging_ = false;

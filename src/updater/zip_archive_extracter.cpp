@@ -35,6 +35,8 @@ ZipArchiveExtracter::ZipArchiveExtracter(const QString &archivePath, const QStri
     : QObject(parent), archivePath_(native(archivePath)), extractFolder_(native(extractFolder)),
       programFolder_(QCoreApplication::applicationDirPath()), signerKeyPath_(PackageVerifier::defaultSignerKeyPath())
 {
+    // signalProgress crosses threads; whoever creates an extracter can receive it.
+    qRegisterMetaType<uint64_t>("uint64_t");
 }
 
 QString ZipArchiveExtracter::primaryLibraryPath() const

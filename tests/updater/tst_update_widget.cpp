@@ -1,0 +1,163 @@
+#include "http_manager.h"
+#include "loopback_http_server.h"
+#include "update_widget.h"
+#include "zip_writer.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList tree(const QString &root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.startsWith(root + QStringLiteral("/update"))) // the package's folder
+            out << path + QLatin1Char(':') + QString::fromLatin1(readAll(path).toHex());
+    }
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+// The window over a loopback server, in this process: what the user sees and
+// how the event loop ends.
+class TstUpdateWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        HttpManager::instance()->start(5);
+        ZipWriter zip;
+        zip.addFile("a.txt", QByteArray(200000, 'n'));
+        zip.addFile("sub/b.txt", "new b");
+        LoopbackHttpServer::Route pack;
+        pack.body = zip.bytes();
+        server_.setRoute(QStringLiteral("/pack.zip"), pack);
+        LoopbackHttpServer::Route missing;
+        missing.status = 404;
+        missing.body = "gone";
+        server_.setRoute(QStringLiteral("/missing"), missing);
+        LoopbackHttpServer::Route stall = pack;
+        stall.stallAfter = 100;
+        server_.setRoute(QStringLiteral("/stall"), stall);
+        QVERIFY(server_.start());
+    }
+    void cleanupTestCase()
+    {
+        HttpManager::instance()->stop();
+    }
+    void init()
+    {
+        root_.reset(new QTemporaryDir);
+        prog_ = root_->filePath(QStringLiteral("prog"));
+        QVERIFY(QDir().mkpath(prog_ + QStringLiteral("/sub")));
+        QFile a(prog_ + QStringLiteral("/a.txt"));
+        QVERIFY(a.open(QIODevice::WriteOnly));
+        a.write("old a");
+    }
+
+    void successShowsRisingProgressAndCloses()
+    {
+        QVERIFY(QFile::link(QStringLiteral("/usr/lib/p7zip/7z.so"), prog_ + QStringLiteral("/7z.so")));
+        UpdateWidget widget(server_.url(QStringLiteral("/pack.zip")), nullptr, prog_);
+        QCOMPARE(widget.windowTitle(), QStringLiteral("更新"));
+        QCOMPARE(widget.findChild<QLabel *>(QStringLiteral("labelTitle"))->text(), QStringLiteral("更新中"));
+        auto *label = widget.findChild<QLabel *>(QStringLiteral("labelProgressValue"));
+        QCOMPARE(label->text(), QStringLiteral("0%"));
+        auto *bar = widget.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+        QVector<int> values;
+        connect(bar, &QProgressBar::valueChanged, this, [&](int v) { values << v; });
+        widget.show();
+        QCOMPARE(QApplication::exec(), 0);
+        widget.waitForExtraction();
+        QVERIFY(!widget.isVisible());
+        QVERIFY(!values.isEmpty());
+        QVERIFY(std::is_sorted(values.begin(), values.end()));
+        QCOMPARE(values.last(), 100);
+        QCOMPARE(label->text(), QStringLiteral("100%"));
+        QCOMPARE(readAll(prog_ + QStringLiteral("/a.txt")), QByteArray(200000, 'n'));
+        QCOMPARE(readAll(prog_ + QStringLiteral("/sub/b.txt")), QByteArray("new b"));
+    }
+
+    void failureShowsTheBoxAndEndsWithMinusOne_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("refusedPort");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("404") << "/missing" << false << "对不起，下载失败：";
+        QTest::newRow("no server") << "/x" << true << "对不起，下载失败：Couldn't connect to server";
+        QTest::newRow("no 7-Zip library") << "/pack.zip" << false << "对不起，解压失败：路径不存在：%1/7z.so";
+    }
+    void failureShowsTheBoxAndEndsWithMinusOne()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, refusedPort);
+        QFETCH(QString, text);
+        QString url = server_.url(path);
+        if (refusedPort) {
+            LoopbackHttpServer closed; // a port that was just free
+            QVERIFY(closed.start());
+            url = closed.url(path);
+        }
+        const QStringList before = tree(prog_);
+        UpdateWidget widget(url, nullptr, prog_);
+        widget.show();
+        QString boxTitle, boxText;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                boxTitle = box->windowTitle();
+                boxText = box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        poll.start(50);
+        QCOMPARE(QApplication::exec(), -1);
+        widget.waitForExtraction();
+        QCOMPARE(boxTitle, QStringLiteral("更新失败"));
+        QCOMPARE(boxText, text.contains(QLatin1String("%1")) ? text.arg(root_->path()) : text);
+        QCOMPARE(tree(prog_), before);
+    }
+
+    void closedDuringDownloadEndsWithZeroAndChangesNothing()
+    {
+        const QStringList before = tree(prog_);
+        const int seen = server_.requests().size();
+        {
+            UpdateWidget widget(server_.url(QStringLiteral("/stall")), nullptr, prog_);
+            widget.show();
+            QTimer::singleShot(0, this, [&] {
+                QTRY_VERIFY_WITH_TIMEOUT(server_.requests().size() > seen, 20000);
+                widget.close();
+            });
+            QCOMPARE(QApplication::exec(), 0);
+        } // the window is gone before its download ends: the result is dropped
+        QCOMPARE(tree(prog_), before);
+    }
+
+private:
+    LoopbackHttpServer server_;
+    std::unique_ptr<QTemporaryDir> root_;
+    QString prog_;
+};
+
+QTEST_MAIN(TstUpdateWidget)
+#include "tst_update_widget.moc"

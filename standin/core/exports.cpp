@@ -1,12 +1,12 @@
 // The core's exports: the four support exports, the frame fetch and one
 // export per row of the operations table.
 #include "core.h"
+#include "export_attribute.h"
 #include "export_macros.h"
 #include "wire_abi.h"
 
 #include <cstring>
 
-#define TESSARO_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 

@@ -1,12 +1,15 @@
 #include "json_file_store.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLockFile>
 #include <QSaveFile>
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 JsonFileStore::JsonFileStore(QString path) : m_path(std::move(path)) {}
 

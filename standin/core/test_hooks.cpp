@@ -1,12 +1,12 @@
 #include "test_hooks.h"
 
 #include "core.h"
+#include "export_attribute.h"
 
 #include <QJsonDocument>
 #include <cstdlib>
 #include <cstring>
 
-#define TESSARO_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 

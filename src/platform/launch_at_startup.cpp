@@ -16,11 +16,11 @@ QString safeName(const QString& appName)
 {
     QString out;
     for (QChar c : appName)
-        out += (c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('.'))
+        out += (c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_'))
             ? c
             : QLatin1Char('_');
-    if (out.isEmpty() || out.startsWith(QLatin1Char('.')))
-        out.prepend(QStringLiteral("app"));
+    if (out.isEmpty())
+        out = QStringLiteral("app");
     return out;
 }
 

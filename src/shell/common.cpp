@@ -15,6 +15,15 @@
 #include <array>
 #include <utility>
 
+// The shell's pictures live in this static library; register them once.
+static void initShellAssets()
+{
+    Q_INIT_RESOURCE(assets);
+}
+namespace {
+const bool kAssetsReady = (initShellAssets(), true);
+} // namespace
+
 QStringList supportedLocales()
 {
     return {QStringLiteral("en-US"), QStringLiteral("zh-CN"), QStringLiteral("zh-TW"), QStringLiteral("zh-SG"),

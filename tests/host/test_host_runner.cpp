@@ -1,0 +1,96 @@
+// The host runner and the UI module over real processes and the stand-in core.
+#include "await_task.h"
+#include "desktop_multi_window.h"
+#include "kit_error.h"
+#include "kit_host.h"
+#include "kit_native.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kVantiro = QStringLiteral(VANTIRO_PATH);
+
+bool waitUntil(const std::function<bool()>& cond, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+} // namespace
+
+class TestHostRunner : public QObject {
+    Q_OBJECT
+    QTemporaryDir state_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(state_.isValid());
+        qputenv("TESSARO_STATE_DIR", QFile::encodeName(state_.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(state_.path() + "/config"));
+        KitNative::instance().setChildProgram(kVantiro);
+        QVERIFY(KitNative::instance().ensureHost());
+    }
+
+    void sessionWindowWithoutViewEnds_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("bad window id") << QStringList{"multi_window", "abc", "{\"type\":1}"};
+        QTest::newRow("bad json") << QStringList{"multi_window", "3", "{\"type\":1,"};
+        QTest::newRow("empty json") << QStringList{"multi_window", "3", ""};
+        QTest::newRow("type 0") << QStringList{"multi_window", "3", "{\"type\":0}"};
+        QTest::newRow("password hidden") << QStringList{"multi_window", "x", "--password", "s3cr3t-pw"};
+    }
+
+    void sessionWindowWithoutViewEnds()
+    {
+        QFETCH(QStringList, args);
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(kVantiro, args);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        const QByteArray out = p.readAll();
+        QVERIFY2(out.contains("launch args: "), out.constData());
+        QVERIFY(!out.contains("s3cr3t-pw"));
+    }
+
+    void remoteDesktopWindowStartsThroughTheKit()
+    {
+        auto win = testing::await(
+            DesktopMultiWindow::createWindow(QStringLiteral("{\"type\":1,\"id\":\"123\",\"password\":\"pw-77\"}")));
+        const int id = win->windowId();
+        KitHost* host = KitNative::instance().host();
+        QVERIFY(waitUntil([&] { return host->isConnected(id); }));
+        // Its view runs: the window answers calls and shows itself.
+        QVERIFY(waitUntil([&] {
+            try {
+                testing::await(DesktopMultiWindow::invokeMethod(id, QStringLiteral("rebuild")));
+                return true;
+            } catch (const KitError&) {
+                return false;
+            }
+        }));
+        QVERIFY(waitUntil([&] { return testing::await(win->getFrame()).width() > 1; }));
+        // Closing it through the kit ends its process.
+        QSignalSpy gone(host, &KitHost::childGone);
+        testing::await(win->close());
+        QVERIFY(gone.wait(20000) || !gone.isEmpty());
+        QVERIFY(!testing::await(DesktopMultiWindow::getAllSubWindowIds()).contains(id));
+    }
+};
+
+QTEST_MAIN(TestHostRunner)
+#include "test_host_runner.moc"

@@ -1,0 +1,208 @@
+// The shell helpers that need no core, as tables.
+#include "common.h"
+
+#include <QTest>
+
+class TestCommon : public QObject {
+    Q_OBJECT
+private slots:
+    void optionEncodings_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("trueText");
+        QTest::addColumn<QString>("falseText");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("enable- unset") << "enable-confirm-closing-tabs" << "" << "N" << "" << true;
+        QTest::newRow("enable- N") << "enable-confirm-closing-tabs" << "" << "N" << "N" << false;
+        QTest::newRow("enable- Y") << "enable-x" << "" << "N" << "Y" << true;
+        QTest::newRow("allow- unset") << "allow-remote-config-modification" << "Y" << "" << "" << false;
+        QTest::newRow("allow- Y") << "allow-x" << "Y" << "" << "Y" << true;
+        QTest::newRow("allow- N") << "allow-x" << "Y" << "" << "N" << false;
+        QTest::newRow("stop-service N") << "stop-service" << "Y" << "" << "N" << false;
+        QTest::newRow("direct-server Y") << "direct-server" << "Y" << "" << "Y" << true;
+        QTest::newRow("stop-rendezvous-service") << "stop-rendezvous-service" << "Y" << "" << "" << false;
+        QTest::newRow("force-always-relay") << "force-always-relay" << "Y" << "" << "yes" << false;
+        QTest::newRow("other unset") << "show-remote-cursor" << "Y" << "N" << "" << true;
+        QTest::newRow("other N") << "show-remote-cursor" << "Y" << "N" << "N" << false;
+        QTest::newRow("allow inside") << "x-allow-y" << "Y" << "N" << "" << true;
+    }
+
+    void optionEncodings()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, trueText);
+        QFETCH(QString, falseText);
+        QFETCH(QString, stored);
+        QFETCH(bool, reads);
+        QCOMPARE(bool2option(key, true), trueText);
+        QCOMPARE(bool2option(key, false), falseText);
+        QCOMPARE(option2bool(key, stored), reads);
+        // What is written reads back as what was meant.
+        QCOMPARE(option2bool(key, bool2option(key, true)), true);
+        QCOMPARE(option2bool(key, bool2option(key, false)), false);
+    }
+
+    void windowsTargets_data()
+    {
+        QTest::addColumn<int>("build");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("compatible");
+        QTest::newRow("xp") << 2600 << "WindowsTarget.xp" << false;
+        QTest::newRow("6001") << 6001 << "WindowsTarget.xp" << false;
+        QTest::newRow("vista") << 6002 << "WindowsTarget.vista" << false;
+        QTest::newRow("7600") << 7600 << "WindowsTarget.vista" << false;
+        QTest::newRow("7601") << 7601 << "WindowsTarget.w7" << true;
+        QTest::newRow("9199") << 9199 << "WindowsTarget.w7" << true;
+        QTest::newRow("9200") << 9200 << "WindowsTarget.w8" << false;
+        QTest::newRow("9600") << 9600 << "WindowsTarget.w8_1" << false;
+        QTest::newRow("10240") << 10240 << "WindowsTarget.w10" << false;
+        QTest::newRow("21999") << 21999 << "WindowsTarget.w10" << false;
+        QTest::newRow("22000") << 22000 << "WindowsTarget.w11" << false;
+        QTest::newRow("not windows") << 0 << "WindowsTarget.xp" << false;
+    }
+
+    void windowsTargets()
+    {
+        QFETCH(int, build);
+        QFETCH(QString, target);
+        QFETCH(bool, compatible);
+        QCOMPARE(windowsTargetName(windowsTargetFromBuild(build)), target);
+        QCOMPARE(useCompatibleUiModeFor(build), compatible);
+    }
+
+    void readableSizes_data()
+    {
+        QTest::addColumn<double>("size");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0.0 << "0.00 B";
+        QTest::newRow("1023") << 1023.0 << "1023.00 B";
+        QTest::newRow("1024") << 1024.0 << "1.00 KB";
+        QTest::newRow("1536") << 1536.0 << "1.50 KB";
+        QTest::newRow("MB") << 1048576.0 << "1.00 MB";
+        QTest::newRow("GB") << 1073741824.0 << "1.00 GB";
+        QTest::newRow("TB as GB") << 1099511627776.0 << "1024.00 GB";
+    }
+
+    void readableSizes()
+    {
+        QFETCH(double, size);
+        QFETCH(QString, text);
+        QCOMPARE(readableFileSize(size), text);
+    }
+
+    void colours_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<quint32>>("used");
+        QTest::addColumn<quint32>("colour");
+        const QList<quint32> none;
+        QTest::newRow("red") << "red" << none << 0xFFF44336u;
+        QTest::newRow("RED") << "RED" << none << 0xFFF44336u;
+        QTest::newRow("grey") << "grey" << none << 0xFF9E9E9Eu;
+        QTest::newRow("pink is shade 200") << "Pink" << none << 0xFFF48FB1u;
+        QTest::newRow("yellow") << "YeLLow" << none << 0xFFFFEB3Bu;
+        // "ab" sums to 97 + 98 = 195, 195 % 12 = 3: orange.
+        QTest::newRow("hashed") << "ab" << none << 0xFFFF9800u;
+        // "AB" keeps its case for the hash: 65 + 66 = 131, 131 % 12 = 11: brown.
+        QTest::newRow("hash keeps case") << "AB" << none << 0xFF795548u;
+        QTest::newRow("hashed colour in use") << "ab" << QList<quint32>{0xFFFF9800u} << 0xFFF44336u;
+        QTest::newRow("first free") << "ab" << QList<quint32>{0xFFFF9800u, 0xFFF44336u, 0xFF4CAF50u} << 0xFF2196F3u;
+        QTest::newRow("named colour ignores used") << "red" << QList<quint32>{0xFFF44336u} << 0xFFF44336u;
+    }
+
+    void colours()
+    {
+        QFETCH(QString, name);
+        QFETCH(QList<quint32>, used);
+        QFETCH(quint32, colour);
+        QCOMPARE(str2color2(name, used).rgba(), colour);
+    }
+
+    void allColoursUsedKeepsTheHashedOne()
+    {
+        QList<quint32> all;
+        for (const char* n : {"red", "green", "blue", "orange", "purple", "grey", "cyan", "lime", "teal", "pink",
+                              "indigo", "brown"})
+            all << str2color2(QString::fromLatin1(n)).rgba();
+        QCOMPARE(str2color2(QStringLiteral("ab"), all).rgba(), 0xFFFF9800u);
+    }
+
+    void platformImages_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("asset");
+        QTest::newRow("mac") << "Mac OS" << ":/assets/mac.svg";
+        QTest::newRow("linux") << "Linux" << ":/assets/linux.svg";
+        QTest::newRow("android") << "Android" << ":/assets/android.svg";
+        QTest::newRow("windows") << "Windows" << ":/assets/win.svg";
+        QTest::newRow("ios") << "iOS" << ":/assets/win.svg";
+    }
+
+    void platformImages()
+    {
+        QFETCH(QString, platform);
+        QFETCH(QString, asset);
+        QCOMPARE(platformImageAsset(platform), asset);
+        QVERIFY(QFile::exists(asset));
+        const QPixmap p = getPlatformImage(platform, 20);
+        QCOMPARE(p.size(), QSize(20, 20));
+        QVERIFY(!p.toImage().allGray() || p.toImage().pixelColor(10, 10).alpha() > 0);
+    }
+
+    void emptyPlatformIsAnEmptyBox()
+    {
+        const QImage img = getPlatformImage(QString(), 20).toImage();
+        QCOMPARE(img.size(), QSize(20, 20));
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                QCOMPARE(img.pixelColor(x, y).alpha(), 0);
+    }
+
+    void nonBreakingReplacesEveryBlank()
+    {
+        QCOMPARE(nonBreaking(QStringLiteral("a b  c")), QStringLiteral("a\u00A0b\u00A0\u00A0c"));
+    }
+
+    void pixelsDecodeInBothOrders()
+    {
+        // One red pixel, as RGBA and as BGRA.
+        const QByteArray rgba("\xff\x00\x00\xff", 4);
+        const QByteArray bgra("\x00\x00\xff\xff", 4);
+        bool copied = false;
+        QCOMPARE(decodeImageFromPixels(rgba, 1, 1, PixelFormat::rgba8888, [&] { copied = true; }).pixelColor(0, 0),
+                 QColor(Qt::red));
+        QVERIFY(copied);
+        QCOMPARE(decodeImageFromPixels(bgra, 1, 1, PixelFormat::bgra8888).pixelColor(0, 0), QColor(Qt::red));
+        // A short buffer gives no image instead of reading past its end.
+        QVERIFY(decodeImageFromPixels(rgba, 2, 2, PixelFormat::rgba8888).isNull());
+    }
+
+    void localesInOrder()
+    {
+        const QStringList l = supportedLocales();
+        QCOMPARE(l.size(), 22);
+        QCOMPARE(l.first(), QStringLiteral("en-US"));
+        QCOMPARE(l.mid(1, 3), (QStringList{"zh-CN", "zh-TW", "zh-SG"}));
+        QCOMPARE(l.last(), QStringLiteral("es"));
+    }
+
+    void toastNeedsARoot()
+    {
+        globalKey = nullptr;
+        showToast(QStringLiteral("nothing to show on")); // no crash, nothing shown
+        QWidget root;
+        root.resize(400, 300);
+        globalKey = &root;
+        showToast(QStringLiteral("saved"));
+        auto* toast = root.findChild<QWidget*>(QStringLiteral("toast"));
+        QVERIFY(toast);
+        QVERIFY(toast->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(toast->y() > 150); // in the lower half
+        QTRY_VERIFY_WITH_TIMEOUT(!root.findChild<QWidget*>(QStringLiteral("toast")), 10000);
+        globalKey = nullptr;
+    }
+};
+
+QTEST_MAIN(TestCommon)
+#include "test_common.moc"

@@ -1,0 +1,177 @@
+// Helpers and themes that talk to the core, over the stand-in core.
+#include "await_task.h"
+#include "common.h"
+#include "event_handlers.h"
+#include "main_entry.h"
+#include "my_theme.h"
+#include "platform_ffi.h"
+#include "standin_core.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(ThemeMode)
+
+namespace {
+
+QStringList exportsCalled()
+{
+    QStringList names;
+    for (const QJsonValue& v : StandinCore::instance().calls())
+        names << v.toObject().value(QStringLiteral("export")).toString();
+    return names;
+}
+
+} // namespace
+
+class TestCoreHelpers : public QObject {
+    Q_OBJECT
+    QTemporaryDir state_;
+    auto& core() { return platformFFI().ffiBind; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(state_.isValid());
+        qputenv("TESSARO_STATE_DIR", QFile::encodeName(state_.path()));
+        StandinCore::instance().enableJournal(true);
+        testing::await(platformFFI().init(QStringLiteral("main")));
+        QVERIFY(core().isBound());
+    }
+
+    void init() { StandinCore::instance().clearJournal(); }
+
+    void failedTextsAreTranslatedPieceByPiece()
+    {
+        QCOMPARE(translate(QStringLiteral("Failed to connect: timeout")), QStringLiteral("Failed to connect: timeout"));
+        const QStringList calls = exportsCalled();
+        QCOMPARE(calls.count(QStringLiteral("wire_translate")), 2);
+        StandinCore::instance().clearJournal();
+        // A text that merely contains ": " goes to the core whole.
+        translate(QStringLiteral("Note: this"));
+        QCOMPARE(exportsCalled().count(QStringLiteral("wire_translate")), 1);
+        // Chinese texts come back unchanged.
+        QCOMPARE(translate(QStringLiteral("打开主界面")), QStringLiteral("打开主界面"));
+    }
+
+    void httpHeadersCarryTheToken()
+    {
+        testing::await(core().mainSetLocalOption(QStringLiteral("access_token"), QString()));
+        QCOMPARE(getHttpHeaders().value(QStringLiteral("Authorization")), QStringLiteral("Bearer "));
+        testing::await(core().mainSetLocalOption(QStringLiteral("access_token"), QStringLiteral("t0k")));
+        const auto headers = getHttpHeaders();
+        QCOMPARE(headers.size(), 1);
+        QCOMPARE(headers.value(QStringLiteral("Authorization")), QStringLiteral("Bearer t0k"));
+    }
+
+    void tabsOptionReadsThroughTheEncoding()
+    {
+        const QString key = QStringLiteral("enable-open-new-connections-in-tabs");
+        testing::await(core().mainSetLocalOption(key, QString()));
+        QVERIFY(mainGetLocalBoolOptionSync());
+        testing::await(core().mainSetLocalOption(key, QStringLiteral("N")));
+        QVERIFY(!mainGetLocalBoolOptionSync());
+    }
+
+    void themePreference_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("systemDark");
+        QTest::addColumn<ThemeMode>("preference");
+        QTest::addColumn<ThemeMode>("current");
+        QTest::newRow("empty, light os") << "" << false << ThemeMode::system << ThemeMode::light;
+        QTest::newRow("empty, dark os") << "" << true << ThemeMode::system << ThemeMode::dark;
+        QTest::newRow("unknown") << "blue" << true << ThemeMode::system << ThemeMode::dark;
+        QTest::newRow("light") << "light" << true << ThemeMode::light << ThemeMode::light;
+        QTest::newRow("dark") << "dark" << false << ThemeMode::dark << ThemeMode::dark;
+    }
+
+    void themePreference()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, systemDark);
+        QFETCH(ThemeMode, preference);
+        QFETCH(ThemeMode, current);
+        testing::await(core().mainSetLocalOption(QStringLiteral("theme"), stored));
+        MyTheme::setSystemDarkProbe([systemDark] { return systemDark; });
+        QCOMPARE(MyTheme::getThemeModePreference(), preference);
+        QCOMPARE(MyTheme::currentThemeMode(), current);
+        MyTheme::setSystemDarkProbe({});
+    }
+
+    void mainInstanceStoresAndTellsTheOthers_data()
+    {
+        QTest::addColumn<ThemeMode>("mode");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("system") << ThemeMode::system << "";
+        QTest::newRow("dark") << ThemeMode::dark << "dark";
+        QTest::newRow("light") << ThemeMode::light << "light";
+    }
+
+    void mainInstanceStoresAndTellsTheOthers()
+    {
+        QFETCH(ThemeMode, mode);
+        QFETCH(QString, stored);
+        instanceDesktopType = DesktopType::main;
+        std::optional<ThemeMode> applied;
+        MyTheme::setApplyHook([&](ThemeMode m) { applied = m; });
+        testing::await(core().mainSetLocalOption(QStringLiteral("theme"), QStringLiteral("x")));
+        StandinCore::instance().clearJournal();
+        testing::await(MyTheme::changeDarkMode(mode));
+        QCOMPARE(applied, std::optional<ThemeMode>(mode));
+        QCOMPARE(core().mainGetLocalOption(QStringLiteral("theme")), stored);
+        QVERIFY(exportsCalled().contains(QStringLiteral("wire_main_change_theme")));
+        MyTheme::setApplyHook({});
+    }
+
+    void themeEventInASessionWindow_data()
+    {
+        QTest::addColumn<QVariantMap>("event");
+        QTest::addColumn<bool>("applies");
+        QTest::addColumn<ThemeMode>("mode");
+        QTest::newRow("light") << QVariantMap{{"name", "theme"}, {"dark", "light"}} << true << ThemeMode::light;
+        QTest::newRow("dark") << QVariantMap{{"name", "theme"}, {"dark", "dark"}} << true << ThemeMode::dark;
+        QTest::newRow("xyz") << QVariantMap{{"name", "theme"}, {"dark", "xyz"}} << true << ThemeMode::system;
+        QTest::newRow("no dark") << QVariantMap{{"name", "theme"}} << false << ThemeMode::system;
+    }
+
+    void themeEventInASessionWindow()
+    {
+        QFETCH(QVariantMap, event);
+        QFETCH(bool, applies);
+        QFETCH(ThemeMode, mode);
+        instanceDesktopType = DesktopType::remote;
+        const auto parsed = themeModeFromEvent(event);
+        QCOMPARE(parsed.has_value(), applies);
+        if (!applies)
+            return;
+        QCOMPARE(*parsed, mode);
+        testing::await(core().mainSetLocalOption(QStringLiteral("theme"), QStringLiteral("kept")));
+        StandinCore::instance().clearJournal();
+        std::optional<ThemeMode> applied;
+        MyTheme::setApplyHook([&](ThemeMode m) { applied = m; });
+        testing::await(MyTheme::changeDarkMode(*parsed));
+        QCOMPARE(applied, parsed);
+        // A session window never writes the option nor tells the core.
+        QVERIFY(!exportsCalled().contains(QStringLiteral("wire_main_change_theme")));
+        QVERIFY(!exportsCalled().contains(QStringLiteral("wire_main_set_local_option")));
+        QCOMPARE(core().mainGetLocalOption(QStringLiteral("theme")), QStringLiteral("kept"));
+        MyTheme::setApplyHook({});
+    }
+
+    void themesDifferOnlyWhereTheyShould()
+    {
+        QCOMPARE(MyTheme::lightTheme().tabbar, MyTheme::darkTheme().tabbar);
+        QCOMPARE(MyTheme::lightTheme().color.border.rgba(), 0xFFCCCCCCu);
+        QCOMPARE(MyTheme::darkTheme().color.border.rgba(), 0xFF555555u);
+        QCOMPARE(MyTheme::lightTheme().color.lerp(MyTheme::darkTheme().color, 1.0), MyTheme::darkTheme().color);
+        QCOMPARE(MyTheme::dialogContentPadding(true).bottom(), 12);
+        QCOMPARE(MyTheme::dialogContentPadding(false).bottom(), 16);
+        QCOMPARE(toShortString(ThemeMode::system), QStringLiteral("system"));
+    }
+};
+
+QTEST_MAIN(TestCoreHelpers)
+#include "test_core_helpers.moc"

@@ -11,8 +11,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
-#include <qcoro/qcorotimer.h>
-#include <chrono>
+#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -63,6 +62,13 @@ void settle()
 }
 
 }  // namespace
+
+// Lets a waiting handler go on when the test says so.
+class Gate : public QObject {
+    Q_OBJECT
+signals:
+    void opened();
+};
 
 class TestPlatformFfi : public QObject {
     Q_OBJECT
@@ -328,27 +334,33 @@ void TestPlatformFfi::eventsInterleaveButHandlersOfOneEventDoNot()
 {
     if (expectNoFrameFetch())
         QSKIP("no stream without a binding");
+    Gate gate;
     QStringList trace;
-    auto waiting = [&trace](const QString &tag) {
-        return [&trace, tag](const EventMap &e) -> QCoro::Task<void> {
-            const QString n = e.value(QStringLiteral("n")).toString();
-            trace.append(tag + QStringLiteral(" start ") + n);
-            co_await QCoro::sleepFor(std::chrono::milliseconds(30));
-            trace.append(tag + QStringLiteral(" end ") + n);
-        };
-    };
-    platformFFI().registerEventHandler(QStringLiteral("slow"), QStringLiteral("a"), waiting(QStringLiteral("a")));
-    platformFFI().registerEventHandler(QStringLiteral("slow"), QStringLiteral("b"), waiting(QStringLiteral("b")));
+    platformFFI().registerEventHandler(QStringLiteral("slow"), QStringLiteral("a"),
+                                       [&trace, &gate](const EventMap &e) -> QCoro::Task<void> {
+                                           const QString n = e.value(QStringLiteral("n")).toString();
+                                           trace.append(QStringLiteral("a start ") + n);
+                                           co_await qCoro(&gate, &Gate::opened);
+                                           trace.append(QStringLiteral("a end ") + n);
+                                       });
+    platformFFI().registerEventHandler(QStringLiteral("slow"), QStringLiteral("b"),
+                                       [&trace](const EventMap &e) -> QCoro::Task<void> {
+                                           trace.append(QStringLiteral("b start ") + e.value(QStringLiteral("n")).toString());
+                                           co_return;
+                                       });
     inject("{\"name\":\"slow\",\"n\":\"1\"}");
     inject("{\"name\":\"slow\",\"n\":\"2\"}");
-    QVERIFY(spinUntil([&] { return trace.size() == 8; }));
+    // The second event's handler starts while the first one still waits,
+    // and neither event has reached its second handler.
+    QVERIFY(spinUntil([&] { return trace.size() == 2; }));
+    settle();
+    QCOMPARE(trace, (QStringList{"a start 1", "a start 2"}));
 
-    auto at = [&](const QString &s) { return trace.indexOf(s); };
-    // Within one event: b starts after a ended.
+    emit gate.opened();
+    QVERIFY(spinUntil([&] { return trace.size() == 6; }));
+    auto at = [&](const char *s) { return trace.indexOf(QString::fromLatin1(s)); };
     QVERIFY(at("a end 1") < at("b start 1"));
     QVERIFY(at("a end 2") < at("b start 2"));
-    // Across events: the second event's handler starts while the first waits.
-    QVERIFY(at("a start 2") < at("a end 1"));
 }
 
 void TestPlatformFfi::frames()

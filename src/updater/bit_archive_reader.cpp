@@ -5,6 +5,7 @@
 #include "in_file_stream.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -16,8 +17,8 @@ public:
     {
         return queryFrom({&sz::IID_IArchiveOpenCallback}, iid, object);
     }
-    sz::HRESULT SZ_CALL SetTotal(const std::uint64_t *, const std::uint64_t *) override { return sz::S_OK; }
-    sz::HRESULT SZ_CALL SetCompleted(const std::uint64_t *, const std::uint64_t *) override { return sz::S_OK; }
+    sz::HRESULT SZ_CALL SetTotal(const std::uint64_t *, const std::uint64_t *) override { return sz::HR_OK; }
+    sz::HRESULT SZ_CALL SetCompleted(const std::uint64_t *, const std::uint64_t *) override { return sz::HR_OK; }
 
 private:
     void destroy() override { delete this; }
@@ -35,10 +36,10 @@ struct Ref {
 std::string hresultText(sz::HRESULT hr)
 {
     switch (hr) {
-    case sz::E_ABORT: return "Operation aborted";
-    case sz::E_OUTOFMEMORY: return "Out of memory";
-    case sz::E_NOTIMPL: return "Not implemented";
-    case sz::E_INVALIDARG: return "Invalid argument";
+    case sz::HR_ABORT: return "Operation aborted";
+    case sz::HR_OUTOFMEMORY: return "Out of memory";
+    case sz::HR_NOTIMPL: return "Not implemented";
+    case sz::HR_INVALIDARG: return "Invalid argument";
     default: break;
     }
     char buffer[32];
@@ -58,10 +59,10 @@ BitArchiveReader::BitArchiveReader(const BitLibrary &library, const QString &arc
     Ref<OpenCallback> callback(new OpenCallback);
     const std::uint64_t maxCheckStart = 1 << 22;
     const sz::HRESULT hr = archive_->Open(stream.p, &maxCheckStart, callback.p);
-    if (hr != sz::S_OK) {
+    if (hr != sz::HR_OK) {
         archive_->Release();
         archive_ = nullptr;
-        throw BitException(hr == sz::S_FALSE ? "Cannot open archive: it is not a valid zip archive"
+        throw BitException(hr == sz::HR_FALSE ? "Cannot open archive: it is not a valid zip archive"
                                              : "Cannot open archive: " + hresultText(hr));
     }
     try {
@@ -85,33 +86,33 @@ BitArchiveReader::~BitArchiveReader()
 void BitArchiveReader::readItems()
 {
     std::uint32_t count = 0;
-    if (archive_->GetNumberOfItems(&count) != sz::S_OK)
+    if (archive_->GetNumberOfItems(&count) != sz::HR_OK)
         throw BitException("Cannot read the item list of the archive");
     items_.reserve(int(count));
     for (std::uint32_t i = 0; i < count; ++i) {
         BitArchiveItem item;
         item.index = i;
         sz::PROPVARIANT value{};
-        if (archive_->GetProperty(i, sz::kpidPath, &value) != sz::S_OK)
+        if (archive_->GetProperty(i, sz::kpidPath, &value) != sz::HR_OK)
             throw BitException("Cannot read the item list of the archive");
         item.path = library_.takeString(value);
-        if (archive_->GetProperty(i, sz::kpidIsDir, &value) == sz::S_OK && value.vt == sz::VT_BOOL)
+        if (archive_->GetProperty(i, sz::kpidIsDir, &value) == sz::HR_OK && value.vt == sz::VT_BOOL)
             item.isDir = value.boolVal != 0;
         library_.clear(value);
-        if (archive_->GetProperty(i, sz::kpidSize, &value) == sz::S_OK && value.vt == sz::VT_UI8)
+        if (archive_->GetProperty(i, sz::kpidSize, &value) == sz::HR_OK && value.vt == sz::VT_UI8)
             item.size = value.uhVal;
         library_.clear(value);
-        if (archive_->GetProperty(i, sz::kpidEncrypted, &value) == sz::S_OK && value.vt == sz::VT_BOOL)
+        if (archive_->GetProperty(i, sz::kpidEncrypted, &value) == sz::HR_OK && value.vt == sz::VT_BOOL)
             item.isEncrypted = value.boolVal != 0;
         library_.clear(value);
-        if (archive_->GetProperty(i, sz::kpidAttrib, &value) == sz::S_OK && value.vt == sz::VT_UI4
+        if (archive_->GetProperty(i, sz::kpidAttrib, &value) == sz::HR_OK && value.vt == sz::VT_UI4
             && (value.ulVal & sz::kAttribUnixExtension))
             item.unixMode = value.ulVal >> 16;
         library_.clear(value);
-        if (archive_->GetProperty(i, sz::kpidPosixAttrib, &value) == sz::S_OK && value.vt == sz::VT_UI4)
+        if (archive_->GetProperty(i, sz::kpidPosixAttrib, &value) == sz::HR_OK && value.vt == sz::VT_UI4)
             item.unixMode = value.ulVal;
         library_.clear(value);
-        if (archive_->GetProperty(i, sz::kpidSymLink, &value) == sz::S_OK && value.vt == sz::VT_BSTR
+        if (archive_->GetProperty(i, sz::kpidSymLink, &value) == sz::HR_OK && value.vt == sz::VT_BSTR
             && value.bstrVal && value.bstrVal[0])
             item.isSymLink = true;
         library_.clear(value);
@@ -136,6 +137,6 @@ void BitArchiveReader::extract(const QHash<std::uint32_t, ExtractCallback::Targe
     const QString error = callback.p->errorString();
     if (!error.isEmpty())
         throw BitException(error.toStdString());
-    if (hr != sz::S_OK)
+    if (hr != sz::HR_OK)
         throw BitException("Cannot extract the archive: " + hresultText(hr));
 }

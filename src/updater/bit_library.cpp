@@ -3,6 +3,7 @@
 #include "bit_exception.h"
 
 #ifdef Q_OS_WIN
+#include <windows.h>
 #include <oleauto.h>
 #endif
 
@@ -50,7 +51,7 @@ BitLibrary::BitLibrary(const QString &path) : library_(path)
     // where that layout is the only one.
     if (moduleProp) {
         sz::PROPVARIANT value{};
-        if (moduleProp(sz::kModuleInterfaceType, &value) != sz::S_OK)
+        if (moduleProp(sz::kModuleInterfaceType, &value) != sz::HR_OK)
             fail("no interface type");
         const bool plainLayout = value.vt == sz::VT_EMPTY || (value.vt == sz::VT_UI4 && value.ulVal == 0);
         clear(value);
@@ -63,18 +64,18 @@ BitLibrary::BitLibrary(const QString &path) : library_(path)
     }
 
     std::uint32_t formats = 0;
-    if (numberOfFormats(&formats) != sz::S_OK)
+    if (numberOfFormats(&formats) != sz::HR_OK)
         fail("no formats");
     bool found = false;
     for (std::uint32_t i = 0; i < formats && !found; ++i) {
         sz::PROPVARIANT name{};
-        if (handlerProperty(i, sz::kHandlerName, &name) != sz::S_OK)
+        if (handlerProperty(i, sz::kHandlerName, &name) != sz::HR_OK)
             continue;
         const QString formatName = takeString(name);
         if (formatName.compare(QLatin1String("zip"), Qt::CaseInsensitive) != 0)
             continue;
         sz::PROPVARIANT id{};
-        if (handlerProperty(i, sz::kHandlerClassID, &id) == sz::S_OK && id.vt == sz::VT_BSTR && id.bstrVal) {
+        if (handlerProperty(i, sz::kHandlerClassID, &id) == sz::HR_OK && id.vt == sz::VT_BSTR && id.bstrVal) {
             std::memcpy(&zipClassId_, id.bstrVal, sizeof(sz::GUID));
             found = true;
         }
@@ -93,7 +94,7 @@ sz::IInArchive *BitLibrary::createZipArchive() const
 {
     void *object = nullptr;
     const sz::HRESULT hr = createObject_(&zipClassId_, &sz::IID_IInArchive, &object);
-    if (hr != sz::S_OK || !object)
+    if (hr != sz::HR_OK || !object)
         throw BitException("Cannot create the zip handler of the 7-Zip library");
     return static_cast<sz::IInArchive *>(object);
 }

@@ -25,21 +25,21 @@ protected:
     sz::HRESULT queryFrom(std::initializer_list<const sz::GUID *> ids, const sz::GUID &iid, void **object)
     {
         if (!object)
-            return sz::E_INVALIDARG;
+            return sz::HR_INVALIDARG;
         *object = nullptr;
         if (iid == sz::IID_IUnknown) {
             *object = static_cast<Interface *>(this);
             AddRef();
-            return sz::S_OK;
+            return sz::HR_OK;
         }
         for (const sz::GUID *id : ids) {
             if (iid == *id) {
                 *object = static_cast<Interface *>(this);
                 AddRef();
-                return sz::S_OK;
+                return sz::HR_OK;
             }
         }
-        return sz::E_NOINTERFACE;
+        return sz::HR_NOINTERFACE;
     }
     virtual void destroy() = 0;
 

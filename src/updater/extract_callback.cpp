@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #ifdef _WIN32
 #include <io.h>
@@ -64,14 +66,14 @@ sz::HRESULT ExtractCallback::SetTotal(std::uint64_t total)
 {
     if (total_)
         total_(total);
-    return sz::S_OK;
+    return sz::HR_OK;
 }
 
 sz::HRESULT ExtractCallback::SetCompleted(const std::uint64_t *completed)
 {
     if (completed && progress_ && !progress_(*completed))
-        return sz::E_ABORT;
-    return sz::S_OK;
+        return sz::HR_ABORT;
+    return sz::HR_OK;
 }
 
 void ExtractCallback::fail(const QString &message)
@@ -83,33 +85,33 @@ void ExtractCallback::fail(const QString &message)
 sz::HRESULT ExtractCallback::GetStream(std::uint32_t index, sz::ISequentialOutStream **stream, std::int32_t askMode)
 {
     if (!stream)
-        return sz::E_INVALIDARG;
+        return sz::HR_INVALIDARG;
     *stream = nullptr;
     closeCurrent();
     if (askMode != sz::kExtract)
-        return sz::S_OK;
+        return sz::HR_OK;
     const auto it = plan_.constFind(index);
     if (it == plan_.constEnd()) {
         fail(QStringLiteral("Item %1 was not asked for").arg(index));
-        return sz::E_FAIL;
+        return sz::HR_FAIL;
     }
     const Target &target = it.value();
     if (target.isDir) {
         if (!QDir().mkpath(target.path)) {
             fail(QStringLiteral("Cannot create folder %1").arg(target.path));
-            return sz::E_FAIL;
+            return sz::HR_FAIL;
         }
-        return sz::S_OK;
+        return sz::HR_OK;
     }
     const QString parent = QFileInfo(target.path).absolutePath();
     if (!QDir().mkpath(parent)) {
         fail(QStringLiteral("Cannot create folder %1").arg(parent));
-        return sz::E_FAIL;
+        return sz::HR_FAIL;
     }
     const int fd = openNewFile(target.path, target.unixMode);
     if (fd < 0) {
         fail(QStringLiteral("Cannot create file %1: %2").arg(target.path, QString::fromLocal8Bit(std::strerror(errno))));
-        return sz::E_FAIL;
+        return sz::HR_FAIL;
     }
     if (file_)
         file_(QFileInfo(target.path).fileName());
@@ -117,12 +119,12 @@ sz::HRESULT ExtractCallback::GetStream(std::uint32_t index, sz::ISequentialOutSt
     currentPath_ = target.path;
     current_->AddRef(); // one reference for the library, one kept here
     *stream = current_;
-    return sz::S_OK;
+    return sz::HR_OK;
 }
 
 sz::HRESULT ExtractCallback::PrepareOperation(std::int32_t)
 {
-    return sz::S_OK;
+    return sz::HR_OK;
 }
 
 sz::HRESULT ExtractCallback::SetOperationResult(std::int32_t result)
@@ -135,7 +137,7 @@ sz::HRESULT ExtractCallback::SetOperationResult(std::int32_t result)
     if (result != sz::kOK)
         fail(QStringLiteral("%1 : %2").arg(resultText(result), currentPath_));
     closeCurrent();
-    return error_.isEmpty() ? sz::S_OK : sz::E_FAIL;
+    return error_.isEmpty() ? sz::HR_OK : sz::HR_FAIL;
 }
 
 void ExtractCallback::closeCurrent()

@@ -1,5 +1,6 @@
 #include "http_wrapper.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -41,6 +42,29 @@ int uploadProgress(void *user, curl_off_t, curl_off_t, curl_off_t ulTotal, curl_
 {
     static_cast<HttpWrapper *>(user)->onTransferProgress(ulTotal, ulNow);
     return 0;
+}
+
+// Paths may hold any character: wide on Windows, the file-system encoding elsewhere.
+FILE *openFile(const QString &path, const char *mode)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+#ifdef _WIN32
+    return _wfopen(reinterpret_cast<const wchar_t *>(absolute.utf16()),
+                   reinterpret_cast<const wchar_t *>(QString::fromLatin1(mode).utf16()));
+#else
+    return std::fopen(QFile::encodeName(absolute).constData(), mode);
+#endif
+}
+
+curl_off_t lengthOf(FILE *file)
+{
+#ifdef _WIN32
+    _fseeki64(file, 0, SEEK_END);
+    return _ftelli64(file);
+#else
+    fseeko(file, 0, SEEK_END);
+    return ftello(file);
+#endif
 }
 
 long statusOf(CURL *handle)
@@ -221,12 +245,11 @@ int HttpWrapper::runGetPost()
 
 int HttpWrapper::runDownload()
 {
-    FILE *file = std::fopen(QFileInfo(filePath_).absoluteFilePath().toLocal8Bit().constData(), "ab+");
+    FILE *file = openFile(filePath_, "ab+");
     if (!file)
         return CURLE_OK; // nothing transferred: status 0, no error text
     std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
-    std::fseek(file, 0, SEEK_END);
-    const curl_off_t length = ftello(file);
+    const curl_off_t length = lengthOf(file);
 
     int rc = CURLE_FAILED_INIT;
     CURL *handle = curl_easy_init();
@@ -270,14 +293,13 @@ int HttpWrapper::runDownload()
 
 int HttpWrapper::runPut()
 {
-    FILE *file = std::fopen(QFileInfo(filePath_).absoluteFilePath().toLocal8Bit().constData(), "rb");
+    FILE *file = openFile(filePath_, "rb");
     if (!file) {
         reply_->setErrorString(QString::fromUtf8(curl_easy_strerror(CURLE_READ_ERROR)));
         return CURLE_READ_ERROR;
     }
-    std::fseek(file, 0, SEEK_END);
-    const curl_off_t length = ftello(file);
-    std::fseek(file, 0, SEEK_SET);
+    const curl_off_t length = lengthOf(file);
+    std::rewind(file);
     int rc = CURLE_FAILED_INIT;
     CURL *handle = curl_easy_init();
     curl_slist *headers = nullptr;
@@ -305,7 +327,7 @@ int HttpWrapper::runPut()
 
 int HttpWrapper::runForm(bool fileOnly)
 {
-    FILE *probe = std::fopen(QFileInfo(filePath_).absoluteFilePath().toLocal8Bit().constData(), "rb");
+    FILE *probe = openFile(filePath_, "rb");
     if (!probe)
         return CURLE_OK;
     std::fclose(probe);

@@ -16,10 +16,10 @@ sz::HRESULT InFileStream::Read(void *data, std::uint32_t size, std::uint32_t *pr
         *processed = 0;
     const qint64 got = file_.read(static_cast<char *>(data), size);
     if (got < 0)
-        return sz::E_FAIL;
+        return sz::HR_FAIL;
     if (processed)
         *processed = std::uint32_t(got);
-    return sz::S_OK;
+    return sz::HR_OK;
 }
 
 sz::HRESULT InFileStream::Seek(std::int64_t offset, std::uint32_t origin, std::uint64_t *newPosition)
@@ -29,14 +29,14 @@ sz::HRESULT InFileStream::Seek(std::int64_t offset, std::uint32_t origin, std::u
     case 0: base = 0; break;
     case 1: base = file_.pos(); break;
     case 2: base = file_.size(); break;
-    default: return sz::E_INVALIDARG;
+    default: return sz::HR_INVALIDARG;
     }
     const qint64 target = base + offset;
     if (target < 0)
-        return sz::E_INVALIDARG; // seeking before the start is an error by contract
+        return sz::HR_INVALIDARG; // seeking before the start is an error by contract
     if (!file_.seek(target))
-        return sz::E_FAIL;
+        return sz::HR_FAIL;
     if (newPosition)
         *newPosition = std::uint64_t(target);
-    return sz::S_OK;
+    return sz::HR_OK;
 }

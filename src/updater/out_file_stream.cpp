@@ -31,7 +31,7 @@ sz::HRESULT OutFileStream::Write(const void *data, std::uint32_t size, std::uint
     if (processed)
         *processed = 0;
     if (fd_ < 0)
-        return sz::E_FAIL;
+        return sz::HR_FAIL;
     const char *p = static_cast<const char *>(data);
     std::uint32_t done = 0;
     while (done < size) {
@@ -42,13 +42,13 @@ sz::HRESULT OutFileStream::Write(const void *data, std::uint32_t size, std::uint
             writeErrno_ = errno; // a full disk ends up here
             if (processed)
                 *processed = done;
-            return sz::E_FAIL;
+            return sz::HR_FAIL;
         }
         done += std::uint32_t(n);
     }
     if (processed)
         *processed = done;
-    return sz::S_OK;
+    return sz::HR_OK;
 }
 
 bool OutFileStream::close(QString *error)

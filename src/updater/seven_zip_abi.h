@@ -23,14 +23,16 @@ using PROPID = std::uint32_t;
 using VARTYPE = std::uint16_t;
 using BSTR = wchar_t *;
 
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT S_FALSE = 1;
-constexpr HRESULT E_NOTIMPL = HRESULT(0x80004001u);
-constexpr HRESULT E_NOINTERFACE = HRESULT(0x80004002u);
-constexpr HRESULT E_ABORT = HRESULT(0x80004004u);
-constexpr HRESULT E_FAIL = HRESULT(0x80004005u);
-constexpr HRESULT E_OUTOFMEMORY = HRESULT(0x8007000Eu);
-constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057u);
+// Named apart from the Windows SDK's macros of the same values.
+
+constexpr HRESULT HR_OK = 0;
+constexpr HRESULT HR_FALSE = 1;
+constexpr HRESULT HR_NOTIMPL = HRESULT(0x80004001u);
+constexpr HRESULT HR_NOINTERFACE = HRESULT(0x80004002u);
+constexpr HRESULT HR_ABORT = HRESULT(0x80004004u);
+constexpr HRESULT HR_FAIL = HRESULT(0x80004005u);
+constexpr HRESULT HR_OUTOFMEMORY = HRESULT(0x8007000Eu);
+constexpr HRESULT HR_INVALIDARG = HRESULT(0x80070057u);
 
 struct GUID {
     std::uint32_t data1;

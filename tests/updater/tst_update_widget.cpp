@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QFrame>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -152,6 +154,33 @@ private slots:
         } // the window is gone before its download ends: the result is dropped
         QCOMPARE(tree(prog_), before);
     }
+
+    void dragsByThePanelOnly()
+    {
+        UpdateWidget widget(server_.url(QStringLiteral("/stall")), nullptr, prog_);
+        widget.move(100, 100);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        auto drag = [&](QWidget *target) {
+            const QPoint local(5, 5);
+            const QPoint global = target->mapToGlobal(local);
+            QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+            QMouseEvent move(QEvent::MouseMove, local + QPoint(30, 20), global + QPoint(30, 20), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &move);
+            QMouseEvent release(QEvent::MouseButtonRelease, local + QPoint(30, 20), global + QPoint(30, 20),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &release);
+        };
+        const QPoint start = widget.pos();
+        drag(widget.findChild<QFrame *>(QStringLiteral("frameTitle")));
+        QCOMPARE(widget.pos(), start + QPoint(30, 20));
+        drag(widget.findChild<QFrame *>(QStringLiteral("frameProgress")));
+        QCOMPARE(widget.pos(), start + QPoint(60, 40));
+        drag(&widget); // the transparent margin
+        QCOMPARE(widget.pos(), start + QPoint(60, 40));
+    } // the window goes before its download ends
 
 private:
     LoopbackHttpServer server_;

@@ -62,7 +62,7 @@ int main(int argc, char *argv[])
         qDebug() << "main program" << quoted(programPath);
         // Started directly with an empty argument list: no shell, no
         // splitting of a path with blanks.
-        QProcess::startDetached(programPath, QStringList(), QFileInfo(programPath).absolutePath());
+        QProcess::startDetached(programPath, QStringList());
     }
     return result;
 }

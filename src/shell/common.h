@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
+#include <QVariant>
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -92,6 +94,23 @@ enum class PixelFormat { rgba8888, bgra8888 };
 // caller may reuse its buffer once onPixelsCopied has run.
 QImage decodeImageFromPixels(const QByteArray& pixels, int width, int height, PixelFormat format,
                              const std::function<void()>& onPixelsCopied = {});
+
+// The picture of drive entries in the file lists, decoded once.
+const QImage& iconHardDrive();
+
+// Small views; each is a new widget the caller places.
+namespace rx {
+template <class T>
+class Observable;
+}
+// The unread count in a red circle; nothing while the count (none: 0) is below 1.
+QWidget* unreadMessageCountBuilder(rx::Observable<int>* count, int size = 16, int fontSize = 10);
+// The icon (default: a chat bubble) with a small unread badge on its top-right corner.
+QWidget* unreadTopRightBuilder(rx::Observable<int>* count, const QIcon& icon = {});
+// The child under the guard against pointer input driven by a peer.
+QWidget* buildRemoteBlock(QWidget* child, std::function<QCoro::Task<bool>()> use = {});
+// An empty box until value is there, then builder(value).
+QWidget* futureBuilder(QCoro::Task<QVariant> value, std::function<QWidget*(const QVariant&)> builder);
 
 // Copies a peer's fingerprint and says so; an empty one only says there is none.
 void onCopyFingerprint(const QString& fingerprint);

@@ -1,7 +1,18 @@
 // The shell helpers that need no core, as tables.
 #include "common.h"
+#include "future_view.h"
+#include "observable.h"
+#include "remote_block.h"
+#include "unread_badge.h"
 
+#include <QTimer>
+
+#include <QLabel>
 #include <QTest>
+
+#include <qcoro/qcorotimer.h>
+
+#include <cmath>
 
 class TestCommon : public QObject {
     Q_OBJECT
@@ -185,6 +196,101 @@ private slots:
         QCOMPARE(l.first(), QStringLiteral("en-US"));
         QCOMPARE(l.mid(1, 3), (QStringList{"zh-CN", "zh-TW", "zh-SG"}));
         QCOMPARE(l.last(), QStringLiteral("es"));
+    }
+
+    void unreadBadgeFollowsTheCount()
+    {
+        std::unique_ptr<QWidget> none(unreadMessageCountBuilder(nullptr));
+        QVERIFY(none->isHidden());
+        rx::RxInt count{0};
+        std::unique_ptr<QWidget> badge(unreadMessageCountBuilder(&count, 20, 11));
+        QCOMPARE(badge->size(), QSize(20, 20));
+        QVERIFY(badge->isHidden());
+        count.set(3);
+        QVERIFY(!badge->isHidden());
+        QCOMPARE(static_cast<UnreadBadge*>(badge.get())->shownCount(), 3);
+        count.set(0);
+        QVERIFY(badge->isHidden());
+        std::unique_ptr<QWidget> topRight(unreadTopRightBuilder(&count));
+        QVERIFY(topRight->findChild<UnreadBadge*>());
+    }
+
+    void remoteBlockDecision_data()
+    {
+        QTest::addColumn<double>("entered");
+        QTest::addColumn<double>("mouseTime");
+        QTest::addColumn<int>("result"); // -1 unchanged, 1 block
+        QTest::newRow("remote mouse just now") << 1000.0 << 950.0 << 1;
+        QTest::newRow("119 ms") << 1119.0 << 1000.0 << 1;
+        QTest::newRow("120 ms") << 1120.0 << 1000.0 << -1;
+        QTest::newRow("long ago") << 5000.0 << 0.0 << -1;
+        QTest::newRow("not a number") << 1000.0 << std::nan("") << -1;
+    }
+
+    void remoteBlockDecision()
+    {
+        QFETCH(double, entered);
+        QFETCH(double, mouseTime);
+        QFETCH(int, result);
+        const auto d = RemoteBlock::decide(entered, mouseTime);
+        QCOMPARE(d.has_value() ? 1 : -1, result);
+    }
+
+    void remoteBlockCoversWhileBlocked()
+    {
+        auto* child = new QWidget;
+        RemoteBlock block(child);
+        block.resize(100, 50);
+        auto* cover = block.findChild<QWidget*>(QStringLiteral("remoteBlockCover"));
+        QVERIFY(cover && cover->isHidden());
+        block.blocked.set(true);
+        QVERIFY(!cover->isHidden());
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&block, &leave);
+        QVERIFY(!block.blocked.value());
+        QVERIFY(cover->isHidden());
+    }
+
+    void futureViewShowsTheValueOnceThere()
+    {
+        auto later = []() -> QCoro::Task<QVariant> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+            co_return QVariant(QStringLiteral("ready"));
+        };
+        auto failing = []() -> QCoro::Task<QVariant> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+            throw std::runtime_error("no value");
+        };
+        auto build = [](const QVariant& v) -> QWidget* { return new QLabel(v.toString()); };
+        FutureView ok(later(), build);
+        QVERIFY(!ok.content());
+        QTRY_VERIFY(ok.content());
+        QCOMPARE(static_cast<QLabel*>(ok.content())->text(), QStringLiteral("ready"));
+        FutureView bad(failing(), build);
+        QTest::qWait(100);
+        QVERIFY(!bad.content());
+    }
+
+    void periodicRunsFirstOnTheNextTurn()
+    {
+        int runs = 0;
+        QTimer* t = periodic_immediate(std::chrono::milliseconds(50), [&]() -> QCoro::Task<> {
+            ++runs;
+            co_return;
+        });
+        QCOMPARE(runs, 0); // not synchronously
+        QTRY_VERIFY(runs >= 1);
+        QTRY_VERIFY(runs >= 3);
+        t->stop();
+        delete t;
+    }
+
+    void hardDriveIcon()
+    {
+        const QImage& icon = iconHardDrive();
+        QCOMPARE(icon.size(), QSize(200, 200));
+        QCOMPARE(icon.pixelColor(0, 0).alpha(), 0);
+        QCOMPARE(&icon, &iconHardDrive()); // decoded once
     }
 
     void toastNeedsARoot()

@@ -7,6 +7,8 @@
 #include "platform_ffi.h"
 #include "standin_core.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -73,6 +75,22 @@ private slots:
         QVERIFY(mainGetLocalBoolOptionSync());
         testing::await(core().mainSetLocalOption(key, QStringLiteral("N")));
         QVERIFY(!mainGetLocalBoolOptionSync());
+    }
+
+    void versionsCompareThroughTheCore()
+    {
+        QVERIFY(version_cmp(QStringLiteral("1.1.9")) < 0);
+        QCOMPARE(version_cmp(QStringLiteral("1.2.0")), 0);
+        QVERIFY(version_cmp(QStringLiteral("1.2.1")) > 0);
+    }
+
+    void emptyFingerprintCopiesNothing()
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        onCopyFingerprint(QString());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        onCopyFingerprint(QStringLiteral("ab:cd"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ab:cd"));
     }
 
     void themePreference_data()

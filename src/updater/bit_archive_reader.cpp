@@ -54,7 +54,7 @@ BitArchiveReader::BitArchiveReader(const BitLibrary &library, const QString &arc
 {
     Ref<InFileStream> stream(new InFileStream(archivePath));
     if (!stream.p->isOpen())
-        throw BitException("Cannot open archive: " + stream.p->errorString().toStdString());
+        throw BitException(QStringLiteral("Cannot open archive: ") + stream.p->errorString());
     archive_ = library_.createZipArchive();
     Ref<OpenCallback> callback(new OpenCallback);
     const std::uint64_t maxCheckStart = 1 << 22;
@@ -136,7 +136,7 @@ void BitArchiveReader::extract(const QHash<std::uint32_t, ExtractCallback::Targe
     callback.p->finish();
     const QString error = callback.p->errorString();
     if (!error.isEmpty())
-        throw BitException(error.toStdString());
+        throw BitException(error);
     if (hr != sz::HR_OK)
         throw BitException("Cannot extract the archive: " + hresultText(hr));
 }

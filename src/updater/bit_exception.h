@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <stdexcept>
 #include <string>
 
@@ -8,4 +10,7 @@ class BitException : public std::runtime_error
 {
 public:
     explicit BitException(const std::string &message) : std::runtime_error(message) {}
+    // Held in the local 8-bit encoding, as the archive library's own texts.
+    explicit BitException(const char *message) : std::runtime_error(message) {}
+    explicit BitException(const QString &message) : std::runtime_error(message.toLocal8Bit().toStdString()) {}
 };

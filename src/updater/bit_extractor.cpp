@@ -19,14 +19,14 @@ void BitExtractor::extract(BitArchiveReader &archive, const std::vector<std::uin
             throw BitException("Cannot extract items: Invalid index " + std::to_string(index));
         const BitArchiveItem &item = items.at(int(index));
         if (item.isSymLink)
-            throw BitException("Refusing link in archive: " + item.path.toStdString());
+            throw BitException(QStringLiteral("Refusing link in archive: ") + item.path);
         const auto target = ArchiveItemPath::targetIn(outFolder, item.path);
         if (!target)
-            throw BitException("Refusing unsafe path in archive: " + item.path.toStdString());
+            throw BitException(QStringLiteral("Refusing unsafe path in archive: ") + item.path);
         if (overwrite_ != OverwriteMode::Overwrite && !item.isDir && QFileInfo::exists(*target)) {
             if (overwrite_ == OverwriteMode::Skip)
                 continue;
-            throw BitException("File exists: " + target->toStdString());
+            throw BitException(QStringLiteral("File exists: ") + *target);
         }
         plan.insert(index, {*target, item.isDir, item.unixMode});
     }

@@ -10,7 +10,7 @@
 namespace {
 std::string text(const QString &s)
 {
-    return s.toStdString();
+    return s.toLocal8Bit().toStdString();
 }
 } // namespace
 

@@ -128,9 +128,9 @@ void ZipArchiveExtracter::extract()
         // probed or written.
         for (const BitArchiveItem &item : reader.items()) {
             if (item.isSymLink)
-                throw BitException("Refusing link in archive: " + item.path.toStdString());
+                throw BitException(QStringLiteral("Refusing link in archive: ") + item.path);
             if (!ArchiveItemPath::relativePath(item.path))
-                throw BitException("Refusing unsafe path in archive: " + item.path.toStdString());
+                throw BitException(QStringLiteral("Refusing unsafe path in archive: ") + item.path);
         }
         const QVector<std::uint32_t> selected = filterExtractableItems(reader.items());
         BitExtractor extractor(library);
@@ -145,6 +145,13 @@ void ZipArchiveExtracter::extract()
         qDebug() << "extract fail:" << message;
         emit signalFail(message);
         return; // the staging folder goes with `staging`
+    } catch (const std::exception &e) {
+        // Anything else (out of memory) still ends the extraction with a message.
+        const QString message = QStringLiteral("%1 archPath:%2 exDir:%3")
+                                    .arg(QString::fromLocal8Bit(e.what()), archivePath_, extractFolder_);
+        qDebug() << "extract fail:" << message;
+        emit signalFail(message);
+        return;
     }
 
     QString reason;

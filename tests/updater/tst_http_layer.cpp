@@ -222,6 +222,36 @@ private slots:
         QCOMPARE(readFile(file), body_.left(1000));
     }
 
+    void getRetriesOnlyTimeouts_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("retries");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("attempts");
+        QTest::newRow("timeout, two retries") << "/stall" << 2 << 28 << 3;
+        QTest::newRow("timeout, no retry") << "/stall" << 0 << 28 << 1;
+        QTest::newRow("404 is not retried") << "/missing" << 2 << 0 << 1;
+    }
+    void getRetriesOnlyTimeouts()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, retries);
+        QFETCH(int, result);
+        QFETCH(int, attempts);
+        const int before = server_.requests().size();
+        HttpRequest request;
+        request.setUrl(server_.url(path));
+        request.setTimeout(1);
+        request.setTimeout(0);  // ignored
+        request.setTimeout(-5); // ignored
+        request.setRetryCount(retries);
+        const ReplyPtr reply = request.perform(HTTP::Get, false);
+        QCOMPARE(reply->errorCode(), result);
+        QCOMPARE(server_.requests().size() - before, attempts);
+        if (result == 0)
+            QCOMPARE(reply->errorString(), QStringLiteral("No error")); // status 404, as the layer reports it
+    }
+
     void certificates_data()
     {
         QTest::addColumn<bool>("caSigned");

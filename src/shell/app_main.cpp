@@ -151,14 +151,7 @@ void startMainWindow()
     instanceDesktopType = DesktopType::main;
     KitNative::instance().ensureHost();
     windowManager().setPreventClose(true);
-    // Closing hides the window; the tray brings it back. Without a tray
-    // the window minimises so that its taskbar entry stays.
-    windowManager().onCloseRequest = [] {
-        if (SystemTray::instance().isAvailable())
-            windowManager().hide();
-        else
-            windowManager().minimize();
-    };
+    windowManager().onCloseRequest = [] { SystemTray::instance().onMainWindowCloseRequest(); };
     qApp->setQuitOnLastWindowClosed(false);
     detach(runMainApp(), "runMainApp");
     SystemTray::instance().init();

@@ -107,8 +107,12 @@ bool AppWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && onLeftShift) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat() && isLeftShift(key) && watched->isWidgetType()
-            && static_cast<QWidget*>(watched)->window() == this)
+        // A key event not taken travels up to the parents and passes this
+        // filter once per widget: count it where it first arrives.
+        QWidget* first = QApplication::focusWidget();
+        if (!first || first->window() != this)
+            first = this;
+        if (watched == first && !key->isAutoRepeat() && isLeftShift(key))
             onLeftShift(event->type() == QEvent::KeyPress);
     }
     return QWidget::eventFilter(watched, event);

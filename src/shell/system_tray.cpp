@@ -61,6 +61,14 @@ void SystemTray::onEvent(const QString& eventName)
     // A right click opens the context menu by itself.
 }
 
+void SystemTray::onMainWindowCloseRequest()
+{
+    if (isAvailable())
+        windowManager().hide();
+    else
+        windowManager().minimize();
+}
+
 void SystemTray::exitProgram()
 {
     if (icon_)

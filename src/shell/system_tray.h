@@ -19,6 +19,10 @@ public:
     bool isAvailable() const { return icon_ != nullptr; }
     QMenu* menu() const { return menu_; }
 
+    // A close request of the main window: hide it when the tray can bring
+    // it back, else minimise it so that its taskbar entry stays.
+    void onMainWindowCloseRequest();
+
     // The exit item: remove the icon, allow closing, close the window, end.
     void exitProgram();
 

@@ -1,0 +1,83 @@
+// The application view as the main window uses it: close handling, the
+// left Shift key, the first frame and the theme's border.
+#include "app_window.h"
+#include "system_tray.h"
+#include "window_manager.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTest>
+
+Q_DECLARE_METATYPE(ThemeMode)
+
+class TestAppWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void closeRequestKeepsTheMainWindow()
+    {
+        AppWindow w(QStringLiteral("Vantiro"), new QLabel("home"), ThemeMode::light, true);
+        windowManager().attach(&w);
+        windowManager().setPreventClose(true);
+        windowManager().onCloseRequest = [] { SystemTray::instance().onMainWindowCloseRequest(); };
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(!SystemTray::instance().init()); // offscreen: no tray
+        QVERIFY(!w.close());
+        // Without a tray the window minimises instead of disappearing.
+        QTRY_VERIFY(w.isMinimized());
+        windowManager().setPreventClose(false);
+        QVERIFY(w.close());
+        windowManager().attach(nullptr);
+    }
+
+    void firstFrameRunsOnceAndShiftIsHeard()
+    {
+        AppWindow w(QStringLiteral("Vantiro"), nullptr, ThemeMode::light, true);
+        int frames = 0;
+        QList<bool> shifts;
+        w.onFirstFrame = [&] { ++frames; };
+        w.onLeftShift = [&](bool down) { shifts << down; };
+        w.resize(820, 550);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(frames, 1);
+        w.update();
+        QTest::qWait(50);
+        QCOMPARE(frames, 1);
+        QVERIFY(w.home()); // a missing view becomes an empty one
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, 50, 0xffe1, 0);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier, 50, 0xffe1, 0);
+        QKeyEvent right(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, 62, 0xffe2, 0);
+        QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 38, 0x61, 0, QStringLiteral("a"));
+        QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&w), &down);
+        QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&w), &right);
+        QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&w), &other);
+        QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&w), &up);
+        QCOMPARE(shifts, (QList<bool>{true, false}));
+    }
+
+    void borderFollowsTheTheme_data()
+    {
+        QTest::addColumn<ThemeMode>("mode");
+        QTest::addColumn<quint32>("border");
+        QTest::newRow("light") << ThemeMode::light << 0xFFCCCCCCu;
+        QTest::newRow("dark") << ThemeMode::dark << 0xFF555555u;
+    }
+
+    void borderFollowsTheTheme()
+    {
+        QFETCH(ThemeMode, mode);
+        QFETCH(quint32, border);
+        AppWindow w(QString(), new QWidget, ThemeMode::light, false);
+        w.setThemeMode(mode);
+        w.resize(100, 80);
+        const QImage img = w.grab().toImage();
+        QCOMPARE(img.pixelColor(0, 40).rgba(), border);
+        QCOMPARE(img.pixelColor(50, 0).rgba(), border);
+        QCOMPARE(img.pixelColor(50, 40).rgba(), 0xFFFFFFFFu); // pages stay light in both
+    }
+};
+
+QTEST_MAIN(TestAppWindow)
+#include "test_app_window.moc"

@@ -47,6 +47,13 @@ private slots:
     void initTestCase()
     {
         HttpManager::instance()->start(5);
+        ZipWriter big;
+        for (int i = 0; i < 40; ++i)
+            big.addFile(QByteArray("f/") + QByteArray::number(i), QByteArray(1 << 20, char('a' + i % 26)));
+        big.addFile("a.txt", "new a");
+        LoopbackHttpServer::Route bigPack;
+        bigPack.body = big.bytes();
+        server_.setRoute(QStringLiteral("/big.zip"), bigPack);
         ZipWriter zip;
         zip.addFile("a.txt", QByteArray(200000, 'n'));
         zip.addFile("sub/b.txt", "new b");
@@ -153,6 +160,27 @@ private slots:
             QCOMPARE(QApplication::exec(), 0);
         } // the window is gone before its download ends: the result is dropped
         QCOMPARE(tree(prog_), before);
+    }
+
+    // Closed while the files are being extracted: the event loop ends with 0
+    // and the program folder is either wholly updated or as it was.
+    void closedDuringExtractionLeavesNoHalfUpdate()
+    {
+        QVERIFY(QFile::link(QStringLiteral("/usr/lib/p7zip/7z.so"), prog_ + QStringLiteral("/7z.so")));
+        const QStringList before = tree(prog_);
+        UpdateWidget widget(server_.url(QStringLiteral("/big.zip")), nullptr, prog_);
+        auto *bar = widget.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+        connect(bar, &QProgressBar::valueChanged, &widget, [&](int v) {
+            if (v > 50)
+                widget.close();
+        });
+        widget.show();
+        QCOMPARE(QApplication::exec(), 0);
+        widget.waitForExtraction();
+        const QStringList after = tree(prog_);
+        const bool updated = readAll(prog_ + QStringLiteral("/a.txt")) == "new a"
+            && QFileInfo(prog_ + QStringLiteral("/f/39")).size() == (1 << 20);
+        QVERIFY(updated || after == before);
     }
 
     void dragsByThePanelOnly()

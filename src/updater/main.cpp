@@ -30,6 +30,10 @@ int main(int argc, char *argv[])
 {
     if (argc != 3)
         return -1;
+    // Taken before the application object, which removes arguments it
+    // recognises as its own options.
+    const QByteArray pathArgument(argv[1]);
+    const QByteArray urlArgument(argv[2]);
 
     QApplication app(argc, argv);
     initLog();
@@ -37,8 +41,8 @@ int main(int argc, char *argv[])
     qRegisterMetaType<uint64_t>("uint64_t");
     startHttpWorkers();
 
-    const QString url = QString::fromUtf8(argv[2]);
-    const QString programPath = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    const QString url = QString::fromUtf8(urlArgument);
+    const QString programPath = QFileInfo(QString::fromLocal8Bit(pathArgument)).absoluteFilePath();
     qDebug() << "main program:" << quoted(programPath);
     qDebug() << "url:" << url;
 

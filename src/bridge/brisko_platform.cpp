@@ -191,27 +191,33 @@ MessageValue BriskoPlatform::takeSingleReply(MessageValue &&message)
     return std::move(reply.value);
 }
 
+QString BriskoPlatform::syncAbortDetails(const OpDescriptor &op)
+{
+    return QString::fromLatin1(op.debugName) + QLatin1Char('\n') + currentStackTrace();
+}
+
 MessageValue BriskoPlatform::unpackSyncReturn(const MessageObject *object, const OpDescriptor &op)
 {
-    const QString details = QString::fromLatin1(op.debugName);
+    // The stack is read only when the call fails: sync calls must stay cheap.
+    auto details = [&op] { return syncAbortDetails(op); };
     MessageValue value = MessageValue::fromObject(object);
     if (value.isInvalid()) {
         throw BridgeError(QString::fromLatin1(BridgeError::kExecuteSyncAbort),
-                          QStringLiteral("Unreadable sync return: ") + value.invalidReason(), details);
+                          QStringLiteral("Unreadable sync return: ") + value.invalidReason(), details());
     }
     if (!value.isArray() || value.toArray().size() != 2) {
         throw BridgeError(QString::fromLatin1(BridgeError::kExecuteSyncAbort),
-                          QStringLiteral("Malformed sync return: ") + value.toString(), details);
+                          QStringLiteral("Malformed sync return: ") + value.toString(), details());
     }
     const std::vector<MessageValue> &items = value.toArray();
     if (!items[1].isBool()) {
         const BridgeError e = typeError(items[1], "bool");
-        throw BridgeError(QString::fromLatin1(BridgeError::kExecuteSyncAbort), e.message(), details);
+        throw BridgeError(QString::fromLatin1(BridgeError::kExecuteSyncAbort), e.message(), details());
     }
     if (!items[1].toBool()) {
         if (!items[0].isText()) {
             const BridgeError e = typeError(items[0], "String");
-            throw BridgeError(QString::fromLatin1(BridgeError::kExecuteSyncAbort), e.message(), details);
+            throw BridgeError(QString::fromLatin1(BridgeError::kExecuteSyncAbort), e.message(), details());
         }
         throw BridgeError(QString::fromLatin1(BridgeError::kExecuteSync), items[0].toText(), QVariant());
     }

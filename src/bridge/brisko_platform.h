@@ -6,6 +6,7 @@
 #include "op_descriptor.h"
 #include "receive_ports.h"
 #include "reply_awaiter.h"
+#include "stack_trace.h"
 
 #include <QString>
 #include <QStringList>
@@ -64,6 +65,9 @@ public:
     // message fails with the close-stream error.
     static MessageValue takeSingleReply(MessageValue &&message);
 
+    // Details of an EXECUTE_SYNC_ABORT error: the operation and the stack.
+    static QString syncAbortDetails(const OpDescriptor &op);
+
     // The payload of a sync return, or the BridgeError it stands for.
     static MessageValue unpackSyncReturn(const MessageObject *object, const OpDescriptor &op);
 
@@ -85,7 +89,7 @@ auto BriskoPlatform::executeSync(const OpDescriptor &op, Call &&call, Decode dec
         // The call itself broke: nothing came back, so nothing is released.
         const BridgeError *be = dynamic_cast<const BridgeError *>(&e);
         throw BridgeError(QString::fromLatin1(BridgeError::kExecuteSyncAbort),
-                          be ? be->message() : QString::fromUtf8(e.what()), QString::fromLatin1(op.debugName));
+                          be ? be->message() : QString::fromUtf8(e.what()), syncAbortDetails(op));
     }
     struct Release {
         BriskoPlatform *self;
@@ -97,7 +101,6 @@ auto BriskoPlatform::executeSync(const OpDescriptor &op, Call &&call, Decode dec
     try {
         return decode(payload);
     } catch (const BridgeError &e) {
-        throw BridgeError(QString::fromLatin1(BridgeError::kExecuteSyncAbort), e.message(),
-                          QString::fromLatin1(op.debugName));
+        throw BridgeError(QString::fromLatin1(BridgeError::kExecuteSyncAbort), e.message(), syncAbortDetails(op));
     }
 }

@@ -49,9 +49,16 @@ QString argText(const QJsonObject &call, int i)
         call.value(QStringLiteral("args")).toArray().at(i).toObject().value(QStringLiteral("hex")).toString().toLatin1()));
 }
 
+// The argument the instance opened its global stream with.
+QString streamArgument()
+{
+    return role() == QLatin1String("remote") ? QStringLiteral("remote,") + qEnvironmentVariable("PFFI_WINDOW_ID") : role();
+}
+
+// Sends an event to the global stream opened under this instance's role.
 void inject(const QByteArray &json)
 {
-    QCOMPARE(StandinCore::instance().injectGlobalEvent(nullptr, json), 1);
+    QCOMPARE(StandinCore::instance().injectGlobalEvent(streamArgument().toUtf8().constData(), json), 1);
 }
 
 // Lets every queued event and the handler tasks it started run.
@@ -134,9 +141,7 @@ void TestPlatformFfi::startUpSequence()
         QSKIP("covered by frameFetchMissing");
     const QString r = role();
     const QString name = r == QLatin1String("main") ? QStringLiteral("unknown") : QStringLiteral("office-pc");
-    const QString streamArg = r == QLatin1String("remote")
-                                  ? QStringLiteral("remote,") + qEnvironmentVariable("PFFI_WINDOW_ID")
-                                  : r;
+    const QString streamArg = streamArgument();
 
     QStringList expected{QStringLiteral("start_global_event_stream ") + streamArg};
     if (r == QLatin1String("cm"))

@@ -4,12 +4,15 @@
 #include <QDesktopServices>
 #include <QWidget>
 
+#include "common.h"
 #include "dialog_env_defaults.h"
 
 namespace {
 
 QWidget* firstVisibleTopLevel()
 {
+    if (globalKey)
+        return globalKey->window();
     if (QWidget* w = QApplication::activeWindow())
         return w;
     for (QWidget* w : QApplication::topLevelWidgets())

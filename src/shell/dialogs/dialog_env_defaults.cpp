@@ -1,15 +1,20 @@
 #include "dialog_env_defaults.h"
 
-// Until the shell's helpers are linked here, texts stay as they are and the
-// instance counts as a non-port-forward one.
+#include "common.h"
+#include "main_entry.h"
+#include "windows_runtime.h"
+
 QString defaultDialogTranslate(const QString& text)
 {
-    return text;
+    return translate(text);
 }
 
 bool defaultIsPortForwardInstance()
 {
-    return false;
+    return instanceDesktopType == DesktopType::portForward;
 }
 
-void defaultCloseConnection(const std::optional<QString>&) {}
+void defaultCloseConnection(const std::optional<QString>& id)
+{
+    closeConnection(id);
+}

@@ -1,0 +1,135 @@
+#include "uni_links.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QTimer>
+
+#include <exception>
+
+#include "link_instance_channel.h"
+#include "main_entry.h"
+#include "platform_ffi.h"
+#include "scheme_registration.h"
+#include "url_link_args.h"
+#include "windows_runtime.h"
+
+namespace {
+
+// Link requests go to the instance's multi-window manager.
+class ManagerLinkTarget : public UniLinkTarget {
+public:
+    void windowOnTop() override { ::windowOnTop(std::nullopt); }
+    void newRemoteDesktop(const QString& peerId, std::optional<bool> forceRelay, std::optional<QString> password,
+                          std::optional<QString> switchUuid) override
+    {
+        run(briskoWinManager().newRemoteDesktop(peerId, forceRelay, password, switchUuid));
+    }
+    void newFileTransfer(const QString& peerId, std::optional<bool> forceRelay,
+                         std::optional<QString> password) override
+    {
+        run(briskoWinManager().newFileTransfer(peerId, forceRelay, password));
+    }
+    void newPortForward(const QString& peerId, bool isRDP, std::optional<bool> forceRelay,
+                        std::optional<QString> password) override
+    {
+        run(briskoWinManager().newPortForward(peerId, isRDP, forceRelay, password));
+    }
+
+private:
+    static QCoro::Task<> run(QCoro::Task<MultiWindowCallResult> task)
+    {
+        try {
+            co_await std::move(task);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "Failed to open the session of a link: " + QString::fromUtf8(e.what());
+        }
+    }
+};
+
+std::shared_ptr<UniLinkTarget> managerTarget()
+{
+    static auto target = std::make_shared<ManagerLinkTarget>();
+    return target;
+}
+
+} // namespace
+
+bool handleUriLink(const UriLinkInput& input)
+{
+    return handleUriLinkWith(managerTarget(), input);
+}
+
+bool argsCarryLink(const QStringList& args)
+{
+    static const QStringList options = {"--connect", "--play", "--file-transfer", "--port-forward", "--rdp"};
+    if (!args.isEmpty() && args.first().startsWith(QLatin1String("brisko:")))
+        return true;
+    for (const QString& a : args)
+        if (options.contains(a))
+            return true;
+    return false;
+}
+
+QCoro::Task<bool> initUniLinks()
+{
+    try {
+        auto& channel = LinkInstanceChannel::instance();
+        if (!channel.isListening()) {
+            if (argsCarryLink(kBootArgs) && LinkInstanceChannel::handOver(kBootArgs)) {
+                qDebug().noquote() << "The link went to the running main instance; this one ends";
+                QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+                co_return true;
+            }
+            channel.listen();
+            registerSchemeHandler(QCoreApplication::applicationFilePath());
+        }
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "initUniLinks failed: " + QString::fromUtf8(e.what());
+    }
+    co_return false;
+}
+
+UniLinksSubscription listenUniLinks(bool handleByUi)
+{
+    auto& channel = LinkInstanceChannel::instance();
+    return UniLinksSubscription(QObject::connect(&channel, &LinkInstanceChannel::linkReceived, &channel,
+                                                 [handleByUi](const QStringList& args) {
+        if (args.isEmpty()) {
+            qDebug().noquote() << "A uri was received: it is empty";
+        }
+        qDebug().noquote() << "A uri was received: " + redactedArgs(args).join(QLatin1Char(' '))
+                + ". handleByUi " + (handleByUi ? "true" : "false");
+        if (handleByUi) {
+            handleUriLink({args, std::nullopt, std::nullopt});
+            return;
+        }
+        if (!args.isEmpty() && args.first().startsWith(QLatin1String("brisko:"))) {
+            [](QString link) -> QCoro::Task<> {
+                try {
+                    co_await platformFFI().ffiBind.sendUrlScheme(link);
+                } catch (const std::exception& e) {
+                    qDebug().noquote() << "sendUrlScheme failed: " + QString::fromUtf8(e.what());
+                }
+            }(args.first());
+        }
+    }));
+}
+
+QCoro::Task<bool> handleStartupLinks(QStringList bootArgs)
+{
+    bool handled = co_await initUniLinks();
+    qDebug().noquote() << QStringLiteral("initUniLinks handled: %1").arg(handled ? "true" : "false");
+    if (handled)
+        co_return true;
+    // An empty list (or the bare scheme) brings the main window forward
+    // through the link handling itself; it counts as handled but opens no
+    // session.
+    const bool opened = handleUriLink({bootArgs, std::nullopt, std::nullopt});
+    if (!opened)
+        co_return false;
+    const auto args = bootArgs.isEmpty() ? std::optional<QStringList>(QStringList{})
+                                         : (bootArgs.first().startsWith(QLatin1String("brisko:"))
+                                                ? urlLinkToCmdArgs(bootArgs.first())
+                                                : std::optional<QStringList>(bootArgs));
+    co_return args && parseLinkArgs(*args).outcome == LinkArgsParse::Outcome::request;
+}

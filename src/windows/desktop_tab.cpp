@@ -1,0 +1,339 @@
+#include "desktop_tab.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QSvgRenderer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <set>
+
+#include "action_icon.h"
+#include "common.h"
+#include "desktop_tab_item.h"
+#include "peer_label.h"
+#include "state_global.h"
+#include "window_services.h"
+#include "windows_runtime.h"
+
+namespace {
+
+int64_t nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+int doubleClickTime()
+{
+    auto core = windowServices().core;
+    return core ? core->getDoubleClickTime() : QApplication::doubleClickInterval();
+}
+
+// The product logo; the program's asset when present, else a drawn mark.
+class LogoView : public QWidget {
+public:
+    LogoView() { setFixedSize(16, 16); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QSvgRenderer svg(QStringLiteral(":/assets/logo.svg"));
+        if (svg.isValid()) {
+            svg.render(&p, rect());
+            return;
+        }
+        p.setBrush(QColor(0xFF0070FF));
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(rect(), 4, 4);
+        p.setPen(QPen(Qt::white, 2));
+        p.drawPolyline(QPolygonF({QPointF(4, 4), QPointF(8, 12), QPointF(12, 4)}));
+    }
+};
+
+} // namespace
+
+std::function<bool()>& DesktopTab::compatibleUiMode()
+{
+    static std::function<bool()> mode = [] { return kUseCompatibleUiMode(); };
+    return mode;
+}
+
+std::shared_ptr<rx::Observable<QString>> DesktopTab::labelGetterAlias(const QString& peerId)
+{
+    return peerAliasLabel(windowServices().core.get(), peerId);
+}
+
+DesktopTab::DesktopTab(std::shared_ptr<DesktopTabController> controller, DesktopTabOptions options, QWidget* parent)
+    : QWidget(parent),
+      controller_(std::move(controller)),
+      options_(std::move(options)),
+      tabType_(controller_->tabType),
+      isMainWindow_(isMainWindowTabType(tabType_)),
+      taps_(nowMs(), doubleClickTime())
+{
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    bar_ = new QWidget;
+    bar_->setObjectName(QStringLiteral("tabBar"));
+    bar_->setFixedHeight(28);
+    auto* barCol = new QVBoxLayout(bar_);
+    barCol->setContentsMargins(0, 0, 0, 0);
+    barCol->setSpacing(0);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    dragArea_ = new QWidget;
+    dragArea_->setObjectName(QStringLiteral("dragArea"));
+    dragArea_->installEventFilter(this);
+    auto* dragRow = new QHBoxLayout(dragArea_);
+    dragRow->setContentsMargins(0, 0, 0, 0);
+    dragRow->setSpacing(0);
+    logo_ = new QWidget;
+    auto* logoRow = new QHBoxLayout(logo_);
+    logoRow->setContentsMargins(5, 0, 10, 0);
+    logoRow->setSpacing(0);
+    logoRow->addWidget(new LogoView);
+    if (options_.showTitle) {
+        auto* title = new QLabel(QStringLiteral("Vantiro -v1.0.0.0"));
+        title->setObjectName(QStringLiteral("tabBarTitle"));
+        QFont f = title->font();
+        f.setPointSizeF(13);
+        title->setFont(f);
+        title->setContentsMargins(2, 0, 0, 0);
+        logoRow->addWidget(title);
+    }
+    logo_->setVisible(!compatibleUiMode()());
+    dragRow->addWidget(logo_);
+
+    strip_ = new QScrollArea;
+    strip_->setFrameShape(QFrame::NoFrame);
+    strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip_->setWidgetResizable(true);
+    strip_->setFixedHeight(27);
+    strip_->viewport()->installEventFilter(this);
+    stripContent_ = new QWidget;
+    stripRow_ = new QHBoxLayout(stripContent_);
+    stripRow_->setContentsMargins(0, 0, 0, 0);
+    stripRow_->setSpacing(0);
+    stripRow_->addStretch();
+    strip_->setWidget(stripContent_);
+    dragRow->addWidget(strip_, 1);
+    row->addWidget(dragArea_, 1);
+
+    panel_ = new WindowActionPanel(isMainWindow_, tabType_, options_.showMaximize, options_.tail,
+                                   options_.onWindowCloseButton);
+    if (compatibleUiMode()()) {
+        // The system title bar carries the window buttons.
+        for (auto* child : panel_->findChildren<ActionIcon*>())
+            child->hide();
+    }
+    row->addWidget(panel_);
+    barCol->addLayout(row);
+    auto* line = new QWidget;
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
+    barCol->addWidget(line);
+    col->addWidget(bar_);
+
+    pages_ = new QStackedWidget;
+    pages_->setObjectName(QStringLiteral("pageView"));
+    QWidget* pageView = pages_;
+    if (options_.pageViewBuilder)
+        pageView = options_.pageViewBuilder(pages_);
+    col->addWidget(pageView, 1);
+
+    // The controller moves the page view and the strip.
+    QPointer<QStackedWidget> pages = pages_;
+    QPointer<QScrollArea> strip = strip_;
+    controller_->state.value().pageController->jumpToPage = [pages, this](int page) {
+        if (!pages)
+            return;
+        const auto& tabs = controller_->state.value().tabs;
+        if (page >= 0 && page < int(tabs.size()) && tabs[size_t(page)].page)
+            pages->setCurrentWidget(tabs[size_t(page)].page);
+    };
+    controller_->state.value().scrollController->animateTo = [strip, this](int index) {
+        if (!strip)
+            return;
+        const auto items = tabItems();
+        if (index >= 0 && index < items.size())
+            strip->ensureWidgetVisible(items[index], 0, 0);
+    };
+
+    stateListener_ = controller_->state.listen([this](const DesktopTabState&) { rebuild(); });
+    tabBarSub_ = rx::Subscription<bool>(stateGlobal().showTabBar, [this](const bool&) { applyBarVisibility(); });
+    rebuild();
+}
+
+DesktopTab::~DesktopTab()
+{
+    controller_->state.unlisten(stateListener_);
+    controller_->state.value().pageController->jumpToPage = nullptr;
+    controller_->state.value().scrollController->animateTo = nullptr;
+}
+
+bool DesktopTab::isHideSingleItem() const
+{
+    return ::isHideSingleItem(tabType_, controller_->length());
+}
+
+QList<DesktopTabItem*> DesktopTab::tabItems() const
+{
+    QList<DesktopTabItem*> out;
+    for (int i = 0; i < stripRow_->count(); ++i)
+        if (auto* item = qobject_cast<DesktopTabItem*>(stripRow_->itemAt(i)->widget()))
+            out << item;
+    return out;
+}
+
+void DesktopTab::applyBarVisibility()
+{
+    const bool hidden = !stateGlobal().showTabBar.value() || (compatibleUiMode()() && isHideSingleItem());
+    bar_->setVisible(!hidden);
+}
+
+void DesktopTab::syncPages()
+{
+    const auto& tabs = controller_->state.value().tabs;
+    std::set<QWidget*> wanted;
+    for (const auto& t : tabs)
+        if (t.page)
+            wanted.insert(t.page);
+    for (int i = pages_->count() - 1; i >= 0; --i) {
+        QWidget* w = pages_->widget(i);
+        if (!wanted.count(w)) {
+            // A page whose tab is gone goes with it (its session ends).
+            pages_->removeWidget(w);
+            w->deleteLater();
+        }
+    }
+    for (const auto& t : tabs)
+        if (t.page && pages_->indexOf(t.page) < 0)
+            pages_->addWidget(t.page);
+    if (pages_->count() == 1)
+        pages_->setCurrentIndex(0);
+}
+
+void DesktopTab::rebuild()
+{
+    applyBarVisibility();
+    syncPages();
+    for (auto* item : tabItems()) {
+        stripRow_->removeWidget(item);
+        item->deleteLater();
+    }
+    const DesktopTabState& s = controller_->state.value();
+    const int n = int(s.tabs.size());
+    if (stripShowsNoTab(tabType_, n))
+        return;
+    for (int i = 0; i < n; ++i) {
+        const TabInfo& t = s.tabs[size_t(i)];
+        DesktopTabItem::Config c;
+        c.index = i;
+        c.key = t.key;
+        c.label = options_.labelGetter ? options_.labelGetter(t.label)
+                                       : std::make_shared<rx::Observable<QString>>(t.label);
+        c.selectedIcon = t.selectedIcon;
+        c.unselectedIcon = t.unselectedIcon;
+        c.closable = t.closable;
+        c.selected = s.selected;
+        std::weak_ptr<DesktopTabController> weak = controller_;
+        const auto onClose = t.onClose;
+        c.onClose = [weak, onClose, i] {
+            if (onClose) {
+                onClose();
+            } else if (auto ctl = weak.lock()) {
+                ctl->remove(i);
+            }
+        };
+        const auto onTap = t.onTap;
+        c.onTap = [weak, onTap, i] {
+            if (auto ctl = weak.lock())
+                ctl->jumpTo(i, true);
+            if (onTap)
+                onTap();
+        };
+        c.tabBuilder = options_.tabBuilder;
+        c.maxLabelWidth = options_.maxLabelWidth.value_or(200);
+        c.selectedBackground = options_.selectedTabBackgroundColor.value_or(palette().color(QPalette::Base));
+        c.selectedBorder = options_.selectedBorderColor;
+        c.dividerHidden = tabDividerHidden(i, s.selected);
+        stripRow_->insertWidget(stripRow_->count() - 1, new DesktopTabItem(c));
+    }
+}
+
+void DesktopTab::barTapped()
+{
+    const bool isDouble = taps_.tap(nowMs(), doubleClickTime());
+    if (!isDouble)
+        return;
+    [](bool main) -> QCoro::Task<> {
+        const bool maximized = co_await WindowActionPanel::toggleMaximize(main);
+        stateGlobal().setMaximized(maximized);
+    }(isMainWindow_);
+}
+
+bool DesktopTab::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool onBar = watched == dragArea_ || watched == strip_->viewport();
+    if (!onBar)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton) {
+            pressed_ = true;
+            dragged_ = false;
+            pressPos_ = e->globalPos();
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (pressed_ && !dragged_
+            && (e->globalPos() - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+            dragged_ = true;
+            WindowActionPanel::startDragging(isMainWindow_);
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton && pressed_ && !dragged_ && options_.showMaximize)
+            barTapped();
+        pressed_ = false;
+        break;
+    }
+    case QEvent::Wheel: {
+        if (watched != strip_->viewport())
+            break;
+        auto* e = static_cast<QWheelEvent*>(event);
+        QScrollBar* sb = strip_->horizontalScrollBar();
+        if (sb->maximum() <= 0)
+            break;
+        auto* anim = new QPropertyAnimation(sb, "value", sb);
+        anim->setDuration(200);
+        anim->setEasingCurve(QEasingCurve::InOutQuad);
+        anim->setEndValue(sb->value() - e->angleDelta().y());
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

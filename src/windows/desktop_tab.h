@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "desktop_tab_controller.h"
+#include "desktop_tab_rules.h"
+#include "observable.h"
+#include "window_action_panel.h"
+
+class QHBoxLayout;
+class QScrollArea;
+class QStackedWidget;
+class DesktopTabItem;
+
+using LabelGetter = std::function<std::shared_ptr<rx::Observable<QString>>(const QString& label)>;
+
+struct DesktopTabOptions {
+    bool showTitle = true;
+    bool showMaximize = true;
+    LabelGetter labelGetter;                 // none: the label is fixed
+    std::optional<double> maxLabelWidth;     // none: 200
+    WindowActionPanel::CloseHandler onWindowCloseButton;
+    std::function<QWidget*(QWidget* pageView)> pageViewBuilder;
+    // Builds a tab's content from its key, icon and label views.
+    std::function<QWidget*(const QString& key, QWidget* icon, QWidget* label)> tabBuilder;
+    QWidget* tail = nullptr;
+    std::optional<QColor> selectedTabBackgroundColor;
+    std::optional<QColor> selectedBorderColor;
+};
+
+// A window below the OS frame: the 28 px tab bar (logo and title, the tabs,
+// the window buttons; also the window's drag handle) over the page of the
+// selected tab.
+class DesktopTab : public QWidget {
+    Q_OBJECT
+public:
+    DesktopTab(std::shared_ptr<DesktopTabController> controller, DesktopTabOptions options = {},
+               QWidget* parent = nullptr);
+    ~DesktopTab() override;
+
+    bool isHideSingleItem() const;
+    bool isMainWindow() const { return isMainWindow_; }
+
+    // A session window's tab label: the peer's alias, else its id.
+    static std::shared_ptr<rx::Observable<QString>> labelGetterAlias(const QString& peerId);
+    // Windows builds that keep the system title bar and frame; set by the
+    // shell, off by default.
+    static std::function<bool()>& compatibleUiMode();
+
+    QWidget* bar() const { return bar_; }
+    QStackedWidget* pageView() const { return pages_; }
+    WindowActionPanel* actionPanel() const { return panel_; }
+    QList<DesktopTabItem*> tabItems() const;
+    // The bar's tap rule (double click maximises or restores).
+    void barTapped();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuild();
+    void syncPages();
+    void applyBarVisibility();
+
+    std::shared_ptr<DesktopTabController> controller_;
+    DesktopTabOptions options_;
+    DesktopTabType tabType_;
+    bool isMainWindow_;
+    QWidget* bar_ = nullptr;
+    QWidget* logo_ = nullptr;
+    QWidget* dragArea_ = nullptr;
+    QScrollArea* strip_ = nullptr;
+    QWidget* stripContent_ = nullptr;
+    QHBoxLayout* stripRow_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    WindowActionPanel* panel_ = nullptr;
+    BarTapTracker taps_;
+    QPoint pressPos_;
+    bool pressed_ = false;
+    bool dragged_ = false;
+    int stateListener_ = 0;
+    rx::Subscription<bool> tabBarSub_;
+};

@@ -1,0 +1,145 @@
+#include "desktop_tab_item.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QToolButton>
+
+#include "dialog_env.h"
+
+QIcon tabIcon(const QString& name, bool selected)
+{
+    QStyle* s = QApplication::style();
+    QIcon icon;
+    if (name.startsWith(QLatin1String("home")))
+        icon = s->standardIcon(QStyle::SP_DirHomeIcon);
+    else if (name.startsWith(QLatin1String("desktop_windows")))
+        icon = s->standardIcon(QStyle::SP_ComputerIcon);
+    else if (name.startsWith(QLatin1String("file_copy")))
+        icon = s->standardIcon(QStyle::SP_FileIcon);
+    else if (name.startsWith(QLatin1String("forward")))
+        icon = s->standardIcon(QStyle::SP_ArrowForward);
+    else
+        icon = s->standardIcon(QStyle::SP_FileIcon);
+    if (selected)
+        return icon;
+    // Unselected tabs show the icon dimmed, as an outlined variant would.
+    return QIcon(icon.pixmap(18, 18, QIcon::Disabled));
+}
+
+DesktopTabItem::DesktopTabItem(Config config, QWidget* parent) : QWidget(parent), c_(std::move(config))
+{
+    setFixedHeight(28);
+    setAttribute(Qt::WA_Hover);
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(10, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* iconView = new QLabel;
+    const bool showIcon = !c_.selectedIcon.isEmpty() && !c_.unselectedIcon.isEmpty();
+    if (showIcon)
+        iconView->setPixmap(tabIcon(isSelected() ? c_.selectedIcon : c_.unselectedIcon, isSelected()).pixmap(18, 18));
+    iconView->setContentsMargins(0, 0, 5, 0);
+    iconView->setVisible(showIcon);
+
+    labelView_ = new QLabel;
+    labelView_->setObjectName(QStringLiteral("tabLabel"));
+    labelView_->setAlignment(Qt::AlignCenter);
+    labelView_->setMaximumWidth(int(c_.maxLabelWidth));
+    QPalette pal = labelView_->palette();
+    pal.setColor(QPalette::WindowText, palette().color(isSelected() ? QPalette::WindowText : QPalette::Mid));
+    labelView_->setPalette(pal);
+
+    if (c_.tabBuilder) {
+        outer->addWidget(c_.tabBuilder(c_.key, iconView, labelView_));
+    } else {
+        outer->addWidget(iconView);
+        outer->addWidget(labelView_);
+    }
+
+    close_ = new QToolButton;
+    close_->setObjectName(QStringLiteral("tabCloseButton"));
+    close_->setAutoRaise(true);
+    close_->setFixedSize(18, 18);
+    close_->setIcon(QApplication::style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    close_->setStyleSheet(QStringLiteral("QToolButton { border-radius: 9px; } QToolButton:hover { background: palette(midlight); }"));
+    outer->addSpacing(10);
+    outer->addWidget(close_);
+    outer->addSpacing(5);
+    QObject::connect(close_, &QToolButton::clicked, this, [this] {
+        if (c_.onClose)
+            c_.onClose();
+    });
+
+    divider_ = new QWidget;
+    divider_->setFixedWidth(1);
+    divider_->setStyleSheet(QStringLiteral("background: palette(mid);"));
+    divider_->setContentsMargins(0, 10, 0, 10);
+    auto* dividerBox = new QVBoxLayout;
+    dividerBox->setContentsMargins(0, 10, 0, 10);
+    dividerBox->addWidget(divider_);
+    outer->addLayout(dividerBox);
+    divider_->setVisible(!c_.dividerHidden);
+
+    if (c_.label)
+        labelSub_ = rx::Subscription<QString>(*c_.label, [this](const QString&) { refresh(); });
+    refresh();
+}
+
+QString DesktopTabItem::labelText() const
+{
+    return labelView_->toolTip().isEmpty() ? labelView_->text() : labelView_->toolTip();
+}
+
+bool DesktopTabItem::closeButtonShown() const
+{
+    return hover_ && c_.closable;
+}
+
+void DesktopTabItem::refresh()
+{
+    const QString text = dialogTr(c_.label ? c_.label->value() : QString());
+    const QFontMetrics fm(labelView_->font());
+    const QString shown = fm.elidedText(text, Qt::ElideRight, int(c_.maxLabelWidth));
+    labelView_->setText(shown);
+    labelView_->setToolTip(shown == text ? QString() : text);
+    close_->setVisible(closeButtonShown());
+    update();
+}
+
+void DesktopTabItem::enterEvent(QEvent*)
+{
+    hover_ = true;
+    refresh();
+}
+
+void DesktopTabItem::leaveEvent(QEvent*)
+{
+    hover_ = false;
+    refresh();
+}
+
+void DesktopTabItem::mousePressEvent(QMouseEvent* e)
+{
+    e->accept();
+}
+
+void DesktopTabItem::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && rect().contains(e->pos()) && c_.onTap)
+        c_.onTap();
+}
+
+void DesktopTabItem::paintEvent(QPaintEvent*)
+{
+    if (!isSelected())
+        return;
+    QPainter p(this);
+    p.fillRect(rect(), c_.selectedBackground);
+    if (c_.selectedBorder)
+        p.fillRect(QRect(0, height() - 2, width(), 2), *c_.selectedBorder);
+}

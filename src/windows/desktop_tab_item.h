@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "observable.h"
+
+class QLabel;
+class QToolButton;
+
+// One tab of the strip: icon and label (or a built content), a close button
+// shown while hovered on closable tabs, and the divider to its right.
+class DesktopTabItem : public QWidget {
+    Q_OBJECT
+public:
+    struct Config {
+        int index = 0;
+        QString key;
+        std::shared_ptr<rx::Observable<QString>> label;
+        QString selectedIcon;
+        QString unselectedIcon;
+        bool closable = false;
+        int selected = 0;
+        std::function<void()> onClose;
+        std::function<void()> onTap;
+        std::function<QWidget*(const QString& key, QWidget* icon, QWidget* label)> tabBuilder;
+        double maxLabelWidth = 200;
+        QColor selectedBackground;
+        std::optional<QColor> selectedBorder;
+        bool dividerHidden = false;
+    };
+
+    explicit DesktopTabItem(Config config, QWidget* parent = nullptr);
+
+    const QString& key() const { return c_.key; }
+    bool isSelected() const { return c_.index == c_.selected; }
+    bool closeButtonShown() const;
+    QToolButton* closeButton() const { return close_; }
+    QWidget* divider() const { return divider_; }
+    QString labelText() const;
+
+protected:
+    void enterEvent(QEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void refresh();
+
+    Config c_;
+    QLabel* labelView_ = nullptr;
+    QToolButton* close_ = nullptr;
+    QWidget* divider_ = nullptr;
+    bool hover_ = false;
+    rx::Subscription<QString> labelSub_;
+};
+
+// A Material-like icon by its name ("home", "desktop_windows", ...).
+QIcon tabIcon(const QString& name, bool selected);

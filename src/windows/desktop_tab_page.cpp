@@ -1,0 +1,71 @@
+#include "desktop_tab_page.h"
+
+#include <QVBoxLayout>
+
+#include "desktop_tab.h"
+#include "desktop_tab_controller.h"
+#include "shared_registry.h"
+#include "state_global.h"
+#include "sub_window_drag_to_resize_area.h"
+#include "widget_main_window_port.h"
+#include "windows_runtime.h"
+
+std::function<QWidget*()>& DesktopTabPage::homePageFactory()
+{
+    static std::function<QWidget*()> f = [] { return new QWidget; };
+    return f;
+}
+
+std::function<void()>& DesktopTabPage::onStart()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+DesktopTabPage::DesktopTabPage(QWidget* parent)
+    : QWidget(parent), controller_(std::make_shared<DesktopTabController>(DesktopTabType::main))
+{
+    windowServices(); // binds the kit, the window and the core
+    rx::SharedRegistry::instance().put(controller_);
+    if (auto& hook = onStart())
+        hook();
+
+    TabInfo home;
+    home.key = QStringLiteral("Home");
+    home.label = QStringLiteral("Home");
+    home.selectedIcon = QStringLiteral("home_sharp");
+    home.unselectedIcon = QStringLiteral("home_outlined");
+    home.closable = false;
+    home.page = homePageFactory()();
+    home.page->setObjectName(QStringLiteral("Home"));
+    controller_->add(home);
+
+    DesktopTabOptions o;
+    o.showMaximize = false;
+    o.onWindowCloseButton = []() -> QCoro::Task<std::optional<bool>> {
+        mainWindowPort().hide(); // the close button never closes the main window
+        co_return false;
+    };
+    tab_ = new DesktopTab(controller_, o);
+    tab_->setAutoFillBackground(true);
+
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    if (DesktopTab::compatibleUiMode()()) {
+        l->addWidget(tab_);
+    } else {
+        border_ = new SubWindowDragToResizeArea(0, tab_, stateGlobal().resizeEdgeSize.value());
+        l->addWidget(border_);
+        edgeSub_ = rx::Subscription<double>(stateGlobal().resizeEdgeSize, [this](const double& v) {
+            if (border_)
+                border_->setEdgeSize(v);
+        });
+    }
+}
+
+DesktopTabPage::~DesktopTabPage()
+{
+    auto& registry = rx::SharedRegistry::instance();
+    if (registry.find<DesktopTabController>() == controller_)
+        registry.remove<DesktopTabController>();
+}

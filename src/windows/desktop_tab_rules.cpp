@@ -1,0 +1,26 @@
+#include "desktop_tab_rules.h"
+
+bool isMainWindowTabType(DesktopTabType type)
+{
+    return type == DesktopTabType::main || type == DesktopTabType::cm || type == DesktopTabType::install;
+}
+
+bool isHideSingleItem(DesktopTabType type, int tabCount)
+{
+    return tabCount == 1 && (type == DesktopTabType::main || type == DesktopTabType::install);
+}
+
+bool stripShowsNoTab(DesktopTabType type, int tabCount)
+{
+    return type == DesktopTabType::install || (type == DesktopTabType::main && tabCount == 1);
+}
+
+bool tabDividerHidden(int index, int selected)
+{
+    return index == selected || index + 1 == selected;
+}
+
+bool closeNeedsConfirm(int tabCount, const QString& confirmOption)
+{
+    return tabCount >= 2 && confirmOption != QLatin1String("N");
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+#include "observable.h"
+
+class WindowCorePort;
+
+// The observable tab label of a peer: its alias when it has one, else the
+// id. Registered (or set again) in the instance's registry under
+// "peer_{alias}_" and the peer id, so that renaming the peer updates every
+// label that shows it.
+std::shared_ptr<rx::Observable<QString>> peerAliasLabel(WindowCorePort* core, const QString& peerId);
+
+QString peerAliasTag(const QString& peerId);

@@ -1,0 +1,91 @@
+#include "refresh_wrapper.h"
+
+#include <QDebug>
+#include <QVBoxLayout>
+
+#include "state_global.h"
+#include "windows_runtime.h"
+
+namespace {
+QPointer<RefreshWrapper>& currentWrapper()
+{
+    static QPointer<RefreshWrapper> w;
+    return w;
+}
+} // namespace
+
+std::function<void()>& RefreshWrapper::onRebuilt()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+RefreshWrapper::RefreshWrapper(std::function<QWidget*()> builder, QWidget* parent)
+    : QWidget(parent), builder_(std::move(builder))
+{
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    child_ = builder_ ? builder_() : nullptr;
+    if (child_)
+        l->addWidget(child_);
+    currentWrapper() = this;
+}
+
+RefreshWrapper::~RefreshWrapper() = default;
+
+RefreshWrapper* RefreshWrapper::of(QWidget* context)
+{
+    for (QWidget* w = context; w; w = w->parentWidget())
+        if (auto* r = qobject_cast<RefreshWrapper*>(w))
+            return r;
+    qDebug().noquote() << "RefreshWrapperState not exists in this context, perhaps RefreshWrapper is not exists?";
+    return nullptr;
+}
+
+RefreshWrapper* RefreshWrapper::current()
+{
+    return currentWrapper();
+}
+
+void RefreshWrapper::rebuild()
+{
+    const int id = stateGlobal().windowId;
+    qDebug().noquote() << QStringLiteral("=====Global State Rebuild (win-%1)=====")
+                              .arg(id > 0 ? QString::number(id) : QStringLiteral("main"));
+    if (auto& hook = onRebuilt())
+        hook();
+    if (!builder_)
+        return;
+    QWidget* next = builder_();
+    if (child_) {
+        layout()->removeWidget(child_);
+        child_->deleteLater();
+    }
+    child_ = next;
+    if (child_)
+        layout()->addWidget(child_);
+}
+
+void reloadCurrentWindow()
+{
+    RefreshWrapper* w = RefreshWrapper::current();
+    if (!w) {
+        qDebug().noquote() << "reloadCurrentWindow: the application view has no context yet";
+        return;
+    }
+    if (RefreshWrapper* r = RefreshWrapper::of(w))
+        r->rebuild();
+}
+
+QCoro::Task<> reloadAllWindows()
+{
+    reloadCurrentWindow();
+    QList<int> ids;
+    try {
+        ids = co_await windowServices().kit->getAllSubWindowIds();
+    } catch (...) {
+        co_return;
+    }
+    for (int id : ids)
+        windowServices().kit->invokeMethod(id, QStringLiteral("rebuild"), QVariant());
+}

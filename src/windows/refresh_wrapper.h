@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+// Wraps the root view of an instance so that the whole tree can be built
+// again (after a language change, for one).
+class RefreshWrapper : public QWidget {
+    Q_OBJECT
+public:
+    explicit RefreshWrapper(std::function<QWidget*()> builder, QWidget* parent = nullptr);
+    ~RefreshWrapper() override;
+
+    // The nearest enclosing wrapper, or null (with a debug line).
+    static RefreshWrapper* of(QWidget* context);
+    // The wrapper of this instance's root view, when there is one.
+    static RefreshWrapper* current();
+
+    void rebuild();
+    QWidget* child() const { return child_; }
+
+    // Run after every rebuild (the window's theme); set by the theme code.
+    static std::function<void()>& onRebuilt();
+
+private:
+    std::function<QWidget*()> builder_;
+    QPointer<QWidget> child_;
+};
+
+void reloadCurrentWindow();
+QCoro::Task<> reloadAllWindows();

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+#include "desktop_tab_controller.h"
+#include "multi_window_listener.h"
+#include "observable.h"
+
+class ActionIcon;
+
+// The window's minimise, maximise/restore and close buttons, drawn by the
+// program where the system title bar is hidden. It also keeps StateGlobal in
+// step with the window's events and saves the window's frame (debounced).
+class WindowActionPanel : public QWidget, public MultiWindowListener {
+    Q_OBJECT
+public:
+    // Asked before the window closes: none or true closes, false keeps it.
+    using CloseHandler = std::function<QCoro::Task<std::optional<bool>>()>;
+
+    WindowActionPanel(bool isMainWindow, DesktopTabType tabType, bool showMaximize, QWidget* tail,
+                      CloseHandler onClose, QWidget* parent = nullptr);
+    ~WindowActionPanel() override;
+
+    // The close button's procedure.
+    void closeButtonPressed();
+    // Saves the frame one second after the last call.
+    void scheduleFrameSave();
+    bool frameSavePending() const { return saveDebounce_.isActive(); }
+
+    ActionIcon* maximizeButton() const { return maxButton_; }
+
+    // Answers whether the window is maximised afterwards.
+    static QCoro::Task<bool> toggleMaximize(bool isMainWindow);
+    static void startDragging(bool isMainWindow);
+
+    // What a session window does at its start-up check besides the
+    // maximised state (the session's scroll style); set by the session code.
+    static std::function<void()>& onSubWindowStartupCheck();
+
+    void onWindowMaximize() override;
+    void onWindowUnmaximize() override;
+    void onWindowMinimize() override;
+    void onWindowMoved() override;
+    void onWindowResized() override;
+    void onWindowClose() override;
+
+private:
+    QCoro::Task<> runClose();
+    QCoro::Task<> closeRequested();
+    QCoro::Task<> startupCheck();
+    void saveFrame();
+    void refreshMaximizeButton();
+
+    bool isMainWindow_;
+    DesktopTabType tabType_;
+    CloseHandler onClose_;
+    QTimer saveDebounce_;
+    ActionIcon* maxButton_ = nullptr;
+    QWidget* buttons_ = nullptr;
+    rx::Subscription<bool> maximizedSub_;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+#include "brisko_multi_window_manager.h"
+#include "window_services.h"
+
+class QWidget;
+class WidgetMainWindowPort;
+
+// The instance's window services, bound to the multi-window kit, the
+// instance's own window and the core bridge.
+WindowServices& windowServices();
+WidgetMainWindowPort& mainWindowPort();
+
+// Which instance this is. The entry point sets it once at start-up; until
+// then the kit's window id decides between the main and a session window.
+void setWindowInstanceInfo(const InstanceInfo& info);
+InstanceInfo windowInstanceInfo();
+
+// The instance's one manager, created on first use.
+BriskoMultiWindowManager& briskoWinManager();
+
+QCoro::Task<> saveWindowPosition(WindowType type, std::optional<int> windowId = std::nullopt);
+// True only after a frame was applied to the main window.
+QCoro::Task<bool> restoreWindowPosition(WindowType type, std::optional<int> windowId = std::nullopt,
+                                        std::optional<QString> peerId = std::nullopt);
+
+// The connect box's entry: spaces removed, relay marker handled by the core;
+// the focus leaves the calling view.
+QCoro::Task<> connect(QWidget* context, QString id, bool isFileTransfer = false, bool isTcpTunneling = false,
+                      bool isRDP = false);
+QCoro::Task<> windowOnTop(std::optional<int> windowId);
+QString getWindowNameWithId(const QString& peerId, std::optional<WindowType> overrideType = std::nullopt);
+// Closes the session's tab (none: the current tab) in this window.
+void closeConnection(const std::optional<QString>& id = std::nullopt);

@@ -22,6 +22,7 @@
 #include "state_global.h"
 #include "system_tray.h"
 #include "window_manager.h"
+#include "window_options.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -125,7 +126,10 @@ QCoro::Task<> runMainApp()
         qDebug() << "queryData.devicePixelRatio = " << window->devicePixelRatioF();
         windowManager().setFixedLogicalSize(kMainSize);
     };
-    window->resize(kMainSize);
+    WindowOptions options = getHiddenTitleBarWindowOptions();
+    options.titleBarHidden = options.titleBarHidden && mainHomeDrawsWindowButtons();
+    options.size = kMainSize;
+    applyWindowOptions(window, options);
 
     // The ready step. Restoring the saved position and the start-up link
     // join here with the window-position and deep-link handling; a start
@@ -219,7 +223,7 @@ QCoro::Task<> showCmWindow(bool isStartup)
 {
     WindowManager& wm = windowManager();
     if (isStartup) {
-        wm.setSize(kCmSize);
+        applyWindowOptions(wm.window(), getHiddenTitleBarWindowOptions(kCmSize));
         (void)platformFFI().ffiBind.mainHideDocker();
         wm.setSkipTaskbar(true);
         wm.show();
@@ -244,7 +248,7 @@ QCoro::Task<> hideCmWindow(bool isStartup)
     if (!isStartup && wm.opacity() == 0.0)
         co_return;
     if (isStartup)
-        wm.setSize(kCmSize);
+        applyWindowOptions(wm.window(), getHiddenTitleBarWindowOptions(kCmSize));
     wm.setOpacity(0.0);
     (void)platformFFI().ffiBind.mainHideDocker();
     wm.minimize();
@@ -283,7 +287,7 @@ QCoro::Task<> runInstallPage()
     }
     runApp(QString(), new InstallPage, MyTheme::currentThemeMode(), false);
     WindowManager& wm = windowManager();
-    wm.setSize(kInstallSize);
+    applyWindowOptions(wm.window(), getHiddenTitleBarWindowOptions(kInstallSize, true));
     wm.show();
     wm.focus();
     wm.setOpacity(1.0);

@@ -6,3 +6,8 @@ QWidget* createMainHomeView()
 {
     return new DesktopHomePage;
 }
+
+bool mainHomeDrawsWindowButtons()
+{
+    return false;
+}

@@ -5,3 +5,7 @@ class QWidget;
 // The root view of the main window. Swapping in the main tab page is the
 // one line in main_home.cpp.
 QWidget* createMainHomeView();
+
+// Whether that view draws the window buttons itself; only then does the
+// main window hide the system title bar.
+bool mainHomeDrawsWindowButtons();

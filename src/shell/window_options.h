@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QSize>
+
+#include <optional>
+
+class QWidget;
+
+// How an instance's own window starts: size, centring, background, taskbar
+// entry and title bar.
+struct WindowOptions {
+    std::optional<QSize> size; // none: keep the size
+    bool center = false;
+    bool transparentBackground = true;
+    bool skipTaskbar = false;
+    bool titleBarHidden = true;
+};
+
+// Hidden title bar, transparent background, in the taskbar; in compatible
+// UI mode the normal system title bar instead.
+WindowOptions getHiddenTitleBarWindowOptions(std::optional<QSize> size = std::nullopt, bool center = false);
+
+// Applies the options to a window before it is shown ("ready to show").
+void applyWindowOptions(QWidget* window, const WindowOptions& options);

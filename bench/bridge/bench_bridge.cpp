@@ -2,6 +2,7 @@
 //   - an async round trip through the binding, over a core that answers at
 //     once from the calling thread (the bridge alone) and over the stand-in
 //     core (which answers from its own thread);
+//   - a sync call, as the per-frame size query makes it;
 //   - global-event dispatch through PlatformFFI's handler registry.
 // Prints the ratios at the end; the round trip aims at 3x the bare call.
 #include "brisko_impl.h"
@@ -92,8 +93,28 @@ void optionSynced(int64_t port)
     reply.value.as_array.values = items;
     post(port, &reply);
 }
+MessageObject size{};
+MessageObject ok{};
+MessageObject *syncItems[2] = {&size, &ok};
+MessageObject syncReturn{};
+MessageObject *rgbaSize(wire_uint_8_list *)
+{
+    size.type = 3;
+    size.value.as_int64 = 1920 * 1080 * 4;
+    ok.type = 1;
+    ok.value.as_bool = true;
+    syncReturn.type = 6;
+    syncReturn.value.as_array.length = 2;
+    syncReturn.value.as_array.values = syncItems;
+    return &syncReturn;
+}
+void freeReturn(MessageObject *) {}
 void *lookup(const char *name)
 {
+    if (!std::strcmp(name, "wire_session_get_rgba_size"))
+        return reinterpret_cast<void *>(&rgbaSize);
+    if (!std::strcmp(name, "free_WireSyncReturn"))
+        return reinterpret_cast<void *>(&freeReturn);
     if (!std::strcmp(name, "store_post_object"))
         return reinterpret_cast<void *>(&storePost);
     if (!std::strcmp(name, "new_uint_8_list_0"))
@@ -148,6 +169,17 @@ void BM_AsyncRoundTrip(benchmark::State &state)
     }
 }
 BENCHMARK(BM_AsyncRoundTrip);
+
+// A per-frame sync call: no port, no turn of the loop.
+void BM_SyncCall(benchmark::State &state)
+{
+    BriskoImpl bridge(&inline_core::lookup);
+    const QUuid session = QUuid::createUuid();
+    Measure m{state, "sync call"};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bridge.sessionGetRgbaSize(session));
+}
+BENCHMARK(BM_SyncCall);
 
 void BM_AsyncRoundTripStandIn(benchmark::State &state)
 {
@@ -231,6 +263,7 @@ int main(int argc, char **argv)
     std::printf("\n");
     ratio("async round trip", "bare queued call");
     ratio("async round trip, stand-in core", "bare queued call");
+    ratio("sync call", "bare queued call");
     ratio("global event dispatch", "bare queued dispatch");
     std::printf("target: async round trip within 3x the bare queued call\n");
     return 0;

@@ -70,6 +70,8 @@ QCoro::Task<> checkUpdateIgnoringResult()
     co_await AppInfo::checkUpdate();
 }
 
+} // namespace
+
 QCoro::Task<> initGlobalFFI()
 {
     qDebug() << "_globalFFI init";
@@ -87,6 +89,8 @@ QCoro::Task<> initEnv(QString appType)
     registerEventHandler(instanceDesktopType == DesktopType::main);
     co_await MyTheme::updateSystemWindowTheme();
 }
+
+namespace {
 
 // The application view of an instance; also its own window.
 AppWindow* runApp(const QString& title, QWidget* home, ThemeMode mode, bool mainInstance)
@@ -217,6 +221,8 @@ QCoro::Task<> runMultiWindow(QVariantMap args, QString appType, QString title)
     co_await controller->show();
 }
 
+} // namespace
+
 // ---- connection manager ----
 
 QCoro::Task<> showCmWindow(bool isStartup)
@@ -254,6 +260,8 @@ QCoro::Task<> hideCmWindow(bool isStartup)
     wm.minimize();
     wm.hide();
 }
+
+namespace {
 
 QCoro::Task<> runConnectionManagerScreen(bool hide)
 {

@@ -84,6 +84,8 @@ private slots:
             }
         }));
         QVERIFY(waitUntil([&] { return testing::await(win->getFrame()).width() > 1; }));
+        // A remote-desktop window maximises itself a second after it starts.
+        QVERIFY(waitUntil([&] { return testing::await(win->isMaximized()); }));
         // Closing it through the kit ends its process.
         QSignalSpy gone(host, &KitHost::childGone);
         testing::await(win->close());

@@ -23,6 +23,10 @@
 #include "system_tray.h"
 #include "window_manager.h"
 #include "window_options.h"
+#include "refresh_wrapper.h"
+#include "uni_links.h"
+#include "widget_main_window_port.h"
+#include "windows_runtime.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -93,11 +97,18 @@ QCoro::Task<> initEnv(QString appType)
 namespace {
 
 // The application view of an instance; also its own window.
-AppWindow* runApp(const QString& title, QWidget* home, ThemeMode mode, bool mainInstance)
+AppWindow* runApp(const QString& title, std::function<QWidget*()> home, ThemeMode mode, bool mainInstance)
 {
-    auto* window = new AppWindow(title, home, mode, mainInstance);
+    // The whole tree can be built again (a language change rebuilds it).
+    auto* window = new AppWindow(title, new RefreshWrapper(std::move(home)), mode, mainInstance);
     windowManager().attach(window);
+    mainWindowPort().setWindow(window);
     KitNative::instance().attachWindow(window);
+    // The main instance reads the theme mode again at every rebuild; the
+    // others keep the one they were told.
+    RefreshWrapper::onRebuilt() = [window, mainInstance] {
+        window->setThemeMode(mainInstance ? MyTheme::currentThemeMode() : window->themeMode());
+    };
     MyTheme::setApplyHook([window](ThemeMode m) { window->setThemeMode(m); });
     return window;
 }
@@ -120,7 +131,7 @@ QCoro::Task<> runMainApp()
     detach(gFFI->abModel->loadCache(), "loadCache");
     detach(gFFI->userModel.refreshCurrentUser(), "refreshCurrentUser");
 
-    AppWindow* window = runApp(QStringLiteral("Vantiro"), createMainHomeView(), MyTheme::currentThemeMode(), true);
+    AppWindow* window = runApp(QStringLiteral("Vantiro"), createMainHomeView, MyTheme::currentThemeMode(), true);
     window->onLeftShift = [](bool down) {
         if (gFFI)
             gFFI->peerTabModel->setShiftDown(down);
@@ -135,11 +146,29 @@ QCoro::Task<> runMainApp()
     options.size = kMainSize;
     applyWindowOptions(window, options);
 
-    // The ready step. Restoring the saved position and the start-up link
-    // join here with the window-position and deep-link handling; a start
-    // without a link shows and focuses the main window as active window 0.
-    windowManager().show();
-    windowManager().focus();
+    // The ready step: the saved position, then the start-up link. A link
+    // that opened a session leaves the main window hidden; otherwise it is
+    // shown, focused and registered as active window 0.
+    try {
+        const bool restored = co_await restoreWindowPosition(WindowType::Main);
+        qDebug() << "main window position restored:" << restored;
+    } catch (const std::exception& e) {
+        qDebug() << "restoreWindowPosition failed:" << e.what();
+    }
+    bool openedSession = false;
+    try {
+        const QStringList bootArgs = kBootArgs;
+        openedSession = co_await handleStartupLinks(bootArgs);
+    } catch (const std::exception& e) {
+        qDebug() << "start-up link failed:" << e.what();
+    }
+    if (openedSession) {
+        windowManager().hide();
+    } else {
+        windowManager().show();
+        windowManager().focus();
+        detach(briskoWinManager().registerActiveWindow(0), "registerActiveWindow");
+    }
     windowManager().setOpacity(1.0);
     windowManager().setTitle(QStringLiteral("Vantiro"));
 }
@@ -157,6 +186,9 @@ void scheduleStartupTasks()
 void startMainWindow()
 {
     instanceDesktopType = DesktopType::main;
+    InstanceInfo info;
+    info.isMain = true;
+    setWindowInstanceInfo(info);
     KitNative::instance().ensureHost();
     windowManager().setPreventClose(true);
     windowManager().onCloseRequest = [] { SystemTray::instance().onMainWindowCloseRequest(); };
@@ -198,26 +230,33 @@ QCoro::Task<> runMultiWindow(QVariantMap args, QString appType, QString title)
     const int id = instanceWindowId.value_or(0);
     const auto controller = WindowController::fromWindowId(id);
     co_await controller->setPreventClose(true);
-    QWidget* view = nullptr;
+    std::function<QWidget*()> build;
     if (appType == QLatin1String("remote")) {
-        view = new DesktopRemoteScreen(args);
-        QTimer::singleShot(1000, [id] {
-            detach(maximizeWindow(id), "maximize");
-        });
+        build = [args] { return new DesktopRemoteScreen(args); };
+        QTimer::singleShot(1000, [id] { detach(maximizeWindow(id), "maximize"); });
     } else if (appType == QLatin1String("file transfer")) {
-        view = new DesktopFileTransferScreen(args);
+        build = [args] { return new DesktopFileTransferScreen(args); };
     } else if (appType == QLatin1String("port forward")) {
-        view = new DesktopPortForwardScreen(args);
+        build = [args] { return new DesktopPortForwardScreen(args); };
     } else {
         std::exit(0);
     }
-    runApp(title, view, MyTheme::currentThemeMode(), false);
+    runApp(title, build, MyTheme::currentThemeMode(), false);
     DesktopMultiWindow::setMethodHandler(answerNothing);
     static CloseOnRequest closer(id);
     DesktopMultiWindow::addListener(&closer);
     if (kUseCompatibleUiMode())
         co_await controller->showTitleBar(true);
-    // Restoring the saved frame joins here with the window-position handling.
+    try {
+        const std::optional<int> windowId = id;
+        std::optional<QString> peerId;
+        if (appType == QLatin1String("remote"))
+            peerId = args.value(QString::fromLatin1("id")).toString();
+        const WindowType type = instanceWindowType.value_or(WindowType::Unknown);
+        co_await restoreWindowPosition(type, windowId, peerId);
+    } catch (const std::exception& e) {
+        qDebug() << "restoreWindowPosition failed:" << e.what();
+    }
     co_await controller->show();
 }
 
@@ -271,7 +310,7 @@ QCoro::Task<> runConnectionManagerScreen(bool hide)
     } catch (const std::exception& e) {
         endWithoutCore(e);
     }
-    runApp(QString(), new DesktopServerPage, MyTheme::currentThemeMode(), false);
+    runApp(QString(), [] { return new DesktopServerPage; }, MyTheme::currentThemeMode(), false);
     qApp->setQuitOnLastWindowClosed(false);
     gFFI->serverModel->startHidden = hide;
     if (hide)
@@ -279,8 +318,10 @@ QCoro::Task<> runConnectionManagerScreen(bool hide)
     else
         co_await showCmWindow(true);
     windowManager().setResizable(false);
-    // Links handed to a running program go to the core from here; that
-    // comes with the deep-link handling.
+    // Links handed to the running program go to the core, which passes
+    // them on to the instances.
+    static UniLinksSubscription links;
+    links = listenUniLinks(false);
 }
 
 // ---- installer ----
@@ -293,7 +334,7 @@ QCoro::Task<> runInstallPage()
     } catch (const std::exception& e) {
         endWithoutCore(e);
     }
-    runApp(QString(), new InstallPage, MyTheme::currentThemeMode(), false);
+    runApp(QString(), [] { return new InstallPage; }, MyTheme::currentThemeMode(), false);
     WindowManager& wm = windowManager();
     applyWindowOptions(wm.window(), getHiddenTitleBarWindowOptions(kInstallSize, true));
     wm.show();
@@ -324,15 +365,22 @@ QCoro::Task<EntryResult> appMain(QStringList args)
         co_await controller->showTitleBar(false);
         instanceWindowType = plan.windowType;
         instanceDesktopType = plan.desktopType;
+        InstanceInfo info;
+        info.isPortForward = plan.windowType == WindowType::PortForward;
+        info.windowType = plan.windowType;
+        info.windowId = plan.windowId;
+        setWindowInstanceInfo(info);
         detach(runMultiWindow(plan.sessionArguments, plan.appType, plan.title), "runMultiWindow");
         co_return EntryResult{};
     }
     case LaunchPlan::Role::ConnectionManager:
         qDebug() << "--cm started";
         instanceDesktopType = DesktopType::cm;
+        setWindowInstanceInfo(InstanceInfo{});
         detach(runConnectionManagerScreen(plan.hide), "runConnectionManagerScreen");
         co_return EntryResult{};
     case LaunchPlan::Role::Install:
+        setWindowInstanceInfo(InstanceInfo{});
         detach(runInstallPage(), "runInstallPage");
         co_return EntryResult{};
     case LaunchPlan::Role::Main:

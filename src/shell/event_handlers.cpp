@@ -2,6 +2,7 @@
 
 #include "native_ui_handler.h"
 #include "platform_ffi.h"
+#include "refresh_wrapper.h"
 
 #include <QtDebug>
 
@@ -26,10 +27,8 @@ QCoro::Task<void> onTheme(const EventMap& event)
 
 QCoro::Task<void> onLanguage(const EventMap&)
 {
-    // Rebuilding every window's view in the new language comes with the
-    // window manager's reload; the texts are read again as views are built.
-    qDebug() << "language changed";
-    co_return;
+    // Every window builds its view again, reading its texts anew.
+    co_await reloadAllWindows();
 }
 
 QCoro::Task<void> onNativeUi(const EventMap& event)

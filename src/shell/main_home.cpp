@@ -1,13 +1,16 @@
 #include "main_home.h"
 
 #include "desktop_home_page.h"
+#include "desktop_tab_page.h"
 
 QWidget* createMainHomeView()
 {
-    return new DesktopHomePage;
+    DesktopTabPage::homePageFactory() = [] { return new DesktopHomePage; };
+    return new DesktopTabPage;
 }
 
 bool mainHomeDrawsWindowButtons()
 {
-    return false;
+    // The main tab page's bar has the window buttons.
+    return true;
 }

@@ -1,7 +1,7 @@
 #include "desktop_home_page.h"
 
 #include "desktop_multi_window.h"
-#include "kit_native.h"
+#include "windows_runtime.h"
 
 #include <QtDebug>
 
@@ -13,16 +13,8 @@ namespace {
 QCoro::Task<QVariant> mainWindowMethods(MethodCall call, int fromWindowId)
 {
     qDebug().noquote() << "main window call" << call.method << "from" << fromWindowId;
-    if (call.method == QLatin1String("main_window_on_top")) {
-        if (QWidget* w = KitNative::instance().binding().window()) {
-            if (w->isMinimized())
-                w->showNormal();
-            w->show();
-            w->raise();
-            w->activateWindow();
-        }
-    }
-    co_return QVariant();
+    const QVariant v = co_await briskoWinManager().handleMainWindowCall(call.method, call.arguments);
+    co_return v;
 }
 
 } // namespace

@@ -15,7 +15,10 @@
 #include <QStandardPaths>
 #include <QtDebug>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -26,16 +29,30 @@ QString randomHex(int bytes)
     return QString::fromLatin1(b.toHex());
 }
 
-// A folder only this user can enter, for the socket.
+// A folder only this user can enter, for the socket. A folder of that
+// name that someone else owns or can enter is not used: another user could
+// swap the socket in it for one of their own.
+bool isPrivateDir(const QString& dir)
+{
+    struct stat st;
+    const QByteArray path = QFile::encodeName(dir);
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
+        && (st.st_mode & 077) == 0;
+}
+
 QString privateSocketDir()
 {
     QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (base.isEmpty())
         base = QDir::tempPath();
     const QString dir = base + QStringLiteral("/vantiro-kit-") + QString::number(::getuid());
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return dir;
+    ::mkdir(QFile::encodeName(dir).constData(), 0700);
+    if (isPrivateDir(dir))
+        return dir;
+    QByteArray tmpl = QFile::encodeName(QDir::tempPath() + QStringLiteral("/vantiro-kit-XXXXXX"));
+    if (char* made = ::mkdtemp(tmpl.data()))
+        return QFile::decodeName(made);
+    return QString();
 }
 
 int windowIdOf(const QVariant& arguments)
@@ -68,7 +85,12 @@ bool KitHost::listen()
         return server_->isListening();
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString name = privateSocketDir() + QStringLiteral("/") + QString::number(QCoreApplication::applicationPid())
+    const QString dir = privateSocketDir();
+    if (dir.isEmpty()) {
+        qDebug() << "multi-window kit: no private folder for the socket";
+        return false;
+    }
+    const QString name = dir + QStringLiteral("/") + QString::number(QCoreApplication::applicationPid())
         + QStringLiteral("-") + randomHex(8);
     QLocalServer::removeServer(name);
     connect(server_, &QLocalServer::newConnection, this, &KitHost::onNewConnection);

@@ -88,7 +88,7 @@ QStringList KitNative::bootstrap(const QStringList& processArgs)
     QFile in;
     QByteArray line;
     if (in.open(stdin, QIODevice::ReadOnly))
-        line = in.readLine(int(KitCodec::kMaxFrame));
+        line = in.readLine();
     const QJsonObject handover = QJsonDocument::fromJson(line).object();
     const QString server = handover.value(QStringLiteral("server")).toString();
     const QString token = handover.value(QStringLiteral("token")).toString();

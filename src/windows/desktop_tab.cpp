@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -47,10 +48,13 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QSvgRenderer svg(QStringLiteral(":/assets/logo.svg"));
-        if (svg.isValid()) {
-            svg.render(&p, rect());
-            return;
+        static const QString asset = QStringLiteral(":/assets/logo.svg");
+        if (QFile::exists(asset)) {
+            QSvgRenderer svg(asset);
+            if (svg.isValid()) {
+                svg.render(&p, rect());
+                return;
+            }
         }
         p.setBrush(QColor(0xFF0070FF));
         p.setPen(Qt::NoPen);

@@ -43,7 +43,7 @@ DesktopTabPage::DesktopTabPage(QWidget* parent)
     DesktopTabOptions o;
     o.showMaximize = false;
     o.onWindowCloseButton = []() -> QCoro::Task<std::optional<bool>> {
-        mainWindowPort().hide(); // the close button never closes the main window
+        windowServices().mainWindow->hide(); // the close button never closes the main window
         co_return false;
     };
     tab_ = new DesktopTab(controller_, o);

@@ -40,7 +40,7 @@ WindowActionPanel::WindowActionPanel(bool isMainWindow, DesktopTabType tabType, 
     b->setSpacing(0);
     auto* minimize = new ActionIcon(QStringLiteral("Minimize"), TabbarGlyph::minimize, [this] {
         if (isMainWindow_)
-            mainWindowPort().minimize();
+            windowServices().mainWindow->minimize();
         else if (auto id = ownWindowId())
             windowServices().kit->minimize(*id);
     });
@@ -88,7 +88,7 @@ void WindowActionPanel::refreshMaximizeButton()
 QCoro::Task<bool> WindowActionPanel::toggleMaximize(bool isMainWindow)
 {
     if (isMainWindow) {
-        auto& w = mainWindowPort();
+        auto& w = *windowServices().mainWindow;
         if (w.isMaximized()) {
             w.unmaximize();
             co_return false;
@@ -111,7 +111,7 @@ QCoro::Task<bool> WindowActionPanel::toggleMaximize(bool isMainWindow)
 void WindowActionPanel::startDragging(bool isMainWindow)
 {
     if (isMainWindow)
-        mainWindowPort().startDragging();
+        windowServices().mainWindow->startDragging();
     else if (auto id = ownWindowId())
         windowServices().kit->startDragging(*id);
 }
@@ -132,7 +132,7 @@ QCoro::Task<> WindowActionPanel::runClose()
     const bool main = isMainWindow_;
     QTimer::singleShot(0, [main] {
         if (main)
-            mainWindowPort().close();
+            windowServices().mainWindow->close();
         else if (auto id = ownWindowId())
             windowServices().kit->close(*id);
     });
@@ -197,7 +197,7 @@ QCoro::Task<> WindowActionPanel::closeRequested()
         auto& manager = briskoWinManager();
         if (manager.activeWindows.count(0))
             co_await manager.unregisterActiveWindow(0);
-        mainWindowPort().hide();
+        windowServices().mainWindow->hide();
         co_return;
     }
     const auto id = ownWindowId();
@@ -227,7 +227,7 @@ QCoro::Task<> WindowActionPanel::startupCheck()
     QPointer<WindowActionPanel> self = this;
     bool maximized = false;
     if (isMainWindow_) {
-        maximized = mainWindowPort().isMaximized();
+        maximized = windowServices().mainWindow->isMaximized();
     } else {
         if (auto& hook = onSubWindowStartupCheck())
             hook();

@@ -72,8 +72,18 @@ public:
     FAKE_KIT_OP(center)
     FAKE_KIT_OP(focus)
     FAKE_KIT_OP(minimize)
-    FAKE_KIT_OP(maximize)
-    FAKE_KIT_OP(unmaximize)
+    QCoro::Task<> maximize(int id) override
+    {
+        calls << QStringLiteral("maximize %1").arg(id);
+        maximized[id] = true;
+        co_return;
+    }
+    QCoro::Task<> unmaximize(int id) override
+    {
+        calls << QStringLiteral("unmaximize %1").arg(id);
+        maximized[id] = false;
+        co_return;
+    }
     FAKE_KIT_OP(startDragging)
 #undef FAKE_KIT_OP
     QCoro::Task<bool> isMaximized(int id) override

@@ -1,0 +1,295 @@
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "action_icon.h"
+#include "await_task.h"
+#include "close_confirm_dialog.h"
+#include "desktop_tab.h"
+#include "desktop_tab_item.h"
+#include "desktop_tab_page.h"
+#include "dialog_env.h"
+#include "fakes.h"
+#include "overlay_dialog_manager.h"
+#include "state_global.h"
+#include "windows_runtime.h"
+
+namespace {
+
+TabInfo tab(const QString& key, bool closable = true)
+{
+    TabInfo t;
+    t.key = key;
+    t.label = key;
+    t.closable = closable;
+    t.page = new QWidget;
+    return t;
+}
+
+} // namespace
+
+class TestDesktopTab : public QObject {
+    Q_OBJECT
+    std::shared_ptr<FakeKit> kit;
+    std::shared_ptr<FakeMainWindow> mainWindow;
+    std::shared_ptr<FakeCore> core;
+    QWidget* host = nullptr;
+
+private slots:
+    void init()
+    {
+        kit = std::make_shared<FakeKit>();
+        mainWindow = std::make_shared<FakeMainWindow>();
+        core = std::make_shared<FakeCore>();
+        auto& s = windowServices();
+        s.kit = kit;
+        s.mainWindow = mainWindow;
+        s.core = core;
+        setWindowInstanceInfo(InstanceInfo{false, false, WindowType::RemoteDesktop, 5});
+        stateGlobal().setFullscreen(false, false);
+        stateGlobal().setMaximized(false);
+        DesktopTab::compatibleUiMode() = [] { return false; };
+        dialogEnv().translate = [](const QString& t) { return t; };
+        host = new QWidget;
+        host->resize(900, 600);
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host));
+        dialogEnv().rootOverlay = [this] { return host; };
+    }
+
+    void cleanup()
+    {
+        delete host;
+        host = nullptr;
+    }
+
+    void tapRule_data()
+    {
+        QTest::addColumn<QList<int>>("taps"); // ms after the first tap
+        QTest::addColumn<QList<bool>>("doubles");
+        QTest::newRow("first tap never") << QList<int>{0} << QList<bool>{false};
+        QTest::newRow("two close taps") << QList<int>{0, 100} << QList<bool>{false, true};
+        QTest::newRow("third right after toggles again") << QList<int>{0, 100, 150} << QList<bool>{false, true, true};
+        QTest::newRow("too slow") << QList<int>{0, 500} << QList<bool>{false, false};
+    }
+
+    void tapRule()
+    {
+        QFETCH(QList<int>, taps);
+        QFETCH(QList<bool>, doubles);
+        const int64_t start = 1'000'000;
+        BarTapTracker t(start, 500);
+        QList<bool> got;
+        for (int ms : taps)
+            got << t.tap(start + ms, 500);
+        QCOMPARE(got, doubles);
+    }
+
+    void rules()
+    {
+        QVERIFY(isHideSingleItem(DesktopTabType::main, 1));
+        QVERIFY(isHideSingleItem(DesktopTabType::install, 1));
+        QVERIFY(!isHideSingleItem(DesktopTabType::remoteScreen, 1));
+        QVERIFY(stripShowsNoTab(DesktopTabType::install, 3));
+        QVERIFY(!stripShowsNoTab(DesktopTabType::main, 2));
+        // The divider right of a tab goes next to the selected tab.
+        QVERIFY(tabDividerHidden(2, 2) && tabDividerHidden(1, 2) && !tabDividerHidden(0, 2) && !tabDividerHidden(3, 2));
+        QVERIFY(!closeNeedsConfirm(1, ""));
+        QVERIFY(closeNeedsConfirm(3, ""));
+        QVERIFY(!closeNeedsConfirm(3, "N"));
+    }
+
+    void mainWindowBar()
+    {
+        auto* page = new DesktopTabPage(host);
+        page->resize(host->size());
+        page->show();
+        DesktopTab* bar = page->tabBar();
+        QVERIFY(bar->tabItems().isEmpty());               // the single Home tab is not shown
+        QVERIFY(!bar->actionPanel()->maximizeButton());     // no maximise button
+        QCOMPARE(page->controller()->length(), 1);
+        QWidget* drag = bar->findChild<QWidget*>("dragArea");
+        QTest::mouseClick(drag, Qt::LeftButton);
+        QTest::mouseClick(drag, Qt::LeftButton);            // a double click does nothing
+        QVERIFY(!mainWindow->calls.contains("maximize"));
+        auto* close = bar->actionPanel()->findChild<ActionIcon*>("closeButton");
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(mainWindow->calls.contains("hide"));
+        QTest::qWait(20);
+        QVERIFY(!mainWindow->calls.contains("close")); // hidden, never closed
+        delete page;
+    }
+
+    void compatibleModeHidesTheFrame()
+    {
+        DesktopTab::compatibleUiMode() = [] { return true; };
+        auto* page = new DesktopTabPage(host);
+        page->show();
+        QVERIFY(page->tabBar()->bar()->isHidden()); // the main window's bar goes entirely
+        QVERIFY(!page->findChild<QWidget*>("tabBarTitle")->isVisibleTo(page));
+        delete page;
+    }
+
+    void fullscreenHidesTheBar()
+    {
+        auto c = std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen);
+        auto* t = new DesktopTab(c, {}, host);
+        t->show();
+        QVERIFY(t->bar()->isVisible());
+        stateGlobal().setFullscreen(true, false);
+        QVERIFY(t->bar()->isHidden());
+        QCOMPARE(stateGlobal().tabBarHeight(), 0.0);
+        stateGlobal().setFullscreen(false, false);
+        QVERIFY(t->bar()->isVisible());
+        delete t;
+    }
+
+    void doubleTapTogglesMaximize()
+    {
+        auto c = std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen);
+        auto* t = new DesktopTab(c, {}, host);
+        t->show();
+        t->barTapped();
+        t->barTapped();
+        QTRY_VERIFY(stateGlobal().isMaximized.value());
+        QVERIFY(kit->calls.contains("maximize 5"));
+        t->barTapped(); // right after: toggles again
+        QTRY_VERIFY(!stateGlobal().isMaximized.value());
+        QVERIFY(kit->calls.contains("unmaximize 5"));
+        delete t;
+    }
+
+    void closeButtonOnlyOnHoveredClosableTabs()
+    {
+        auto c = std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen);
+        c->add(tab("A"));
+        c->add(tab("B", false));
+        auto* t = new DesktopTab(c, {}, host);
+        t->resize(800, 400);
+        t->show();
+        auto items = t->tabItems();
+        QCOMPARE(items.size(), 2);
+        QVERIFY(!items[0]->closeButtonShown());
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(items[0], &enter);
+        QApplication::sendEvent(items[1], &enter);
+        QVERIFY(items[0]->closeButtonShown());
+        QVERIFY(!items[1]->closeButtonShown()); // not closable
+        items[0]->closeButton()->click();         // no onClose: the tab goes
+        QCOMPARE(c->length(), 1);
+        QCOMPARE(c->state.value().tabs[0].key, QString("B"));
+        QTRY_COMPARE(t->tabItems().size(), 1);
+        delete t;
+    }
+
+    void labelsFollowTheGetter()
+    {
+        core->peerOptions["P1|alias"] = "Office";
+        auto c = std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen);
+        c->add(tab("P1"));
+        DesktopTabOptions o;
+        o.labelGetter = DesktopTab::labelGetterAlias;
+        auto* t = new DesktopTab(c, o, host);
+        QCOMPARE(t->tabItems().first()->labelText(), QString("Office"));
+        DesktopTab::labelGetterAlias("P1")->set("Lab");
+        QCOMPARE(t->tabItems().first()->labelText(), QString("Lab"));
+        delete t;
+    }
+
+    void closeConfirmStoresTheChoice_data()
+    {
+        QTest::addColumn<bool>("uncheck");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("ok, keep asking") << false << "okButton" << true << "mainSetLocalOption enable-confirm-closing-tabs=";
+        QTest::newRow("ok, stop asking") << true << "okButton" << true << "mainSetLocalOption enable-confirm-closing-tabs=N";
+        QTest::newRow("cancel") << true << "cancelButton" << false << "";
+    }
+
+    void closeConfirmStoresTheChoice()
+    {
+        QFETCH(bool, uncheck);
+        QFETCH(QString, button);
+        QFETCH(bool, answer);
+        QFETCH(QString, stored);
+        OverlayDialogManager dm;
+        closeConfirmDialogManager() = [&dm] { return &dm; };
+        QTimer::singleShot(0, [&] {
+            auto* box = host->findChild<QCheckBox*>("confirmBox");
+            QVERIFY(box && box->isChecked());
+            if (uncheck)
+                box->setChecked(false);
+            host->findChild<QPushButton*>(button)->click();
+        });
+        QCOMPARE(awaitTask(closeConfirmDialog()), answer);
+        QCOMPARE(core->calls, stored.isEmpty() ? QStringList{} : QStringList{stored});
+    }
+
+    void subWindowCloseRequestHidesFirst()
+    {
+        QStringList seenAtClose;
+        auto c = std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen);
+        DesktopTabOptions o;
+        o.onWindowCloseButton = [&]() -> QCoro::Task<std::optional<bool>> {
+            seenAtClose = kit->calls;
+            co_return true;
+        };
+        auto* t = new DesktopTab(c, o, host);
+        t->actionPanel()->onWindowClose(); // the OS asked to close the window
+        QTRY_VERIFY(!seenAtClose.isEmpty());
+        QCOMPARE(seenAtClose, QStringList({"hide 5", "invoke 0 hide {id=5}"}));
+        QVERIFY(!kit->calls.contains("close 5")); // a close request only hides
+        delete t;
+    }
+
+    void closeButtonAsksTheWindow_data()
+    {
+        QTest::addColumn<int>("answer"); // -1: none
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("none") << -1 << true;
+        QTest::newRow("true") << 1 << true;
+        QTest::newRow("false keeps it") << 0 << false;
+    }
+
+    void closeButtonAsksTheWindow()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        auto c = std::make_shared<DesktopTabController>(DesktopTabType::fileTransfer);
+        DesktopTabOptions o;
+        o.onWindowCloseButton = [answer]() -> QCoro::Task<std::optional<bool>> {
+            if (answer < 0)
+                co_return std::nullopt;
+            co_return answer == 1;
+        };
+        auto* t = new DesktopTab(c, o, host);
+        t->actionPanel()->closeButtonPressed();
+        QTest::qWait(30);
+        QCOMPARE(kit->calls.contains("close 5"), closes);
+        delete t;
+    }
+
+    void framesSaveDebounced()
+    {
+        auto c = std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen);
+        auto* t = new DesktopTab(c, {}, host);
+        kit->frames[5] = QRectF(10, 20, 800, 600);
+        t->actionPanel()->onWindowMoved();
+        t->actionPanel()->onWindowResized();
+        t->actionPanel()->onWindowMaximize();
+        QVERIFY(stateGlobal().isMaximized.value());
+        QVERIFY(t->actionPanel()->frameSavePending());
+        QVERIFY(!core->calls.contains("setLocalUiOption wm_RemoteDesktop"));
+        QTRY_COMPARE_WITH_TIMEOUT(core->calls.count("setLocalUiOption wm_RemoteDesktop"), 1, 5000);
+        t->actionPanel()->onWindowMinimize();
+        QVERIFY(stateGlobal().isMinimized);
+        QVERIFY(!stateGlobal().isMaximized.value());
+        delete t;
+    }
+};
+
+QTEST_MAIN(TestDesktopTab)
+#include "test_desktop_tab.moc"

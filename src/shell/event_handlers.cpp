@@ -22,6 +22,7 @@ QCoro::Task<void> onTheme(const EventMap& event)
     if (!mode)
         co_return;
     const ThemeMode m = *mode;
+    qDebug().noquote() << "theme changed: " + toShortString(m);
     co_await MyTheme::changeDarkMode(m);
 }
 

@@ -4,12 +4,18 @@
 #include "kit_error.h"
 #include "kit_host.h"
 #include "kit_native.h"
+#include "main_entry.h"
+#include "my_theme.h"
+#include "platform_ffi.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +47,9 @@ private slots:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(state_.path() + "/config"));
         KitNative::instance().setChildProgram(kVantiro);
         QVERIFY(KitNative::instance().ensureHost());
+        // This test is the main instance, with its own core.
+        instanceDesktopType = DesktopType::main;
+        testing::await(platformFFI().init(QStringLiteral("main")));
     }
 
     void sessionWindowWithoutViewEnds_data()
@@ -65,6 +74,39 @@ private slots:
         const QByteArray out = p.readAll();
         QVERIFY2(out.contains("launch args: "), out.constData());
         QVERIFY(!out.contains("s3cr3t-pw"));
+    }
+
+    void themeChosenInTheMainWindowReachesASessionWindow()
+    {
+        // The children write their debug lines to this process's stderr.
+        const QString logPath = state_.path() + "/children.log";
+        const int saved = ::dup(2);
+        const int fd = ::open(QFile::encodeName(logPath).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+        auto win = testing::await(DesktopMultiWindow::createWindow(QStringLiteral("{\"type\":2,\"id\":\"55\"}")));
+        const int id = win->windowId();
+        const bool ready = waitUntil([&] {
+            try {
+                testing::await(DesktopMultiWindow::invokeMethod(id, QStringLiteral("rebuild")));
+                return true;
+            } catch (const KitError&) {
+                return false;
+            }
+        });
+        testing::await(MyTheme::changeDarkMode(ThemeMode::dark));
+        QFile log(logPath);
+        const bool heard = waitUntil([&] {
+            log.open(QIODevice::ReadOnly);
+            const bool found = log.readAll().contains("theme changed: dark");
+            log.close();
+            return found;
+        });
+        testing::await(win->close());
+        ::dup2(saved, 2);
+        ::close(saved);
+        QVERIFY(ready);
+        QVERIFY(heard);
     }
 
     void remoteDesktopWindowStartsThroughTheKit()

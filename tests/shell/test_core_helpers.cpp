@@ -179,6 +179,20 @@ private slots:
         MyTheme::setApplyHook({});
     }
 
+    void themeEventsArriveThroughTheGlobalStream()
+    {
+        // A session window's handlers, fed by the core like any event.
+        instanceDesktopType = DesktopType::fileTransfer;
+        registerEventHandler(false);
+        QList<ThemeMode> applied;
+        MyTheme::setApplyHook([&](ThemeMode m) { applied << m; });
+        QVERIFY(StandinCore::instance().injectGlobalEvent("main", R"({"name":"theme","dark":"dark"})") > 0);
+        QVERIFY(StandinCore::instance().injectGlobalEvent("main", R"({"name":"theme"})") > 0);
+        QVERIFY(StandinCore::instance().injectGlobalEvent("main", R"({"name":"theme","dark":"light"})") > 0);
+        QTRY_COMPARE(applied, (QList<ThemeMode>{ThemeMode::dark, ThemeMode::light}));
+        MyTheme::setApplyHook({});
+    }
+
     void themesDifferOnlyWhereTheyShould()
     {
         QCOMPARE(MyTheme::lightTheme().tabbar, MyTheme::darkTheme().tabbar);

@@ -1,6 +1,7 @@
 // The main family: option stores, this device, its service and servers, and
 // the start-up steps.
 #include "core.h"
+#include "instance_bus.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -107,6 +108,22 @@ void registerMainOps(OpRegistry &r)
     });
     r.add("start_global_event_stream", [](Core &c, const Call &k) {
         c.globalStreams().push_back(Core::GlobalStream{k.port, k.text(0)});
+        InstanceBus::instance().join(c.stateDir(), k.text(0));
+        return CoreValue();
+    });
+    // The main window's theme reaches every other instance as "theme".
+    r.add("main_change_theme", [](Core &, const Call &k) {
+        const QJsonObject event{{QStringLiteral("name"), QStringLiteral("theme")}, {QStringLiteral("dark"), k.text(0)}};
+        InstanceBus::instance().broadcast(QString::fromUtf8(QJsonDocument(event).toJson(QJsonDocument::Compact)));
+        return CoreValue();
+    });
+    // A link that an instance leaves to the core goes to one main instance.
+    r.add("send_url_scheme", [](Core &c, const Call &k) {
+        const QJsonObject event{{QStringLiteral("name"), QStringLiteral("on_url_scheme_received")},
+                                {QStringLiteral("url"), k.text(0)}};
+        const QString text = QString::fromUtf8(QJsonDocument(event).toJson(QJsonDocument::Compact));
+        if (c.postGlobalEventText(text, QStringLiteral("main")) == 0)
+            InstanceBus::instance().broadcast(text, QStringLiteral("main"), true);
         return CoreValue();
     });
     r.add("main_check_mouse_time", [](Core &c, const Call &) {

@@ -33,4 +33,5 @@ DesktopHomePage::DesktopHomePage(QWidget* parent)
     layout->addWidget(name);
     layout->addStretch();
     DesktopMultiWindow::setMethodHandler(mainWindowMethods);
+    links_ = listenUniLinks(true);
 }

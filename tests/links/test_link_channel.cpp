@@ -37,6 +37,18 @@ private slots:
         QVERIFY(!(p & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)));
     }
 
+    void linkBeforeAnyListenerIsKept()
+    {
+        auto& channel = LinkInstanceChannel::instance();
+        const QString name = socketName("early");
+        QVERIFY(channel.listen(name));
+        auto sent = std::async(std::launch::async, [&] { return LinkInstanceChannel::handOver({"--connect", "7"}, name, 5000); });
+        QTRY_VERIFY(sent.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready);
+        QVERIFY(sent.get());
+        QCOMPARE(channel.takePending(), QList<QStringList>{QStringList({"--connect", "7"})});
+        QVERIFY(channel.takePending().isEmpty());
+    }
+
     void noRunningInstance()
     {
         QVERIFY(!LinkInstanceChannel::handOver({"--connect", "1"}, socketName("nobody"), 500));

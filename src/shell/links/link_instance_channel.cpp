@@ -6,9 +6,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
+#include <QMetaMethod>
 #include <QStandardPaths>
 
 #include <unistd.h>
+
+#include <utility>
 
 LinkInstanceChannel& LinkInstanceChannel::instance()
 {
@@ -104,7 +107,20 @@ void LinkInstanceChannel::onConnection()
             }
             socket->write("ok\n");
             socket->flush();
-            emit linkReceived(args);
+            deliver(args);
         });
     }
+}
+
+void LinkInstanceChannel::deliver(const QStringList& args)
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&LinkInstanceChannel::linkReceived)))
+        emit linkReceived(args);
+    else
+        pending_ << args;
+}
+
+QList<QStringList> LinkInstanceChannel::takePending()
+{
+    return std::exchange(pending_, {});
 }

@@ -29,12 +29,19 @@ public:
     // Upper bound of one message; longer ones are dropped.
     static constexpr int kMaxMessageBytes = 64 * 1024;
 
+    // Links that came before anybody listened; taken (and cleared) by the
+    // first listener, so that a link handed over at start-up is not lost.
+    QList<QStringList> takePending();
+
 signals:
     void linkReceived(const QStringList& args);
 
 private:
     LinkInstanceChannel() = default;
     void onConnection();
+    void deliver(const QStringList& args);
+
+    QList<QStringList> pending_;
 
     QPointer<QLocalServer> server_;
 };

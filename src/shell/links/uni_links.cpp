@@ -92,8 +92,7 @@ QCoro::Task<bool> initUniLinks()
 UniLinksSubscription listenUniLinks(bool handleByUi)
 {
     auto& channel = LinkInstanceChannel::instance();
-    return UniLinksSubscription(QObject::connect(&channel, &LinkInstanceChannel::linkReceived, &channel,
-                                                 [handleByUi](const QStringList& args) {
+    auto onLink = [handleByUi](const QStringList& args) {
         if (args.isEmpty()) {
             qDebug().noquote() << "A uri was received: it is empty";
         }
@@ -112,7 +111,26 @@ UniLinksSubscription listenUniLinks(bool handleByUi)
                 }
             }(args.first());
         }
-    }));
+    };
+    static std::weak_ptr<QMetaObject::Connection> shared;
+    if (auto existing = shared.lock())
+        return UniLinksSubscription(existing);
+    auto connection = std::shared_ptr<QMetaObject::Connection>(
+        new QMetaObject::Connection(QObject::connect(&channel, &LinkInstanceChannel::linkReceived, &channel, onLink)),
+        [](QMetaObject::Connection* c) {
+            QObject::disconnect(*c);
+            delete c;
+        });
+    shared = connection;
+    UniLinksSubscription sub(connection);
+    // Links that arrived before this subscription are handled now, once.
+    const auto pending = channel.takePending();
+    if (!pending.isEmpty())
+        QTimer::singleShot(0, &channel, [pending, onLink] {
+            for (const auto& args : pending)
+                onLink(args);
+        });
+    return sub;
 }
 
 QCoro::Task<bool> handleStartupLinks(QStringList bootArgs)

@@ -22,23 +22,18 @@ bool handleUriLink(const UriLinkInput& input);
 // the launch arguments).
 QCoro::Task<bool> initUniLinks();
 
-// Links received while the program runs. Ends when the subscription goes.
+// Links received while the program runs. The instance listens once however
+// many views subscribe, so that each link is handled once; listening ends
+// when the last subscription goes.
 class UniLinksSubscription {
 public:
     UniLinksSubscription() = default;
-    explicit UniLinksSubscription(QMetaObject::Connection c) : c_(std::move(c)) {}
-    UniLinksSubscription(UniLinksSubscription&& o) noexcept : c_(std::exchange(o.c_, {})) {}
-    UniLinksSubscription& operator=(UniLinksSubscription&& o) noexcept
-    {
-        cancel();
-        c_ = std::exchange(o.c_, {});
-        return *this;
-    }
-    ~UniLinksSubscription() { cancel(); }
-    void cancel() { QObject::disconnect(c_); }
+    explicit UniLinksSubscription(std::shared_ptr<QMetaObject::Connection> c) : c_(std::move(c)) {}
+    void cancel() { c_.reset(); }
+    bool active() const { return static_cast<bool>(c_); }
 
 private:
-    QMetaObject::Connection c_;
+    std::shared_ptr<QMetaObject::Connection> c_;
 };
 
 // With handleByUi each link is handled here; without (the connection

@@ -1,0 +1,145 @@
+#include <QtTest>
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/types.h>
+
+// The program for real under its own X server: a deep link given to the
+// main instance opens exactly one remote-desktop window process, and a link
+// given to a second start goes to the running main instance.
+class TestE2eDeepLink : public QObject {
+    Q_OBJECT
+    QProcess xvfb;
+    QProcess mainInstance;
+    QTemporaryDir home;
+    QString display;
+    QProcessEnvironment env;
+
+    QString program() const { return QCoreApplication::applicationDirPath() + "/vantiro"; }
+
+    static QString freeDisplay()
+    {
+        for (int n = 90; n < 200; ++n) {
+            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
+                && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                return QStringLiteral(":%1").arg(n);
+        }
+        return {};
+    }
+
+    // Window ids whose title is exactly `title`, shown or not.
+    QStringList windowsTitled(const QString& title)
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start("xdotool", {"search", "--name", "^" + QRegularExpression::escape(title) + "$"});
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    // Running processes of the program started by the main instance.
+    QList<int> childrenOf(qint64 parent)
+    {
+        QList<int> out;
+        const QString exe = QFileInfo(program()).canonicalFilePath();
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+            bool ok = false;
+            const int pid = entry.toInt(&ok);
+            if (!ok)
+                continue;
+            QFile stat("/proc/" + entry + "/stat");
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QString s = QString::fromUtf8(stat.readAll());
+            const QStringList fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() < 2 || fields[0] == "Z" || fields[1].toLongLong() != parent)
+                continue;
+            if (QFileInfo("/proc/" + entry + "/exe").canonicalFilePath() == exe)
+                out << pid;
+        }
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+            QSKIP("needs Xvfb and xdotool");
+        if (!QFile::exists(program()))
+            QSKIP("the host runner is not built");
+        display = freeDisplay();
+        if (display.isEmpty())
+            QSKIP("no free display number");
+        xvfb.start("Xvfb", {display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
+        QVERIFY(xvfb.waitForStarted(5000));
+        const QString socket = "/tmp/.X11-unix/X" + display.mid(1);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
+
+        QVERIFY(home.isValid());
+        QDir(home.path()).mkpath("runtime");
+        QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("TESSARO_STATE_DIR", home.filePath("state"));
+        env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_STATE_HOME", home.filePath("xstate"));
+    }
+
+    void linkOpensOneRemoteWindow()
+    {
+        mainInstance.setProcessEnvironment(env);
+        mainInstance.setProcessChannelMode(QProcess::MergedChannels);
+        mainInstance.start(program(), {"brisko://connect/123456789"});
+        QVERIFY(mainInstance.waitForStarted(10000));
+        const QString title = QString::fromUtf8("123456789 - 远程桌面 - Vantiro");
+        QTRY_COMPARE_WITH_TIMEOUT(windowsTitled(title).size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(childrenOf(mainInstance.processId()).size(), 1, 10000);
+        QTest::qWait(1500); // nothing more may appear
+        QCOMPARE(windowsTitled(title).size(), 1);
+        QCOMPARE(childrenOf(mainInstance.processId()).size(), 1);
+    }
+
+    void secondStartHandsItsLinkToTheMainInstance()
+    {
+        if (mainInstance.state() != QProcess::Running)
+            QSKIP("the main instance is not running");
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        second.start(program(), {"brisko://connect/987654321"});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        // The main instance took the link; with sessions in tabs it goes to
+        // the open remote window, so no second window process appears.
+        QByteArray log;
+        QTRY_VERIFY_WITH_TIMEOUT((log += mainInstance.readAll()).contains("A uri was received: brisko://connect/987654321"), 10000);
+        QTest::qWait(1500);
+        QCOMPARE(childrenOf(mainInstance.processId()).size(), 1);
+    }
+
+    void cleanupTestCase()
+    {
+        if (mainInstance.state() == QProcess::Running) {
+            mainInstance.terminate();
+            if (!mainInstance.waitForFinished(5000))
+                mainInstance.kill();
+            mainInstance.waitForFinished(2000);
+        }
+        if (xvfb.state() == QProcess::Running) {
+            xvfb.terminate();
+            if (!xvfb.waitForFinished(5000))
+                xvfb.kill();
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestE2eDeepLink)
+#include "test_e2e_deep_link.moc"

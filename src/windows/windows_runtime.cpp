@@ -8,6 +8,7 @@
 #include "ffi_window_core_port.h"
 #include "kit_native.h"
 #include "kit_window_port.h"
+#include "main_entry.h"
 #include "peer_label.h"
 #include "shared_registry.h"
 #include "state_global.h"
@@ -97,6 +98,13 @@ InstanceInfo windowInstanceInfo()
     if (instanceOverride())
         return *instanceOverride();
     InstanceInfo info;
+    if (instanceDesktopType) {
+        info.isMain = *instanceDesktopType == DesktopType::main;
+        info.isPortForward = *instanceDesktopType == DesktopType::portForward;
+        info.windowType = instanceWindowType;
+        info.windowId = instanceWindowId;
+        return info;
+    }
     int id = stateGlobal().windowId;
     if (id <= 0 && KitNative::instance().mode() == KitNative::Mode::Child)
         id = KitNative::instance().windowId();

@@ -17,8 +17,9 @@ class WidgetMainWindowPort;
 WindowServices& windowServices();
 WidgetMainWindowPort& mainWindowPort();
 
-// Which instance this is. The entry point sets it once at start-up; until
-// then the kit's window id decides between the main and a session window.
+// Which instance this is: what the entry point recorded (or what a test
+// set); before that the kit's window id decides between the main and a
+// session window.
 void setWindowInstanceInfo(const InstanceInfo& info);
 InstanceInfo windowInstanceInfo();
 

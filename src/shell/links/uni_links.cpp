@@ -56,6 +56,12 @@ std::shared_ptr<UniLinkTarget> managerTarget()
 
 bool handleUriLink(const UriLinkInput& input)
 {
+    // Only the main instance opens session windows; the core hands a link
+    // to every instance, and each link must open one session only.
+    if (!windowInstanceInfo().isMain) {
+        qDebug().noquote() << "A link is left to the main instance";
+        return false;
+    }
     return handleUriLinkWith(managerTarget(), input);
 }
 

@@ -11,7 +11,8 @@
 #include "handle_uri_link.h"
 
 // A link or its argument form to the multi-window manager; true when taken
-// as a request (or when it brought the main window to the front).
+// as a request (or when it brought the main window to the front). Other
+// instances than the main one leave links to it and answer false.
 bool handleUriLink(const UriLinkInput& input);
 
 // The start-up link. On this platform a link arrives as the launch

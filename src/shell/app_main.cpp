@@ -132,6 +132,7 @@ QCoro::Task<> runMainApp()
     detach(gFFI->userModel.refreshCurrentUser(), "refreshCurrentUser");
 
     AppWindow* window = runApp(QStringLiteral("Vantiro"), createMainHomeView, MyTheme::currentThemeMode(), true);
+    window->setMinimiseInsteadOfHide(!SystemTray::instance().isAvailable());
     window->onLeftShift = [](bool down) {
         if (gFFI)
             gFFI->peerTabModel->setShiftDown(down);
@@ -193,8 +194,9 @@ void startMainWindow()
     windowManager().setPreventClose(true);
     windowManager().onCloseRequest = [] { SystemTray::instance().onMainWindowCloseRequest(); };
     qApp->setQuitOnLastWindowClosed(false);
-    detach(runMainApp(), "runMainApp");
+    // The tray first: the main window's close handling depends on it.
     SystemTray::instance().init();
+    detach(runMainApp(), "runMainApp");
     scheduleStartupTasks();
 }
 

@@ -62,6 +62,17 @@ void AppWindow::closeEvent(QCloseEvent* event)
         return;
     }
     QWidget::closeEvent(event);
+    closing_ = event->isAccepted();
+}
+
+void AppWindow::setVisible(bool visible)
+{
+    if (!visible && minimiseInsteadOfHide_ && !closing_ && isVisible()) {
+        if (!isMinimized())
+            showMinimized();
+        return;
+    }
+    QWidget::setVisible(visible);
 }
 
 void AppWindow::paintEvent(QPaintEvent* event)

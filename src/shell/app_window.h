@@ -32,6 +32,11 @@ public:
 
     static bool isLeftShift(const QKeyEvent* event);
 
+    // On a desktop without a tray nothing could bring a hidden main window
+    // back: every hide then minimises it instead (a close still closes).
+    void setMinimiseInsteadOfHide(bool on) { minimiseInsteadOfHide_ = on; }
+    void setVisible(bool visible) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -44,4 +49,6 @@ private:
     ThemeMode mode_ = ThemeMode::system;
     bool mainInstance_;
     bool firstFrameDone_ = false;
+    bool minimiseInsteadOfHide_ = false;
+    bool closing_ = false;
 };

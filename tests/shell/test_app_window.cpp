@@ -26,8 +26,15 @@ private slots:
         QVERIFY(!w.close());
         // Without a tray the window minimises instead of disappearing.
         QTRY_VERIFY(w.isMinimized());
+        // Any hide (the tab bar's close button hides) keeps it reachable.
+        w.showNormal();
+        w.setMinimiseInsteadOfHide(true);
+        w.hide();
+        QVERIFY(w.isVisible());
+        QTRY_VERIFY(w.isMinimized());
         windowManager().setPreventClose(false);
         QVERIFY(w.close());
+        QVERIFY(!w.isVisible());
         windowManager().attach(nullptr);
     }
 

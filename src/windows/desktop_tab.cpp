@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include "common.h"
 #include "desktop_tab_item.h"
 #include "peer_label.h"
+#include "platform_ffi.h"
 #include "state_global.h"
 #include "window_services.h"
 #include "windows_runtime.h"
@@ -158,6 +160,24 @@ DesktopTab::DesktopTab(std::shared_ptr<DesktopTabController> controller, Desktop
     QWidget* pageView = pages_;
     if (options_.pageViewBuilder)
         pageView = options_.pageViewBuilder(pages_);
+    if (tabType_ == DesktopTabType::main) {
+        // A peer that drives this computer's mouse must not operate the
+        // main window.
+        pageView = buildRemoteBlock(pageView, []() -> QCoro::Task<bool> {
+            auto& ffi = platformFFI().ffiBind;
+            QString accessMode;
+            QString allow;
+            try {
+                accessMode = co_await ffi.mainGetOption(QStringLiteral("access-mode"));
+                if (accessMode.isEmpty())
+                    allow = co_await ffi.mainGetOption(QStringLiteral("allow-remote-config-modification"));
+            } catch (const std::exception& e) {
+                qDebug().noquote() << "Failed to read the access mode: " + QString::fromUtf8(e.what());
+                co_return false;
+            }
+            co_return remoteBlockApplies(accessMode, allow);
+        });
+    }
     col->addWidget(pageView, 1);
 
     // The controller moves the page view and the strip.

@@ -24,3 +24,13 @@ bool closeNeedsConfirm(int tabCount, const QString& confirmOption)
 {
     return tabCount >= 2 && confirmOption != QLatin1String("N");
 }
+
+bool remoteBlockApplies(const QString& accessMode, const QString& allowRemoteConfigModification)
+{
+    if (accessMode == QLatin1String("view"))
+        return true;
+    if (!accessMode.isEmpty())
+        return false;
+    // An "allow-" option is on only when it is "Y".
+    return allowRemoteConfigModification != QLatin1String("Y");
+}

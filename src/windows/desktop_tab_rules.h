@@ -36,3 +36,8 @@ bool tabDividerHidden(int index, int selected);
 // question off ("enable-confirm-closing-tabs" is "N").
 bool closeNeedsConfirm(int tabCount, const QString& confirmOption);
 
+
+// Whether the main page blocks pointer input driven by a remote peer:
+// always in view-only access, never for another access mode, and with no
+// access mode unless remote changes of the configuration are allowed.
+bool remoteBlockApplies(const QString& accessMode, const QString& allowRemoteConfigModification);

@@ -10,6 +10,11 @@
 #include "dialog_env.h"
 #include "msg_box.h"
 #include "overlay_dialog_manager.h"
+#include "password_widget.h"
+#include "validation_rule.h"
+
+#include <QLineEdit>
+#include <QToolButton>
 
 namespace {
 
@@ -288,6 +293,39 @@ private slots:
         buttonsOf(d->entry()).first()->click();
         QCOMPARE(opened, QList<QUrl>{QUrl("https://example.com/help")});
         QVERIFY(!d->isCompleted());
+    }
+
+    void passwordFieldHidesUntilAsked()
+    {
+        PasswordWidget w;
+        QCOMPARE(w.edit()->echoMode(), QLineEdit::Password);
+        w.eyeButton()->click();
+        QVERIFY(w.passwordVisible());
+        QCOMPARE(w.edit()->echoMode(), QLineEdit::Normal);
+        w.eyeButton()->click();
+        QCOMPARE(w.edit()->echoMode(), QLineEdit::Password);
+    }
+
+    void passwordRules_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("met"); // digit, lowercase, length>=6 as 0/1
+        QTest::newRow("empty") << "" << "000";
+        QTest::newRow("digits only") << "123456" << "101";
+        QTest::newRow("upper and digit") << "ABC1" << "100";
+        QTest::newRow("all") << "abc123" << "111";
+        QTest::newRow("non-latin letters") << "äöüßéè" << "001";
+    }
+
+    void passwordRules()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, met);
+        DigitValidationRule d;
+        LowercaseValidationRule l;
+        MinCharactersValidationRule n(6);
+        QCOMPARE(QString("%1%2%3").arg(d.validate(text)).arg(l.validate(text)).arg(n.validate(text)), met);
+        QCOMPARE(n.name(), QString("length>=6"));
     }
 
     void msgBoxReconnect()

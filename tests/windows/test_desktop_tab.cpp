@@ -10,6 +10,7 @@
 #include "desktop_tab.h"
 #include "desktop_tab_item.h"
 #include "desktop_tab_page.h"
+#include "draggable_divider.h"
 #include "dialog_env.h"
 #include "fakes.h"
 #include "overlay_dialog_manager.h"
@@ -99,6 +100,10 @@ private slots:
         QVERIFY(!closeNeedsConfirm(1, ""));
         QVERIFY(closeNeedsConfirm(3, ""));
         QVERIFY(!closeNeedsConfirm(3, "N"));
+        QVERIFY(remoteBlockApplies("view", "Y"));
+        QVERIFY(!remoteBlockApplies("full", ""));
+        QVERIFY(remoteBlockApplies("", ""));
+        QVERIFY(!remoteBlockApplies("", "Y"));
     }
 
     void mainWindowBar()
@@ -270,6 +275,22 @@ private slots:
         QTest::qWait(30);
         QCOMPARE(kit->calls.contains("close 5"), closes);
         delete t;
+    }
+
+    void dividerReportsTheDrag()
+    {
+        DraggableDivider d;
+        d.resize(3, 100);
+        d.show();
+        QList<double> moves;
+        d.onPointerMove = [&](double dx) { moves << dx; };
+        QTest::mousePress(&d, Qt::LeftButton, {}, QPoint(1, 10));
+        QMouseEvent move(QEvent::MouseMove, QPointF(1, 10), d.mapToGlobal(QPoint(1, 10)) + QPoint(15, 0),
+                         Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(&d, &move);
+        QTest::mouseRelease(&d, Qt::LeftButton, {}, QPoint(16, 10));
+        QCOMPARE(moves, QList<double>{15});
+        QCOMPARE(d.width(), 3); // the divider does not move itself
     }
 
     void framesSaveDebounced()

@@ -197,5 +197,6 @@ public:
         calls << QStringLiteral("mainHandleRelayId %1").arg(id);
         co_return relay(id);
     }
-    int getDoubleClickTime() override { return 500; }
+    int doubleClickTime = 500;
+    int getDoubleClickTime() override { return doubleClickTime; }
 };

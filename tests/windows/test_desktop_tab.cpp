@@ -153,6 +153,7 @@ private slots:
 
     void doubleTapTogglesMaximize()
     {
+        core->doubleClickTime = 10000; // a stalled machine still sees a double click
         auto c = std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen);
         auto* t = new DesktopTab(c, {}, host);
         t->show();

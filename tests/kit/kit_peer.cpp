@@ -64,6 +64,11 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         return app.exec();
     }
+    if (qEnvironmentVariableIsSet("KIT_PEER_STALL")) {
+        // A window process that never connects back.
+        QTimer::singleShot(60000, &app, &QCoreApplication::quit);
+        return app.exec();
+    }
     args = KitNative::instance().bootstrap(args);
     if (args.value(0) != QLatin1String("multi_window") || args.value(1).toInt() <= 0)
         return 0;

@@ -157,6 +157,19 @@ private slots:
         QCOMPARE(callError(other, QStringLiteral("dieWithoutAnswer")), QStringLiteral("WINDOW_GONE"));
     }
 
+    void aWindowThatNeverConnectsFailsItsCalls()
+    {
+        host()->setConnectTimeout(1500);
+        qputenv("KIT_PEER_STALL", "1");
+        auto win = testing::await(DesktopMultiWindow::createWindow(QStringLiteral("{}")));
+        qunsetenv("KIT_PEER_STALL");
+        const qint64 pid = host()->childPid(win->windowId());
+        // The call waits for the window to connect, then fails when it never does.
+        QCOMPARE(callError(win->windowId(), QStringLiteral("echo")), QStringLiteral("WINDOW_GONE"));
+        QVERIFY(waitUntil([&] { return !processAlive(pid); }));
+        host()->setConnectTimeout(30000);
+    }
+
     void windowIdsAreNeverReused()
     {
         const int a = openWindow(QStringLiteral("{}"));

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtDebug>
 
 #include <sys/stat.h>
@@ -237,6 +238,15 @@ int KitHost::createWindow(const QString& argumentsText, QString* error)
                                {QStringLiteral("arguments"), argumentsText}};
     process->write(QJsonDocument(handover).toJson(QJsonDocument::Compact) + '\n');
     process->closeWriteChannel();
+    QPointer<QProcess> guard = process;
+    QTimer::singleShot(connectTimeoutMs_, this, [this, id, guard] {
+        auto it = children_.find(id);
+        if (it == children_.end() || it->second.socket || !guard || it->second.process != guard)
+            return;
+        qDebug() << "multi-window kit: window" << id << "did not connect, ending it";
+        guard->kill();
+        onChildFinished(id);
+    });
     return id;
 }
 

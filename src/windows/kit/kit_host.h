@@ -28,6 +28,9 @@ public:
     bool listen();
     QString serverName() const;
     void setChildProgram(const QString& path) { childProgram_ = path; }
+    // A window whose process has not connected back by then counts as gone:
+    // its process is ended and the calls waiting for it fail.
+    void setConnectTimeout(int ms) { connectTimeoutMs_ = ms; }
 
     using Done = std::function<void(bool ok, const QVariant& value, const QString& code, const QString& message)>;
     // A request made by this instance (window 0).
@@ -77,6 +80,7 @@ private:
     QLocalServer* server_ = nullptr;
     QString childProgram_;
     int lastWindowId_ = 0;
+    int connectTimeoutMs_ = 30000;
     std::map<int, Child> children_;
     QHash<QLocalSocket*, Peer*> peers_;
     QHash<qint64, Route> routes_;

@@ -291,13 +291,26 @@ void DesktopTab::rebuild()
             if (onTap)
                 onTap();
         };
-        c.tabBuilder = options_.tabBuilder;
+        if (options_.tabBuilder) {
+            auto builder = options_.tabBuilder;
+            c.tabBuilder = [builder](const QString& key, QWidget* icon, QWidget* label) {
+                return builder(key, icon, label, TabThemeConf{});
+            };
+        }
         c.maxLabelWidth = options_.maxLabelWidth.value_or(200);
         c.selectedBackground = options_.selectedTabBackgroundColor.value_or(palette().color(QPalette::Base));
         c.selectedBorder = options_.selectedBorderColor;
         c.dividerHidden = tabDividerHidden(i, s.selected);
         stripRow_->insertWidget(stripRow_->count() - 1, new DesktopTabItem(c));
     }
+}
+
+void DesktopTab::changeEvent(QEvent* event)
+{
+    // Labels go through translate: a language change builds them again.
+    if (event->type() == QEvent::LanguageChange)
+        rebuild();
+    QWidget::changeEvent(event);
 }
 
 void DesktopTab::barTapped()

@@ -18,6 +18,11 @@ class QScrollArea;
 class QStackedWidget;
 class DesktopTabItem;
 
+// What a tab builder gets besides the key and the views: the icon size.
+struct TabThemeConf {
+    double iconSize = 18;
+};
+
 using LabelGetter = std::function<std::shared_ptr<rx::Observable<QString>>(const QString& label)>;
 
 struct DesktopTabOptions {
@@ -28,7 +33,7 @@ struct DesktopTabOptions {
     WindowActionPanel::CloseHandler onWindowCloseButton;
     std::function<QWidget*(QWidget* pageView)> pageViewBuilder;
     // Builds a tab's content from its key, icon and label views.
-    std::function<QWidget*(const QString& key, QWidget* icon, QWidget* label)> tabBuilder;
+    std::function<QWidget*(const QString& key, QWidget* icon, QWidget* label, TabThemeConf conf)> tabBuilder;
     QWidget* tail = nullptr;
     std::optional<QColor> selectedTabBackgroundColor;
     std::optional<QColor> selectedBorderColor;
@@ -62,6 +67,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void rebuild();

@@ -1,6 +1,8 @@
 #include "refresh_wrapper.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QVBoxLayout>
 
 #include "state_global.h"
@@ -52,18 +54,17 @@ void RefreshWrapper::rebuild()
     const int id = stateGlobal().windowId;
     qDebug().noquote() << QStringLiteral("=====Global State Rebuild (win-%1)=====")
                               .arg(id > 0 ? QString::number(id) : QStringLiteral("main"));
+    // Every view below is told to build its texts again; the views and
+    // their state (open sessions above all) stay.
+    const auto views = findChildren<QWidget*>();
+    for (QWidget* w : views) {
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(w, &change);
+        w->update();
+    }
     if (auto& hook = onRebuilt())
         hook();
-    if (!builder_)
-        return;
-    QWidget* next = builder_();
-    if (child_) {
-        layout()->removeWidget(child_);
-        child_->deleteLater();
-    }
-    child_ = next;
-    if (child_)
-        layout()->addWidget(child_);
+    update();
 }
 
 void reloadCurrentWindow()

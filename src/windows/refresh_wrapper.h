@@ -8,7 +8,8 @@
 #include <functional>
 
 // Wraps the root view of an instance so that the whole tree can be built
-// again (after a language change, for one).
+// again (after a language change, for one). The views are kept and rebuild
+// their texts on QEvent::LanguageChange.
 class RefreshWrapper : public QWidget {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QToolButton>
 
 #include "action_icon.h"
@@ -11,6 +12,7 @@
 #include "desktop_tab_item.h"
 #include "desktop_tab_page.h"
 #include "draggable_divider.h"
+#include "refresh_wrapper.h"
 #include "dialog_env.h"
 #include "fakes.h"
 #include "overlay_dialog_manager.h"
@@ -276,6 +278,24 @@ private slots:
         QTest::qWait(30);
         QCOMPARE(kit->calls.contains("close 5"), closes);
         delete t;
+    }
+
+    void rebuildKeepsTheViews()
+    {
+        auto c = std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen);
+        c->add(tab("A"));
+        QString lang = "en";
+        dialogEnv().translate = [&](const QString& t) { return lang == "fr" ? "fr:" + t : t; };
+        DesktopTab* view = nullptr;
+        auto* wrapper = new RefreshWrapper([&] { return view = new DesktopTab(c, {}); }, host);
+        QWidget* page = c->state.value().tabs[0].page;
+        QCOMPARE(view->tabItems().first()->labelText(), QString("A"));
+        lang = "fr";
+        wrapper->rebuild();
+        QCOMPARE(wrapper->child(), static_cast<QWidget*>(view)); // same view, same pages
+        QCOMPARE(view->pageView()->currentWidget(), page);
+        QCOMPARE(view->tabItems().first()->labelText(), QString("fr:A"));
+        delete wrapper;
     }
 
     void dividerReportsTheDrag()

@@ -10,6 +10,7 @@
 #include "desktop_server_page.h"
 #include "event_handlers.h"
 #include "ffi.h"
+#include "id_text_editing_controller.h"
 #include "first_launch.h"
 #include "install_page.h"
 #include "kit_native.h"
@@ -194,6 +195,11 @@ void startMainWindow()
     windowManager().setPreventClose(true);
     windowManager().onCloseRequest = [] { SystemTray::instance().onMainWindowCloseRequest(); };
     qApp->setQuitOnLastWindowClosed(false);
+    // A connect request shows its peer ID in the connect box, when there is one.
+    briskoWinManager().showIdInConnectBox = [](const QString& id) {
+        if (auto box = rx::SharedRegistry::instance().find<IDTextEditingController>())
+            box->setText(formatID(id));
+    };
     // The tray first: the main window's close handling depends on it.
     SystemTray::instance().init();
     detach(runMainApp(), "runMainApp");

@@ -1,5 +1,6 @@
 // Helpers and themes that talk to the core, over the stand-in core.
 #include "await_task.h"
+#include "app_window.h"
 #include "common.h"
 #include "event_handlers.h"
 #include "main_entry.h"
@@ -191,6 +192,33 @@ private slots:
         QVERIFY(StandinCore::instance().injectGlobalEvent("main", R"({"name":"theme","dark":"light"})") > 0);
         QTRY_COMPARE(applied, (QList<ThemeMode>{ThemeMode::dark, ThemeMode::light}));
         MyTheme::setApplyHook({});
+    }
+
+    void brightnessChangeFollowsOnlyTheSystemPreference_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<ThemeMode>("after");
+        QTest::newRow("system") << "" << ThemeMode::dark;
+        QTest::newRow("light kept") << "light" << ThemeMode::light;
+        QTest::newRow("dark kept") << "dark" << ThemeMode::dark;
+    }
+
+    void brightnessChangeFollowsOnlyTheSystemPreference()
+    {
+        QFETCH(QString, stored);
+        QFETCH(ThemeMode, after);
+        testing::await(core().mainSetLocalOption(QStringLiteral("theme"), stored));
+        const ThemeMode start = stored == QLatin1String("dark") ? ThemeMode::dark : ThemeMode::light;
+        AppWindow w(QString(), new QWidget, start, true);
+        MyTheme::setSystemDarkProbe([] { return true; }); // the system turned dark
+        StandinCore::instance().clearJournal();
+        QEvent change(QEvent::ApplicationPaletteChange);
+        QCoreApplication::sendEvent(&w, &change);
+        QCOMPARE(w.themeMode(), after);
+        // Only the main instance with the system preference tells the core.
+        drainCore();
+        QCOMPARE(exportsCalled().contains(QStringLiteral("wire_main_change_theme")), stored.isEmpty());
+        MyTheme::setSystemDarkProbe({});
     }
 
     void themesDifferOnlyWhereTheyShould()

@@ -65,6 +65,17 @@ private slots:
         QVERIFY(LinkInstanceChannel::instance().listen(name));
     }
 
+    void liveInstanceKeepsItsSocket()
+    {
+        const QString name = socketName("live");
+        QLocalServer other;
+        QVERIFY(other.listen(name));
+        QVERIFY(!LinkInstanceChannel::instance().listen(name));
+        QLocalSocket s;
+        s.connectToServer(name);
+        QVERIFY(s.waitForConnected(2000)); // still the other instance's socket
+    }
+
     void malformedMessagesAreDropped_data()
     {
         QTest::addColumn<QByteArray>("message");

@@ -54,11 +54,21 @@ bool LinkInstanceChannel::listen(const QString& serverName)
 {
     if (isListening())
         return true;
+    {
+        // Another main instance that answers keeps its socket (listening
+        // would replace the file under it).
+        QLocalSocket probe;
+        probe.connectToServer(serverName);
+        if (probe.waitForConnected(1000)) {
+            probe.abort();
+            qDebug().noquote() << "Another main instance receives the links";
+            return false;
+        }
+    }
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(serverName)) {
-        // A socket left behind by an instance that died: nobody answered
-        // the hand-over, so it can go.
+        // A socket left behind by an instance that died can go.
         QLocalServer::removeServer(serverName);
         if (!server->listen(serverName)) {
             qDebug().noquote() << "Failed to listen for links: " + server->errorString();

@@ -112,9 +112,10 @@ private slots:
             QSKIP("the main instance is not running");
         QProcess second;
         second.setProcessEnvironment(env);
-        second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        second.start(program(), {"brisko://connect/987654321"});
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(program(), {"brisko://connect/987654321?password=s3cr3t-pw"});
         QVERIFY(second.waitForFinished(30000));
+        const QByteArray secondLog = second.readAll();
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         // The main instance took the link; with sessions in tabs it goes to
@@ -123,6 +124,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((log += mainInstance.readAll()).contains("A uri was received: brisko://connect/987654321"), 10000);
         QTest::qWait(1500);
         QCOMPARE(childrenOf(mainInstance.processId()).size(), 1);
+        // The password travelled with the link but was printed nowhere.
+        log += mainInstance.readAll();
+        QVERIFY(!log.contains("s3cr3t-pw"));
+        QVERIFY(!secondLog.contains("s3cr3t-pw"));
     }
 
     void cleanupTestCase()

@@ -98,7 +98,9 @@ void WidgetMainWindowPort::startDragging()
 QRectF WidgetMainWindowPort::frame()
 {
     QWidget* w = window();
-    return w ? QRectF(w->geometry()) : QRectF();
+    // The position is the frame's (what move() takes), the size the
+    // window's own (what resize() takes), so that a record round-trips.
+    return w ? QRectF(QPointF(w->frameGeometry().topLeft()), QSizeF(w->size())) : QRectF();
 }
 
 void WidgetMainWindowPort::setSize(QSizeF size)

@@ -128,6 +128,32 @@ QCoro::Task<MultiWindowCallResult> BriskoMultiWindowManager::newPortForward(QStr
                                   &portForwardWindows, forceRelay, password, isRDP);
 }
 
+void BriskoMultiWindowManager::forgetWindow(int windowId)
+{
+    remoteDesktopWindows.removeAll(windowId);
+    fileTransferWindows.removeAll(windowId);
+    portForwardWindows.removeAll(windowId);
+    activeWindows.erase(windowId);
+    inactiveWindows.erase(windowId);
+}
+
+QCoro::Task<std::optional<QVariant>> BriskoMultiWindowManager::callWindow(int windowId, QString method,
+                                                                          QVariant arguments)
+{
+    try {
+        QVariant answer = co_await s_.kit->invokeMethod(windowId, method, arguments);
+        co_return answer;
+    } catch (...) {
+        // The window's process has gone (closed with its last tab, or
+        // ended): it can take no session any more.
+        qDebug().noquote() << QStringLiteral("Window %1 is gone (%2), forgetting it")
+                                  .arg(windowId)
+                                  .arg(errorText(std::current_exception()));
+    }
+    forgetWindow(windowId);
+    co_return std::nullopt;
+}
+
 QCoro::Task<MultiWindowCallResult> BriskoMultiWindowManager::newSession(WindowType type, QString methodName,
                                                                         QString remoteId, QList<int>* windows,
                                                                         std::optional<bool> forceRelay,
@@ -142,26 +168,38 @@ QCoro::Task<MultiWindowCallResult> BriskoMultiWindowManager::newSession(WindowTy
         // brings it forward and ends the request.
         const QList<int> probe = *windows;
         for (int w : probe) {
-            const QVariant answer = co_await s_.kit->invokeMethod(w, QStringLiteral("active_session"), remoteId);
-            if (answer.type() == QVariant::Bool && answer.toBool())
-                co_return MultiWindowCallResult{answer};
+            const auto answer = co_await callWindow(w, QStringLiteral("active_session"), remoteId);
+            if (answer && answer->type() == QVariant::Bool && answer->toBool())
+                co_return MultiWindowCallResult{*answer};
         }
     }
     if (!inTabs) {
-        for (int w : *windows) {
+        const QList<int> candidates = *windows;
+        for (int w : candidates) {
             if (!inactiveWindows.count(w))
                 continue;
             co_await WindowPositions(s_).restore(type, w, remoteId);
-            const QVariant answer = co_await s_.kit->invokeMethod(w, methodName, args);
+            const auto answer = co_await callWindow(w, methodName, args);
+            if (!answer)
+                continue; // gone meanwhile: the next hidden one, or a new window
             s_.kit->show(w);
             registerActiveWindow(w);
-            co_return MultiWindowCallResult{answer};
+            co_return MultiWindowCallResult{*answer};
         }
         co_await newSessionWindow(type, remoteId, args, windows);
         co_return MultiWindowCallResult{};
     }
-    if (!windows->isEmpty())
-        co_return co_await call(type, methodName, args);
+    while (!windows->isEmpty()) {
+        int target = windows->first();
+        for (int w : *windows) {
+            if (activeWindows.count(w)) {
+                target = w;
+                break;
+            }
+        }
+        if (const auto answer = co_await callWindow(target, methodName, args))
+            co_return MultiWindowCallResult{*answer};
+    }
     co_await newSessionWindow(type, remoteId, args, windows);
     co_return MultiWindowCallResult{};
 }

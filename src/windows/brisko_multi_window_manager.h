@@ -91,8 +91,14 @@ public:
     // Set by the main instance when its connect box exists.
     std::function<void(const QString& id)> showIdInConnectBox;
 
+    // Drops a window that has gone (a call to it failed) from every list.
+    void forgetWindow(int windowId);
+
 private:
     std::optional<WindowType> knownTypeOf(int windowId) const;
+    // A call to a session window; none when the window has gone, which is
+    // then forgotten.
+    QCoro::Task<std::optional<QVariant>> callWindow(int windowId, QString method, QVariant arguments);
 
     WindowServices s_;
 };

@@ -50,9 +50,12 @@ public:
         QList<int> copy = subWindows; // co_return of a member would move it out
         co_return copy;
     }
+    QList<int> gone; // windows whose process has ended: calls fail at once
     QCoro::Task<QVariant> invokeMethod(int target, QString method, QVariant arguments) override
     {
         calls << QStringLiteral("invoke %1 %2 %3").arg(target).arg(method, argText(arguments));
+        if (gone.contains(target))
+            throw std::runtime_error("window gone");
         co_return answer ? answer(target, method, arguments) : QVariant();
     }
 #define FAKE_KIT_OP(name)                                                  \

@@ -132,6 +132,52 @@ private slots:
             QCOMPARE(r.m->remoteDesktopWindows.last(), 3);
     }
 
+    // A window that went away (its last tab closed) must not keep later
+    // sessions from opening.
+    void goneWindowsAreForgotten_data()
+    {
+        QTest::addColumn<bool>("tabs");
+        QTest::addColumn<QList<int>>("windows");
+        QTest::addColumn<QList<int>>("hidden");
+        QTest::addColumn<QList<int>>("gone");
+        QTest::addColumn<QList<int>>("left");
+        QTest::addColumn<int>("afterNext"); // windows after a request for another peer
+        QTest::newRow("tabs, the only window gone: new window") << true << QList<int>{1} << QList<int>{} << QList<int>{1}
+                                                                << QList<int>{3} << 1;
+        QTest::newRow("tabs, first of two gone: the other takes it") << true << QList<int>{1, 2} << QList<int>{}
+                                                                     << QList<int>{1} << QList<int>{2} << 1;
+        QTest::newRow("no tabs, the hidden one gone: new window") << false << QList<int>{1} << QList<int>{1}
+                                                                  << QList<int>{1} << QList<int>{3} << 2;
+    }
+
+    void goneWindowsAreForgotten()
+    {
+        QFETCH(bool, tabs);
+        QFETCH(QList<int>, windows);
+        QFETCH(QList<int>, hidden);
+        QFETCH(QList<int>, gone);
+        QFETCH(QList<int>, left);
+        QFETCH(int, afterNext);
+        Rig r;
+        r.core->localOptions["enable-open-new-connections-in-tabs"] = tabs ? "" : "N";
+        r.kit->nextId = 3;
+        r.kit->gone = gone;
+        for (int w : windows) {
+            r.m->remoteDesktopWindows << w;
+            if (hidden.contains(w))
+                r.m->inactiveWindows.insert(w);
+            else
+                r.m->activeWindows.insert(w);
+        }
+        awaitTask(r.m->newRemoteDesktop("P", std::nullopt));
+        QCOMPARE(r.m->remoteDesktopWindows, left);
+        for (int g : gone)
+            QVERIFY(!r.m->activeWindows.count(g) && !r.m->inactiveWindows.count(g));
+        // The next request goes to what is left, without errors.
+        awaitTask(r.m->newRemoteDesktop("Q", std::nullopt));
+        QCOMPARE(r.m->remoteDesktopWindows.size(), afterNext);
+    }
+
     void otherKindsAlwaysUseTabs()
     {
         Rig r;

@@ -9,6 +9,8 @@
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
+#include <utility>
+
 namespace {
 
 double num(const QVariantMap& m, const char* key)
@@ -47,6 +49,11 @@ void KitWindowBinding::attach(QWidget* window)
     if (hasTitle_)
         window_->setWindowTitle(title_);
     applyTitleBar();
+    // Placement asked for before the view existed (the creator sizes and
+    // centres a new window right away) is applied in the order it came.
+    const auto deferred = std::exchange(deferredPlacement_, {});
+    for (const auto& [method, arguments] : deferred)
+        apply(method, arguments);
     if (wantVisible_)
         window_->show();
 }
@@ -126,20 +133,27 @@ QVariant KitWindowBinding::apply(const QString& method, const QVariant& argument
     }
     if (method == QLatin1String("setFrame")) {
         const QVariantMap m = mapArg(method, arguments);
+        if (!w)
+            deferredPlacement_.emplace_back(method, arguments);
         if (w) {
             // The frame is given in screen coordinates including the
             // decoration; place the frame, then size the client area.
+            // A window not yet on screen has no decoration to allow for.
+            const bool placed = w->testAttribute(Qt::WA_WState_Created);
             const QRect outer = w->frameGeometry();
             const QRect inner = w->geometry();
-            const int dw = outer.width() - inner.width();
-            const int dh = outer.height() - inner.height();
+            const int dw = placed ? outer.width() - inner.width() : 0;
+            const int dh = placed ? outer.height() - inner.height() : 0;
             w->move(qRound(num(m, "left")), qRound(num(m, "top")));
             w->resize(qMax(1, qRound(num(m, "width")) - dw), qMax(1, qRound(num(m, "height")) - dh));
         }
         return {};
     }
-    if (!w)
+    if (!w) {
+        if (method == QLatin1String("center"))
+            deferredPlacement_.emplace_back(method, arguments);
         return method == QLatin1String("startResizing") ? QVariant(false) : QVariant();
+    }
     if (method == QLatin1String("center")) {
         if (QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen()) {
             QRect r = w->frameGeometry();

@@ -8,12 +8,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 // The native window of this instance as the kit drives it: the control
 // methods of multiWindowChannel act on it, and its window events go to the
 // instance's listeners. A window can be controlled before the instance has
-// built its view: title, title bar, close prevention and visibility are kept
-// and applied once the widget is attached.
+// built its view: title, title bar, close prevention, visibility and the
+// frame and centring are kept and applied once the widget is attached.
 class KitWindowBinding : public QObject {
     Q_OBJECT
 public:
@@ -46,6 +48,7 @@ private:
     bool allowClose_ = false;
     QString title_;
     bool hasTitle_ = false;
+    std::vector<std::pair<QString, QVariant>> deferredPlacement_;
     QTimer resizedTimer_;
     QTimer movedTimer_;
 };

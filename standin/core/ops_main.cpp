@@ -3,7 +3,6 @@
 #include "core.h"
 #include "instance_bus.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -126,11 +125,9 @@ void registerMainOps(OpRegistry &r)
             InstanceBus::instance().broadcast(text, QStringLiteral("main"), true);
         return CoreValue();
     });
-    r.add("main_check_mouse_time", [](Core &c, const Call &) {
-        c.runtime().insert(QStringLiteral("mouse_time"), QString::number(QDateTime::currentMSecsSinceEpoch()));
-        return CoreValue();
-    });
-    r.add("main_get_mouse_time", [](Core &c, const Call &) {
-        return CoreValue(c.runtime().value(QStringLiteral("mouse_time"), QStringLiteral("0")).toDouble());
-    });
+    // The mouse time is when a peer last drove this computer's pointer. No
+    // peer is ever at the controls of the stand-in, so it is always 0 and the
+    // UI never covers an area against remote input.
+    r.add("main_check_mouse_time", [](Core &, const Call &) { return CoreValue(); });
+    r.add("main_get_mouse_time", [](Core &, const Call &) { return CoreValue(0.0); });
 }

@@ -127,9 +127,8 @@ wire_uint_8_list *BriskoPlatform::api2wire_String(const QString &text)
     return list;
 }
 
-wire_uint_8_list *BriskoPlatform::api2wire_Uuid(const QUuid &uuid)
+void BriskoPlatform::uuidBytes(const QUuid &uuid, uint8_t (&bytes)[16])
 {
-    uint8_t bytes[16];
     bytes[0] = uint8_t(uuid.data1 >> 24);
     bytes[1] = uint8_t(uuid.data1 >> 16);
     bytes[2] = uint8_t(uuid.data1 >> 8);
@@ -139,6 +138,12 @@ wire_uint_8_list *BriskoPlatform::api2wire_Uuid(const QUuid &uuid)
     bytes[6] = uint8_t(uuid.data3 >> 8);
     bytes[7] = uint8_t(uuid.data3);
     std::memcpy(bytes + 8, uuid.data4, 8);
+}
+
+wire_uint_8_list *BriskoPlatform::api2wire_Uuid(const QUuid &uuid)
+{
+    uint8_t bytes[16];
+    uuidBytes(uuid, bytes);
     return api2wire_uint_8_list(bytes, 16);
 }
 

@@ -36,6 +36,9 @@ public:
     wire_uint_8_list *api2wire_uint_8_list(const uint8_t *bytes, int32_t len);
     wire_uint_8_list *api2wire_String(const QString &text);
     wire_uint_8_list *api2wire_Uuid(const QUuid &uuid);
+    // The UUID's 16 bytes in the order of its canonical text, without
+    // allocating.
+    static void uuidBytes(const QUuid &uuid, uint8_t (&out)[16]);
     wire_StringList *api2wire_StringList(const QStringList &texts);
 
     // Async kind: awaitable that opens a single-use port, calls `call` with

@@ -1,5 +1,6 @@
 #include "platform_ffi.h"
 
+#include "brisko_platform.h"
 #include "device_info.h"
 #include "stack_trace.h"
 
@@ -28,16 +29,7 @@ void uuidText(const QUuid &uuid, char (&out)[37])
 {
     static const char hex[] = "0123456789abcdef";
     uint8_t b[16];
-    b[0] = uint8_t(uuid.data1 >> 24);
-    b[1] = uint8_t(uuid.data1 >> 16);
-    b[2] = uint8_t(uuid.data1 >> 8);
-    b[3] = uint8_t(uuid.data1);
-    b[4] = uint8_t(uuid.data2 >> 8);
-    b[5] = uint8_t(uuid.data2);
-    b[6] = uint8_t(uuid.data3 >> 8);
-    b[7] = uint8_t(uuid.data3);
-    for (int i = 0; i < 8; ++i)
-        b[8 + i] = uuid.data4[i];
+    BriskoPlatform::uuidBytes(uuid, b);
     int o = 0;
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)

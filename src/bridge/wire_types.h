@@ -48,7 +48,7 @@ struct MessageExternalTypedData {
     intptr_t length;
     uint8_t *data;
     void *peer;
-    void (*callback)(void *isolateData, void *peer);
+    void (*callback)(void *runtimeData, void *peer);
 };
 
 struct MessageObject {

@@ -405,9 +405,9 @@ void TestBridgeOperations::operation()
     QCOMPARE(got.size(), specs.size());
     QCOMPARE(op->argNames.size(), specs.size());
     for (int i = 0; i < specs.size(); ++i) {
-        const QString spec = specs.at(i);
-        const QString name = spec.section(QLatin1Char(':'), 0, 0);
-        const QString typeAndValue = spec.section(QLatin1Char(':'), 1);
+        const QString argSpec = specs.at(i);
+        const QString name = argSpec.section(QLatin1Char(':'), 0, 0);
+        const QString typeAndValue = argSpec.section(QLatin1Char(':'), 1);
         const QString type = typeAndValue.section(QLatin1Char('='), 0, 0);
         std::optional<QString> fixed;
         if (typeAndValue.contains(QLatin1Char('=')))

@@ -29,24 +29,6 @@ QString errorText(const std::exception_ptr& e)
     }
 }
 
-QString formatId(const QString& id)
-{
-    QString plain = id;
-    plain.remove(QLatin1Char(' '));
-    bool numeric = !plain.isEmpty();
-    for (QChar c : plain)
-        numeric = numeric && c.isDigit();
-    if (!numeric)
-        return plain;
-    // Groups of three from the left; the first holds the remainder.
-    QString out;
-    const int first = plain.size() % 3 == 0 ? 3 : plain.size() % 3;
-    out = plain.left(first);
-    for (int i = first; i < plain.size(); i += 3)
-        out += QLatin1Char(' ') + plain.mid(i, 3);
-    return out;
-}
-
 } // namespace
 
 BriskoMultiWindowManager::BriskoMultiWindowManager(WindowServices services) : s_(std::move(services)) {}
@@ -316,7 +298,7 @@ QCoro::Task<> BriskoMultiWindowManager::connect(QString id, bool isFileTransfer,
     const bool isMain = s_.instance().isMain;
     if (isMain && showIdInConnectBox) {
         try {
-            showIdInConnectBox(formatId(id));
+            showIdInConnectBox(id);
         } catch (...) {
         }
     }

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "../windows/await_task.h"
+#include "await_task.h"
 
 #include "back_interceptors.h"
 #include "custom_alert_dialog.h"
@@ -99,7 +99,7 @@ private slots:
         auto task = m.show(plain("x"));
         bool failed = false;
         try {
-            awaitTask(std::move(task));
+            testing::await(std::move(task));
         } catch (const std::exception& e) {
             failed = true;
             QCOMPARE(QString::fromUtf8(e.what()), OverlayDialogManager::noOverlayError());
@@ -119,7 +119,7 @@ private slots:
         }, {false, false, "ask"});
         QVERIFY(m.existing("ask"));
         QTimer::singleShot(0, [&] { close(QVariant(42)); close(QVariant(7)); });
-        QCOMPARE(awaitTask(std::move(task)).toInt(), 42); // a second completion is ignored
+        QCOMPARE(testing::await(std::move(task)).toInt(), 42); // a second completion is ignored
         QVERIFY(!m.existing("ask"));
         QVERIFY(!BackInterceptors::instance().contains("ask"));
     }

@@ -232,7 +232,7 @@ private slots:
                 box->setChecked(false);
             host->findChild<QPushButton*>(button)->click();
         });
-        QCOMPARE(awaitTask(closeConfirmDialog()), answer);
+        QCOMPARE(testing::await(closeConfirmDialog()), answer);
         QCOMPARE(core->calls, stored.isEmpty() ? QStringList{} : QStringList{stored});
     }
 

@@ -125,7 +125,7 @@ private slots:
                 return QString("true");
             return a == "true";
         };
-        awaitTask(r.m->newRemoteDesktop("P", std::nullopt));
+        testing::await(r.m->newRemoteDesktop("P", std::nullopt));
         QCOMPARE(r.kit->calls, calls);
         QCOMPARE(QList<int>(r.m->activeWindows.begin(), r.m->activeWindows.end()), active);
         if (calls == QStringList{} || calls.first().startsWith("createWindow"))
@@ -169,12 +169,12 @@ private slots:
             else
                 r.m->activeWindows.insert(w);
         }
-        awaitTask(r.m->newRemoteDesktop("P", std::nullopt));
+        testing::await(r.m->newRemoteDesktop("P", std::nullopt));
         QCOMPARE(r.m->remoteDesktopWindows, left);
         for (int g : gone)
             QVERIFY(!r.m->activeWindows.count(g) && !r.m->inactiveWindows.count(g));
         // The next request goes to what is left, without errors.
-        awaitTask(r.m->newRemoteDesktop("Q", std::nullopt));
+        testing::await(r.m->newRemoteDesktop("Q", std::nullopt));
         QCOMPARE(r.m->remoteDesktopWindows.size(), afterNext);
     }
 
@@ -184,7 +184,7 @@ private slots:
         r.core->localOptions["enable-open-new-connections-in-tabs"] = "N";
         r.m->fileTransferWindows << 4;
         r.m->activeWindows.insert(4);
-        awaitTask(r.m->newFileTransfer("Q", true, QString("pw")));
+        testing::await(r.m->newFileTransfer("Q", true, QString("pw")));
         QCOMPARE(r.kit->calls,
                  QStringList{kSendFt});
     }
@@ -192,24 +192,24 @@ private slots:
     void callWithoutWindowSendsNothing()
     {
         Rig r;
-        awaitTask(r.m->call(WindowType::PortForward, "rebuild", QVariant()));
-        awaitTask(r.m->call(WindowType::Unknown, "rebuild", QVariant()));
+        testing::await(r.m->call(WindowType::PortForward, "rebuild", QVariant()));
+        testing::await(r.m->call(WindowType::Unknown, "rebuild", QVariant()));
         QVERIFY(r.kit->calls.isEmpty());
-        awaitTask(r.m->call(WindowType::Main, "show", QVariant()));
+        testing::await(r.m->call(WindowType::Main, "show", QVariant()));
         QCOMPARE(r.kit->calls, QStringList{"invoke 0 show null"});
     }
 
     void activeRegistry()
     {
         Rig r;
-        awaitTask(r.m->registerActiveWindow(0));
-        awaitTask(r.m->unregisterActiveWindow(0));
+        testing::await(r.m->registerActiveWindow(0));
+        testing::await(r.m->unregisterActiveWindow(0));
         QVERIFY(r.m->activeWindows.empty());
         QVERIFY(r.m->inactiveWindows.empty()); // the main window is never reused
-        awaitTask(r.m->registerActiveWindow(5));
-        awaitTask(r.m->unregisterActiveWindow(5));
+        testing::await(r.m->registerActiveWindow(5));
+        testing::await(r.m->unregisterActiveWindow(5));
         QVERIFY(r.m->inactiveWindows.count(5));
-        awaitTask(r.m->registerActiveWindow(5));
+        testing::await(r.m->registerActiveWindow(5));
         QVERIFY(!r.m->inactiveWindows.count(5));
     }
 
@@ -217,10 +217,10 @@ private slots:
     {
         Rig r;
         r.state.isMinimized = true;
-        awaitTask(r.m->windowOnTop(std::nullopt));
+        testing::await(r.m->windowOnTop(std::nullopt));
         QCOMPARE(r.main->calls, QStringList({"restore", "show", "focus"}));
         QVERIFY(r.m->activeWindows.count(0));
-        awaitTask(r.m->windowOnTop(7));
+        testing::await(r.m->windowOnTop(7));
         QCOMPARE(r.kit->calls, QStringList({"focus 7", "show 7", "invoke 0 show {id=7}"}));
     }
 
@@ -249,7 +249,7 @@ private slots:
             r.core->relay = [coreAnswer](const QString&) { return coreAnswer; };
         QString shown;
         r.m->showIdInConnectBox = [&](const QString& t) { shown = t; };
-        awaitTask(r.m->connect("123 456 789"));
+        testing::await(r.m->connect("123 456 789"));
         QCOMPARE(r.core->calls, QStringList{"mainHandleRelayId 123456789"});
         QStringList sent;
         for (const QString& c : r.kit->calls)
@@ -257,7 +257,7 @@ private slots:
                 sent << c;
         QCOMPARE(sent, calls);
         QCOMPARE(shown, mainInstance ? QString("123 456 789") : QString());
-        awaitTask(r.m->connect(""));
+        testing::await(r.m->connect(""));
         QCOMPARE(r.core->calls.size(), 1); // an empty id does nothing
     }
 
@@ -265,12 +265,12 @@ private slots:
     {
         Rig r;
         bool handled = false;
-        awaitTask(r.m->handleMainWindowCall("hide", QVariantMap{{"id", 3}}, &handled));
+        testing::await(r.m->handleMainWindowCall("hide", QVariantMap{{"id", 3}}, &handled));
         QVERIFY(handled);
         QVERIFY(r.m->inactiveWindows.count(3));
-        awaitTask(r.m->handleMainWindowCall("show", QVariantMap{{"id", 3}}, &handled));
+        testing::await(r.m->handleMainWindowCall("show", QVariantMap{{"id", 3}}, &handled));
         QVERIFY(r.m->activeWindows.count(3));
-        awaitTask(r.m->handleMainWindowCall("get_window_info", QVariant(), &handled));
+        testing::await(r.m->handleMainWindowCall("get_window_info", QVariant(), &handled));
         QVERIFY(!handled);
     }
 
@@ -283,7 +283,7 @@ private slots:
         r.kit->subWindows = {1, 2};
         r.kit->frames[1] = QRectF(10, 10, 800, 600);
         r.kit->frames[2] = QRectF(20, 20, 700, 500);
-        awaitTask(r.m->closeAllSubWindows());
+        testing::await(r.m->closeAllSubWindows());
         QStringList closing;
         for (const QString& c : r.kit->calls)
             if (c.startsWith("getFrame") || c.startsWith("setPreventClose") || c.startsWith("close"))
@@ -305,11 +305,11 @@ private slots:
         static QStringList lines;
         lines.clear();
         auto prev = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { lines << m; });
-        awaitTask(r.m->closeWindows(WindowType::PortForward));
+        testing::await(r.m->closeWindows(WindowType::PortForward));
         qInstallMessageHandler(prev);
         QCOMPARE(lines, QStringList{"Failed to getAllSubWindowIds of WindowType.PortForward, channel gone"});
         QCOMPARE(r.m->portForwardWindows, QList<int>{4}); // nothing was closed
-        awaitTask(r.m->closeWindows(WindowType::Main));
+        testing::await(r.m->closeWindows(WindowType::Main));
         QCOMPARE(r.kit->calls.size(), 1);
     }
 

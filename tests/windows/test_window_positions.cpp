@@ -145,7 +145,7 @@ private slots:
     {
         Rig r;
         r.main->current = QRectF(40, 50, 820, 550);
-        awaitTask(r.positions().save(WindowType::Main));
+        testing::await(r.positions().save(WindowType::Main));
         QCOMPARE(json(r.core->localUi.value("wm_Main")),
                  json(R"({"width":820,"height":550,"offsetWidth":40,"offsetHeight":50,"isMaximized":false,"isFullscreen":false})"));
     }
@@ -156,12 +156,12 @@ private slots:
         r.core->localUi["wm_Main"] = R"({"width":900,"height":600,"offsetWidth":30,"offsetHeight":40})";
         r.main->maximized = true;
         r.main->current = QRectF(0, 0, 1920, 1040);
-        awaitTask(r.positions().save(WindowType::Main));
+        testing::await(r.positions().save(WindowType::Main));
         QCOMPARE(json(r.core->localUi.value("wm_Main")),
                  json(R"({"width":900,"height":600,"offsetWidth":30,"offsetHeight":40,"isMaximized":true,"isFullscreen":false})"));
         // Restoring moves it to that place first, then maximises it.
         r.main->maximized = false;
-        QVERIFY(awaitTask(r.positions().restore(WindowType::Main)));
+        QVERIFY(testing::await(r.positions().restore(WindowType::Main)));
         QCOMPARE(r.main->calls, QStringList({"setPosition 30,40", "maximize"}));
     }
 
@@ -169,16 +169,16 @@ private slots:
     {
         Rig r;
         r.main->current = QRectF(20000, 0, 800, 600);
-        QStringList lines = captureDebug([&] { awaitTask(r.positions().save(WindowType::Main)); });
+        QStringList lines = captureDebug([&] { testing::await(r.positions().save(WindowType::Main)); });
         QVERIFY(lines.join('\n').contains("Invalid position: "));
         QVERIFY(r.core->localUi.isEmpty());
 
-        lines = captureDebug([&] { awaitTask(r.positions().save(WindowType::FileTransfer)); });
+        lines = captureDebug([&] { testing::await(r.positions().save(WindowType::FileTransfer)); });
         QCOMPARE(lines, QStringList{"Error: windowId cannot be null when saving positions for sub window"});
         QVERIFY(r.kit->calls.isEmpty());
 
         // A hidden window's frame cannot be read: nothing is stored.
-        lines = captureDebug([&] { awaitTask(r.positions().save(WindowType::FileTransfer, 7)); });
+        lines = captureDebug([&] { testing::await(r.positions().save(WindowType::FileTransfer, 7)); });
         QVERIFY(lines.join('\n').contains("Failed to get frame of window 7, it may be hidden"));
         QVERIFY(r.core->localUi.isEmpty());
     }
@@ -194,7 +194,7 @@ private slots:
         r.kit->answer = [](int, const QString& m, const QVariant&) {
             return m == "get_remote_list" ? QVariant("A,B") : QVariant();
         };
-        awaitTask(r.positions().save(WindowType::RemoteDesktop, 3));
+        testing::await(r.positions().save(WindowType::RemoteDesktop, 3));
         QVERIFY(r.kit->calls.contains("invoke 3 get_remote_list null"));
         QCOMPARE(json(r.core->peerUi.value("A|wm_RemoteDesktop")),
                  json(R"({"width":640,"height":480,"offsetWidth":5,"offsetHeight":6,"isMaximized":true,"isFullscreen":false})"));
@@ -207,9 +207,9 @@ private slots:
         Rig r;
         r.core->env = "1";
         r.core->localUi["wm_Main"] = R"({"width":900,"height":600,"offsetWidth":30,"offsetHeight":40})";
-        QVERIFY(!awaitTask(r.positions().restore(WindowType::Main)));
+        QVERIFY(!testing::await(r.positions().restore(WindowType::Main)));
         QVERIFY(r.main->calls.isEmpty());
-        awaitTask(r.positions().save(WindowType::Main)); // saving still works
+        testing::await(r.positions().save(WindowType::Main)); // saving still works
         QVERIFY(r.core->localUi.value("wm_Main").contains("820"));
     }
 
@@ -233,7 +233,7 @@ private slots:
         QFETCH(bool, applied);
         Rig r;
         r.core->localUi["wm_Main"] = record;
-        QCOMPARE(awaitTask(r.positions().restore(WindowType::Main)), applied);
+        QCOMPARE(testing::await(r.positions().restore(WindowType::Main)), applied);
         QCOMPARE(r.main->calls, calls);
     }
 
@@ -260,7 +260,7 @@ private slots:
         r.core->localUi["wm_RemoteDesktop"] = R"({"width":800,"height":600,"offsetWidth":100,"offsetHeight":100})";
         if (peerHasRecord)
             r.core->peerUi["P|wm_RemoteDesktop"] = R"({"width":640,"height":480,"offsetWidth":300,"offsetHeight":200})";
-        QVERIFY(!awaitTask(r.positions().restore(WindowType::RemoteDesktop, 3, QString("P"))));
+        QVERIFY(!testing::await(r.positions().restore(WindowType::RemoteDesktop, 3, QString("P"))));
         QStringList frames;
         for (const QString& c : r.kit->calls)
             if (c.startsWith("setFrame") || c.startsWith("center"))
@@ -274,10 +274,10 @@ private slots:
         r.state.windowId = 4;
         r.core->localUi["wm_FileTransfer"] = R"({"width":800,"height":600,"offsetWidth":10,"offsetHeight":10,"isFullscreen":true})";
         r.core->localUi["wm_PortForward"] = R"({"width":800,"height":600,"isMaximized":true})";
-        QVERIFY(!awaitTask(r.positions().restore(WindowType::FileTransfer, 4)));
+        QVERIFY(!testing::await(r.positions().restore(WindowType::FileTransfer, 4)));
         QVERIFY(!r.state.fullscreen()); // not at once
         QTRY_VERIFY(r.state.fullscreen());
-        QVERIFY(!awaitTask(r.positions().restore(WindowType::PortForward, 5)));
+        QVERIFY(!testing::await(r.positions().restore(WindowType::PortForward, 5)));
         QVERIFY(r.kit->calls.contains("center 5"));
         QVERIFY(!r.kit->calls.contains("maximize 5"));
         QTRY_VERIFY(r.kit->calls.contains("maximize 5"));

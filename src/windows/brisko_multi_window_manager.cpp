@@ -7,6 +7,7 @@
 
 #include <exception>
 
+#include "error_text.h"
 #include "state_global.h"
 #include "window_positions.h"
 
@@ -16,17 +17,6 @@ QString jsonText(const QString& s)
 {
     const QByteArray a = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(a.mid(1, a.size() - 2));
-}
-
-QString errorText(const std::exception_ptr& e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return QString::fromUtf8(ex.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace

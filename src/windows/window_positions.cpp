@@ -7,6 +7,7 @@
 
 #include <exception>
 
+#include "error_text.h"
 #include "state_global.h"
 
 namespace {
@@ -24,17 +25,6 @@ QString optNum(const std::optional<double>& v)
 QString boolText(bool b)
 {
     return b ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-QString errorText(const std::exception_ptr& e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return QString::fromUtf8(ex.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 const QString kSubWindowIdError = QStringLiteral("Error: windowId cannot be null when saving positions for sub window");

@@ -1,5 +1,6 @@
 // The host runner and the UI module over real processes and the stand-in core.
 #include "await_task.h"
+#include "wait_until.h"
 #include "desktop_multi_window.h"
 #include "kit_error.h"
 #include "kit_host.h"
@@ -21,17 +22,6 @@ namespace {
 
 const QString kVantiro = QStringLiteral(VANTIRO_PATH);
 
-bool waitUntil(const std::function<bool()>& cond, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 } // namespace
 

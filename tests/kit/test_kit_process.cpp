@@ -6,6 +6,7 @@
 #include "kit_host.h"
 #include "kit_native.h"
 #include "await_task.h"
+#include "wait_until.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,17 +31,6 @@ bool processAlive(qint64 pid)
     return close > 0 && stat.mid(close + 2, 1) != "Z";
 }
 
-bool waitUntil(const std::function<bool()>& cond, int ms = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 QCoro::Task<QVariant> mainHandler(MethodCall call, int from)
 {

@@ -1,6 +1,6 @@
 #include "app_window.h"
 
-#include "common.h"
+#include "toast.h"
 #include "platform_ffi.h"
 #include "window_manager.h"
 

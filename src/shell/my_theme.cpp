@@ -1,6 +1,6 @@
 #include "my_theme.h"
 
-#include "main_entry.h"
+#include "instance_context.h"
 #include "platform_ffi.h"
 
 #include <QApplication>
@@ -201,7 +201,7 @@ QCoro::Task<> MyTheme::changeDarkMode(ThemeMode mode)
     gAppliedSet = true;
     if (applyHook())
         applyHook()(mode);
-    if (instanceDesktopType != DesktopType::main)
+    if (!instanceContext().isMain())
         co_return;
     auto& core = platformFFI().ffiBind;
     const QString key = QString::fromLatin1("theme");

@@ -1,5 +1,6 @@
 #include "system_tray.h"
 
+#include "platform_images.h"
 #include "window_manager.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ bool SystemTray::init()
         qDebug() << "no system tray on this desktop: the main window minimises instead of hiding";
         return false;
     }
+    ensureShellAssets();
     icon_ = new QSystemTrayIcon(QIcon(QStringLiteral(":/assets/app_icon.svg")), this);
     icon_->setObjectName(QStringLiteral("system tray"));
     menu_ = new QMenu;

@@ -1,6 +1,6 @@
 #include "window_options.h"
 
-#include "common.h"
+#include "translation_and_options.h"
 #include "window_manager.h"
 
 #include <QWidget>

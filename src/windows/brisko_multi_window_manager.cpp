@@ -61,7 +61,7 @@ std::optional<WindowType> BriskoMultiWindowManager::knownTypeOf(int windowId) co
         return WindowType::FileTransfer;
     if (portForwardWindows.contains(windowId))
         return WindowType::PortForward;
-    const InstanceInfo me = s_.instance();
+    const InstanceContext me = s_.instance();
     if (me.windowId && *me.windowId == windowId && me.windowType)
         return me.windowType;
     return std::nullopt;
@@ -285,7 +285,7 @@ QCoro::Task<> BriskoMultiWindowManager::connect(QString id, bool isFileTransfer,
 {
     if (id.isEmpty())
         co_return;
-    const bool isMain = s_.instance().isMain;
+    const bool isMain = s_.instance().isMain();
     if (isMain && showIdInConnectBox) {
         try {
             showIdInConnectBox(id);

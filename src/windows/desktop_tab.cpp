@@ -19,8 +19,9 @@
 #include <set>
 
 #include "action_icon.h"
-#include "common.h"
 #include "desktop_tab_item.h"
+#include "small_views.h"
+#include "translation_and_options.h"
 #include "peer_label.h"
 #include "platform_ffi.h"
 #include "state_global.h"

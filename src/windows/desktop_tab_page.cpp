@@ -25,7 +25,6 @@ std::function<void()>& DesktopTabPage::onStart()
 DesktopTabPage::DesktopTabPage(QWidget* parent)
     : QWidget(parent), controller_(std::make_shared<DesktopTabController>(DesktopTabType::main))
 {
-    windowServices(); // binds the kit, the window and the core
     rx::SharedRegistry::instance().put(controller_);
     if (auto& hook = onStart())
         hook();

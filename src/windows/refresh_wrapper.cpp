@@ -51,7 +51,7 @@ RefreshWrapper* RefreshWrapper::current()
 
 void RefreshWrapper::rebuild()
 {
-    const int id = stateGlobal().windowId;
+    const int id = windowServices().instance().kitWindowId();
     qDebug().noquote() << QStringLiteral("=====Global State Rebuild (win-%1)=====")
                               .arg(id > 0 ? QString::number(id) : QStringLiteral("main"));
     // Every view below is told to build its texts again; the views and

@@ -1,5 +1,7 @@
 #include "state_global.h"
 
+#include "instance_context.h"
+
 #include <QDebug>
 #include <QTimer>
 
@@ -37,7 +39,8 @@ void StateGlobal::setFullscreen(bool v, bool procWnd)
     windowBorderWidth.set(v ? 0.0 : 1.0);
     if (!procWnd || !port_)
         return;
-    const int id = windowId;
+    // The kit window id of this instance; -1 outside sub-windows.
+    const int id = instanceContext().kitWindowId();
     std::weak_ptr<WindowPort> weak = port_;
     port_->setFullscreen(id, v, [weak, id, v] {
         if (v)

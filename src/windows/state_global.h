@@ -39,8 +39,6 @@ public:
     StateGlobal(const StateGlobal&) = delete;
     StateGlobal& operator=(const StateGlobal&) = delete;
 
-    // Kit window id of this window; -1 outside sub-windows.
-    int windowId = -1;
     // The UI itself captures key events for the remote session.
     bool grabKeyboard = false;
     bool isMinimized = false;

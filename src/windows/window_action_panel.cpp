@@ -14,7 +14,7 @@ namespace {
 
 std::optional<int> ownWindowId()
 {
-    return windowInstanceInfo().windowId;
+    return windowServices().instance().windowId;
 }
 
 } // namespace
@@ -149,7 +149,7 @@ void WindowActionPanel::saveFrame()
         saveWindowPosition(WindowType::Main);
         return;
     }
-    const InstanceInfo me = windowInstanceInfo();
+    const InstanceContext me = windowServices().instance();
     if (me.windowType && me.windowId)
         saveWindowPosition(*me.windowType, *me.windowId);
 }

@@ -135,7 +135,7 @@ QCoro::Task<bool> WindowPositions::restore(WindowType type, std::optional<int> w
     std::optional<QString> text;
     bool peerOwn = false;
     if (type == WindowType::RemoteDesktop && windowId && peerId) {
-        if (s_.instance().isMain) {
+        if (s_.instance().isMain()) {
             text = s_.core->mainGetPeerUiOptionSync(*peerId, key);
         } else {
             try {

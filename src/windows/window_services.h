@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "instance_context.h"
 #include "window_type.h"
 
 class StateGlobal;
@@ -83,20 +84,13 @@ public:
     virtual int getDoubleClickTime() = 0;
 };
 
-// Which instance this is, as the window code branches on it.
-struct InstanceInfo {
-    bool isMain = false;
-    bool isPortForward = false;
-    std::optional<WindowType> windowType; // session windows only
-    std::optional<int> windowId;          // session windows only
-};
-
 // Everything the window logic reaches outside itself. The UI module binds
 // the real kit, window and core; tests bind recording fakes.
 struct WindowServices {
     std::shared_ptr<WindowKitPort> kit;
     std::shared_ptr<MainWindowPort> mainWindow;
     std::shared_ptr<WindowCorePort> core;
-    std::function<InstanceInfo()> instance = [] { return InstanceInfo{}; };
+    // Which instance this is; by default the context the entry point set.
+    std::function<InstanceContext()> instance = [] { return instanceContext(); };
     StateGlobal* state = nullptr;
 };

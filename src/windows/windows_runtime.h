@@ -10,20 +10,13 @@
 #include "window_services.h"
 
 class QWidget;
-class WidgetMainWindowPort;
 
-// The instance's window services, bound to the multi-window kit, the
-// instance's own window and the core bridge.
+// The instance's window services, kept in the instance's registry. The UI
+// module's root binds the kit, the instance's window and the core into
+// them; until then (and in tests, which bind fakes) the ports are empty.
 WindowServices& windowServices();
-WidgetMainWindowPort& mainWindowPort();
 
-// Which instance this is: what the entry point recorded (or what a test
-// set); before that the kit's window id decides between the main and a
-// session window.
-void setWindowInstanceInfo(const InstanceInfo& info);
-InstanceInfo windowInstanceInfo();
-
-// The instance's one manager, created on first use.
+// The instance's one manager, created on first use over windowServices().
 BriskoMultiWindowManager& briskoWinManager();
 
 QCoro::Task<> saveWindowPosition(WindowType type, std::optional<int> windowId = std::nullopt);

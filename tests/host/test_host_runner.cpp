@@ -5,7 +5,7 @@
 #include "kit_error.h"
 #include "kit_host.h"
 #include "kit_native.h"
-#include "main_entry.h"
+#include "instance_context.h"
 #include "my_theme.h"
 #include "platform_ffi.h"
 
@@ -38,7 +38,7 @@ private slots:
         KitNative::instance().setChildProgram(kVantiro);
         QVERIFY(KitNative::instance().ensureHost());
         // This test is the main instance, with its own core.
-        instanceDesktopType = DesktopType::main;
+        setInstanceContext({DesktopType::main, std::nullopt, std::nullopt, {}});
         testing::await(platformFFI().init(QStringLiteral("main")));
     }
 

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "../windows/fakes.h"
+#include "instance_bindings.h"
 #include "uni_links.h"
 #include "windows_runtime.h"
 
@@ -23,15 +24,18 @@ private slots:
         QFETCH(int, windows);
         auto kit = std::make_shared<FakeKit>();
         auto core = std::make_shared<FakeCore>();
+        // The root's bindings, with the kit and the core recorded instead.
+        bindInstanceServices();
         windowServices().kit = kit;
         windowServices().core = core;
-        InstanceInfo me;
-        me.isMain = isMain;
+        InstanceContext me;
+        me.desktopType = DesktopType::main;
         if (!isMain) {
+            me.desktopType = DesktopType::remote;
             me.windowId = 4;
             me.windowType = WindowType::RemoteDesktop;
         }
-        setWindowInstanceInfo(me);
+        setInstanceContext(me);
         QCOMPARE(handleUriLink({std::nullopt, std::nullopt, QString("brisko://connect/123456789")}), handled);
         QTest::qWait(50);
         QCOMPARE(kit->subWindows.size(), windows);

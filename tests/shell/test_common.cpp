@@ -1,5 +1,11 @@
 // The shell helpers that need no core, as tables.
-#include "common.h"
+#include "formatting.h"
+#include "images.h"
+#include "periodic_timer.h"
+#include "platform_images.h"
+#include "small_views.h"
+#include "toast.h"
+#include "translation_and_options.h"
 #include "future_view.h"
 #include "observable.h"
 #include "remote_block.h"

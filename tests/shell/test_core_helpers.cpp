@@ -1,9 +1,10 @@
 // Helpers and themes that talk to the core, over the stand-in core.
 #include "await_task.h"
 #include "app_window.h"
-#include "common.h"
+#include "toast.h"
+#include "translation_and_options.h"
 #include "event_handlers.h"
-#include "main_entry.h"
+#include "instance_context.h"
 #include "my_theme.h"
 #include "platform_ffi.h"
 #include "standin_core.h"
@@ -133,7 +134,7 @@ private slots:
     {
         QFETCH(ThemeMode, mode);
         QFETCH(QString, stored);
-        instanceDesktopType = DesktopType::main;
+        setInstanceContext({DesktopType::main, std::nullopt, std::nullopt, {}});
         std::optional<ThemeMode> applied;
         MyTheme::setApplyHook([&](ThemeMode m) { applied = m; });
         testing::await(core().mainSetLocalOption(QStringLiteral("theme"), QStringLiteral("x")));
@@ -161,7 +162,7 @@ private slots:
         QFETCH(QVariantMap, event);
         QFETCH(bool, applies);
         QFETCH(ThemeMode, mode);
-        instanceDesktopType = DesktopType::remote;
+        setInstanceContext({DesktopType::remote, std::nullopt, std::nullopt, {}});
         const auto parsed = themeModeFromEvent(event);
         QCOMPARE(parsed.has_value(), applies);
         if (!applies)
@@ -183,7 +184,7 @@ private slots:
     void themeEventsArriveThroughTheGlobalStream()
     {
         // A session window's handlers, fed by the core like any event.
-        instanceDesktopType = DesktopType::fileTransfer;
+        setInstanceContext({DesktopType::fileTransfer, std::nullopt, std::nullopt, {}});
         registerEventHandler(false);
         QList<ThemeMode> applied;
         MyTheme::setApplyHook([&](ThemeMode m) { applied << m; });

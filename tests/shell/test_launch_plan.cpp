@@ -1,6 +1,6 @@
 // Which role the launch arguments give an instance, and what of them may
 // be printed.
-#include "main_entry.h"
+#include "launch_plan.h"
 
 #include <QTest>
 

@@ -50,7 +50,7 @@ private slots:
         s.kit = kit;
         s.mainWindow = mainWindow;
         s.core = core;
-        setWindowInstanceInfo(InstanceInfo{false, false, WindowType::RemoteDesktop, 5});
+        setInstanceContext({DesktopType::remote, WindowType::RemoteDesktop, 5, {}});
         stateGlobal().setFullscreen(false, false);
         stateGlobal().setMaximized(false);
         DesktopTab::compatibleUiMode() = [] { return false; };

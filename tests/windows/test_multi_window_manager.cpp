@@ -12,7 +12,7 @@ struct Rig {
     std::shared_ptr<FakeMainWindow> main = std::make_shared<FakeMainWindow>();
     std::shared_ptr<FakeCore> core = std::make_shared<FakeCore>();
     StateGlobal state;
-    InstanceInfo me{true, false, std::nullopt, std::nullopt};
+    InstanceContext me{DesktopType::main, std::nullopt, std::nullopt, {}};
     std::unique_ptr<BriskoMultiWindowManager> m;
 
     Rig()
@@ -244,7 +244,7 @@ private slots:
         QFETCH(QString, coreAnswer);
         QFETCH(QStringList, calls);
         Rig r;
-        r.me.isMain = mainInstance;
+        r.me.desktopType = mainInstance ? DesktopType::main : DesktopType::remote;
         if (!coreAnswer.isEmpty())
             r.core->relay = [coreAnswer](const QString&) { return coreAnswer; };
         QString shown;

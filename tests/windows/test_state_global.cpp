@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "instance_context.h"
 #include "state_global.h"
 
 namespace {
@@ -30,10 +31,13 @@ public:
 class TestStateGlobal : public QObject {
     Q_OBJECT
 private slots:
+    // Each case starts outside any session window.
+    void init() { setInstanceContext({}); }
+
     void defaults()
     {
         StateGlobal s;
-        QCOMPARE(s.windowId, -1);
+        QCOMPARE(instanceContext().kitWindowId(), -1);
         QVERIFY(!s.fullscreen());
         QVERIFY(s.showTabBar.value());
         QCOMPARE(s.resizeEdgeSize.value(), 1.0);
@@ -45,7 +49,9 @@ private slots:
     void fullscreenRoundTripNudgesFrame()
     {
         StateGlobal s;
-        s.windowId = 3;
+        InstanceContext sessionWindow;
+        sessionWindow.windowId = 3;
+        setInstanceContext(sessionWindow);
         auto port = std::make_shared<FakeWindowPort>();
         s.setWindowPort(port);
 

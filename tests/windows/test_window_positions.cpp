@@ -28,8 +28,9 @@ struct Rig {
         s.core = core;
         s.state = &state;
         s.instance = [this] {
-            InstanceInfo i;
-            i.isMain = isMainInstance;
+            InstanceContext i;
+            if (isMainInstance)
+                i.desktopType = DesktopType::main;
             return i;
         };
         return WindowPositions(s);
@@ -271,7 +272,6 @@ private slots:
     void restoreFullscreenAndMaximizedLater()
     {
         Rig r;
-        r.state.windowId = 4;
         r.core->localUi["wm_FileTransfer"] = R"({"width":800,"height":600,"offsetWidth":10,"offsetHeight":10,"isFullscreen":true})";
         r.core->localUi["wm_PortForward"] = R"({"width":800,"height":600,"isMaximized":true})";
         QVERIFY(!testing::await(r.positions().restore(WindowType::FileTransfer, 4)));

@@ -4,15 +4,10 @@
 #include <QDesktopServices>
 #include <QWidget>
 
-#include "common.h"
-#include "dialog_env_defaults.h"
-
 namespace {
 
 QWidget* firstVisibleTopLevel()
 {
-    if (globalKey)
-        return globalKey->window();
     if (QWidget* w = QApplication::activeWindow())
         return w;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -24,9 +19,6 @@ QWidget* firstVisibleTopLevel()
 DialogEnv makeDefaults()
 {
     DialogEnv env;
-    env.translate = defaultDialogTranslate;
-    env.isPortForwardInstance = defaultIsPortForwardInstance;
-    env.closeConnection = defaultCloseConnection;
     env.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     env.rootOverlay = firstVisibleTopLevel;
     return env;

@@ -9,7 +9,9 @@
 class QWidget;
 
 // What the dialogs need from the rest of the program, in one place so that
-// tests can replace it. The defaults reach the real helpers.
+// tests can replace it. The UI module's root binds the program's helpers;
+// unbound, texts stay as given, no connection is closed and the root
+// overlay is the active (else the first visible) top-level window.
 struct DialogEnv {
     // Every UI text goes through this.
     std::function<QString(const QString&)> translate;

@@ -6,63 +6,27 @@
 
 #include <exception>
 
+#include "instance_context.h"
 #include "link_instance_channel.h"
-#include "main_entry.h"
 #include "platform_ffi.h"
 #include "scheme_registration.h"
+#include "shared_registry.h"
 #include "url_link_args.h"
-#include "windows_runtime.h"
-
-namespace {
-
-// Link requests go to the instance's multi-window manager.
-class ManagerLinkTarget : public UniLinkTarget {
-public:
-    void windowOnTop() override { ::windowOnTop(std::nullopt); }
-    void newRemoteDesktop(const QString& peerId, std::optional<bool> forceRelay, std::optional<QString> password,
-                          std::optional<QString> switchUuid) override
-    {
-        run(briskoWinManager().newRemoteDesktop(peerId, forceRelay, password, switchUuid));
-    }
-    void newFileTransfer(const QString& peerId, std::optional<bool> forceRelay,
-                         std::optional<QString> password) override
-    {
-        run(briskoWinManager().newFileTransfer(peerId, forceRelay, password));
-    }
-    void newPortForward(const QString& peerId, bool isRDP, std::optional<bool> forceRelay,
-                        std::optional<QString> password) override
-    {
-        run(briskoWinManager().newPortForward(peerId, isRDP, forceRelay, password));
-    }
-
-private:
-    static QCoro::Task<> run(QCoro::Task<MultiWindowCallResult> task)
-    {
-        try {
-            co_await std::move(task);
-        } catch (const std::exception& e) {
-            qDebug().noquote() << "Failed to open the session of a link: " + QString::fromUtf8(e.what());
-        }
-    }
-};
-
-std::shared_ptr<UniLinkTarget> managerTarget()
-{
-    static auto target = std::make_shared<ManagerLinkTarget>();
-    return target;
-}
-
-} // namespace
 
 bool handleUriLink(const UriLinkInput& input)
 {
     // Only the main instance opens session windows; the core hands a link
     // to every instance, and each link must open one session only.
-    if (!windowInstanceInfo().isMain) {
+    if (!instanceContext().isMain()) {
         qDebug().noquote() << "A link is left to the main instance";
         return false;
     }
-    return handleUriLinkWith(managerTarget(), input);
+    auto target = rx::SharedRegistry::instance().find<UniLinkTarget>();
+    if (!target) {
+        qDebug().noquote() << "A link arrived before the instance could open sessions";
+        return false;
+    }
+    return handleUriLinkWith(target, input);
 }
 
 bool argsCarryLink(const QStringList& args)
@@ -81,7 +45,8 @@ QCoro::Task<bool> initUniLinks()
     try {
         auto& channel = LinkInstanceChannel::instance();
         if (!channel.isListening()) {
-            if (argsCarryLink(kBootArgs) && LinkInstanceChannel::handOver(kBootArgs)) {
+            const QStringList& bootArgs = instanceContext().launchArgs;
+            if (argsCarryLink(bootArgs) && LinkInstanceChannel::handOver(bootArgs)) {
                 qDebug().noquote() << "The link went to the running main instance; this one ends";
                 QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
                 co_return true;

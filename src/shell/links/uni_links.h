@@ -10,9 +10,11 @@
 
 #include "handle_uri_link.h"
 
-// A link or its argument form to the multi-window manager; true when taken
-// as a request (or when it brought the main window to the front). Other
-// instances than the main one leave links to it and answer false.
+// A link or its argument form to the instance's link target (the
+// UniLinkTarget in its registry, which the UI module's root binds to the
+// multi-window manager); true when taken as a request (or when it brought
+// the main window to the front). Other instances than the main one leave
+// links to it and answer false.
 bool handleUriLink(const UriLinkInput& input);
 
 // The start-up link. On this platform a link arrives as the launch

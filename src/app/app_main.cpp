@@ -2,7 +2,6 @@
 
 #include "app_window.h"
 #include "app_info.h"
-#include "common.h"
 #include "desktop_file_transfer_screen.h"
 #include "desktop_multi_window.h"
 #include "desktop_port_forward_screen.h"
@@ -11,9 +10,13 @@
 #include "event_handlers.h"
 #include "ffi.h"
 #include "id_text_editing_controller.h"
+#include "formatting.h"
+#include "instance_bindings.h"
+#include "instance_context.h"
 #include "first_launch.h"
 #include "install_page.h"
 #include "kit_native.h"
+#include "launch_plan.h"
 #include "main_home.h"
 #include "multi_window_listener.h"
 #include "my_http_overrides.h"
@@ -25,6 +28,7 @@
 #include "window_manager.h"
 #include "window_options.h"
 #include "refresh_wrapper.h"
+#include "translation_and_options.h"
 #include "uni_links.h"
 #include "widget_main_window_port.h"
 #include "windows_runtime.h"
@@ -80,7 +84,7 @@ QCoro::Task<> checkUpdateIgnoringResult()
 QCoro::Task<> initGlobalFFI()
 {
     qDebug() << "_globalFFI init";
-    gFFI = std::make_shared<FFI>(instanceDesktopType == DesktopType::main);
+    gFFI = std::make_shared<FFI>(instanceContext().isMain());
     qDebug() << "_globalFFI init end";
     rx::SharedRegistry::instance().put<FFI>(gFFI);
     co_return;
@@ -88,10 +92,10 @@ QCoro::Task<> initGlobalFFI()
 
 QCoro::Task<> initEnv(QString appType)
 {
-    const int windowId = instanceWindowId.value_or(-1);
+    const int windowId = instanceContext().kitWindowId();
     co_await platformFFI().init(appType, windowId);
     co_await initGlobalFFI();
-    registerEventHandler(instanceDesktopType == DesktopType::main);
+    registerEventHandler(instanceContext().isMain());
     co_await MyTheme::updateSystemWindowTheme();
 }
 
@@ -159,7 +163,7 @@ QCoro::Task<> runMainApp()
     }
     bool openedSession = false;
     try {
-        const QStringList bootArgs = kBootArgs;
+        const QStringList bootArgs = instanceContext().launchArgs;
         openedSession = co_await handleStartupLinks(bootArgs);
     } catch (const std::exception& e) {
         qDebug() << "start-up link failed:" << e.what();
@@ -187,10 +191,6 @@ void scheduleStartupTasks()
 
 void startMainWindow()
 {
-    instanceDesktopType = DesktopType::main;
-    InstanceInfo info;
-    info.isMain = true;
-    setWindowInstanceInfo(info);
     KitNative::instance().ensureHost();
     windowManager().setPreventClose(true);
     windowManager().onCloseRequest = [] { SystemTray::instance().onMainWindowCloseRequest(); };
@@ -235,16 +235,18 @@ QCoro::Task<> runMultiWindow(QVariantMap args, QString appType, QString title)
     } catch (const std::exception& e) {
         endWithoutCore(e);
     }
-    const int id = instanceWindowId.value_or(0);
+    const int id = instanceContext().windowId.value_or(0);
     const auto controller = WindowController::fromWindowId(id);
     co_await controller->setPreventClose(true);
+    const std::optional<DesktopType> desktopType = instanceContext().desktopType;
+    const bool remote = desktopType == DesktopType::remote;
     std::function<QWidget*()> build;
-    if (appType == QLatin1String("remote")) {
+    if (remote) {
         build = [args] { return new DesktopRemoteScreen(args); };
         QTimer::singleShot(1000, [id] { detach(maximizeWindow(id), "maximize"); });
-    } else if (appType == QLatin1String("file transfer")) {
+    } else if (desktopType == DesktopType::fileTransfer) {
         build = [args] { return new DesktopFileTransferScreen(args); };
-    } else if (appType == QLatin1String("port forward")) {
+    } else if (desktopType == DesktopType::portForward) {
         build = [args] { return new DesktopPortForwardScreen(args); };
     } else {
         std::exit(0);
@@ -258,9 +260,9 @@ QCoro::Task<> runMultiWindow(QVariantMap args, QString appType, QString title)
     try {
         const std::optional<int> windowId = id;
         std::optional<QString> peerId;
-        if (appType == QLatin1String("remote"))
+        if (remote)
             peerId = args.value(QString::fromLatin1("id")).toString();
-        const WindowType type = instanceWindowType.value_or(WindowType::Unknown);
+        const WindowType type = instanceContext().windowType.value_or(WindowType::Unknown);
         co_await restoreWindowPosition(type, windowId, peerId);
     } catch (const std::exception& e) {
         qDebug() << "restoreWindowPosition failed:" << e.what();
@@ -358,8 +360,10 @@ QCoro::Task<EntryResult> appMain(QStringList args)
 {
     MyHttpOverrides::install();
     qDebug().noquote() << "launch args: " + printableLaunchArgs(args);
-    kBootArgs = args;
     const LaunchPlan plan = planLaunch(args);
+    // Which instance this is, once, before any view or service starts.
+    setInstanceContext(instanceContextFor(plan, args));
+    bindInstanceServices();
     switch (plan.role) {
     case LaunchPlan::Role::NoView: {
         qDebug().noquote() << "this window runs no view:" << plan.whyNoView;
@@ -367,28 +371,16 @@ QCoro::Task<EntryResult> appMain(QStringList args)
         co_return none;
     }
     case LaunchPlan::Role::SessionWindow: {
-        instanceWindowId = plan.windowId;
-        stateGlobal().windowId = plan.windowId;
         const auto controller = WindowController::fromWindowId(plan.windowId);
         co_await controller->showTitleBar(false);
-        instanceWindowType = plan.windowType;
-        instanceDesktopType = plan.desktopType;
-        InstanceInfo info;
-        info.isPortForward = plan.windowType == WindowType::PortForward;
-        info.windowType = plan.windowType;
-        info.windowId = plan.windowId;
-        setWindowInstanceInfo(info);
         detach(runMultiWindow(plan.sessionArguments, plan.appType, plan.title), "runMultiWindow");
         co_return EntryResult{};
     }
     case LaunchPlan::Role::ConnectionManager:
         qDebug() << "--cm started";
-        instanceDesktopType = DesktopType::cm;
-        setWindowInstanceInfo(InstanceInfo{});
         detach(runConnectionManagerScreen(plan.hide), "runConnectionManagerScreen");
         co_return EntryResult{};
     case LaunchPlan::Role::Install:
-        setWindowInstanceInfo(InstanceInfo{});
         detach(runInstallPage(), "runInstallPage");
         co_return EntryResult{};
     case LaunchPlan::Role::Main:

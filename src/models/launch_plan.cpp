@@ -1,23 +1,10 @@
-#include "main_entry.h"
+#include "launch_plan.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
-
-#include <array>
-
-QString instanceWindowTitle()
-{
-    return instanceWindowType ? windowTypeTitle(*instanceWindowType) : QStringLiteral("Vantiro");
-}
-
-QString desktopTypeText(DesktopType type)
-{
-    static const std::array<const char*, 5> names{"main", "cm", "remote", "fileTransfer", "portForward"};
-    return QStringLiteral("DesktopType.") + QLatin1String(names[static_cast<size_t>(type)]);
-}
 
 LaunchPlan planLaunch(const QStringList& args)
 {
@@ -91,6 +78,18 @@ LaunchPlan planLaunch(const QStringList& args)
     plan.appType = QStringLiteral("main");
     plan.title = QStringLiteral("Vantiro");
     return plan;
+}
+
+InstanceContext instanceContextFor(const LaunchPlan& plan, const QStringList& args)
+{
+    InstanceContext context;
+    context.desktopType = plan.desktopType;
+    context.launchArgs = args;
+    if (plan.role == LaunchPlan::Role::SessionWindow) {
+        context.windowType = plan.windowType;
+        context.windowId = plan.windowId;
+    }
+    return context;
 }
 
 namespace {

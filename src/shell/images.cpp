@@ -1,4 +1,4 @@
-#include "common.h"
+#include "images.h"
 
 #include <QByteArray>
 
@@ -13,5 +13,21 @@ const char kIconHardDrivePng[] =
 const QImage& iconHardDrive()
 {
     static const QImage image = QImage::fromData(QByteArray::fromBase64(QByteArray(kIconHardDrivePng)), "PNG");
+    return image;
+}
+
+QImage decodeImageFromPixels(const QByteArray& pixels, int width, int height, PixelFormat format,
+                             const std::function<void()>& onPixelsCopied)
+{
+    if (width <= 0 || height <= 0 || pixels.size() < qint64(width) * height * 4) {
+        if (onPixelsCopied)
+            onPixelsCopied();
+        return {};
+    }
+    // RGB32/ARGB32 hold BGRA in memory on little-endian machines.
+    const QImage::Format f = format == PixelFormat::rgba8888 ? QImage::Format_RGBA8888 : QImage::Format_ARGB32;
+    QImage image = QImage(reinterpret_cast<const uchar*>(pixels.constData()), width, height, width * 4, f).copy();
+    if (onPixelsCopied)
+        onPixelsCopied();
     return image;
 }

@@ -1,4 +1,4 @@
-#include "common.h"
+#include "small_views.h"
 
 #include "future_view.h"
 #include "remote_block.h"

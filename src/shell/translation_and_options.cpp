@@ -1,0 +1,119 @@
+#include "translation_and_options.h"
+
+#include "platform_ffi.h"
+
+#include <array>
+
+QStringList supportedLocales()
+{
+    return {QStringLiteral("en-US"), QStringLiteral("zh-CN"), QStringLiteral("zh-TW"), QStringLiteral("zh-SG"),
+            QStringLiteral("fr"),    QStringLiteral("de"),    QStringLiteral("it"),    QStringLiteral("ja"),
+            QStringLiteral("cs"),    QStringLiteral("pl"),    QStringLiteral("ko"),    QStringLiteral("hu"),
+            QStringLiteral("pt"),    QStringLiteral("ru"),    QStringLiteral("sk"),    QStringLiteral("id"),
+            QStringLiteral("da"),    QStringLiteral("eo"),    QStringLiteral("tr"),    QStringLiteral("vi"),
+            QStringLiteral("kz"),    QStringLiteral("es")};
+}
+
+QString translate(const QString& text)
+{
+    static const QString sep = QStringLiteral(": ");
+    if (text.startsWith(QLatin1String("Failed to")) && text.contains(sep)) {
+        QStringList parts = text.split(sep);
+        for (QString& p : parts)
+            p = translate(p);
+        return parts.join(sep);
+    }
+    return platformFFI().ffiBind.translate(text, localeName());
+}
+
+namespace {
+
+bool isYesFamily(const QString& key)
+{
+    return key.startsWith(QLatin1String("allow-")) || key == QLatin1String("stop-service")
+        || key == QLatin1String("direct-server") || key == QLatin1String("stop-rendezvous-service")
+        || key == QLatin1String("force-always-relay");
+}
+
+} // namespace
+
+QString bool2option(const QString& key, bool value)
+{
+    if (key.startsWith(QLatin1String("enable-")))
+        return value ? QString() : QStringLiteral("N");
+    if (isYesFamily(key))
+        return value ? QStringLiteral("Y") : QString();
+    return value ? QStringLiteral("Y") : QStringLiteral("N");
+}
+
+bool option2bool(const QString& key, const QString& value)
+{
+    if (key.startsWith(QLatin1String("enable-")))
+        return value != QLatin1String("N");
+    if (isYesFamily(key))
+        return value == QLatin1String("Y");
+    return value != QLatin1String("N");
+}
+
+bool mainGetLocalBoolOptionSync()
+{
+    static const QString key = QStringLiteral("enable-open-new-connections-in-tabs");
+    return option2bool(key, platformFFI().ffiBind.mainGetLocalOption(key));
+}
+
+WindowsTarget windowsTargetFromBuild(int b)
+{
+    if (b >= 22000)
+        return WindowsTarget::w11;
+    if (b >= 10240)
+        return WindowsTarget::w10;
+    if (b >= 9600)
+        return WindowsTarget::w8_1;
+    if (b >= 9200)
+        return WindowsTarget::w8;
+    if (b >= 7601)
+        return WindowsTarget::w7;
+    if (b >= 6002)
+        return WindowsTarget::vista;
+    return WindowsTarget::xp;
+}
+
+QString windowsTargetName(WindowsTarget t)
+{
+    static const std::array<const char*, 7> names{"xp", "vista", "w7", "w8", "w8_1", "w10", "w11"};
+    return QStringLiteral("WindowsTarget.") + QLatin1String(names[static_cast<size_t>(t)]);
+}
+
+int osBuildNumber()
+{
+    return platformFFI().osBuildNumber();
+}
+
+bool useCompatibleUiModeFor(int buildNumber)
+{
+    // The list of compatible generations holds Windows 7 alone. Off Windows
+    // the number is 0 and the mode stays off.
+    return buildNumber > 0 && windowsTargetFromBuild(buildNumber) == WindowsTarget::w7;
+}
+
+bool kUseCompatibleUiMode()
+{
+    return useCompatibleUiModeFor(osBuildNumber());
+}
+
+qint64 version_cmp(const QString& version)
+{
+    auto& core = platformFFI().ffiBind;
+    return core.versionToNumber(version) - core.versionToNumber(QStringLiteral("1.2.0"));
+}
+
+void start_service()
+{
+    platformFFI().ffiBind.mainSetOption(QStringLiteral("stop-service"), QString());
+}
+
+QMap<QString, QString> getHttpHeaders()
+{
+    const QString token = platformFFI().ffiBind.mainGetLocalOption(QStringLiteral("access_token"));
+    return {{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token}};
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// The UI texts and the option encodings every instance shares; the core
+// holds the texts and the options, these helpers only reach it.
+
+// The program runs on the desktop only.
+inline constexpr bool isMobile = false;
+
+// The locales offered to the UI, in order (language and, where given, country).
+QStringList supportedLocales();
+
+// Every UI text goes through here: the core localises English keys and
+// hands back texts it has no entry for (Chinese texts, core messages)
+// unchanged. "Failed to ...: ..." is translated piece by piece.
+QString translate(const QString& text);
+
+// Boolean options as the core stores them; the key decides the encoding.
+QString bool2option(const QString& key, bool value);
+bool option2bool(const QString& key, const QString& value);
+// Whether new connections open as tabs of one window.
+bool mainGetLocalBoolOptionSync();
+
+// Windows generations, oldest first.
+enum class WindowsTarget { xp, vista, w7, w8, w8_1, w10, w11 };
+WindowsTarget windowsTargetFromBuild(int buildNumber);
+QString windowsTargetName(WindowsTarget target); // "WindowsTarget.w7"
+// The build number read during start-up (0 off Windows).
+int osBuildNumber();
+// Keep the system's own title bar and frame: on Windows 7 builds only.
+bool kUseCompatibleUiMode();
+bool useCompatibleUiModeFor(int buildNumber);
+
+// Negative when version is older than 1.2.0 (compared by the core).
+qint64 version_cmp(const QString& version);
+
+// Lets the core run its incoming-connection service.
+void start_service();
+
+// The header of the API-server requests; the token is never printed.
+QMap<QString, QString> getHttpHeaders();

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QIcon>
+#include <QMargins>
+#include <QVariant>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+// Small views; each is a new widget the caller places.
+namespace rx {
+template <class T>
+class Observable;
+}
+
+// The inset of the drag-to-resize areas, zero on every side in both modes.
+inline const QMargins kDragToResizeAreaPadding{0, 0, 0, 0};
+
+// The unread count in a red circle; nothing while the count (none: 0) is below 1.
+QWidget* unreadMessageCountBuilder(rx::Observable<int>* count, int size = 16, int fontSize = 10);
+// The icon (default: a chat bubble) with a small unread badge on its top-right corner.
+QWidget* unreadTopRightBuilder(rx::Observable<int>* count, const QIcon& icon = {});
+// The child under the guard against pointer input driven by a peer.
+QWidget* buildRemoteBlock(QWidget* child, std::function<QCoro::Task<bool>()> use = {});
+// An empty box until value is there, then builder(value).
+QWidget* futureBuilder(QCoro::Task<QVariant> value, std::function<QWidget*(const QVariant&)> builder);

@@ -1,0 +1,40 @@
+#include "toast.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QTimer>
+
+#include "translation_and_options.h"
+
+void showToast(const QString& message)
+{
+    QWidget* root = globalKey;
+    if (!root)
+        return;
+    auto* toast = new QLabel(message, root);
+    toast->setObjectName(QStringLiteral("toast"));
+    toast->setAttribute(Qt::WA_TransparentForMouseEvents);
+    toast->setAlignment(Qt::AlignCenter);
+    toast->setStyleSheet(QStringLiteral("QLabel#toast { color: white; background-color: rgba(0,0,0,102);"
+                                        " border-radius: 4px; padding: 10px 18px; font-size: 14pt; font-weight: 300; }"));
+    toast->adjustSize();
+    // Alignment (0, 0.8): centred horizontally, 80 % of the way from the
+    // middle to the bottom edge.
+    const int x = (root->width() - toast->width()) / 2;
+    const double cy = root->height() / 2.0 + 0.8 * (root->height() - toast->height()) / 2.0;
+    toast->move(x, int(cy - toast->height() / 2.0));
+    toast->show();
+    toast->raise();
+    QTimer::singleShot(2000, toast, &QObject::deleteLater);
+}
+
+void onCopyFingerprint(const QString& fingerprint)
+{
+    if (fingerprint.isEmpty()) {
+        showToast(translate(QStringLiteral("no fingerprints")));
+        return;
+    }
+    QGuiApplication::clipboard()->setText(fingerprint);
+    showToast(fingerprint + QStringLiteral("\n") + translate(QStringLiteral("Copied")));
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+// The root view of this instance: toasts and dialogs hang on it, and the
+// window's logical size is read from it. Set once the root window exists.
+inline QPointer<QWidget> globalKey;
+
+// A two-second message near the bottom of the root view; nothing when the
+// view does not exist yet. The text is shown as given (callers translate).
+void showToast(const QString& message);
+
+// Copies a peer's fingerprint and says so; an empty one only says there is none.
+void onCopyFingerprint(const QString& fingerprint);

@@ -67,6 +67,17 @@ private slots:
         QCOMPARE(plan.desktopType.has_value(),
                  role == LaunchPlan::Role::SessionWindow || role == LaunchPlan::Role::ConnectionManager
                      || role == LaunchPlan::Role::Main);
+
+        // What the instance knows of itself afterwards: the role, a session
+        // window's kind and id (no other role has a window id) and the
+        // arguments as given.
+        const InstanceContext context = instanceContextFor(plan, args);
+        QCOMPARE(context.desktopType, plan.desktopType);
+        QCOMPARE(context.launchArgs, args);
+        const bool session = role == LaunchPlan::Role::SessionWindow;
+        QCOMPARE(context.kitWindowId(), session ? windowId : -1);
+        QCOMPARE(context.windowType.has_value(), session);
+        QCOMPARE(context.isMain(), role == LaunchPlan::Role::Main);
     }
 
     void sessionArgumentsKeepTheirFields()

@@ -144,6 +144,7 @@ void UpdateWidget::onDownloadFinished(ReplyPtr reply)
     auto *extracter = new ZipArchiveExtracter(packagePath, programFolder);
     extracter->setProgramFolder(programFolder_);
     extracter->setSignerKeyPath(programFolder_ + QLatin1Char('/') + PackageVerifier::signerKeyFileName());
+    extracter->setMoveStepHook(moveStepHook_);
     connect(extracter, &ZipArchiveExtracter::signalProgress, this, &UpdateWidget::onExtractProgress);
     connect(extracter, &ZipArchiveExtracter::signalSuccess, this, [this, extracter] {
         extracter->deleteLater();

@@ -37,6 +37,11 @@ public:
     void waitForExtraction();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Text shown when a close is refused while files are being replaced.
+    static QString busyText() { return QStringLiteral("正在安装更新，完成前请勿关闭"); }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 public slots:
     void onDownloadError(int code);

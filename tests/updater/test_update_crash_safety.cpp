@@ -135,6 +135,8 @@ private slots:
             QCOMPARE(first.exitCode(), 0);
             QCOMPARE(tree(prog_), new_);
             QVERIFY(!QFile::exists(journal));
+            // The restart found the program under its Chinese path.
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(prog_ + QStringLiteral("/restarted.txt")), 20000);
             return;
         }
         QCOMPARE(first.exitStatus(), QProcess::CrashExit);

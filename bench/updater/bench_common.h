@@ -78,6 +78,16 @@ inline bool interleave(int rounds, std::vector<Contender> &contenders)
     return true;
 }
 
+// The ratio a / b of each round's two runs, which ran next to each other,
+// as a median: steadier than the ratio of the medians on a busy machine.
+inline double medianRoundRatio(const Contender &a, const Contender &b)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < a.seconds.size() && i < b.seconds.size(); ++i)
+        ratios.push_back(a.seconds[i] / b.seconds[i]);
+    return median(ratios);
+}
+
 inline void printRuns(const Contender &c)
 {
     std::printf("  %-8s median %.3f s  runs:", c.name, median(c.seconds));

@@ -12,7 +12,7 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 7;
+    const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 15;
     auto dir = memoryScratch();
     const qint64 size = 256ll * 1024 * 1024;
     const QString source = dir->filePath(QStringLiteral("package.bin"));
@@ -59,5 +59,6 @@ int main(int argc, char **argv)
     std::printf("  throughput: curl %.0f MiB/s, updater %.0f MiB/s\n", 256 / curl, 256 / ours);
     std::printf("  throughput ratio updater/curl = %.2f (higher is better; >= 0.91 means within 1.1x curl's time)\n",
                 curl / ours);
+    std::printf("  the same, median of the rounds' own ratios = %.2f\n", medianRoundRatio(contenders[0], contenders[1]));
     return 0;
 }

@@ -13,7 +13,7 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 7;
+    const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 15;
     auto dir = memoryScratch();
     const QString content = dir->filePath(QStringLiteral("content"));
     const int files = 2000;
@@ -83,5 +83,6 @@ int main(int argc, char **argv)
     printRuns(contenders[0]);
     printRuns(contenders[1]);
     std::printf("  time ratio updater/7z = %.2f (lower is better; target <= 1.10)\n", ours / tool);
+    std::printf("  the same, median of the rounds' own ratios = %.2f\n", medianRoundRatio(contenders[1], contenders[0]));
     return 0;
 }

@@ -82,6 +82,9 @@ bool NativeFileSystem::flushVolumeOf(const QString &p)
 bool NativeFileSystem::flush(const QString &p)
 {
 #ifdef _WIN32
+    // Folder entries cannot be flushed one by one there; NTFS journals them.
+    if (kindOf(p) == Kind::Folder)
+        return true;
     HANDLE h = CreateFileW(reinterpret_cast<const wchar_t *>(p.utf16()), GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);

@@ -51,20 +51,20 @@ inline double median(std::vector<double> values)
 }
 
 struct Contender {
-    const char *name;
+    const char* name;
     std::function<void()> prepare; // untimed, before each run
-    std::function<bool()> work;    // timed
+    std::function<bool()> work; // timed
     std::vector<double> seconds;
 };
 
 // Runs the contenders in turns, n rounds, the order flipped every round
 // (A B, B A, ...), so a machine that gets busier or quieter during the
 // benchmark weighs on both alike. false when a run failed.
-inline bool interleave(int rounds, std::vector<Contender> &contenders)
+inline bool interleave(int rounds, std::vector<Contender>& contenders)
 {
     for (int round = 0; round < rounds; ++round) {
         for (size_t k = 0; k < contenders.size(); ++k) {
-            Contender &c = contenders[round % 2 ? contenders.size() - 1 - k : k];
+            Contender& c = contenders[round % 2 ? contenders.size() - 1 - k : k];
             c.prepare();
             QElapsedTimer t;
             t.start();
@@ -80,7 +80,7 @@ inline bool interleave(int rounds, std::vector<Contender> &contenders)
 
 // The ratio a / b of each round's two runs, which ran next to each other,
 // as a median: steadier than the ratio of the medians on a busy machine.
-inline double medianRoundRatio(const Contender &a, const Contender &b)
+inline double medianRoundRatio(const Contender& a, const Contender& b)
 {
     std::vector<double> ratios;
     for (size_t i = 0; i < a.seconds.size() && i < b.seconds.size(); ++i)
@@ -88,7 +88,7 @@ inline double medianRoundRatio(const Contender &a, const Contender &b)
     return median(ratios);
 }
 
-inline void printRuns(const Contender &c)
+inline void printRuns(const Contender& c)
 {
     std::printf("  %-8s median %.3f s  runs:", c.name, median(c.seconds));
     for (double s : c.seconds)
@@ -96,7 +96,7 @@ inline void printRuns(const Contender &c)
     std::printf("\n");
 }
 
-inline bool runTool(const QString &program, const QStringList &args)
+inline bool runTool(const QString& program, const QStringList& args)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <string>
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc != 2)

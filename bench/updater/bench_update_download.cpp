@@ -9,7 +9,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 15;
@@ -32,11 +32,10 @@ int main(int argc, char **argv)
     const QString target = dir->filePath(QStringLiteral("out.bin"));
     auto clean = [&] { QFile::remove(target); };
 
-    std::vector<Contender> contenders{
+    std::vector<Contender> contenders {
         {"curl", clean, [&] { return runTool(QStringLiteral("curl"), {"-s", "-o", target, url})
                                   && QFileInfo(target).size() == size; }, {}},
-        {"updater", clean,
-         [&] {
+        {"updater", clean, [&] {
              HttpRequest request;
              request.setUrl(url);
              request.setFilePath(target);

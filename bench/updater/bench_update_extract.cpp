@@ -10,7 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 15;
@@ -26,16 +26,13 @@ int main(int argc, char **argv)
         f.write(benchData(each, std::uint64_t(i)));
     }
     // A few signed programs, so the signature check has work to do.
-    runTool(QStringLiteral("openssl"), {"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                                        "-out", dir->filePath("signer.key")});
-    runTool(QStringLiteral("openssl"), {"pkey", "-in", dir->filePath("signer.key"), "-pubout", "-out",
-                                        dir->filePath("signer.pem")});
+    runTool(QStringLiteral("openssl"), {"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-out", dir->filePath("signer.key")});
+    runTool(QStringLiteral("openssl"), {"pkey", "-in", dir->filePath("signer.key"), "-pubout", "-out", dir->filePath("signer.pem")});
     for (int i = 0; i < 8; ++i) {
         const QString program = content + QStringLiteral("/bin/tool%1").arg(i);
         QDir().mkpath(QFileInfo(program).absolutePath());
         QFile::copy(QStringLiteral("/bin/ls"), program);
-        runTool(QStringLiteral("openssl"), {"dgst", "-sha256", "-sign", dir->filePath("signer.key"), "-out",
-                                            program + ".sig", program});
+        runTool(QStringLiteral("openssl"), {"dgst", "-sha256", "-sign", dir->filePath("signer.key"), "-out", program + ".sig", program});
     }
     const QString archive = dir->filePath(QStringLiteral("pack.zip"));
     QProcess zip;
@@ -57,18 +54,16 @@ int main(int argc, char **argv)
         QFile::link(archive, out + QStringLiteral("/update/updatePack.zip"));
         QFile::remove(dir->filePath(QStringLiteral("bench.log")));
     };
-    std::vector<Contender> contenders{
-        {"7z x", fresh,
-         [&] { return runTool(QStringLiteral("7z"), {"x", "-y", "-bd", QStringLiteral("-o") + out, archive}); }, {}},
-        {"updater", fresh,
-         [&] {
+    std::vector<Contender> contenders {
+        {"7z x", fresh, [&] { return runTool(QStringLiteral("7z"), {"x", "-y", "-bd", QStringLiteral("-o") + out, archive}); }, {}},
+        {"updater", fresh, [&] {
              ZipArchiveExtracter extracter(out + QStringLiteral("/update/updatePack.zip"), out);
              extracter.setProgramFolder(out);
              extracter.setSignerKeyPath(dir->filePath(QStringLiteral("signer.pem")));
              bool ok = false;
              QObject::connect(&extracter, &ZipArchiveExtracter::signalSuccess, [&] { ok = true; });
              QObject::connect(&extracter, &ZipArchiveExtracter::signalFail,
-                              [](const QString &m) { std::fprintf(stderr, "%s\n", qPrintable(m)); });
+                              [](const QString& m) { std::fprintf(stderr, "%s\n", qPrintable(m)); });
              extracter.extract();
              return ok;
          },

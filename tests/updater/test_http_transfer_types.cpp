@@ -11,8 +11,7 @@
 // The upload and header-only request types against the loopback server:
 // what reaches the server, what the reply says, and how a missing local file
 // ends each of them.
-class TestHttpTransferTypes : public QObject
-{
+class TestHttpTransferTypes : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -40,27 +39,27 @@ private slots:
         QTest::addColumn<QByteArrayList>("sent"); // pieces the request body holds
         const QByteArray c = content_;
         QTest::newRow("put") << int(HTTP::Put) << "/up" << true << 0 << 200L << "" << QByteArray("PUT")
-                             << QByteArrayList{c};
+                             << QByteArrayList {c};
         QTest::newRow("put, 404") << int(HTTP::Put) << "/none" << true << 0 << 404L << "" << QByteArray("PUT")
-                                  << QByteArrayList{c};
+                                  << QByteArrayList {c};
         QTest::newRow("put, no local file")
             << int(HTTP::Put) << "/up" << false << 26 << 0L
-            << "Failed to open/read local data from file/application" << QByteArray() << QByteArrayList{};
+            << "Failed to open/read local data from file/application" << QByteArray() << QByteArrayList {};
         QTest::newRow("head") << int(HTTP::Head) << "/up" << true << 0 << 200L << "" << QByteArray("HEAD")
-                              << QByteArrayList{};
+                              << QByteArrayList {};
         QTest::newRow("head, 404") << int(HTTP::Head) << "/none" << true << 0 << 404L << "" << QByteArray("HEAD")
-                                   << QByteArrayList{};
+                                   << QByteArrayList {};
         QTest::newRow("form upload")
             << int(HTTP::FormUpload) << "/up" << true << 0 << 200L << "" << QByteArray("POST")
-            << QByteArrayList{"name=\"sendfile\"", c, "name=\"filename\"\r\n\r\n名字.bin\r\n",
-                              "name=\"path\"\r\n\r\n/目标\r\n", "name=\"submit\"\r\n\r\nsend\r\n"};
+            << QByteArrayList {"name=\"sendfile\"", c, "name=\"filename\"\r\n\r\n名字.bin\r\n",
+                               "name=\"path\"\r\n\r\n/目标\r\n", "name=\"submit\"\r\n\r\nsend\r\n"};
         QTest::newRow("form upload, no local file") << int(HTTP::FormUpload) << "/up" << false << 0 << 0L << ""
-                                                    << QByteArray() << QByteArrayList{};
+                                                    << QByteArray() << QByteArrayList {};
         QTest::newRow("form file")
             << int(HTTP::FormFile) << "/up" << true << 0 << 200L << "" << QByteArray("POST")
-            << QByteArrayList{"name=\"attachment\"; filename=\"本地 文件.bin\"", c};
+            << QByteArrayList {"name=\"attachment\"; filename=\"本地 文件.bin\"", c};
         QTest::newRow("form file, no local file") << int(HTTP::FormFile) << "/up" << false << 0 << 0L << ""
-                                                  << QByteArray() << QByteArrayList{};
+                                                  << QByteArray() << QByteArrayList {};
     }
     void transfers()
     {
@@ -97,7 +96,7 @@ private slots:
         QCOMPARE(heads.size(), before + 1);
         QVERIFY2(heads.last().startsWith(method + ' '), heads.last().constData());
         const QByteArray body = server_.bodies().last();
-        for (const QByteArray &piece : sent)
+        for (const QByteArray& piece : sent)
             QVERIFY2(body.contains(piece), piece.constData());
         if (type == HTTP::Head) {
             QVERIFY(reply->body().isEmpty());

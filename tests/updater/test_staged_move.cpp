@@ -9,7 +9,7 @@
 
 namespace {
 
-bool writeAll(const QString &path, const QByteArray &data)
+bool writeAll(const QString& path, const QByteArray& data)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -18,7 +18,7 @@ bool writeAll(const QString &path, const QByteArray &data)
 
 using Tree = QMap<QString, QByteArray>;
 
-Tree tree(const QString &root)
+Tree tree(const QString& root)
 {
     Tree out;
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -32,13 +32,12 @@ Tree tree(const QString &root)
 }
 
 // Stands in for the process dying: leaves run() at once, with no undo.
-struct Killed {};
+struct Killed { };
 
 } // namespace
 
 // A move cut short at a file, then finished by recover() as its journal says.
-class TestStagedMove : public QObject
-{
+class TestStagedMove : public QObject {
     Q_OBJECT
 private slots:
     void init()
@@ -67,7 +66,7 @@ private slots:
         QTest::addColumn<int>("recovery");
         for (const bool undoing : {false, true}) {
             const int expected = int(undoing ? StagedMove::Recovery::RolledBack : StagedMove::Recovery::RolledForward);
-            const char *mode = undoing ? "undoing" : "moving";
+            const char* mode = undoing ? "undoing" : "moving";
             QTest::addRow("%s, first file", mode) << 0 << undoing << expected;
             QTest::addRow("%s, middle file", mode) << 2 << undoing << expected;
             QTest::addRow("%s, last file", mode) << 3 << undoing << expected;
@@ -83,7 +82,7 @@ private slots:
         move.setStepHook([at](int index, int count) {
             QCOMPARE(count, 4);
             if (index == at)
-                throw Killed{};
+                throw Killed {};
         });
         QVERIFY_EXCEPTION_THROWN(move.run(), Killed);
         QVERIFY(QFile::exists(journal));
@@ -115,7 +114,7 @@ private slots:
         QFETCH(int, recovery);
         const QString journal = MoveJournal::pathIn(packages_);
         if (QByteArray(QTest::currentDataTag()) == "path leaving the target") {
-            MoveJournal::Plan plan{staging_, staging_ + QStringLiteral(".old"), target_, {}, {"../outside.txt"}};
+            MoveJournal::Plan plan {staging_, staging_ + QStringLiteral(".old"), target_, {}, {"../outside.txt"}};
             QVERIFY(MoveJournal(journal).write(plan, nullptr));
             QVERIFY(writeAll(staging_ + QStringLiteral("/../../outside.txt"), "x"));
         } else {
@@ -133,7 +132,7 @@ private slots:
 
 private:
     // The target without its package folder.
-    QString withoutPackages(const QString &root)
+    QString withoutPackages(const QString& root)
     {
         const QString copy = root_->filePath(QStringLiteral("view"));
         QDir(copy).removeRecursively();

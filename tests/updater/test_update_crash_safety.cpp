@@ -9,20 +9,20 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
+QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool writeAll(const QString &path, const QByteArray &data)
+bool writeAll(const QString& path, const QByteArray& data)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
 }
 
-bool run(const QString &program, const QStringList &args, const QString &dir = {})
+bool run(const QString& program, const QStringList& args, const QString& dir = {})
 {
     QProcess p;
     p.setWorkingDirectory(dir);
@@ -36,7 +36,7 @@ using Tree = QMap<QString, QByteArray>;
 
 // The program folder as the user sees it: every file with its bytes, and
 // every folder, but not the updater's own package folder and logs.
-Tree tree(const QString &root)
+Tree tree(const QString& root)
 {
     Tree out;
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -59,15 +59,13 @@ Tree tree(const QString &root)
 // the program folder exactly new, never mixed. The program folder lies under
 // Chinese folder names and the package holds Chinese names, so the whole road
 // also runs outside ASCII.
-class TestUpdateCrashSafety : public QObject
-{
+class TestUpdateCrashSafety : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
     {
         QVERIFY(keys_.isValid());
-        QVERIFY(run(QStringLiteral("openssl"), {"genpkey", "-algorithm", "EC", "-pkeyopt",
-                                                "ec_paramgen_curve:prime256v1", "-out", "signer.key"},
+        QVERIFY(run(QStringLiteral("openssl"), {"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-out", "signer.key"},
                     keys_.path()));
         QVERIFY(run(QStringLiteral("openssl"), {"pkey", "-in", "signer.key", "-pubout", "-out", "signer.pem"},
                     keys_.path()));
@@ -162,17 +160,16 @@ private slots:
         QCOMPARE(second.exitCode(), 255); // -1: the main program never ended
         QCOMPARE(tree(prog_), new_);
         QVERIFY(!QFile::exists(journal));
-        QCOMPARE(QDir(prog_ + QStringLiteral("/update")).entryList({QStringLiteral("staging-*")},
-                                                                   QDir::AllEntries | QDir::Hidden),
+        QCOMPARE(QDir(prog_ + QStringLiteral("/update")).entryList({QStringLiteral("staging-*")}, QDir::AllEntries | QDir::Hidden),
                  QStringList());
         bool logged = false;
-        for (const QString &log : QDir(prog_).entryList({QStringLiteral("update_*.log")}))
+        for (const QString& log : QDir(prog_).entryList({QStringLiteral("update_*.log")}))
             logged = logged || readAll(prog_ + QLatin1Char('/') + log).contains("completing the unfinished move");
         QVERIFY(logged);
     }
 
 private:
-    void startUpdate(QProcess &update, const QString &url, const QString &killAt, QString mainProgram = {})
+    void startUpdate(QProcess& update, const QString& url, const QString& killAt, QString mainProgram = {})
     {
         if (mainProgram.isEmpty())
             mainProgram = prog_ + QStringLiteral("/deskui");

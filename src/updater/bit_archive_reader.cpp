@@ -122,16 +122,17 @@ void BitArchiveReader::readItems()
     }
 }
 
-void BitArchiveReader::extract(const QHash<std::uint32_t, ExtractCallback::Target> &plan,
-                               ExtractCallback::ProgressCallback progress, ExtractCallback::TotalCallback total,
-                               ExtractCallback::FileCallback file)
+ExtractedContents BitArchiveReader::extract(const QString &outFolder,
+                                            const QHash<std::uint32_t, ExtractCallback::Target> &plan,
+                                            ExtractCallback::ProgressCallback progress,
+                                            ExtractCallback::TotalCallback total, ExtractCallback::FileCallback file)
 {
     std::vector<std::uint32_t> indices;
     indices.reserve(plan.size());
     for (auto it = plan.constBegin(); it != plan.constEnd(); ++it)
         indices.push_back(it.key());
     std::sort(indices.begin(), indices.end()); // the library walks them in order
-    Ref<ExtractCallback> callback(new ExtractCallback(plan, std::move(progress), std::move(total), std::move(file)));
+    Ref<ExtractCallback> callback(new ExtractCallback(outFolder, plan, std::move(progress), std::move(total), std::move(file)));
     const sz::HRESULT hr = archive_->Extract(indices.data(), std::uint32_t(indices.size()), 0, callback.p);
     callback.p->finish();
     const QString error = callback.p->errorString();
@@ -139,4 +140,5 @@ void BitArchiveReader::extract(const QHash<std::uint32_t, ExtractCallback::Targe
         throw BitException(error);
     if (hr != sz::HR_OK)
         throw BitException("Cannot extract the archive: " + hresultText(hr));
+    return callback.p->contents();
 }

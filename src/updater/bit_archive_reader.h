@@ -23,9 +23,10 @@ public:
     QString archivePath() const { return path_; }
 
     // Hands the planned items to the library; throws on any failure.
-    void extract(const QHash<std::uint32_t, ExtractCallback::Target> &plan,
-                 ExtractCallback::ProgressCallback progress, ExtractCallback::TotalCallback total,
-                 ExtractCallback::FileCallback file);
+    // Returns what was written into outFolder.
+    ExtractedContents extract(const QString &outFolder, const QHash<std::uint32_t, ExtractCallback::Target> &plan,
+                              ExtractCallback::ProgressCallback progress, ExtractCallback::TotalCallback total,
+                              ExtractCallback::FileCallback file);
 
 private:
     void readItems();

@@ -7,8 +7,8 @@
 
 BitExtractor::BitExtractor(const BitLibrary &library) : library_(library) {}
 
-void BitExtractor::extract(BitArchiveReader &archive, const std::vector<std::uint32_t> &indices,
-                           const QString &outFolder)
+ExtractedContents BitExtractor::extract(BitArchiveReader &archive, const std::vector<std::uint32_t> &indices,
+                                        const QString &outFolder)
 {
     if (indices.empty())
         throw BitException("Cannot extract items: No indices specified.");
@@ -28,9 +28,9 @@ void BitExtractor::extract(BitArchiveReader &archive, const std::vector<std::uin
                 continue;
             throw BitException(QStringLiteral("File exists: ") + *target);
         }
-        plan.insert(index, {*target, item.isDir, item.unixMode});
+        plan.insert(index, {*target, *ArchiveItemPath::relativePath(item.path), item.isDir, item.unixMode});
     }
     if (plan.isEmpty())
         throw BitException("Cannot extract items: No indices specified.");
-    archive.extract(plan, progress_, total_, file_);
+    return archive.extract(outFolder, plan, progress_, total_, file_);
 }

@@ -22,7 +22,9 @@ public:
     void setFileCallback(ExtractCallback::FileCallback callback) { file_ = std::move(callback); }
     void setOverwriteMode(OverwriteMode mode) { overwrite_ = mode; }
 
-    void extract(BitArchiveReader &archive, const std::vector<std::uint32_t> &indices, const QString &outFolder);
+    // Returns what was written into outFolder.
+    ExtractedContents extract(BitArchiveReader &archive, const std::vector<std::uint32_t> &indices,
+                              const QString &outFolder);
 
 private:
     const BitLibrary &library_;

@@ -1,5 +1,6 @@
 #include "extract_callback.h"
 
+#include "native_file_system.h"
 #include "out_file_stream.h"
 
 #include <QDir>
@@ -46,10 +47,37 @@ int openNewFile(const QString &path, std::uint32_t unixMode)
 
 } // namespace
 
-ExtractCallback::ExtractCallback(QHash<std::uint32_t, Target> plan, ProgressCallback progress,
-                                 TotalCallback total, FileCallback file)
-    : plan_(std::move(plan)), progress_(std::move(progress)), total_(std::move(total)), file_(std::move(file))
+ExtractCallback::ExtractCallback(const QString &outFolder, QHash<std::uint32_t, Target> plan,
+                                 ProgressCallback progress, TotalCallback total, FileCallback file)
+    : outFolder_(QDir::cleanPath(QDir(outFolder).absolutePath())), plan_(std::move(plan)),
+      progress_(std::move(progress)), total_(std::move(total)), file_(std::move(file))
 {
+    madeFolders_.insert(outFolder_);
+}
+
+ExtractedContents ExtractCallback::contents() const
+{
+    ExtractedContents out;
+    out.files.reserve(written_.size());
+    for (const auto &file : written_)
+        out.files << file;
+    out.folders = folderItems_;
+    return out;
+}
+
+bool ExtractCallback::makeFolder(const QString &path)
+{
+    // Thousands of files share a few dozen folders: each is made once,
+    // parents first, without probing.
+    if (madeFolders_.contains(path))
+        return true;
+    const QString parent = QFileInfo(path).path();
+    if (parent == path || (!madeFolders_.contains(parent) && !makeFolder(parent)))
+        return false;
+    if (!NativeFileSystem::makeFolder(path))
+        return false;
+    madeFolders_.insert(path);
+    return true;
 }
 
 ExtractCallback::~ExtractCallback()
@@ -97,14 +125,15 @@ sz::HRESULT ExtractCallback::GetStream(std::uint32_t index, sz::ISequentialOutSt
     }
     const Target &target = it.value();
     if (target.isDir) {
-        if (!QDir().mkpath(target.path)) {
+        if (!makeFolder(target.path)) {
             fail(QStringLiteral("Cannot create folder %1").arg(target.path));
             return sz::HR_FAIL;
         }
+        folderItems_ << target.relative;
         return sz::HR_OK;
     }
-    const QString parent = QFileInfo(target.path).absolutePath();
-    if (!QDir().mkpath(parent)) {
+    const QString parent = QFileInfo(target.path).path();
+    if (!makeFolder(parent)) {
         fail(QStringLiteral("Cannot create folder %1").arg(parent));
         return sz::HR_FAIL;
     }
@@ -117,6 +146,7 @@ sz::HRESULT ExtractCallback::GetStream(std::uint32_t index, sz::ISequentialOutSt
         file_(QFileInfo(target.path).fileName());
     current_ = new OutFileStream(fd, target.path);
     currentPath_ = target.path;
+    currentFile_ = {target.relative, (target.unixMode & 0111) != 0, {}};
     current_->AddRef(); // one reference for the library, one kept here
     *stream = current_;
     return sz::HR_OK;
@@ -146,6 +176,8 @@ void ExtractCallback::closeCurrent()
         QString error;
         if (!current_->close(&error))
             fail(error);
+        currentFile_.head = current_->head();
+        written_.insert(currentFile_.relative, currentFile_);
         current_->Release();
         current_ = nullptr;
     }

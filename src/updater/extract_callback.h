@@ -1,8 +1,11 @@
 #pragma once
 
 #include "com_object.h"
+#include "extracted_contents.h"
 
 #include <QHash>
+#include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -15,7 +18,8 @@ class ExtractCallback final : public ComObject<sz::IArchiveExtractCallback>
 {
 public:
     struct Target {
-        QString path; // absolute, already checked to lie inside the output folder
+        QString path;     // absolute, already checked to lie inside the output folder
+        QString relative; // the same, relative to the output folder
         bool isDir = false;
         std::uint32_t unixMode = 0;
     };
@@ -23,13 +27,15 @@ public:
     using TotalCallback = std::function<void(std::uint64_t)>;
     using FileCallback = std::function<void(const QString &)>;
 
-    ExtractCallback(QHash<std::uint32_t, Target> plan, ProgressCallback progress, TotalCallback total,
-                    FileCallback file);
+    ExtractCallback(const QString &outFolder, QHash<std::uint32_t, Target> plan, ProgressCallback progress,
+                    TotalCallback total, FileCallback file);
 
     // Closes a file the library left open after an abort, keeping its error.
     void finish() { closeCurrent(); }
     // First failure seen while extracting, empty when none.
     QString errorString() const { return error_; }
+    // Every file and folder item written so far.
+    ExtractedContents contents() const;
 
     sz::HRESULT SZ_CALL QueryInterface(const sz::GUID &iid, void **object) override;
     sz::HRESULT SZ_CALL SetTotal(std::uint64_t total) override;
@@ -43,12 +49,18 @@ private:
     void destroy() override { delete this; }
     void closeCurrent();
     void fail(const QString &message);
+    bool makeFolder(const QString &path);
 
+    QString outFolder_;
     QHash<std::uint32_t, Target> plan_;
     ProgressCallback progress_;
     TotalCallback total_;
     FileCallback file_;
     OutFileStream *current_ = nullptr;
     QString currentPath_;
+    ExtractedContents::File currentFile_;
+    QMap<QString, ExtractedContents::File> written_; // a later item of the same name wins
+    QStringList folderItems_;
+    QSet<QString> madeFolders_; // made or known to exist: no second probe
     QString error_;
 };

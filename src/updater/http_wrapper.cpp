@@ -1,11 +1,13 @@
 #include "http_wrapper.h"
 
+#include "curl_easy.h"
+#include "local_file.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
 #include <cstdio>
-#include <curl/curl.h>
 
 namespace {
 
@@ -24,7 +26,7 @@ size_t appendBody(char *data, size_t size, size_t count, void *user)
 size_t writeFile(char *data, size_t size, size_t count, void *user)
 {
     auto *file = static_cast<FILE *>(user);
-    return file ? std::fwrite(data, size, count, file) * size : 0;
+    return file ? std::fwrite(data, 1, size * count, file) : 0;
 }
 
 size_t readFile(char *data, size_t size, size_t count, void *user)
@@ -44,29 +46,6 @@ int uploadProgress(void *user, curl_off_t, curl_off_t, curl_off_t ulTotal, curl_
     return 0;
 }
 
-// Paths may hold any character: wide on Windows, the file-system encoding elsewhere.
-FILE *openFile(const QString &path, const char *mode)
-{
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-#ifdef _WIN32
-    return _wfopen(reinterpret_cast<const wchar_t *>(absolute.utf16()),
-                   reinterpret_cast<const wchar_t *>(QString::fromLatin1(mode).utf16()));
-#else
-    return std::fopen(QFile::encodeName(absolute).constData(), mode);
-#endif
-}
-
-curl_off_t lengthOf(FILE *file)
-{
-#ifdef _WIN32
-    _fseeki64(file, 0, SEEK_END);
-    return _ftelli64(file);
-#else
-    fseeko(file, 0, SEEK_END);
-    return ftello(file);
-#endif
-}
-
 long statusOf(CURL *handle)
 {
     long status = 0;
@@ -78,6 +57,9 @@ QByteArray percentEncoded(const QString &text)
 {
     return text.toUtf8().toPercentEncoding(); // keeps letters, digits and "-._~"
 }
+
+// What the download's file is given as its write buffer.
+constexpr std::size_t kDownloadBuffer = 1 << 20;
 
 } // namespace
 
@@ -137,8 +119,15 @@ void HttpWrapper::onTransferProgress(qint64 total, qint64 now)
         reply_->reportProgress(total, now);
 }
 
+void HttpWrapper::setErrorText(int result)
+{
+    reply_->setErrorString(QString::fromUtf8(curl_easy_strerror(CURLcode(result))));
+}
+
 int HttpWrapper::run()
 {
+    if (!reply_) // run straight from a queue, without perform()
+        reply_ = std::make_shared<HttpReply>();
     int result = 0;
     switch (int(type_)) {
     case HTTP::Post:
@@ -151,13 +140,11 @@ int HttpWrapper::run()
     case -1: result = CURLE_UNKNOWN_OPTION; break;
     default: result = CURLE_UNSUPPORTED_PROTOCOL; break;
     }
-    if (reply_) {
-        reply_->setErrorCode(result);
-        if (sawProgress_)
-            reply_->reportProgress(lastTotal_, lastNow_, true);
-        reply_->parseHeaders();
-        reply_->reportFinished(reply_);
-    }
+    reply_->setErrorCode(result);
+    if (sawProgress_)
+        reply_->reportProgress(lastTotal_, lastNow_, true);
+    reply_->parseHeaders();
+    reply_->reportFinished(reply_);
     return result;
 }
 
@@ -191,7 +178,7 @@ int HttpWrapper::setupCommonOptions(CURL *handle, curl_slist **headerList)
     // Peer and host verification stay at libcurl's defaults (on); only the
     // store of trusted authorities may be chosen.
     if (!caBundle_.isEmpty()) {
-        const QByteArray ca = QFileInfo(caBundle_).absoluteFilePath().toLocal8Bit();
+        const QByteArray ca = QFile::encodeName(QFileInfo(caBundle_).absoluteFilePath());
         if ((rc = curl_easy_setopt(handle, CURLOPT_CAINFO, ca.constData())) != CURLE_OK)
             return rc;
     }
@@ -204,192 +191,186 @@ int HttpWrapper::setupCommonOptions(CURL *handle, curl_slist **headerList)
     return rc;
 }
 
-void HttpWrapper::finishTransfer(int result, CURL *handle, bool setErrorText)
+// The one road of every transfer: handle, common options, the type's own
+// options, perform (again after a time-out, as often as asked), status and
+// error text. Everything libcurl holds is freed with the handle.
+int HttpWrapper::perform(const Transfer &transfer)
 {
-    reply_->setStatusCode(statusOf(handle));
-    if (setErrorText)
-        reply_->setErrorString(QString::fromUtf8(curl_easy_strerror(CURLcode(result))));
+    CurlEasy easy;
+    if (!easy) {
+        if (transfer.errorTextOnSetupFailure)
+            setErrorText(CURLE_FAILED_INIT);
+        return CURLE_FAILED_INIT;
+    }
+    int rc = setupCommonOptions(easy.get(), easy.headerList());
+    if (rc == CURLE_OK)
+        rc = transfer.options(easy);
+    if (rc != CURLE_OK) {
+        if (transfer.errorTextOnSetupFailure)
+            setErrorText(rc);
+        return rc;
+    }
+    rc = curl_easy_perform(easy.get());
+    for (int retry = 0; rc == CURLE_OPERATION_TIMEDOUT && retry < transfer.retries; ++retry)
+        rc = curl_easy_perform(easy.get());
+    const long status = statusOf(easy.get());
+    reply_->setStatusCode(status);
+    if (rc != CURLE_OK || (transfer.errorTextOnHttpError && status != 200))
+        setErrorText(rc);
+    return rc;
+}
+
+// Options that every transfer with an answer body in memory sets.
+int HttpWrapper::keepBody(CurlEasy &easy)
+{
+    int rc = CURLE_OK;
+    if ((rc = curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, appendBody)) != CURLE_OK)
+        return rc;
+    return curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, reply_.get());
+}
+
+int HttpWrapper::keepHeaders(CurlEasy &easy)
+{
+    int rc = CURLE_OK;
+    if ((rc = curl_easy_setopt(easy.get(), CURLOPT_HEADERFUNCTION, appendHeaders)) != CURLE_OK)
+        return rc;
+    return curl_easy_setopt(easy.get(), CURLOPT_HEADERDATA, reply_.get());
+}
+
+int HttpWrapper::reportProgress(CurlEasy &easy, bool upload)
+{
+    int rc = CURLE_OK;
+    if ((rc = curl_easy_setopt(easy.get(), CURLOPT_XFERINFOFUNCTION, upload ? uploadProgress : downloadProgress))
+        != CURLE_OK)
+        return rc;
+    if ((rc = curl_easy_setopt(easy.get(), CURLOPT_XFERINFODATA, this)) != CURLE_OK)
+        return rc;
+    return curl_easy_setopt(easy.get(), CURLOPT_NOPROGRESS, 0L);
 }
 
 int HttpWrapper::runGetPost()
 {
-    CURL *handle = curl_easy_init();
-    if (!handle)
-        return CURLE_FAILED_INIT;
-    curl_slist *headers = nullptr;
-    int rc = setupCommonOptions(handle, &headers);
     const QByteArray post = postData_.toUtf8(); // alive until the transfer ends
-    if (rc == CURLE_OK) {
-        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, appendHeaders);
-        curl_easy_setopt(handle, CURLOPT_HEADERDATA, reply_.get());
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, reply_.get());
-        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 1L);
+    Transfer transfer;
+    // Get and Post report no text for a set-up failure, but one for any
+    // answer other than 200, as their callers expect.
+    transfer.errorTextOnSetupFailure = false;
+    transfer.errorTextOnHttpError = true;
+    transfer.retries = retryCount_;
+    transfer.options = [&](CurlEasy &easy) {
+        int rc = CURLE_OK;
+        if ((rc = keepHeaders(easy)) != CURLE_OK || (rc = keepBody(easy)) != CURLE_OK
+            || (rc = curl_easy_setopt(easy.get(), CURLOPT_NOPROGRESS, 1L)) != CURLE_OK)
+            return rc;
         if (type_ == HTTP::Post) {
-            if ((rc = curl_easy_setopt(handle, CURLOPT_POST, 1L)) == CURLE_OK
-                && (rc = curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, long(post.size()))) == CURLE_OK)
-                rc = curl_easy_setopt(handle, CURLOPT_POSTFIELDS, post.constData());
+            if ((rc = curl_easy_setopt(easy.get(), CURLOPT_POST, 1L)) == CURLE_OK
+                && (rc = curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDSIZE, long(post.size()))) == CURLE_OK)
+                rc = curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, post.constData());
         }
-    }
-    if (rc == CURLE_OK) {
-        rc = curl_easy_perform(handle);
-        for (int retry = 0; rc == CURLE_OPERATION_TIMEDOUT && retry < retryCount_; ++retry)
-            rc = curl_easy_perform(handle);
-        const long status = statusOf(handle);
-        finishTransfer(rc, handle, rc != CURLE_OK || status != 200);
-    }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(handle);
-    return rc;
+        return rc;
+    };
+    return perform(transfer);
 }
 
 int HttpWrapper::runDownload()
 {
-    FILE *file = openFile(filePath_, "ab+");
+    LocalFile file(filePath_, "ab+", kDownloadBuffer);
     if (!file)
         return CURLE_OK; // nothing transferred: status 0, no error text
-    std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
-    const curl_off_t length = lengthOf(file);
-
-    int rc = CURLE_FAILED_INIT;
-    CURL *handle = curl_easy_init();
-    if (!handle) {
-        reply_->setErrorString(QString::fromUtf8(curl_easy_strerror(CURLE_FAILED_INIT)));
-        std::fclose(file);
-        return rc;
-    }
-    curl_slist *headers = nullptr;
-    rc = setupCommonOptions(handle, &headers);
-    if (rc == CURLE_OK) {
-        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, appendHeaders);
-        curl_easy_setopt(handle, CURLOPT_HEADERDATA, reply_.get());
-        curl_easy_setopt(handle, CURLOPT_POST, 0L);
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, writeFile);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, file);
-        curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 256L * 1024L);
-        if (length > 0)
-            curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, length);
-        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, downloadProgress);
-        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    const curl_off_t length = file.length();
+    Transfer transfer;
+    transfer.options = [&](CurlEasy &easy) {
+        CURL *h = easy.get();
+        int rc = CURLE_OK;
+        if ((rc = keepHeaders(easy)) != CURLE_OK || (rc = curl_easy_setopt(h, CURLOPT_POST, 0L)) != CURLE_OK
+            || (rc = curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeFile)) != CURLE_OK
+            || (rc = curl_easy_setopt(h, CURLOPT_WRITEDATA, file.get())) != CURLE_OK
+            || (rc = curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 256L * 1024L)) != CURLE_OK)
+            return rc;
+        if (length > 0 && (rc = curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, length)) != CURLE_OK)
+            return rc;
+        if ((rc = reportProgress(easy, false)) != CURLE_OK)
+            return rc;
         // A transfer slower than 1 byte/s for 5 s has stalled.
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 5L);
-        rc = curl_easy_perform(handle);
-        if (std::fflush(file) != 0 && rc == CURLE_OK)
-            rc = CURLE_WRITE_ERROR; // a full disk shows up here at the latest
-        finishTransfer(rc, handle, rc != CURLE_OK);
-    } else {
-        reply_->setErrorString(QString::fromUtf8(curl_easy_strerror(CURLcode(rc))));
-    }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(handle);
-    if (std::fclose(file) != 0 && rc == CURLE_OK) {
+        if ((rc = curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L)) != CURLE_OK)
+            return rc;
+        return int(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 5L));
+    };
+    int rc = perform(transfer);
+    if (!file.close() && rc == CURLE_OK) {
         rc = CURLE_WRITE_ERROR;
-        reply_->setErrorString(QString::fromUtf8(curl_easy_strerror(CURLE_WRITE_ERROR)));
+        setErrorText(rc);
     }
     return rc;
 }
 
 int HttpWrapper::runPut()
 {
-    FILE *file = openFile(filePath_, "rb");
+    LocalFile file(filePath_, "rb");
     if (!file) {
-        reply_->setErrorString(QString::fromUtf8(curl_easy_strerror(CURLE_READ_ERROR)));
+        setErrorText(CURLE_READ_ERROR);
         return CURLE_READ_ERROR;
     }
-    const curl_off_t length = lengthOf(file);
-    std::rewind(file);
-    int rc = CURLE_FAILED_INIT;
-    CURL *handle = curl_easy_init();
-    curl_slist *headers = nullptr;
-    if (handle && (rc = setupCommonOptions(handle, &headers)) == CURLE_OK) {
-        curl_easy_setopt(handle, CURLOPT_READFUNCTION, readFile);
-        curl_easy_setopt(handle, CURLOPT_READDATA, file);
-        curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, length);
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, reply_.get());
-        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, uploadProgress);
-        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
-        rc = curl_easy_perform(handle);
-        finishTransfer(rc, handle, rc != CURLE_OK);
-    } else {
-        reply_->setErrorString(QString::fromUtf8(curl_easy_strerror(CURLcode(rc))));
-    }
-    curl_slist_free_all(headers);
-    if (handle)
-        curl_easy_cleanup(handle);
-    std::fclose(file);
-    return rc;
+    const curl_off_t length = file.length();
+    std::rewind(file.get());
+    Transfer transfer;
+    transfer.options = [&](CurlEasy &easy) {
+        CURL *h = easy.get();
+        int rc = CURLE_OK;
+        if ((rc = curl_easy_setopt(h, CURLOPT_READFUNCTION, readFile)) != CURLE_OK
+            || (rc = curl_easy_setopt(h, CURLOPT_READDATA, file.get())) != CURLE_OK
+            || (rc = curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, length)) != CURLE_OK
+            || (rc = keepBody(easy)) != CURLE_OK || (rc = reportProgress(easy, true)) != CURLE_OK)
+            return rc;
+        return int(curl_easy_setopt(h, CURLOPT_UPLOAD, 1L));
+    };
+    return perform(transfer);
 }
 
 int HttpWrapper::runForm(bool fileOnly)
 {
-    FILE *probe = openFile(filePath_, "rb");
-    if (!probe)
-        return CURLE_OK;
-    std::fclose(probe);
-    int rc = CURLE_FAILED_INIT;
-    CURL *handle = curl_easy_init();
-    curl_slist *headers = nullptr;
-    curl_mime *mime = nullptr;
-    if (handle && (rc = setupCommonOptions(handle, &headers)) == CURLE_OK) {
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, reply_.get());
-        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, uploadProgress);
-        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-        mime = curl_mime_init(handle);
-        const QByteArray upload = QFileInfo(uploadFilePath_).absoluteFilePath().toLocal8Bit();
+    if (!LocalFile(filePath_, "rb"))
+        return CURLE_OK; // nothing transferred: status 0, no error text
+    const QByteArray upload = QFile::encodeName(QFileInfo(uploadFilePath_).absoluteFilePath());
+    Transfer transfer;
+    transfer.options = [&](CurlEasy &easy) {
+        int rc = CURLE_OK;
+        if ((rc = keepBody(easy)) != CURLE_OK || (rc = reportProgress(easy, true)) != CURLE_OK)
+            return rc;
+        curl_mime *mime = easy.mime();
+        if (!mime)
+            return int(CURLE_OUT_OF_MEMORY);
         curl_mimepart *part = curl_mime_addpart(mime);
         if (fileOnly) {
             curl_mime_name(part, formFieldName_.toUtf8().constData());
-            curl_mime_filedata(part, upload.constData());
+            if ((rc = curl_mime_filedata(part, upload.constData())) != CURLE_OK)
+                return rc;
             curl_mime_filename(part, QFileInfo(uploadFilePath_).fileName().toUtf8().constData());
         } else {
             curl_mime_name(part, "sendfile");
-            curl_mime_filedata(part, upload.constData());
-            part = curl_mime_addpart(mime);
-            curl_mime_name(part, "filename");
-            curl_mime_data(part, formFileName_.toUtf8().constData(), CURL_ZERO_TERMINATED);
-            part = curl_mime_addpart(mime);
-            curl_mime_name(part, "path");
-            curl_mime_data(part, formPath_.toUtf8().constData(), CURL_ZERO_TERMINATED);
-            part = curl_mime_addpart(mime);
-            curl_mime_name(part, "submit");
-            curl_mime_data(part, "send", CURL_ZERO_TERMINATED);
+            if ((rc = curl_mime_filedata(part, upload.constData())) != CURLE_OK)
+                return rc;
+            const QList<QPair<const char *, QByteArray>> fields{
+                {"filename", formFileName_.toUtf8()}, {"path", formPath_.toUtf8()}, {"submit", "send"}};
+            for (const auto &field : fields) {
+                part = curl_mime_addpart(mime);
+                curl_mime_name(part, field.first);
+                curl_mime_data(part, field.second.constData(), size_t(field.second.size()));
+            }
         }
-        curl_easy_setopt(handle, CURLOPT_MIMEPOST, mime);
-        rc = curl_easy_perform(handle);
-        finishTransfer(rc, handle, rc != CURLE_OK);
-    } else {
-        reply_->setErrorString(QString::fromUtf8(curl_easy_strerror(CURLcode(rc))));
-    }
-    curl_mime_free(mime);
-    curl_slist_free_all(headers);
-    if (handle)
-        curl_easy_cleanup(handle);
-    return rc;
+        return int(curl_easy_setopt(easy.get(), CURLOPT_MIMEPOST, mime));
+    };
+    return perform(transfer);
 }
 
 int HttpWrapper::runHead()
 {
-    int rc = CURLE_FAILED_INIT;
-    CURL *handle = curl_easy_init();
-    curl_slist *headers = nullptr;
-    if (handle && (rc = setupCommonOptions(handle, &headers)) == CURLE_OK) {
-        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, appendHeaders);
-        curl_easy_setopt(handle, CURLOPT_HEADERDATA, reply_.get());
-        rc = curl_easy_perform(handle);
-        finishTransfer(rc, handle, rc != CURLE_OK);
-    } else {
-        reply_->setErrorString(QString::fromUtf8(curl_easy_strerror(CURLcode(rc))));
-    }
-    curl_slist_free_all(headers);
-    if (handle)
-        curl_easy_cleanup(handle);
-    return rc;
+    Transfer transfer;
+    transfer.options = [&](CurlEasy &easy) {
+        int rc = CURLE_OK;
+        if ((rc = curl_easy_setopt(easy.get(), CURLOPT_NOBODY, 1L)) != CURLE_OK)
+            return rc;
+        return keepHeaders(easy);
+    };
+    return perform(transfer);
 }

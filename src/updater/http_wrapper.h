@@ -8,8 +8,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
+#include <functional>
 
+class CurlEasy;
 struct curl_slist;
 typedef void CURL;
 
@@ -47,12 +48,24 @@ public:
     void onTransferProgress(qint64 total, qint64 now);
 
 private:
+    // What a request type adds to the one transfer road.
+    struct Transfer {
+        std::function<int(CurlEasy &)> options; // the type's own options; a libcurl code
+        bool errorTextOnSetupFailure = true;
+        bool errorTextOnHttpError = false; // a status other than 200 sets the text too
+        int retries = 0;                   // performed again after a time-out
+    };
+    int perform(const Transfer &transfer);
+    int keepBody(CurlEasy &easy);
+    int keepHeaders(CurlEasy &easy);
+    int reportProgress(CurlEasy &easy, bool upload);
+    void setErrorText(int result);
+
     int runGetPost();
     int runDownload();
     int runPut();
     int runForm(bool fileOnly);
     int runHead();
-    void finishTransfer(int result, CURL *handle, bool setErrorText);
 
     HTTP::RequestType type_ = HTTP::Get;
     bool followRedirects_ = true;

@@ -1,5 +1,7 @@
 #include "http_manager.h"
+#include "move_journal.h"
 #include "process_waiter.h"
+#include "staged_move.h"
 #include "update_log.h"
 #include "update_utils.h"
 #include "update_widget.h"
@@ -7,10 +9,13 @@
 #include <QApplication>
 #include <QDebug>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QThread>
 
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 
 Q_DECLARE_METATYPE(uint64_t)
 
@@ -22,6 +27,26 @@ int checkIntervalMs()
     bool ok = false;
     const int value = qEnvironmentVariableIntValue("VANTIRO_UPDATE_CHECK_INTERVAL_MS", &ok);
     return ok && value > 0 ? value : ProcessWaiter::kIntervalMs;
+}
+
+// Crash-safety tests end the process in the middle of the final move, at
+// its "first", "middle" or "last" file; nothing else reads this variable.
+StagedMove::StepHook killDuringMoveForTests()
+{
+    const QByteArray where = qgetenv("VANTIRO_UPDATE_TEST_KILL_DURING_MOVE");
+    if (where.isEmpty())
+        return {};
+    return [where](int index, int count) {
+        const int at = where == "first" ? 0 : where == "middle" ? count / 2 : count - 1;
+        if (index != at)
+            return;
+        qDebug() << "test: killed during the move at file" << index << "of" << count;
+#ifdef Q_OS_WIN
+        std::_Exit(137);
+#else
+        std::raise(SIGKILL);
+#endif
+    };
 }
 
 } // namespace
@@ -42,9 +67,27 @@ int main(int argc, char *argv[])
     startHttpWorkers();
 
     const QString url = QString::fromUtf8(urlArgument);
+#ifdef Q_OS_WIN
     const QString programPath = QFileInfo(QString::fromLocal8Bit(pathArgument)).absoluteFilePath();
+#else
+    // Arguments carry paths in the file-name encoding.
+    const QString programPath = QFileInfo(QFile::decodeName(pathArgument)).absoluteFilePath();
+#endif
     qDebug() << "main program:" << quoted(programPath);
     qDebug() << "url:" << url;
+
+    // A move that an earlier run left unfinished (killed, power cut) is
+    // completed or undone before anything else, so the program folder is
+    // never left mixed.
+    QString recoveryError;
+    const QString journal = MoveJournal::pathIn(QCoreApplication::applicationDirPath() + QStringLiteral("/update"));
+    if (StagedMove::recover(journal, &recoveryError) == StagedMove::Recovery::Failed) {
+        qDebug() << "recovery failed:" << recoveryError;
+        QMessageBox::warning(nullptr, QStringLiteral("更新失败"), QStringLiteral("对不起，解压失败：") + recoveryError,
+                             QMessageBox::Ok);
+        stopHttpWorkers();
+        return -1;
+    }
 
     ProcessWaiter waiter([&] { return ProcessWaiter::isProcessRunning(programPath); },
                          [](int ms) { QThread::msleep(ulong(ms)); }, ProcessWaiter::kMaxChecks, checkIntervalMs());
@@ -56,6 +99,7 @@ int main(int argc, char *argv[])
     int result = 0;
     {
         UpdateWidget widget(url);
+        widget.setMoveStepHook(killDuringMoveForTests());
         widget.show();
         result = app.exec();
         stopHttpWorkers(); // a transfer still running ends first; its result is dropped

@@ -1,5 +1,7 @@
 #include "out_file_stream.h"
 
+#include "extracted_contents.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -7,6 +9,7 @@
 #include <io.h>
 #define sz_write _write
 #define sz_close _close
+#define sz_commit _commit
 #else
 #include <unistd.h>
 #define sz_write ::write
@@ -33,6 +36,8 @@ sz::HRESULT OutFileStream::Write(const void *data, std::uint32_t size, std::uint
     if (fd_ < 0)
         return sz::HR_FAIL;
     const char *p = static_cast<const char *>(data);
+    if (head_.size() < ExtractedContents::kHeadSize)
+        head_.append(p, int(qMin<std::uint32_t>(size, std::uint32_t(ExtractedContents::kHeadSize - head_.size()))));
     std::uint32_t done = 0;
     while (done < size) {
         const auto n = sz_write(fd_, p + done, size - done);
@@ -55,6 +60,11 @@ bool OutFileStream::close(QString *error)
 {
     int closeErrno = 0;
     if (fd_ >= 0) {
+#ifdef _WIN32
+        // No per-volume flush there: each staged file goes to the disk here.
+        if (sz_commit(fd_) != 0 && !writeErrno_)
+            writeErrno_ = errno;
+#endif
         if (sz_close(fd_) != 0)
             closeErrno = errno;
         fd_ = -1;

@@ -2,6 +2,7 @@
 
 #include "com_object.h"
 
+#include <QByteArray>
 #include <QString>
 
 // Writes one extracted item into a newly created file.
@@ -15,6 +16,8 @@ public:
 
     // Closes the file; false (with the reason) when a write or the close failed.
     bool close(QString *error);
+    // The first bytes written, up to ExtractedContents::kHeadSize.
+    QByteArray head() const { return head_; }
 
 private:
     ~OutFileStream();
@@ -22,4 +25,5 @@ private:
     int fd_;
     QString path_;
     int writeErrno_ = 0;
+    QByteArray head_;
 };

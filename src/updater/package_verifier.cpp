@@ -1,10 +1,12 @@
 #include "package_verifier.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 
 #ifdef Q_OS_WIN
@@ -23,41 +25,95 @@ QString PackageVerifier::defaultSignerKeyPath()
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + signerKeyFileName();
 }
 
-bool PackageVerifier::mustBeSigned(const QString &path)
+namespace {
+
+bool isProgramContent(const QByteArray &head)
 {
+    return head.startsWith(QByteArray("\x7f" "ELF", 4));
+}
+
+ExtractedContents::File describe(const QString &path, const QString &relative)
+{
+    ExtractedContents::File out;
+    out.relative = relative;
     const QFileInfo info(path);
-    const QString name = info.fileName().toLower();
-    if (name.endsWith(QLatin1String(".exe")) || name.endsWith(QLatin1String(".dll")))
-        return true;
-#ifdef Q_OS_WIN
-    return false;
-#else
-    if (name.endsWith(signatureSuffix()))
-        return false;
-    if (name.endsWith(QLatin1String(".so")) || name.contains(QLatin1String(".so.")))
-        return true;
-    // Whoever can replace the key can sign the next package.
-    if (info.fileName() == signerKeyFileName())
-        return true;
-    if (info.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther))
-        return true;
+    out.executable = info.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))
-        return file.read(4) == QByteArray("\x7f" "ELF", 4);
-    return false;
+        out.head = file.read(ExtractedContents::kHeadSize);
+    return out;
+}
+
+} // namespace
+
+PackageVerifier::Rule PackageVerifier::ruleFor(const ExtractedContents::File &file, const QSet<QString> &packageFiles)
+{
+    const QString fileName = file.relative.mid(file.relative.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString name = fileName.toLower();
+    if (name.endsWith(QLatin1String(".exe")) || name.endsWith(QLatin1String(".dll")))
+        return Rule::Signed;
+#ifdef Q_OS_WIN
+    Q_UNUSED(packageFiles);
+    return Rule::Free;
+#else
+    if (name.endsWith(signatureSuffix())) {
+        // A signature is data: one that could run is never installed.
+        if (file.executable || isProgramContent(file.head))
+            return Rule::Refused;
+        const QString partner = file.relative.left(file.relative.size() - signatureSuffix().size());
+        if (packageFiles.contains(partner))
+            return Rule::Free; // read when its partner is checked
+    }
+    if (name.endsWith(QLatin1String(".so")) || name.contains(QLatin1String(".so.")))
+        return Rule::Signed;
+    // Whoever can replace the key can sign the next package.
+    if (fileName == signerKeyFileName())
+        return Rule::Signed;
+    if (file.executable || isProgramContent(file.head))
+        return Rule::Signed;
+    return Rule::Free;
 #endif
+}
+
+bool PackageVerifier::mustBeSigned(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return ruleFor(describe(path, name), {}) != Rule::Free;
 }
 
 std::optional<QString> PackageVerifier::findUnverified(const QString &folder, QString *reason) const
 {
+    ExtractedContents contents;
+    const QDir root(folder);
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    QStringList files;
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    for (const QString &file : files) {
-        if (mustBeSigned(file) && !verifyFile(file, reason))
-            return file;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        contents.files << describe(path, root.relativeFilePath(path));
+    }
+    std::sort(contents.files.begin(), contents.files.end(),
+              [](const auto &a, const auto &b) { return a.relative < b.relative; });
+    return findUnverified(folder, contents, reason);
+}
+
+std::optional<QString> PackageVerifier::findUnverified(const QString &folder, const ExtractedContents &contents,
+                                                       QString *reason) const
+{
+    QSet<QString> names;
+    for (const auto &file : contents.files)
+        names.insert(file.relative);
+    for (const auto &file : contents.files) {
+        const QString path = folder + QLatin1Char('/') + file.relative;
+        switch (ruleFor(file, names)) {
+        case Rule::Free: break;
+        case Rule::Refused:
+            if (reason)
+                *reason = QStringLiteral("a signature file must not be a program");
+            return path;
+        case Rule::Signed:
+            if (!verifyFile(path, reason))
+                return path;
+            break;
+        }
     }
     return std::nullopt;
 }

@@ -1,138 +1,288 @@
 #include "staged_move.h"
 
+#include "archive_item_path.h"
+#include "native_file_system.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
-
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
-bool renamePath(const QString &from, const QString &to, QString *error)
+using Kind = NativeFileSystem::Kind;
+
+QString parentOf(const QString &relative)
 {
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(from.toStdWString()), std::filesystem::path(to.toStdWString()), ec);
-    if (ec && error)
-        *error = QStringLiteral("%1 -> %2: %3").arg(from, to, QString::fromLocal8Bit(ec.message().c_str()));
-    return !ec;
+    const int slash = relative.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : relative.left(slash);
 }
 
-bool existsNoFollow(const QString &path)
+// A journal names only places inside the folder it lies in and paths that
+// stay inside the target, whoever wrote it.
+bool plausible(const MoveJournal::Plan &plan, const QString &journalPath)
 {
-    std::error_code ec;
-    return std::filesystem::symlink_status(std::filesystem::path(path.toStdWString()), ec).type()
-        != std::filesystem::file_type::not_found;
+    const QString home = QFileInfo(journalPath).absolutePath();
+    auto inHome = [&](const QString &path) { return QFileInfo(path).absolutePath() == home; };
+    auto relativeOk = [](const QString &relative) {
+        return ArchiveItemPath::relativePath(relative).value_or(QString()) == relative;
+    };
+    if (!inHome(plan.staging) || !inHome(plan.backup) || !QFileInfo(plan.target).isAbsolute())
+        return false;
+    for (const QString &f : plan.folders + plan.files) {
+        if (!relativeOk(f))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
-StagedMove::StagedMove(const QString &stagingFolder, const QString &targetFolder, const QString &backupFolder)
+StagedMove::StagedMove(const QString &stagingFolder, const QString &targetFolder, const QString &backupFolder,
+                       const QString &journalPath)
     : staging_(QDir(stagingFolder).absolutePath()), target_(QDir(targetFolder).absolutePath()),
-      backup_(QDir(backupFolder).absolutePath())
+      backup_(QDir(backupFolder).absolutePath()), journal_(journalPath)
 {
 }
 
-bool StagedMove::makeParents(const QString &relative)
+StagedMove::StagedMove(const MoveJournal::Plan &plan, const QString &journalPath)
+    : staging_(plan.staging), target_(plan.target), backup_(plan.backup), journal_(journalPath),
+      files_(plan.files), newFolders_(plan.folders), contentsGiven_(true)
 {
-    const QStringList parts = relative.split(QLatin1Char('/'));
-    QString dir = target_;
-    for (int i = 0; i + 1 < parts.size(); ++i) {
-        dir += QLatin1Char('/') + parts.at(i);
-        const QFileInfo info(dir);
-        if (info.isDir())
-            continue;
-        if (info.exists() || info.isSymLink()) {
-            error_ = QStringLiteral("%1 is not a folder").arg(dir);
-            return false;
-        }
-        if (!QDir().mkdir(dir)) {
-            error_ = QStringLiteral("cannot create %1").arg(dir);
-            return false;
-        }
-        createdDirs_ << dir;
+}
+
+void StagedMove::setContents(const QStringList &files, const QStringList &folders)
+{
+    files_ = files;
+    folders_ = folders;
+    contentsGiven_ = true;
+}
+
+void StagedMove::fail(const QString &message)
+{
+    if (error_.isEmpty())
+        error_ = message;
+}
+
+bool StagedMove::plan()
+{
+    const QDir staging(staging_);
+    if (!contentsGiven_) {
+        QDirIterator it(staging_, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files_ << staging.relativeFilePath(it.next());
+        // Folders of the package that hold no file still have to exist.
+        QDirIterator dirs(staging_, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (dirs.hasNext())
+            folders_ << staging.relativeFilePath(dirs.next());
     }
+    files_.sort();
+
+    // Every folder the files need, parents first (a parent sorts before its
+    // children). A folder whose parent is new is new itself: no probe.
+    QSet<QString> needed;
+    auto need = [&needed](QString dir) {
+        for (; !dir.isEmpty() && !needed.contains(dir); dir = parentOf(dir))
+            needed.insert(dir);
+    };
+    for (const QString &folder : qAsConst(folders_))
+        need(folder);
+    for (const QString &file : qAsConst(files_))
+        need(parentOf(file));
+    QStringList folders(needed.begin(), needed.end());
+    folders.sort();
+    QSet<QString> fresh;
+    for (const QString &folder : qAsConst(folders)) {
+        if (fresh.contains(parentOf(folder))) {
+            fresh.insert(folder);
+            continue;
+        }
+        switch (NativeFileSystem::kindOf(targetOf(folder))) {
+        case Kind::Folder: break;
+        case Kind::Missing: fresh.insert(folder); break;
+        default: fail(QStringLiteral("%1 is not a folder").arg(targetOf(folder))); return false;
+        }
+    }
+    for (const QString &folder : qAsConst(folders)) {
+        if (fresh.contains(folder))
+            newFolders_ << folder;
+    }
+    for (const QString &file : qAsConst(files_)) {
+        if (fresh.contains(parentOf(file)))
+            continue; // its folder is new, so is the file
+        switch (NativeFileSystem::kindOf(targetOf(file))) {
+        case Kind::Missing: break;
+        case Kind::Folder: fail(QStringLiteral("%1 is a folder").arg(targetOf(file))); return false;
+        default: oldFiles_.insert(file); break;
+        }
+    }
+    oldFilesKnown_ = true;
     return true;
 }
 
 bool StagedMove::run()
 {
-    QStringList files;
-    QDirIterator it(staging_, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(staging_).relativeFilePath(it.next());
-    files.sort();
-    // Folders of the package that hold no file still have to exist.
-    QStringList folders;
-    QDirIterator dirs(staging_, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (dirs.hasNext())
-        folders << QDir(staging_).relativeFilePath(dirs.next());
-    folders.sort();
-    for (const QString &folder : folders) {
-        if (!makeParents(folder + QStringLiteral("/."))) {
-            rollBack();
-            return false;
-        }
+    if (!plan())
+        return false; // nothing was touched
+    if (!NativeFileSystem::flushVolumeOf(staging_)) {
+        fail(QStringLiteral("cannot flush %1 to the disk").arg(staging_));
+        return false;
     }
+    MoveJournal::Plan record{staging_, backup_, target_, newFolders_, files_};
+    if (!journal_.write(record, &error_)) {
+        journal_.remove();
+        return false;
+    }
+    if (forward())
+        return finish();
+    QString ignored;
+    journal_.markRollBack(&ignored);
+    rollBack();
+    return false;
+}
 
-    for (const QString &relative : files) {
-        Step step{relative};
-        const QString to = target_ + QLatin1Char('/') + relative;
-        if (!makeParents(relative)) {
-            rollBack();
-            return false;
-        }
-        if (existsNoFollow(to)) {
-            if (QFileInfo(to).isDir() && !QFileInfo(to).isSymLink()) {
-                error_ = QStringLiteral("%1 is a folder").arg(to);
-                steps_ << step;
-                rollBack();
-                return false;
-            }
-            const QString saved = backup_ + QLatin1Char('/') + relative;
-            if (!QDir().mkpath(QFileInfo(saved).absolutePath()) || !renamePath(to, saved, &error_)) {
-                if (error_.isEmpty())
-                    error_ = QStringLiteral("cannot back up %1").arg(to);
-                steps_ << step;
-                rollBack();
-                return false;
-            }
-            step.backedUp = true;
-        }
-        steps_ << step;
-        if (!renamePath(staging_ + QLatin1Char('/') + relative, to, &error_)) {
-            rollBack();
-            return false;
-        }
-        steps_.last().moved = true;
+bool StagedMove::ensureBackupFolder(const QString &relative)
+{
+    const QString parent = parentOf(relative);
+    if (backupFolders_.contains(parent))
+        return true;
+    if (!QDir().mkpath(backup_ + QLatin1Char('/') + parent)) {
+        fail(QStringLiteral("cannot create %1").arg(backup_ + QLatin1Char('/') + parent));
+        return false;
     }
+    backupFolders_.insert(parent);
+    return true;
+}
+
+bool StagedMove::forwardOne(const QString &relative, int index)
+{
+    const QString staged = stagedOf(relative);
+    const QString to = targetOf(relative);
+    bool hasOld = false;
+    if (oldFilesKnown_) {
+        hasOld = oldFiles_.contains(relative);
+    } else {
+        // Completing an earlier move: files already moved are done.
+        if (NativeFileSystem::kindOf(staged) == Kind::Missing)
+            return true;
+        const Kind kind = NativeFileSystem::kindOf(to);
+        if (kind == Kind::Folder) {
+            fail(QStringLiteral("%1 is a folder").arg(to));
+            return false;
+        }
+        hasOld = kind != Kind::Missing;
+    }
+    if (hasOld && (!ensureBackupFolder(relative) || !NativeFileSystem::rename(to, backupOf(relative), &error_)))
+        return false;
+    if (hook_)
+        hook_(index, files_.size());
+    return NativeFileSystem::rename(staged, to, &error_);
+}
+
+bool StagedMove::forward()
+{
+    for (const QString &folder : qAsConst(newFolders_)) {
+        if (!NativeFileSystem::makeFolder(targetOf(folder))) {
+            fail(QStringLiteral("cannot create %1").arg(targetOf(folder)));
+            return false;
+        }
+    }
+    for (int i = 0; i < files_.size(); ++i) {
+        if (!forwardOne(files_.at(i), i))
+            return false;
+    }
+    return true;
+}
+
+bool StagedMove::finish()
+{
+    // The renames reach the disk before the journal that could undo them goes.
+    NativeFileSystem::flushVolumeOf(target_);
+    if (!journal_.remove())
+        qDebug() << "cannot remove" << journal_.path();
     QDir(backup_).removeRecursively();
     return true;
 }
 
-void StagedMove::rollBack()
+bool StagedMove::rollBack()
 {
     qDebug() << "move failed, rolling back:" << error_;
+    // What each file went through shows on the disk: a staged file that is
+    // gone was moved in; a backup that exists holds the old version.
     bool restored = true;
-    for (int i = steps_.size() - 1; i >= 0; --i) {
-        const Step &step = steps_.at(i);
-        const QString to = target_ + QLatin1Char('/') + step.relative;
-        if (step.moved) {
-            const QString back = staging_ + QLatin1Char('/') + step.relative;
-            QDir().mkpath(QFileInfo(back).absolutePath());
-            if (!renamePath(to, back, nullptr))
-                QFile::remove(to);
+    for (int i = files_.size() - 1; i >= 0; --i) {
+        const QString &relative = files_.at(i);
+        const QString to = targetOf(relative);
+        const QString staged = stagedOf(relative);
+        if (NativeFileSystem::kindOf(staged) == Kind::Missing && NativeFileSystem::kindOf(to) != Kind::Missing) {
+            QDir().mkpath(QFileInfo(staged).absolutePath());
+            if (!NativeFileSystem::rename(to, staged, nullptr) && !QFile::remove(to)) {
+                restored = false;
+                qDebug() << "cannot take back" << to;
+                continue;
+            }
         }
-        if (step.backedUp && !renamePath(backup_ + QLatin1Char('/') + step.relative, to, nullptr)) {
+        const QString saved = backupOf(relative);
+        if (NativeFileSystem::kindOf(saved) != Kind::Missing && !NativeFileSystem::rename(saved, to, nullptr)) {
             restored = false;
             qDebug() << "cannot restore" << to;
         }
     }
-    for (int i = createdDirs_.size() - 1; i >= 0; --i)
-        QDir().rmdir(createdDirs_.at(i));
-    steps_.clear();
-    createdDirs_.clear();
-    if (restored) // otherwise the old files stay where they can be recovered
-        QDir(backup_).removeRecursively();
+    for (int i = newFolders_.size() - 1; i >= 0; --i)
+        QDir().rmdir(targetOf(newFolders_.at(i)));
+    if (!restored) {
+        // The old files stay in the backup and the journal stays, so the
+        // next run tries again.
+        fail(QStringLiteral("cannot restore every file of %1").arg(target_));
+        return false;
+    }
+    NativeFileSystem::flushVolumeOf(target_);
+    journal_.remove();
+    QDir(backup_).removeRecursively();
+    return true;
+}
+
+StagedMove::Recovery StagedMove::recover(const QString &journalPath, QString *error)
+{
+    MoveJournal journal(journalPath);
+    MoveJournal::Plan plan;
+    const MoveJournal::State state = journal.read(&plan);
+    auto failed = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return Recovery::Failed;
+    };
+    switch (state) {
+    case MoveJournal::State::Missing: return Recovery::Nothing;
+    case MoveJournal::State::Incomplete:
+        // Cut short while being written: no file had been moved yet.
+        qDebug() << "dropping unfinished move journal" << journalPath;
+        journal.remove();
+        return Recovery::Nothing;
+    case MoveJournal::State::Unreadable: return failed(QStringLiteral("unreadable move journal %1").arg(journalPath));
+    case MoveJournal::State::Forward:
+    case MoveJournal::State::RollBack: break;
+    }
+    if (!plausible(plan, journalPath))
+        return failed(QStringLiteral("move journal %1 names places it may not").arg(journalPath));
+    // Without the staged files, moved and untouched files look alike.
+    if (NativeFileSystem::kindOf(plan.staging) != Kind::Folder)
+        return failed(QStringLiteral("the staging folder %1 of the unfinished move is gone").arg(plan.staging));
+
+    StagedMove move(plan, journalPath);
+    if (state == MoveJournal::State::Forward) {
+        qDebug() << "completing the unfinished move into" << plan.target;
+        if (move.forward() && move.finish()) {
+            QDir(plan.staging).removeRecursively();
+            return Recovery::RolledForward;
+        }
+        QString ignored;
+        journal.markRollBack(&ignored);
+    }
+    qDebug() << "undoing the unfinished move into" << plan.target;
+    if (!move.rollBack())
+        return failed(move.errorString());
+    QDir(plan.staging).removeRecursively();
+    return Recovery::RolledBack;
 }

@@ -1,36 +1,74 @@
 #pragma once
 
+#include "move_journal.h"
+
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 // Moves every file of a staging folder to the same relative path under a
 // target folder. Each file is replaced by rename, never written in place: an
 // existing file is first renamed into a backup folder, then the new one is
-// renamed into its place. When any step fails, everything done so far is
+// renamed into its place. When a step fails, everything done so far is
 // undone in reverse order, so the target folder ends as it was. Staging and
 // backup must be on the target's volume.
+//
+// Before the first rename the staged files are flushed to the disk and the
+// plan is written to a journal; the journal goes after the last rename. A
+// process killed in between leaves the journal, and recover() then completes
+// the move, or undoes it when the journal says it was being undone, so the
+// target ends exactly old or exactly new.
 class StagedMove
 {
 public:
-    StagedMove(const QString &stagingFolder, const QString &targetFolder, const QString &backupFolder);
+    enum class Recovery { Nothing, RolledForward, RolledBack, Failed };
+    // Told of each file just before its new version is renamed into place
+    // (after the old one went to the backup): index, count.
+    using StepHook = std::function<void(int, int)>;
+
+    StagedMove(const QString &stagingFolder, const QString &targetFolder, const QString &backupFolder,
+               const QString &journalPath);
+
+    // What the extraction wrote, relative to the staging folder; when not
+    // given, the staging folder is walked.
+    void setContents(const QStringList &files, const QStringList &folders);
+    void setStepHook(StepHook hook) { hook_ = std::move(hook); }
 
     bool run();
     QString errorString() const { return error_; }
 
+    // Finishes a move an earlier process left unfinished (journal at
+    // journalPath); Nothing when there is no journal.
+    static Recovery recover(const QString &journalPath, QString *error);
+
 private:
-    struct Step {
-        QString relative;
-        bool backedUp = false;
-        bool moved = false;
-    };
-    bool makeParents(const QString &relative);
-    void rollBack();
+    explicit StagedMove(const MoveJournal::Plan &plan, const QString &journalPath);
+
+    bool plan();
+    bool forward();
+    bool forwardOne(const QString &relative, int index);
+    bool ensureBackupFolder(const QString &relative);
+    bool rollBack();
+    bool finish();
+    void fail(const QString &message);
+    QString targetOf(const QString &relative) const { return target_ + QLatin1Char('/') + relative; }
+    QString stagedOf(const QString &relative) const { return staging_ + QLatin1Char('/') + relative; }
+    QString backupOf(const QString &relative) const { return backup_ + QLatin1Char('/') + relative; }
 
     QString staging_;
     QString target_;
     QString backup_;
-    QVector<Step> steps_;
-    QStringList createdDirs_;
+    MoveJournal journal_;
+    QStringList files_;
+    QStringList folders_;      // of the package, relative
+    QStringList newFolders_;   // not in the target before, parents first
+    QSet<QString> oldFiles_;   // files with an old version in the target
+    bool oldFilesKnown_ = false;
+    QSet<QString> backupFolders_;
+    bool contentsGiven_ = false;
+    StepHook hook_;
     QString error_;
 };

@@ -5,6 +5,7 @@
 #include "zip_archive_extracter.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,26 @@ UpdateWidget::UpdateWidget(const QString &url, QWidget *parent, const QString &p
 UpdateWidget::~UpdateWidget()
 {
     waitForExtraction();
+    // Closed during the download: its result is dropped, and so is what it
+    // wrote, so a full disk does not stay full.
+    if (run_.state() == UpdateRun::State::Downloading)
+        QFile::remove(packagePath_);
+}
+
+void UpdateWidget::closeEvent(QCloseEvent *event)
+{
+    // Once files are being extracted and moved, the outcome decides the exit
+    // code; closing now would report success for an update that may still
+    // fail. The window says why it stays.
+    if (run_.state() == UpdateRun::State::Extracting) {
+        qDebug() << "close refused during the extraction";
+        progressBar_->setFormat(busyText());
+        progressBar_->setAlignment(Qt::AlignCenter);
+        progressBar_->setTextVisible(true);
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void UpdateWidget::buildForm()
@@ -126,6 +147,9 @@ void UpdateWidget::onRunStateChanged(UpdateRun::State state)
         close(); // the last window: the event loop ends with 0
         break;
     case UpdateRun::State::Failed:
+        // A failed download leaves no partial package behind.
+        if (!extractionThread_.joinable())
+            QFile::remove(packagePath_);
         QMessageBox::warning(this, run_.failureTitle(), run_.failureText(), QMessageBox::Ok);
         QCoreApplication::exit(-1);
         break;
@@ -144,6 +168,7 @@ void UpdateWidget::onDownloadFinished(ReplyPtr reply)
     auto *extracter = new ZipArchiveExtracter(packagePath, programFolder);
     extracter->setProgramFolder(programFolder_);
     extracter->setSignerKeyPath(programFolder_ + QLatin1Char('/') + PackageVerifier::signerKeyFileName());
+    extracter->setMoveStepHook(moveStepHook_);
     connect(extracter, &ZipArchiveExtracter::signalProgress, this, &UpdateWidget::onExtractProgress);
     connect(extracter, &ZipArchiveExtracter::signalSuccess, this, [this, extracter] {
         extracter->deleteLater();

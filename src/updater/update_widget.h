@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http_reply.h"
+#include "staged_move.h"
 #include "update_run.h"
 
 #include <QPoint>
@@ -28,12 +29,19 @@ public:
     ~UpdateWidget() override;
 
     void setUrl(const QString &url) { url_ = url; }
+    // Handed to the extraction's final move (tests stop the process there).
+    void setMoveStepHook(StagedMove::StepHook hook) { moveStepHook_ = std::move(hook); }
     void startDownload();
     // Blocks until a running extraction has ended (also after the window was
     // closed), so nothing is restarted while files are still being moved.
     void waitForExtraction();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Text shown when a close is refused while files are being replaced.
+    static QString busyText() { return QStringLiteral("正在安装更新，完成前请勿关闭"); }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 public slots:
     void onDownloadError(int code);
@@ -62,4 +70,5 @@ private:
     std::thread extractionThread_;
     bool dragging_ = false;
     QPoint lastMousePosition_;
+    StagedMove::StepHook moveStepHook_;
 };

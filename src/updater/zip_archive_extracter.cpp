@@ -5,14 +5,16 @@
 #include "bit_extractor.h"
 #include "archive_item_path.h"
 #include "bit_library.h"
+#include "move_journal.h"
+#include "native_file_system.h"
 #include "package_verifier.h"
-#include "staged_move.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -27,6 +29,28 @@ QString native(const QString &path)
 QString joinNative(const QString &folder, const QString &relative)
 {
     return native(folder + QLatin1Char('/') + relative);
+}
+
+QString parentOf(const QString &relative)
+{
+    const int slash = relative.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : relative.left(slash);
+}
+
+QString failureText(const QString &what, const QString &archive, const QString &folder)
+{
+    return QStringLiteral("%1 archPath:%2 exDir:%3").arg(what, archive, folder);
+}
+
+// Staging folders of earlier runs that were cut short, once no journal
+// needs them any more.
+void removeStaleStaging(const QString &packageFolder)
+{
+    const QDir dir(packageFolder);
+    for (const QString &name : dir.entryList({QStringLiteral("staging-*")}, QDir::Dirs | QDir::Hidden)) {
+        qDebug() << "removing stale" << dir.filePath(name);
+        QDir(dir.filePath(name)).removeRecursively();
+    }
 }
 
 } // namespace
@@ -55,26 +79,46 @@ QString ZipArchiveExtracter::fallbackLibraryPath() const
 
 QVector<std::uint32_t> ZipArchiveExtracter::filterExtractableItems(const QVector<BitArchiveItem> &items) const
 {
+    using Kind = NativeFileSystem::Kind;
+    // Whether a folder of the program folder exists, asked once per folder;
+    // nothing below a missing folder exists, so its items need no probe.
+    QHash<QString, bool> folderExists{{QString(), true}};
+    std::function<bool(const QString &)> exists = [&](const QString &relative) {
+        const auto known = folderExists.constFind(relative);
+        if (known != folderExists.constEnd())
+            return known.value();
+        const bool there = exists(parentOf(relative))
+            && NativeFileSystem::kindOf(joinNative(extractFolder_, relative)) == Kind::Folder;
+        folderExists.insert(relative, there);
+        return there;
+    };
+    QHash<QString, bool> writable; // an item named twice is probed once
     QVector<std::uint32_t> kept;
     for (const BitArchiveItem &item : items) {
         const auto relative = ArchiveItemPath::relativePath(item.path);
         if (!relative)
             continue; // refused by the extraction itself
-        const QString target = joinNative(extractFolder_, *relative);
-        const QFileInfo info(target);
-        if (!info.exists() || info.isDir()) {
+        if (item.isDir || !exists(parentOf(*relative))) {
             kept << item.index;
             continue;
         }
-        // Opening for append changes nothing; files held by running programs
-        // fail here and are left out instead of failing the whole update.
-        QFile probe(target);
-        if (probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            probe.close();
-            kept << item.index;
-        } else {
-            qDebug() << "can not write:" << target;
+        auto seen = writable.constFind(*relative);
+        if (seen == writable.constEnd()) {
+            const QString target = joinNative(extractFolder_, *relative);
+            bool ok = true;
+            if (NativeFileSystem::kindOf(target) != Kind::Missing && !QFileInfo(target).isDir()) {
+                // Opening for append changes nothing; files held by running
+                // programs fail here and are left out instead of failing
+                // the whole update.
+                QFile probe(target);
+                ok = probe.open(QIODevice::WriteOnly | QIODevice::Append);
+                if (!ok)
+                    qDebug() << "can not write:" << target;
+            }
+            seen = writable.insert(*relative, ok);
         }
+        if (seen.value())
+            kept << item.index;
     }
     return kept;
 }
@@ -108,9 +152,22 @@ void ZipArchiveExtracter::extract()
         }
     }
 
+    // A move an earlier run left unfinished is completed or undone before
+    // anything else touches the program folder.
+    const QString packageFolder = QFileInfo(archivePath_).absolutePath();
+    const QString journalPath = MoveJournal::pathIn(packageFolder);
+    QString recoveryError;
+    if (StagedMove::recover(journalPath, &recoveryError) == StagedMove::Recovery::Failed) {
+        const QString message = failureText(QStringLiteral("Cannot finish the earlier update: ") + recoveryError,
+                                            archivePath_, extractFolder_);
+        qDebug() << "extract fail:" << message;
+        emit signalFail(message);
+        return;
+    }
+    removeStaleStaging(packageFolder);
+
     // A fresh, empty staging folder beside the package: same volume as the
     // program folder, so the final move is a set of renames.
-    const QString packageFolder = QFileInfo(archivePath_).absolutePath();
     QTemporaryDir staging(packageFolder + QStringLiteral("/staging-XXXXXX"));
     if (!staging.isValid()) {
         const QString message = QStringLiteral("%1 archPath:%2 exDir:%3")
@@ -121,6 +178,7 @@ void ZipArchiveExtracter::extract()
         return;
     }
 
+    ExtractedContents contents;
     try {
         BitLibrary library(native(libraryPath));
         BitArchiveReader reader(library, archivePath_, QString());
@@ -138,7 +196,8 @@ void ZipArchiveExtracter::extract()
         extractor.setTotalCallback([this](std::uint64_t total) { onTotal(total); });
         extractor.setFileCallback([this](const QString &name) { onFile(name); });
         extractor.setOverwriteMode(BitExtractor::OverwriteMode::Overwrite);
-        extractor.extract(reader, std::vector<std::uint32_t>(selected.begin(), selected.end()), staging.path());
+        contents = extractor.extract(reader, std::vector<std::uint32_t>(selected.begin(), selected.end()),
+                                     staging.path());
     } catch (const BitException &e) {
         const QString message = QStringLiteral("%1 archPath:%2 exDir:%3")
                                     .arg(QString::fromLocal8Bit(e.what()), archivePath_, extractFolder_);
@@ -155,7 +214,7 @@ void ZipArchiveExtracter::extract()
     }
 
     QString reason;
-    const auto unsigned_ = PackageVerifier(signerKeyPath_).findUnverified(staging.path(), &reason);
+    const auto unsigned_ = PackageVerifier(signerKeyPath_).findUnverified(staging.path(), contents, &reason);
     if (unsigned_) {
         const QString relative = QDir(staging.path()).relativeFilePath(*unsigned_);
         const QString message = QStringLiteral("文件签名无效：%1 (%2)").arg(native(relative), reason);
@@ -164,8 +223,13 @@ void ZipArchiveExtracter::extract()
         return;
     }
 
-    StagedMove move(staging.path(), extractFolder_, staging.path() + QStringLiteral(".old"));
+    StagedMove move(staging.path(), extractFolder_, staging.path() + QStringLiteral(".old"), journalPath);
+    move.setContents(contents.filePaths(), contents.folders);
+    move.setStepHook(moveStepHook_);
     if (!move.run()) {
+        // An undo that could not finish needs the staged files next time.
+        if (QFileInfo::exists(journalPath))
+            staging.setAutoRemove(false);
         const QString message = QStringLiteral("%1 archPath:%2 exDir:%3")
                                     .arg(QStringLiteral("Cannot move files into place: ") + move.errorString(),
                                          archivePath_, extractFolder_);

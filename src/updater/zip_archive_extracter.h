@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bit_archive_item.h"
+#include "staged_move.h"
 
 #include <QObject>
 #include <QString>
@@ -11,7 +12,10 @@
 // Unpacks the update package into the program folder on its own thread:
 // extracts into a fresh staging folder beside the package, checks the
 // signatures of its executable files, then moves everything into place (all
-// or nothing). Ends with exactly one of signalSuccess or signalFail.
+// or nothing, also when the process is killed during the move: the next
+// extraction, or the next start of the updater, finishes or undoes it from
+// the journal in the package folder). Ends with exactly one of signalSuccess
+// or signalFail.
 class ZipArchiveExtracter : public QObject
 {
     Q_OBJECT
@@ -22,6 +26,8 @@ public:
     // in the sibling folder "common"); the program's folder by default.
     void setProgramFolder(const QString &folder) { programFolder_ = folder; }
     void setSignerKeyPath(const QString &path) { signerKeyPath_ = path; }
+    // Told of every file of the final move (tests stop the process there).
+    void setMoveStepHook(StagedMove::StepHook hook) { moveStepHook_ = std::move(hook); }
 
     void extract();
     QVector<std::uint32_t> filterExtractableItems(const QVector<BitArchiveItem> &items) const;
@@ -45,4 +51,5 @@ private:
     std::uint64_t totalSize_ = 0;
     QString programFolder_;
     QString signerKeyPath_;
+    StagedMove::StepHook moveStepHook_;
 };

@@ -54,6 +54,10 @@ private slots:
         LoopbackHttpServer::Route bigPack;
         bigPack.body = big.bytes();
         server_.setRoute(QStringLiteral("/big.zip"), bigPack);
+        // The same with a wrong checksum in its last item.
+        const int last = bigPack.body.lastIndexOf("new a");
+        bigPack.body[last] = 'N';
+        server_.setRoute(QStringLiteral("/big-damaged.zip"), bigPack);
         ZipWriter zip;
         zip.addFile("a.txt", QByteArray(200000, 'n'));
         zip.addFile("sub/b.txt", "new b");
@@ -144,6 +148,10 @@ private slots:
         QCOMPARE(boxTitle, QStringLiteral("更新失败"));
         QCOMPARE(boxText, text.contains(QLatin1String("%1")) ? text.arg(root_->path()) : text);
         QCOMPARE(tree(prog_), before);
+        // A failed download leaves no partial package; a failed extraction
+        // keeps the package it could not use.
+        QCOMPARE(QFile::exists(prog_ + QStringLiteral("/update/updatePack.zip")),
+                 text.startsWith(QStringLiteral("对不起，解压失败")));
     }
 
     void closedDuringDownloadEndsWithZeroAndChangesNothing()
@@ -160,27 +168,51 @@ private slots:
             QCOMPARE(QApplication::exec(), 0);
         } // the window is gone before its download ends: the result is dropped
         QCOMPARE(tree(prog_), before);
+        QVERIFY(!QFile::exists(prog_ + QStringLiteral("/update/updatePack.zip")));
     }
 
-    // Closed while the files are being extracted: the event loop ends with 0
-    // and the program folder is either wholly updated or as it was.
-    void closedDuringExtractionLeavesNoHalfUpdate()
+    // A close while the files are being extracted and moved is refused, and
+    // the window says so; the outcome of the extraction decides the exit code.
+    void closeDuringExtractionIsRefused_data()
     {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("extraction succeeds") << "/big.zip" << 0;
+        QTest::newRow("extraction then fails") << "/big-damaged.zip" << -1;
+    }
+    void closeDuringExtractionIsRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, exitCode);
         QVERIFY(QFile::link(QStringLiteral("/usr/lib/p7zip/7z.so"), prog_ + QStringLiteral("/7z.so")));
         const QStringList before = tree(prog_);
-        UpdateWidget widget(server_.url(QStringLiteral("/big.zip")), nullptr, prog_);
+        UpdateWidget widget(server_.url(path), nullptr, prog_);
         auto *bar = widget.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+        bool refused = false;
         connect(bar, &QProgressBar::valueChanged, &widget, [&](int v) {
-            if (v > 50)
-                widget.close();
+            if (v > 50 && !refused) {
+                refused = !widget.close();
+                QVERIFY(widget.isVisible());
+                QVERIFY(bar->isTextVisible());
+                QCOMPARE(bar->text(), UpdateWidget::busyText());
+            }
         });
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::Ok)->click();
+        });
+        poll.start(50);
         widget.show();
-        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(QApplication::exec(), exitCode);
         widget.waitForExtraction();
-        const QStringList after = tree(prog_);
-        const bool updated = readAll(prog_ + QStringLiteral("/a.txt")) == "new a"
-            && QFileInfo(prog_ + QStringLiteral("/f/39")).size() == (1 << 20);
-        QVERIFY(updated || after == before);
+        QVERIFY(refused);
+        if (exitCode == 0) {
+            QCOMPARE(readAll(prog_ + QStringLiteral("/a.txt")), QByteArray("new a"));
+            QCOMPARE(QFileInfo(prog_ + QStringLiteral("/f/39")).size(), qint64(1 << 20));
+        } else {
+            QCOMPARE(tree(prog_), before);
+        }
     }
 
     void dragsByThePanelOnly()

@@ -177,6 +177,48 @@ private slots:
         QVERIFY(out.progress.last().second > 0);
     }
 
+    // Item names and program folders in any script: nothing on the way may
+    // go through the C locale.
+    void nonAsciiNames_data()
+    {
+        QTest::addColumn<QString>("folder"); // the program folder, under the temporary root
+        QTest::addColumn<QByteArray>("prefix"); // of every item in the package
+        QTest::newRow("Chinese items") << "prog" << QByteArray("程序文件/");
+        QTest::newRow("Chinese program folder") << "用户/远程桌面" << QByteArray();
+        QTest::newRow("both, with accents") << "Zoë/更新" << QByteArray("数据 ü/");
+    }
+    void nonAsciiNames()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QByteArray, prefix);
+        if (folder != QLatin1String("prog")) {
+            const QString moved = root_->filePath(folder);
+            QVERIFY(QDir().mkpath(QFileInfo(moved).absolutePath()));
+            QVERIFY(QDir().rename(prog_, moved));
+            prog_ = moved;
+            archive_ = prog_ + QStringLiteral("/update/updatePack.zip");
+            QFile::remove(prog_ + QStringLiteral("/7z.so"));
+            QVERIFY(QFile::link(QStringLiteral(SEVEN_ZIP_LIBRARY), prog_ + QStringLiteral("/7z.so")));
+        }
+        QVERIFY(writeAll(prog_ + QStringLiteral("/") + QString::fromUtf8(prefix) + QStringLiteral("说明.txt"), "旧"));
+        ZipWriter zip;
+        zip.addFile(prefix + "说明.txt", "新的说明");
+        zip.addFile(prefix + "子目录/数据.bin", "数据");
+        zip.addFile("a.txt", "new a");
+        addSigned(zip, prefix + "程序", program_, 0100755, "signer");
+        QVERIFY(zip.write(archive_));
+        const Outcome out = run();
+        QVERIFY2(out.succeeded, qPrintable(out.failure));
+        const QString base = prog_ + QLatin1Char('/') + QString::fromUtf8(prefix);
+        QCOMPARE(readAll(base + QStringLiteral("说明.txt")), QByteArray("新的说明"));
+        QCOMPARE(readAll(base + QStringLiteral("子目录/数据.bin")), QByteArray("数据"));
+        QCOMPARE(readAll(base + QStringLiteral("程序")), program_);
+        QVERIFY(QFileInfo(base + QStringLiteral("程序")).isExecutable());
+        QCOMPARE(readAll(prog_ + QStringLiteral("/a.txt")), QByteArray("new a"));
+        QCOMPARE(QDir(prog_ + QStringLiteral("/update")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("updatePack.zip")});
+    }
+
     void libraryLocation_data()
     {
         QTest::addColumn<QString>("where"); // "prog", "common", "parent", "neither", "neither-common"
@@ -325,6 +367,10 @@ private slots:
         QTest::newRow("ELF without execute bit") << "elf" << "plugin.bin";
         QTest::newRow("library by name") << "so" << "libcore.so.2";
         QTest::newRow("unsigned replacement of the key") << "key" << "update_signer.pem";
+        QTest::newRow("program named .sig, no partner") << "sig-program" << "payload.sig";
+        QTest::newRow("ELF named .sig, no execute bit") << "sig-elf" << "payload.sig";
+        QTest::newRow("executable signature of a signed file") << "sig-exec-partner" << "deskui.sig";
+        QTest::newRow("ELF as the signature of a file") << "sig-elf-partner" << "notes.txt.sig";
     }
     void packageCheck()
     {
@@ -346,6 +392,16 @@ private slots:
             zip.addFile("plugin.bin", program_, 0100644);
         } else if (case_ == QLatin1String("so")) {
             zip.addFile("libcore.so.2", "not really ELF", 0100644);
+        } else if (case_ == QLatin1String("sig-program")) {
+            zip.addFile("payload.sig", program_, 0100755);
+        } else if (case_ == QLatin1String("sig-elf")) {
+            zip.addFile("payload.sig", program_, 0100644);
+        } else if (case_ == QLatin1String("sig-exec-partner")) {
+            zip.addFile("deskui", program_, 0100755);
+            zip.addFile("deskui.sig", signWith(keys_.filePath("signer.key"), program_), 0100755);
+        } else if (case_ == QLatin1String("sig-elf-partner")) {
+            zip.addFile("notes.txt", "plain text");
+            zip.addFile("notes.txt.sig", program_, 0100644);
         } else {
             zip.addFile("update_signer.pem", readAll(keys_.filePath("other.pub")), 0100644);
         }

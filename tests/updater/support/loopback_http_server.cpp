@@ -43,9 +43,27 @@ private:
         const int end = head_.indexOf("\r\n\r\n");
         if (end < 0)
             return;
+        // A request with a body (PUT, form POST) is answered once it is all here.
+        qint64 bodyLength = 0;
+        bool expectContinue = false;
+        for (const QByteArray &line : head_.left(end).split('\n')) {
+            const QByteArray lower = line.trimmed().toLower();
+            if (lower.startsWith("content-length:"))
+                bodyLength = lower.mid(15).trimmed().toLongLong();
+            if (lower == "expect: 100-continue")
+                expectContinue = true;
+        }
+        if (head_.size() - (end + 4) < bodyLength) {
+            if (expectContinue && !continued_) {
+                continued_ = true;
+                socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
+            }
+            return;
+        }
         answered_ = true;
+        const QByteArray body = head_.mid(end + 4, int(bodyLength));
         head_.truncate(end);
-        server_->record(head_);
+        server_->record(head_, body);
         const QList<QByteArray> lines = head_.split('\n');
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
         const bool headOnly = requestLine.value(0) == "HEAD";
@@ -119,6 +137,7 @@ private:
     LoopbackHttpServer *server_;
     QByteArray head_;
     bool answered_ = false;
+    bool continued_ = false;
     bool done_ = false;
     LoopbackHttpServer::Route route_;
     QFile file_;
@@ -205,10 +224,17 @@ LoopbackHttpServer::Route LoopbackHttpServer::routeFor(const QString &path) cons
     return missing;
 }
 
-void LoopbackHttpServer::record(const QByteArray &head)
+void LoopbackHttpServer::record(const QByteArray &head, const QByteArray &body)
 {
     QMutexLocker lock(&mutex_);
     requests_ << head;
+    bodies_ << body;
+}
+
+QList<QByteArray> LoopbackHttpServer::bodies() const
+{
+    QMutexLocker lock(&mutex_);
+    return bodies_;
 }
 
 QList<QByteArray> LoopbackHttpServer::requests() const

@@ -37,10 +37,12 @@ public:
     quint16 port() const { return port_; }
     QString url(const QString &path) const;
     QList<QByteArray> requests() const;
+    // The body of each request, in the same order (empty for most).
+    QList<QByteArray> bodies() const;
 
     // Used by the connection handlers on the server thread.
     Route routeFor(const QString &path) const;
-    void record(const QByteArray &head);
+    void record(const QByteArray &head, const QByteArray &body);
 
 private:
     class Worker;
@@ -51,4 +53,5 @@ private:
     mutable QMutex mutex_;
     QMap<QString, Route> routes_;
     QList<QByteArray> requests_;
+    QList<QByteArray> bodies_;
 };

@@ -1,5 +1,7 @@
 #include "zip_writer.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QtEndian>
 
@@ -62,9 +64,12 @@ QByteArray ZipWriter::bytes() const
     for (const Entry &e : entries_) {
         const quint32 offset = quint32(out.size());
         const quint32 crc = crc32(e.data);
+        // Names beyond ASCII are marked as UTF-8, as archivers do.
+        const bool ascii = std::all_of(e.name.begin(), e.name.end(), [](char c) { return quint8(c) < 0x80; });
+        const quint16 flags = ascii ? 0 : 0x0800;
         put32(out, 0x04034b50);
         put16(out, 10);
-        put16(out, 0);
+        put16(out, flags);
         put16(out, 0); // stored
         put16(out, 0);
         put16(out, 0x21);
@@ -79,7 +84,7 @@ QByteArray ZipWriter::bytes() const
         put32(central, 0x02014b50);
         put16(central, (3 << 8) | 20); // made on Unix: the mode is in the high half
         put16(central, 10);
-        put16(central, 0);
+        put16(central, flags);
         put16(central, 0);
         put16(central, 0);
         put16(central, 0x21);

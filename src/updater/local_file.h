@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdio>
+#include <memory>
+
+// A local file for a transfer, opened by its path in the platform's
+// file-name encoding. A write buffer of its own makes a large download cost
+// a few hundred writes instead of two per received chunk (glibc ignores the
+// size given to setvbuf without a buffer).
+class LocalFile
+{
+public:
+    LocalFile(const QString &path, const char *mode, std::size_t writeBuffer = 0);
+    ~LocalFile();
+    LocalFile(const LocalFile &) = delete;
+    LocalFile &operator=(const LocalFile &) = delete;
+
+    explicit operator bool() const { return file_ != nullptr; }
+    FILE *get() const { return file_; }
+    long long length();
+    // Flushes and closes; false when anything written did not reach the file.
+    bool close();
+
+private:
+    FILE *file_ = nullptr;
+    std::unique_ptr<char[]> buffer_;
+};

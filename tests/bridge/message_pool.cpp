@@ -105,12 +105,12 @@ MessageObject *MessagePool::typedDataWithLength(intptr_t length, const QByteArra
     return o;
 }
 
-MessageObject *MessagePool::external(const QByteArray &bytes, int *released, intptr_t length)
+MessageObject *MessagePool::external(const QByteArray &bytes, int *released, std::optional<intptr_t> length)
 {
     MessageObject *o = make(kMessageExternalTypedData);
     MessageExternalTypedData &d = o->value.as_external_typed_data;
     d.type = 2;
-    d.length = length < 0 ? intptr_t(bytes.size()) : length;
+    d.length = length ? *length : intptr_t(bytes.size());
     d.data = reinterpret_cast<uint8_t *>(keep(bytes));
     d.peer = released;
     d.callback = released ? &countRelease : nullptr;

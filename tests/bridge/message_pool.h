@@ -7,6 +7,7 @@
 #include <deque>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Message objects as a core would post them, including ones no sound core
@@ -34,8 +35,9 @@ public:
     MessageObject *typedData(const QByteArray &bytes);
     // Typed data whose length says `length` over a buffer of `bytes`.
     MessageObject *typedDataWithLength(intptr_t length, const QByteArray &bytes);
-    // Lent typed data: `released` counts the calls of its release callback.
-    MessageObject *external(const QByteArray &bytes, int *released, intptr_t length = -1);
+    // Lent typed data: `released` counts the calls of its release callback;
+    // its length says `length` when given, else the buffer's size.
+    MessageObject *external(const QByteArray &bytes, int *released, std::optional<intptr_t> length = std::nullopt);
     MessageObject *tag(int32_t type);
     // `depth` arrays, each holding the next; the innermost holds `leaf`.
     MessageObject *nested(size_t depth, MessageObject *leaf);

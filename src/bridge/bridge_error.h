@@ -23,6 +23,11 @@ public:
     // The binding is used before it was created, or created twice.
     static constexpr const char *kNotInitialized = "NOT_INITIALIZED";
     static constexpr const char *kAlreadyInitialized = "ALREADY_INITIALIZED";
+    // An argument that no list of the core can carry, such as a text of
+    // more than INT32_MAX bytes; refused before the export is called.
+    static constexpr const char *kInvalidArgument = "INVALID_ARGUMENT";
+    // The core's allocator gave no memory for an argument.
+    static constexpr const char *kAllocationFailed = "ALLOCATION_FAILED";
     // The core library could not be opened.
     static constexpr const char *kOpenLibrary = "OPEN_LIBRARY";
 

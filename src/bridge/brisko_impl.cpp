@@ -3,6 +3,7 @@
 #include "brisko_platform.h"
 
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -20,6 +21,14 @@ BridgeError typeError(const MessageValue &value, const char *expected)
                            .arg(value.kindName(), QLatin1String(expected)));
 }
 
+// An integer that the result type cannot hold is as wrong as a value of
+// another kind.
+BridgeError rangeError(qint64 value, const char *type)
+{
+    return BridgeError(QString::fromLatin1(BridgeError::kTypeError),
+                       QStringLiteral("%1 is out of the range of type '%2'").arg(value).arg(QLatin1String(type)));
+}
+
 }  // namespace
 
 // Converters used by BRISKO_CONVERT; `platform` is the method's bridge base.
@@ -29,6 +38,14 @@ BridgeError typeError(const MessageValue &value, const char *expected)
 #define BRISKO_CV_BOOL(x) static_cast<bool>(x)
 #define BRISKO_CV_I32(x) static_cast<int32_t>(x)
 #define BRISKO_CV_USIZE(x) static_cast<uintptr_t>(x)
+// Checks used by BRISKO_CHECK, before anything is allocated (see
+// BriskoPlatform's converters for who frees what).
+#define BRISKO_CK_TEXT(x) BriskoPlatform::checkText(x)
+#define BRISKO_CK_UUID(x)
+#define BRISKO_CK_STRLIST(x) BriskoPlatform::checkStringList(x)
+#define BRISKO_CK_BOOL(x)
+#define BRISKO_CK_I32(x)
+#define BRISKO_CK_USIZE(x)
 
 BriskoImpl::BriskoImpl() = default;
 
@@ -55,8 +72,10 @@ BriskoPlatform &BriskoImpl::requirePlatform() const
     QCoro::Task<BRISKO_RT_##decoder> BriskoImpl::method(BRISKO_STRIP_COMMA(BRISKO_PARAMS(args)))           \
     {                                                                                                      \
         BriskoPlatform &platform = requirePlatform();                                                      \
-        BRISKO_CONVERT(args)                                                                               \
         BriskoWire &wire = platform.wire();                                                                \
+        wire.require_wire_##exp();                                                                         \
+        BRISKO_CHECK(args)                                                                                 \
+        BRISKO_CONVERT(args)                                                                               \
         ReplyAwaiter awaiter = platform.executeNormal(                                                     \
             kOp_##method, [&](int64_t port) { wire.wire_##exp(port BRISKO_PASS(args)); });                 \
         MessageValue reply = co_await awaiter.reply();                                                         \
@@ -71,6 +90,8 @@ BriskoPlatform &BriskoImpl::requirePlatform() const
         return platform.executeSync(                                                                       \
             kOp_##method,                                                                                  \
             [&]() -> WireSyncReturn {                                                                      \
+                wire.require_wire_##exp();                                                                 \
+                BRISKO_CHECK(args)                                                                         \
                 BRISKO_CONVERT(args)                                                                       \
                 return wire.wire_##exp(BRISKO_STRIP_COMMA(BRISKO_PASS(args)));                             \
             },                                                                                             \
@@ -82,8 +103,10 @@ BriskoPlatform &BriskoImpl::requirePlatform() const
     {                                                                                                      \
         try {                                                                                              \
             BriskoPlatform &platform = requirePlatform();                                                  \
-            BRISKO_CONVERT(args)                                                                           \
             BriskoWire *wire = &platform.wire();                                                           \
+            wire->require_wire_##exp();                                                                    \
+            BRISKO_CHECK(args)                                                                             \
+            BRISKO_CONVERT(args)                                                                           \
             return BriskoStream<BRISKO_RT_##decoder>(                                                      \
                 platform.ports(), kOp_##method,                                                            \
                 [=](int64_t port) { wire->wire_##exp(port BRISKO_PASS(args)); },                           \
@@ -131,7 +154,10 @@ int BriskoImpl::wire2api_i32(const MessageValue &raw)
 {
     if (!raw.isInt())
         throw typeError(raw, "int");
-    return static_cast<int>(raw.toInt());
+    const qint64 v = raw.toInt();
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+        throw rangeError(v, "i32");
+    return static_cast<int>(v);
 }
 
 qint64 BriskoImpl::wire2api_i64(const MessageValue &raw)
@@ -145,7 +171,10 @@ quint64 BriskoImpl::wire2api_usize(const MessageValue &raw)
 {
     if (!raw.isInt())
         throw typeError(raw, "int");
-    return static_cast<quint64>(raw.toInt());
+    const qint64 v = raw.toInt();
+    if (v < 0)
+        throw rangeError(v, "usize");
+    return static_cast<quint64>(v);
 }
 
 double BriskoImpl::wire2api_f64(const MessageValue &raw)

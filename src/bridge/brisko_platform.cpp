@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -14,8 +15,9 @@ BridgeError typeError(const MessageValue &value, const char *expected)
                            .arg(value.kindName(), QLatin1String(expected)));
 }
 
-// UTF-8 length of a UTF-16 text; a lone surrogate counts as U+FFFD.
-int32_t utf8Length(const QString &text)
+// UTF-8 length of a UTF-16 text; a lone surrogate counts as U+FFFD. Up to
+// three bytes per UTF-16 unit: a long text needs more than 32 bits.
+qint64 utf8Length(const QString &text)
 {
     const QChar *p = text.constData();
     const int n = text.size();
@@ -33,7 +35,22 @@ int32_t utf8Length(const QString &text)
             len += 3;
         }
     }
-    return static_cast<int32_t>(len);
+    return len;
+}
+
+BridgeError allocationFailed(const char *what, int32_t len)
+{
+    return BridgeError(QString::fromLatin1(BridgeError::kAllocationFailed),
+                       QStringLiteral("the core gave no memory for %1 of %2").arg(QLatin1String(what)).arg(len));
+}
+
+// A list that the core's allocator gave: there, with a buffer for len items.
+template <typename List>
+List *checkedList(List *list, int32_t len, const char *what)
+{
+    if (!list || (len > 0 && !list->ptr))
+        throw allocationFailed(what, len);
+    return list;
 }
 
 void encodeUtf8(const QString &text, uint8_t *out)
@@ -110,9 +127,30 @@ BriskoPlatform::~BriskoPlatform()
     g_platformExists = false;
 }
 
+void BriskoPlatform::checkText(const QString &text)
+{
+    // Cheap for every text that can be long enough: the count is taken only
+    // when three bytes per unit could pass the limit.
+    if (qint64(text.size()) * 3 <= std::numeric_limits<int32_t>::max())
+        return;
+    const qint64 len = utf8Length(text);
+    if (len > std::numeric_limits<int32_t>::max()) {
+        throw BridgeError(QString::fromLatin1(BridgeError::kInvalidArgument),
+                          QStringLiteral("a text argument of %1 bytes of UTF-8 is longer than the %2 bytes a list carries")
+                              .arg(len)
+                              .arg(std::numeric_limits<int32_t>::max()));
+    }
+}
+
+void BriskoPlatform::checkStringList(const QStringList &texts)
+{
+    for (const QString &text : texts)
+        checkText(text);
+}
+
 wire_uint_8_list *BriskoPlatform::api2wire_uint_8_list(const uint8_t *bytes, int32_t len)
 {
-    wire_uint_8_list *list = m_wire->new_uint_8_list_0(len);
+    wire_uint_8_list *list = checkedList(m_wire->new_uint_8_list_0(len), len, "a list");
     if (len > 0)
         std::memcpy(list->ptr, bytes, size_t(len));
     return list;
@@ -120,8 +158,9 @@ wire_uint_8_list *BriskoPlatform::api2wire_uint_8_list(const uint8_t *bytes, int
 
 wire_uint_8_list *BriskoPlatform::api2wire_String(const QString &text)
 {
-    const int32_t len = utf8Length(text);
-    wire_uint_8_list *list = m_wire->new_uint_8_list_0(len);
+    checkText(text);
+    const int32_t len = int32_t(utf8Length(text));
+    wire_uint_8_list *list = checkedList(m_wire->new_uint_8_list_0(len), len, "a text");
     if (len > 0)
         encodeUtf8(text, list->ptr);
     return list;
@@ -149,7 +188,10 @@ wire_uint_8_list *BriskoPlatform::api2wire_Uuid(const QUuid &uuid)
 
 wire_StringList *BriskoPlatform::api2wire_StringList(const QStringList &texts)
 {
-    wire_StringList *list = m_wire->new_StringList_0(int32_t(texts.size()));
+    // Every text is checked before the first list is asked for.
+    checkStringList(texts);
+    const int32_t len = int32_t(texts.size());
+    wire_StringList *list = checkedList(m_wire->new_StringList_0(len), len, "a list of texts");
     for (int i = 0; i < texts.size(); ++i)
         list->ptr[i] = api2wire_String(texts.at(i));
     return list;

@@ -33,6 +33,29 @@ public:
 
     // Argument converters. Each copies its bytes once, straight into a list
     // that the core allocates; the list then belongs to the core.
+    //
+    // Who frees argument lists: the core allocates them (new_uint_8_list_0,
+    // new_StringList_0) and takes them back with the native call of the
+    // operation, which frees them; the UI has no export to free them with.
+    // So nothing is allocated before it is certain that the call will
+    // happen: an operation method first looks up its export (a missing one
+    // fails the call with nothing allocated) and checks every argument
+    // (checkText, checkStringList), and only then converts. A failing
+    // allocation (null from the core) fails the call with
+    // BridgeError(ALLOCATION_FAILED); the lists given before it stay with
+    // the core. A stream's arguments are converted when the method is
+    // called and handed over when the stream is listened to; a stream that
+    // is never listened to keeps them unsent, and they are the core's memory
+    // still, out of the UI's reach. The memory the UI does own is its own to
+    // free: the session ID text of the frame fetch (PlatformFFI::getRgba),
+    // the sync returns (free_WireSyncReturn, once per return) and the
+    // buffers the core lends with a message (handed back when the post
+    // function takes the message; see ReceivePorts::post).
+    //
+    // BridgeError(INVALID_ARGUMENT) for a text of more than INT32_MAX bytes
+    // of UTF-8, which no list can carry.
+    static void checkText(const QString &text);
+    static void checkStringList(const QStringList &texts);
     wire_uint_8_list *api2wire_uint_8_list(const uint8_t *bytes, int32_t len);
     wire_uint_8_list *api2wire_String(const QString &text);
     wire_uint_8_list *api2wire_Uuid(const QUuid &uuid);

@@ -44,6 +44,8 @@ public:
                 } catch (const std::exception &e) {
                     // The listener's own failure is not the stream's.
                     BriskoStreamState::reportListenerFailure(e);
+                } catch (...) {
+                    BriskoStreamState::reportListenerFailure();
                 }
             },
             std::move(onError), std::move(onDone));

@@ -28,6 +28,11 @@ void BriskoStreamState::reportListenerFailure(const std::exception &e)
     qWarning().noquote() << "stream listener raised:" << e.what();
 }
 
+void BriskoStreamState::reportListenerFailure()
+{
+    qWarning().noquote() << "stream listener raised an unknown error";
+}
+
 void BriskoStreamState::listen(Deliver deliver, ErrorFn onError, DoneFn onDone)
 {
     if (m_state != State::Idle || m_deliver)
@@ -49,6 +54,8 @@ void BriskoStreamState::listen(Deliver deliver, ErrorFn onError, DoneFn onDone)
             failure = e;
         } catch (const std::exception &e) {
             failure = BridgeError(QString::fromLatin1(BridgeError::kMissingExport), QString::fromUtf8(e.what()));
+        } catch (...) {
+            failure = BridgeError(QString::fromLatin1(BridgeError::kMissingExport), QStringLiteral("unknown error"));
         }
     }
     if (failure) {
@@ -86,6 +93,8 @@ void BriskoStreamState::end(const BridgeError *error)
         }
     } catch (const std::exception &e) {
         reportListenerFailure(e);
+    } catch (...) {
+        reportListenerFailure();
     }
 }
 
@@ -105,6 +114,11 @@ void BriskoStreamState::onPortMessage(MessageValue &&message)
         end(&e);
     } catch (const std::exception &e) {
         const BridgeError error(QString::fromLatin1(BridgeError::kTypeError), QString::fromUtf8(e.what()));
+        end(&error);
+    } catch (...) {
+        // Only the item's decoding runs here unguarded; whatever it threw,
+        // the item is lost and the stream with it.
+        const BridgeError error(QString::fromLatin1(BridgeError::kTypeError), QStringLiteral("unknown error"));
         end(&error);
     }
 }

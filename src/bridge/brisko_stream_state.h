@@ -39,7 +39,10 @@ public:
     qint64 port() const { return m_port; }
 
     void onPortMessage(MessageValue &&message) override;
+    // The debug line for listener code that raised: an exception, or
+    // anything else that was thrown.
     static void reportListenerFailure(const std::exception &e);
+    static void reportListenerFailure();
 
 private:
     void setState(State state);

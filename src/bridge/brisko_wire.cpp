@@ -58,3 +58,8 @@ void BriskoWire::free_WireSyncReturn(WireSyncReturn value)
 #define BRISKO_OP(kind, method, exp, decoder, args) BRISKO_WIRE_DEF_##kind(exp, args)
 #include "operations.def"
 #undef BRISKO_OP
+
+#define BRISKO_OP(kind, method, exp, decoder, args) \
+    void BriskoWire::require_wire_##exp() { resolve(m_##exp, "wire_" #exp); }
+#include "operations.def"
+#undef BRISKO_OP

@@ -32,6 +32,13 @@ public:
 #include "operations.def"
 #undef BRISKO_OP
 #undef BRISKO_WIRE_DECL_ASYNC
+
+    // Looks up an operation's export without calling it; throws
+    // BridgeError(MISSING_EXPORT) when the library lacks it.
+#define BRISKO_OP(kind, method, exp, decoder, args) void require_wire_##exp();
+#include "operations.def"
+#undef BRISKO_OP
+
 #undef BRISKO_WIRE_DECL_STREAM
 #undef BRISKO_WIRE_DECL_SYNC
 

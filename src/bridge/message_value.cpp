@@ -1,61 +1,187 @@
 #include "message_value.h"
 
 #include <QLocale>
+#include <cstring>
+#include <new>
 
 MessageValue MessageValue::invalid(QString reason)
 {
     return MessageValue(Invalid{std::move(reason)});
 }
 
-MessageValue MessageValue::fromObject(const MessageObject *object)
-{
-    if (!object)
-        return invalid(QStringLiteral("null message object"));
-    switch (object->type) {
-    case kMessageNull:
-        return MessageValue();
-    case kMessageBool:
-        return fromBool(object->value.as_bool);
-    case kMessageInt32:
-        return fromInt(object->value.as_int32);
-    case kMessageInt64:
-        return fromInt(object->value.as_int64);
-    case kMessageDouble:
-        return fromDouble(object->value.as_double);
-    case kMessageString:
-        return fromText(object->value.as_string ? QString::fromUtf8(object->value.as_string) : QString());
-    case kMessageArray: {
+namespace {
+
+// One deep copy of a message object within the limits of one message.
+class Copier {
+public:
+    Copier(const MessageValue::Limits &limits, std::vector<MessageValue::Release> &releases) :
+        m_limits(limits), m_releases(releases)
+    {
+    }
+
+    MessageValue copy(const MessageObject *object, int depth)
+    {
+        if (!object)
+            return MessageValue::invalid(QStringLiteral("null message object"));
+        if (++m_values > m_limits.maxValues)
+            return MessageValue::invalid(QStringLiteral("more than %1 values in one message").arg(m_limits.maxValues));
+        switch (object->type) {
+        case kMessageNull:
+            return MessageValue();
+        case kMessageBool:
+            return MessageValue::fromBool(object->value.as_bool);
+        case kMessageInt32:
+            return MessageValue::fromInt(object->value.as_int32);
+        case kMessageInt64:
+            return MessageValue::fromInt(object->value.as_int64);
+        case kMessageDouble:
+            return MessageValue::fromDouble(object->value.as_double);
+        case kMessageString:
+            return copyText(object->value.as_string);
+        case kMessageArray:
+            return copyArray(object, depth);
+        case kMessageTypedData: {
+            const MessageTypedData &d = object->value.as_typed_data;
+            return copyBytes(d.values, d.length);
+        }
+        case kMessageExternalTypedData: {
+            const MessageExternalTypedData &d = object->value.as_external_typed_data;
+            MessageValue copy = copyBytes(d.data, d.length);
+            // The copy is all the UI keeps, so the buffer can go back to the
+            // core once the message is accepted; once, however often the
+            // message names it.
+            if (!copy.isInvalid() && d.callback && !lent(object))
+                m_releases.push_back(MessageValue::Release{d.callback, d.peer, object});
+            return copy;
+        }
+        default:
+            return MessageValue::invalid(QStringLiteral("unknown message type %1").arg(object->type));
+        }
+    }
+
+private:
+    bool spendBytes(qint64 n)
+    {
+        if (n > m_limits.maxBytes - m_bytes)
+            return false;
+        m_bytes += n;
+        return true;
+    }
+
+    bool lent(const MessageObject *object) const
+    {
+        for (const MessageValue::Release &r : m_releases) {
+            if (r.object == object)
+                return true;
+        }
+        return false;
+    }
+
+    MessageValue copyText(const char *text)
+    {
+        if (!text)
+            return MessageValue::fromText(QString());
+        // Never looks further than the longest text a QString holds.
+        const size_t n = strnlen(text, size_t(m_limits.maxTextBytes) + 1);
+        if (qint64(n) > m_limits.maxTextBytes)
+            return MessageValue::invalid(QStringLiteral("text longer than %1 bytes").arg(m_limits.maxTextBytes));
+        if (!spendBytes(qint64(n)))
+            return MessageValue::invalid(QStringLiteral("more than %1 bytes in one message").arg(m_limits.maxBytes));
+        return MessageValue::fromText(QString::fromUtf8(text, int(n)));
+    }
+
+    MessageValue copyBytes(const uint8_t *bytes, intptr_t length)
+    {
+        if (length < 0 || (length > 0 && !bytes))
+            return MessageValue::invalid(QStringLiteral("malformed typed data"));
+        if (qint64(length) > m_limits.maxBytes)
+            return MessageValue::invalid(QStringLiteral("typed data of %1 bytes is too large").arg(qint64(length)));
+        if (!spendBytes(length))
+            return MessageValue::invalid(QStringLiteral("more than %1 bytes in one message").arg(m_limits.maxBytes));
+        return MessageValue::fromBytes(QByteArray(reinterpret_cast<const char *>(bytes), int(length)));
+    }
+
+    MessageValue copyArray(const MessageObject *object, int depth)
+    {
         const MessageArray &a = object->value.as_array;
         if (a.length < 0 || (a.length > 0 && !a.values))
-            return invalid(QStringLiteral("malformed array"));
+            return MessageValue::invalid(QStringLiteral("malformed array"));
+        if (depth >= m_limits.maxDepth)
+            return MessageValue::invalid(QStringLiteral("arrays nested deeper than %1").arg(m_limits.maxDepth));
+        // Checked before anything is reserved: the length may be absurd.
+        if (qint64(a.length) > m_limits.maxValues)
+            return MessageValue::invalid(QStringLiteral("array of %1 values is too long").arg(qint64(a.length)));
+        if (qint64(a.length) > m_limits.maxValues - m_values)
+            return MessageValue::invalid(QStringLiteral("more than %1 values in one message").arg(m_limits.maxValues));
+        for (const MessageObject *outer : m_path) {
+            if (outer == object)
+                return MessageValue::invalid(QStringLiteral("array contains itself"));
+        }
+        m_path.push_back(object);
         std::vector<MessageValue> items;
-        items.reserve(static_cast<size_t>(a.length));
+        items.reserve(size_t(a.length));
         for (intptr_t i = 0; i < a.length; ++i) {
-            MessageValue item = fromObject(a.values[i]);
-            if (item.isInvalid())
+            MessageValue item = copy(a.values[i], depth + 1);
+            if (item.isInvalid()) {
+                m_path.pop_back();
                 return item;
+            }
             items.push_back(std::move(item));
         }
-        return fromArray(std::move(items));
+        m_path.pop_back();
+        return MessageValue::fromArray(std::move(items));
     }
-    case kMessageTypedData: {
-        const MessageTypedData &d = object->value.as_typed_data;
-        if (d.length < 0 || (d.length > 0 && !d.values))
-            return invalid(QStringLiteral("malformed typed data"));
-        return fromBytes(QByteArray(reinterpret_cast<const char *>(d.values), int(d.length)));
+
+    const MessageValue::Limits &m_limits;
+    std::vector<MessageValue::Release> &m_releases;
+    qint64 m_values = 0;
+    qint64 m_bytes = 0;
+    // The arrays being copied, outermost first.
+    std::vector<const MessageObject *> m_path;
+};
+
+}  // namespace
+
+MessageValue MessageValue::fromObject(const MessageObject *object, const Limits &limits,
+                                      std::vector<Release> &releases) noexcept
+{
+    const size_t lentBefore = releases.size();
+    try {
+        Copier copier(limits, releases);
+        MessageValue value = copier.copy(object, 0);
+        if (value.isInvalid())
+            releases.resize(lentBefore);
+        return value;
+    } catch (const std::bad_alloc &) {
+        releases.resize(lentBefore);
+        return invalidNoThrow("out of memory while copying a message");
+    } catch (...) {
+        releases.resize(lentBefore);
+        return invalidNoThrow("the message could not be copied");
     }
-    case kMessageExternalTypedData: {
-        const MessageExternalTypedData &d = object->value.as_external_typed_data;
-        if (d.length < 0 || (d.length > 0 && !d.data))
-            return invalid(QStringLiteral("malformed typed data"));
-        MessageValue copy = fromBytes(QByteArray(reinterpret_cast<const char *>(d.data), int(d.length)));
-        // The copy is all the UI keeps, so the core may release its buffer now.
-        if (d.callback)
-            d.callback(nullptr, d.peer);
-        return copy;
-    }
-    default:
-        return invalid(QStringLiteral("unknown message type %1").arg(object->type));
+}
+
+MessageValue MessageValue::fromObject(const MessageObject *object) noexcept
+{
+    std::vector<Release> releases;
+    MessageValue value = fromObject(object, Limits(), releases);
+    release(releases);
+    return value;
+}
+
+void MessageValue::release(const std::vector<Release> &releases) noexcept
+{
+    for (const Release &r : releases)
+        r.callback(nullptr, r.peer);
+}
+
+MessageValue MessageValue::invalidNoThrow(const char *reason) noexcept
+{
+    try {
+        return invalid(QString::fromLatin1(reason));
+    } catch (...) {
+        // Not even the reason fits: an invalid value without one.
+        return MessageValue(Invalid{});
     }
 }
 

@@ -25,6 +25,15 @@
 #define BRISKO_CONVERT_ARG_A(t, n) auto w_##n = BRISKO_CV_##t(n);
 #define BRISKO_CONVERT_ARG_F(t, n, v) auto w_##n = BRISKO_CV_##t(v);
 
+// Checks of the caller's arguments before any is converted, as statements:
+// BRISKO_CK_<type>(name) for each.
+#define BRISKO_CHECK(args) BRISKO_CHECK_A args ()
+#define BRISKO_CHECK_A(...) __VA_OPT__(BRISKO_CHECK_ITEM(__VA_ARGS__) BRISKO_CHECK_B)
+#define BRISKO_CHECK_B(...) __VA_OPT__(BRISKO_CHECK_ITEM(__VA_ARGS__) BRISKO_CHECK_A)
+#define BRISKO_CHECK_ITEM(k, ...) BRISKO_CHECK_ARG_##k(__VA_ARGS__)
+#define BRISKO_CHECK_ARG_A(t, n) BRISKO_CK_##t(n);
+#define BRISKO_CHECK_ARG_F(t, n, v)
+
 // The converted arguments, as call arguments.
 #define BRISKO_PASS(args) BRISKO_PASS_A args ()
 #define BRISKO_PASS_A(...) __VA_OPT__(BRISKO_PASS_ITEM(__VA_ARGS__) BRISKO_PASS_B)

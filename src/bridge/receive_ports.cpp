@@ -1,8 +1,10 @@
 #include "receive_ports.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QEvent>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 
@@ -47,12 +49,14 @@ ReceivePorts::~ReceivePorts()
 qint64 ReceivePorts::open(PortListener *listener, const char *label, bool singleUse)
 {
     const qint64 port = g_nextPort.fetch_add(1, std::memory_order_relaxed);
-    m_ports.push_back(Entry{port, listener, label, singleUse});
+    std::lock_guard lock(m_lock);
+    m_ports.push_back(Entry{port, listener, label, singleUse, false});
     return port;
 }
 
 void ReceivePorts::close(qint64 port)
 {
+    std::lock_guard lock(m_lock);
     for (auto it = m_ports.begin(); it != m_ports.end(); ++it) {
         if (it->port == port) {
             *it = m_ports.back();
@@ -69,6 +73,7 @@ bool ReceivePorts::isOpen(qint64 port) const
 
 const char *ReceivePorts::label(qint64 port) const
 {
+    std::lock_guard lock(m_lock);
     for (const Entry &e : m_ports) {
         if (e.port == port)
             return e.label ? e.label : "";
@@ -76,13 +81,43 @@ const char *ReceivePorts::label(qint64 port) const
     return nullptr;
 }
 
-bool ReceivePorts::post(int64_t port, MessageObject *message)
+bool ReceivePorts::accepts(qint64 port, bool take)
 {
-    std::shared_lock lock(g_targetLock);
-    if (!g_target)
+    std::lock_guard lock(m_lock);
+    for (Entry &e : m_ports) {
+        if (e.port != port)
+            continue;
+        if (e.singleUse && e.taken)
+            return false;
+        if (take)
+            e.taken = e.singleUse;
+        return true;
+    }
+    return false;
+}
+
+bool ReceivePorts::post(int64_t port, MessageObject *message) noexcept
+{
+    // Runs on the core's threads, behind a C boundary: nothing may escape.
+    try {
+        std::shared_lock lock(g_targetLock);
+        if (!g_target || !g_target->accepts(port, false))
+            return false;
+        std::vector<MessageValue::Release> lent;
+        MessageValue value = MessageValue::fromObject(message, MessageValue::Limits(), lent);
+        const bool readable = !value.isInvalid();
+        auto event = std::make_unique<PortMessageEvent>(port, std::move(value));
+        if (!g_target->accepts(port, true))
+            return false;
+        QCoreApplication::postEvent(g_target, event.release());
+        if (!readable)
+            return false;
+        MessageValue::release(lent);
+        return true;
+    } catch (...) {
+        // Out of memory while queueing: the message is not taken.
         return false;
-    QCoreApplication::postEvent(g_target, new PortMessageEvent(port, MessageValue::fromObject(message)));
-    return true;
+    }
 }
 
 void ReceivePorts::customEvent(QEvent *event)
@@ -95,16 +130,29 @@ void ReceivePorts::customEvent(QEvent *event)
 
 void ReceivePorts::deliver(qint64 port, MessageValue &&message)
 {
-    for (auto it = m_ports.begin(); it != m_ports.end(); ++it) {
-        if (it->port != port)
-            continue;
-        PortListener *listener = it->listener;
-        if (it->singleUse) {
-            *it = m_ports.back();
-            m_ports.pop_back();
+    PortListener *listener = nullptr;
+    {
+        std::lock_guard lock(m_lock);
+        for (auto it = m_ports.begin(); it != m_ports.end(); ++it) {
+            if (it->port != port)
+                continue;
+            listener = it->listener;
+            if (it->singleUse) {
+                *it = m_ports.back();
+                m_ports.pop_back();
+            }
+            break;
         }
-        listener->onPortMessage(std::move(message));
-        return;
     }
     // Closed or unknown port: the answer has no one to go to.
+    if (!listener)
+        return;
+    // Listener code must not unwind into the event loop.
+    try {
+        listener->onPortMessage(std::move(message));
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "port listener raised:" << e.what();
+    } catch (...) {
+        qDebug().noquote() << "port listener raised an unknown error";
+    }
 }

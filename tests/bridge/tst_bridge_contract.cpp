@@ -292,6 +292,12 @@ void TestBridgeContract::decoders_data()
     QTest::newRow("i64 beyond 32 bits") << "versionToNumber" << QByteArray("[5000000000, true]") << "5000000000";
     QTest::newRow("i64 from int32") << "versionToNumber" << QByteArray("[{\"i32\": 7}, true]") << "7";
     QTest::newRow("i32") << "getDoubleClickTime" << QByteArray("[500, true]") << "500";
+    QTest::newRow("i32 at its least") << "getDoubleClickTime" << QByteArray("[-2147483648, true]") << "-2147483648";
+    QTest::newRow("i32 beyond 32 bits") << "getDoubleClickTime" << QByteArray("[4294967796, true]") << "!EXECUTE_SYNC_ABORT";
+    QTest::newRow("i32 below 32 bits") << "getDoubleClickTime" << QByteArray("[-2147483649, true]") << "!EXECUTE_SYNC_ABORT";
+    QTest::newRow("size beyond 32 bits") << "cmGetClientsLength" << QByteArray("[0, 4294967296]") << "4294967296";
+    QTest::newRow("size of -1") << "cmGetClientsLength" << QByteArray("[0, -1]") << "!TYPE_ERROR";
+    QTest::newRow("size of -1 as int32") << "cmGetClientsLength" << QByteArray("[0, {\"i32\": -1}]") << "!TYPE_ERROR";
 }
 
 void TestBridgeContract::decoders()

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "message_pool.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+// Reads the fuzzer's bytes as message objects: every kind of the tag table,
+// arrays that name earlier objects (themselves and their outer arrays
+// included, so cycles and sharing), chains of arrays up to a million and
+// more deep, null elements, unknown tags, and lengths that no message may
+// have (beyond every limit, or negative) over buffers that are small. Apart
+// from those lengths every object is what it says, so that whatever reads
+// one beyond its end is at fault.
+class MessageReader {
+public:
+    MessageReader(const uint8_t *data, size_t size, MessagePool &pool);
+
+    bool atEnd() const { return m_pos >= m_size; }
+    // The next byte, 0 once the input is used up.
+    uint8_t byte();
+    QByteArray bytes(size_t n);
+    // One object, possibly a tree; null objects once the input is used up.
+    MessageObject *read();
+
+    // Lent typed data made so far, with the count of its hand-backs.
+    struct Lent {
+        const MessageObject *object;
+        const int *released;
+    };
+    const std::vector<Lent> &lent() const { return m_lent; }
+
+private:
+    MessageObject *readNode(int level);
+
+    const uint8_t *m_data;
+    size_t m_size;
+    size_t m_pos = 0;
+    MessagePool &m_pool;
+    std::vector<MessageObject *> m_named;
+    std::deque<int> m_released;
+    std::vector<Lent> m_lent;
+    size_t m_nodesLeft = 4096;
+    size_t m_chainLeft = 1100000;
+};

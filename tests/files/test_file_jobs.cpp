@@ -102,7 +102,7 @@ private slots:
         QVERIFY(!f.model->localController->sendFiles(sel, f.model->localController->otherSideData()));
         QVERIFY(f.core->callsStarting("send").isEmpty());
         QVERIFY(f.jobs().jobTable.value().empty());
-        QCOMPARE(f.jobID->current(), 0);
+        QCOMPARE(f.jobID->value(), 0);
     }
 
     void jobEvents_data()

@@ -1,4 +1,5 @@
 #include "core.h"
+#include "sim_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +47,7 @@ Core::Core()
     registerCmOps(m_registry);
     registerInstallOps(m_registry);
     registerPluginOps(m_registry);
+    registerFileSimOps(m_registry);
 }
 
 JsonFileStore &Core::store(StoreId id)

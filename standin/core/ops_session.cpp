@@ -1,6 +1,7 @@
 // The session family: one connection to a peer, its event stream, its
 // options and its frames. Simulated peers will grow here.
 #include "core.h"
+#include "sim_files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -46,6 +47,8 @@ void registerSessionOps(OpRegistry &r)
         if (s.peerId.isEmpty())
             s.peerId = k.text(1);
         s.streamPort = k.port;
+        if (s.isFileTransfer)
+            fileSimSessionStarted(c, k.sessionKey(0));
         return CoreValue();
     });
     r.add("session_close", [](Core &c, const Call &k) {
@@ -55,6 +58,7 @@ void registerSessionOps(OpRegistry &r)
                 c.postEnd(s->streamPort);
             c.sessions().remove(key);
         }
+        fileSimSessionClosed(key);
         return CoreValue();
     });
 
@@ -131,15 +135,19 @@ void registerSessionOps(OpRegistry &r)
         return CoreValue();
     });
 
-    r.add("session_read_local_dir_sync", [](Core &, const Call &k) {
+    r.add("session_read_local_dir_sync", [](Core &c, const Call &k) {
         const QString path = k.text(1).isEmpty() ? QDir::homePath() : k.text(1);
         QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot;
         if (k.flag(2))
             filters |= QDir::Hidden;
+        // A file manager must tell a missing folder from an empty one.
+        const Core::Session *session = c.session(k.sessionKey(0));
+        if (session && session->isFileTransfer && !QFileInfo(path).isDir())
+            throw CoreFailure{QStringLiteral("PATH"), QStringLiteral("Not a folder: ") + path};
         QJsonArray entries;
         for (const QFileInfo &fi : QDir(path).entryInfoList(filters, QDir::Name)) {
             entries.append(QJsonObject{{QStringLiteral("name"), fi.fileName()},
-                                       {QStringLiteral("entry_type"), fi.isDir() ? 3 : 4},
+                                       {QStringLiteral("entry_type"), fi.isDir() ? 0 : 4},
                                        {QStringLiteral("modified_time"), fi.lastModified().toSecsSinceEpoch()},
                                        {QStringLiteral("size"), fi.isDir() ? 0 : fi.size()}});
         }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+// One item of a folder listing. Entry types below 3 are folders, 3 is a
+// drive, 4 and above are files. Selections and the type-ahead search refer
+// to entries by identity, so listings hold them through shared pointers.
+struct Entry {
+    int entryType = 4;
+    qint64 modifiedTime = 0;
+    QString name;
+    QString path;
+    qint64 size = 0;
+
+    bool isDrive() const { return entryType == 3; }
+    bool isFolder() const { return entryType < 3; }
+    bool isFile() const { return entryType >= 4; }
+    QDateTime lastModified() const { return QDateTime::fromSecsSinceEpoch(modifiedTime); }
+
+    // Every key must be there with its JSON type ("entry_type",
+    // "modified_time" and "size" integers, "name" text); throws
+    // std::runtime_error naming the key otherwise. map comes from StrictJson.
+    static Entry fromJson(const QVariant& value);
+};
+
+using EntryPtr = std::shared_ptr<Entry>;

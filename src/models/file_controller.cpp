@@ -1,0 +1,268 @@
+#include "file_controller.h"
+
+#include "file_core_port.h"
+#include "file_fetcher.h"
+#include "file_session_port.h"
+#include "job_controller.h"
+#include "model_timers.h"
+#include "path_util.h"
+
+#include <QDebug>
+
+#include <exception>
+
+namespace {
+
+QString what(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+QCoro::Task<> detach(QCoro::Task<bool> task)
+{
+    co_await std::move(task);
+}
+
+} // namespace
+
+FileController::FileController(bool isLocal, Deps deps, std::function<DirectoryData()> otherSideData) :
+    isLocal(isLocal),
+    deps_(std::move(deps)),
+    otherSideData_(std::move(otherSideData))
+{
+}
+
+SelectedItems& FileController::selectedItems()
+{
+    if (!selectedItems_)
+        selectedItems_ = std::make_unique<SelectedItems>(isLocal);
+    return *selectedItems_;
+}
+
+QString FileController::optionKey(const char* what) const
+{
+    return (isLocal ? QStringLiteral("local_") : QStringLiteral("remote_")) + QLatin1String(what);
+}
+
+QCoro::Task<> FileController::onReady()
+{
+    std::weak_ptr<bool> alive = alive_;
+    auto timers = deps_.timers;
+    DirectoryOptions opts = options.value();
+    try {
+        if (isLocal)
+            opts.home = co_await deps_.core->mainGetHomeDir();
+        if (alive.expired())
+            co_return;
+        const QString hidden = co_await deps_.core->sessionGetPeerOption(sessionId(), optionKey("show_hidden"));
+        if (alive.expired())
+            co_return;
+        opts.showHidden = !hidden.isEmpty();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "FileController onReady: " + what(e);
+        if (alive.expired())
+            co_return;
+    }
+    // This computer follows its own platform's rules; the peer those its
+    // information names.
+    opts.isWindows = isLocal ? PathUtil::localIsWindows()
+                             : (deps_.session->exists() && deps_.session->peerPlatform() == QLatin1String("Windows"));
+    options.set(opts);
+
+    co_await ModelTimers::delay(timers, 100);
+    if (alive.expired())
+        co_return;
+    QString dir;
+    try {
+        dir = co_await deps_.core->sessionGetPeerOption(sessionId(), optionKey("dir"));
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "FileController onReady: " + what(e);
+    }
+    if (alive.expired())
+        co_return;
+    if (dir.isEmpty())
+        dir = options.value().home;
+    detach(openDirectory(dir));
+
+    co_await ModelTimers::delay(timers, 1000);
+    if (alive.expired())
+        co_return;
+    if (directory.value().path.isEmpty())
+        detach(openDirectory(options.value().home));
+}
+
+QCoro::Task<> FileController::close()
+{
+    std::weak_ptr<bool> alive = alive_;
+    const QString path = directory.value().path;
+    const bool hidden = options.value().showHidden;
+    try {
+        const QUuid id = sessionId();
+        co_await deps_.core->sessionPeerOption(id, optionKey("dir"), path);
+        if (alive.expired())
+            co_return;
+        co_await deps_.core->sessionPeerOption(id, optionKey("show_hidden"), hidden ? QStringLiteral("Y") : QString());
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "FileController close: " + what(e);
+    }
+    if (alive.expired())
+        co_return;
+    directory.set(FileDirectory());
+    options.set(DirectoryOptions());
+}
+
+void FileController::pushHistory()
+{
+    const QString shown = directory.value().path;
+    const QStringList& h = history.value();
+    if (!h.isEmpty() && h.last() == shown)
+        return;
+    history.update([&](QStringList& list) { list.append(shown); });
+}
+
+QCoro::Task<bool> FileController::openDirectory(QString path, bool isBack)
+{
+    if (path == QLatin1String("."))
+        co_return co_await refresh();
+    if (path == QLatin1String(".."))
+        co_return co_await goToParentDirectory();
+    if (!isBack)
+        pushHistory();
+    const DirectoryOptions opts = options.value();
+    if (opts.isWindows && path.size() > 1 && path.startsWith(QLatin1Char('/'))) {
+        path = path.mid(1);
+        if (!path.endsWith(QLatin1Char('\\')))
+            path += QLatin1Char('\\');
+    }
+    std::weak_ptr<bool> alive = alive_;
+    try {
+        FileDirectory fd = co_await deps_.fileFetcher->fetchDirectory(path, isLocal, opts.showHidden);
+        if (alive.expired())
+            co_return false;
+        fd.format(options.value().isWindows, sortBy.value(), sortAscending);
+        directory.setAndNotify(std::move(fd));
+        lastError.set(QString());
+        co_return true;
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Failed to openDirectory " + path + ": " + what(e);
+        if (!alive.expired())
+            lastError.set(what(e));
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> FileController::refresh()
+{
+    co_return co_await openDirectory(directory.value().path);
+}
+
+QCoro::Task<bool> FileController::goToParentDirectory()
+{
+    const bool win = options.value().isWindows;
+    const QString path = directory.value().path;
+    const QString parent = PathUtil::dirname(path, win);
+    if (win && parent == path)
+        co_return co_await openDirectory(QStringLiteral("/"));
+    co_return co_await openDirectory(parent);
+}
+
+QCoro::Task<bool> FileController::goBack()
+{
+    while (!history.value().isEmpty()) {
+        QString last;
+        history.update([&](QStringList& list) { last = list.takeLast(); });
+        if (last.isEmpty())
+            co_return false;
+        if (last != directory.value().path)
+            co_return co_await openDirectory(last, true);
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> FileController::goToHomeDirectory()
+{
+    co_return co_await openDirectory(homePath());
+}
+
+void FileController::changeSortStyle(SortBy sort, bool ascending)
+{
+    sortBy.set(sort);
+    sortAscending = ascending;
+    directory.update([&](FileDirectory& d) { d.changeSortStyle(sort, ascending); });
+}
+
+QCoro::Task<> FileController::createDir(QString path)
+{
+    const int actId = deps_.jobController->jobID().next();
+    co_await deps_.core->sessionCreateDir(sessionId(), actId, path, !isLocal);
+}
+
+bool FileController::canReceive(const DirectoryData& side)
+{
+    const QString& path = side.directory.path;
+    if (path.isEmpty())
+        return false;
+    return !(side.options.isWindows && path == QLatin1String("/"));
+}
+
+bool FileController::sendFiles(const SelectedItems& selection, const DirectoryData& other)
+{
+    if (selection.isLocal != isLocal)
+        return false;
+    if (!canReceive(other)) {
+        qDebug().noquote() << "sendFiles refused: no folder to send to";
+        return false;
+    }
+    const bool isRemote = !isLocal;
+    const bool sourceWindows = options.value().isWindows;
+    const QString toPath = other.directory.path;
+    QUuid id;
+    try {
+        id = sessionId();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "sendFiles: " + what(e);
+        return false;
+    }
+    for (const EntryPtr& entry : selection.items.value()) {
+        if (entry->isDrive())
+            continue;
+        const int actId = deps_.jobController->add(*entry, isRemote, sourceWindows);
+        const QString to = PathUtil::join(toPath, entry->name, other.options.isWindows);
+        [](QCoro::Task<> t) -> QCoro::Task<> {
+            try {
+                co_await std::move(t);
+            } catch (const std::exception& e) {
+                qDebug().noquote() << "sessionSendFiles failed: " + what(e);
+            }
+        }(deps_.core->sessionSendFiles(id, actId, entry->path, to, other.options.showHidden, isRemote));
+        qDebug().noquote() << "path: " + entry->path + ", toPath: " + toPath + ", to: " + to;
+    }
+    return true;
+}
+
+void FileController::initDirAndHome(const QVariantMap& evt)
+{
+    try {
+        FileDirectory fd = FileDirectory::fromJsonText(evt.value(QStringLiteral("value")).toString());
+        fd.format(options.value().isWindows, sortBy.value(), sortAscending);
+        if (fd.id > 0) {
+            qint64 total = 0;
+            for (const EntryPtr& e : fd.entries)
+                total += e->size;
+            if (deps_.jobController->getJob(int(fd.id)) >= 0) {
+                deps_.jobController->setTotalSizeFromListing(fd.id, total);
+                qDebug().noquote() << "update receive details: " + fd.path;
+            }
+            return;
+        }
+        if (options.value().home.isEmpty()) {
+            DirectoryOptions opts = options.value();
+            opts.home = fd.path;
+            options.set(opts);
+            qDebug().noquote() << "init remote home: " + fd.path;
+            directory.setAndNotify(std::move(fd));
+        }
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "initDirAndHome err=" + what(e);
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "entry.h"
+#include "sort_by.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+// One folder listing: its entries in display order, the id of the job it
+// was read for (0 for a plain listing) and the folder's path.
+struct FileDirectory {
+    std::vector<EntryPtr> entries;
+    qint64 id = 0;
+    QString path;
+
+    bool operator==(const FileDirectory&) const = default;
+
+    // {"id": integer, "path": text, "entries": [entry objects]}; one bad
+    // entry fails the whole listing. Throws std::runtime_error.
+    static FileDirectory fromJson(const QVariant& value);
+    static FileDirectory fromJsonText(const QString& text);
+
+    void clear();
+    // Sets each entry's path from the listing's path and its name, then
+    // sorts when a key is given.
+    void format(bool isWindows, std::optional<SortBy> sort = std::nullopt, bool ascending = true);
+    void changeSortStyle(SortBy sort, bool ascending = true);
+
+    // The sort of a list of entries: folders and drives before files for
+    // name, type and size (each group sorted on its own), all mixed for
+    // modified, the newest first.
+    static std::vector<EntryPtr> sorted(std::vector<EntryPtr> entries, SortBy sort, bool ascending);
+};

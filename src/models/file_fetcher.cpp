@@ -1,0 +1,78 @@
+#include "file_fetcher.h"
+
+#include "file_core_port.h"
+#include "model_timers.h"
+
+#include <QDebug>
+
+#include <stdexcept>
+
+FileFetcher::FileFetcher(std::function<QUuid()> sessionId, std::shared_ptr<FileCorePort> core, std::shared_ptr<ModelTimers> timers) :
+    sessionId_(std::move(sessionId)),
+    core_(std::move(core)),
+    timers_(std::move(timers))
+{
+}
+
+QCoro::Task<FileDirectory> FileFetcher::fetchDirectory(QString path, bool isLocal, bool showHidden)
+{
+    const QUuid id = sessionId_();
+    if (isLocal) {
+        const QString text = co_await core_->sessionReadLocalDirSync(id, path, showHidden);
+        co_return FileDirectory::fromJsonText(text);
+    }
+    // Registered before the request goes out: the answer may arrive before
+    // the call returns, and must find its read waiting.
+    std::shared_ptr<ReadCompletion> task = registerReadTask(path);
+    std::weak_ptr<bool> alive = alive_;
+    try {
+        co_await core_->sessionReadRemoteDir(id, path, showHidden);
+    } catch (...) {
+        if (!alive.expired() && readTasks_.value(path) == task)
+            readTasks_.remove(path);
+        throw;
+    }
+    co_return co_await task;
+}
+
+std::shared_ptr<ReadCompletion> FileFetcher::registerReadTask(const QString& path)
+{
+    if (readTasks_.contains(path))
+        throw std::runtime_error("Failed to registerReadTask, already have same read job");
+    auto task = std::make_shared<ReadCompletion>();
+    readTasks_.insert(path, task);
+    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<ReadCompletion> weak = task;
+    timers_->start(readTimeoutMs, false, [this, alive, weak, path] {
+        auto t = weak.lock();
+        if (alive.expired() || !t || t->isDone())
+            return;
+        // Only this read's own entry: a later read of the path stays.
+        if (readTasks_.value(path) == t)
+            readTasks_.remove(path);
+        t->fail(std::make_exception_ptr(std::runtime_error("Failed to read dir, timeout")));
+    });
+    return task;
+}
+
+bool FileFetcher::tryCompleteTask(const QString& value, const QString& isLocal)
+{
+    if (value.isNull() || isLocal.isNull())
+        return false;
+    FileDirectory dir;
+    try {
+        dir = FileDirectory::fromJsonText(value);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "tryCompleteJob err: " + QString::fromUtf8(e.what());
+        return false;
+    }
+    if (dir.id > 0 || dir.path.isEmpty())
+        return false;
+    auto it = readTasks_.find(dir.path);
+    if (it == readTasks_.end())
+        return false;
+    std::shared_ptr<ReadCompletion> task = it.value();
+    readTasks_.erase(it);
+    task->complete(std::move(dir));
+    return true;
+}

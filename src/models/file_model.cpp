@@ -1,0 +1,174 @@
+#include "file_model.h"
+
+#include "file_core_port.h"
+#include "file_session_port.h"
+#include "model_timers.h"
+
+#include <QDebug>
+
+#include <stdexcept>
+
+namespace {
+
+QCoro::Task<> logged(QCoro::Task<> task, QString what)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << what + ": " + QString::fromUtf8(e.what());
+    }
+}
+
+} // namespace
+
+FileModel::FileModel(Ports ports) :
+    evtLoop(ports.timers, [this](FileDialogEventLoop::Event e) { return overrideFileConfirm(std::move(e.data), e.overrideConfirm, e.skip); }),
+    ports_(std::move(ports))
+{
+    auto session = ports_.session;
+    auto getSessionId = [session]() -> QUuid { return session->sessionId(); };
+    fileFetcher = std::make_shared<FileFetcher>(getSessionId, ports_.core, ports_.timers);
+    jobController = std::make_shared<JobController>(getSessionId, ports_.core, ports_.jobID);
+    FileController::Deps deps {getSessionId, fileFetcher, jobController, ports_.core, ports_.session, ports_.timers};
+    localController = std::make_unique<FileController>(true, deps, [this] { return remoteController->directoryData(); });
+    remoteController = std::make_unique<FileController>(false, deps, [this] { return localController->directoryData(); });
+}
+
+FileModel::~FileModel() = default;
+
+QUuid FileModel::sessionId() const
+{
+    return ports_.session->sessionId();
+}
+
+bool FileModel::handlesEvent(const QString& name)
+{
+    static const QStringList names {QStringLiteral("file_dir"), QStringLiteral("job_progress"), QStringLiteral("job_done"),
+                                    QStringLiteral("job_error"), QStringLiteral("override_file_confirm"), QStringLiteral("load_last_job"),
+                                    QStringLiteral("update_folder_files")};
+    return names.contains(name);
+}
+
+bool FileModel::handleEvent(const QString& name, const QVariantMap& evt)
+{
+    if (name == QLatin1String("file_dir")) {
+        receiveFileDir(evt);
+    } else if (name == QLatin1String("job_progress")) {
+        jobController->tryUpdateJobProgress(evt);
+    } else if (name == QLatin1String("job_done")) {
+        if (jobController->jobDone(evt))
+            logged(refreshAll(), QStringLiteral("refreshAll"));
+    } else if (name == QLatin1String("job_error")) {
+        jobController->jobError(evt);
+    } else if (name == QLatin1String("override_file_confirm")) {
+        postOverrideFileConfirm(evt);
+    } else if (name == QLatin1String("load_last_job")) {
+        jobController->loadLastJob(evt);
+    } else if (name == QLatin1String("update_folder_files")) {
+        jobController->updateFolderFiles(evt);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<> FileModel::onReady()
+{
+    std::weak_ptr<bool> alive = alive_;
+    evtLoop.onReady();
+    co_await localController->onReady();
+    if (alive.expired())
+        co_return;
+    co_await remoteController->onReady();
+}
+
+void FileModel::receiveFileDir(const QVariantMap& evt)
+{
+    const QVariant isLocal = evt.value(QStringLiteral("is_local"));
+    if (isLocal.toString() == QLatin1String("false"))
+        remoteController->initDirAndHome(evt);
+    const QVariant value = evt.value(QStringLiteral("value"));
+    if (!value.isValid() || !isLocal.isValid())
+        return;
+    fileFetcher->tryCompleteTask(value.toString(), isLocal.toString());
+}
+
+QCoro::Task<> FileModel::refreshAll()
+{
+    std::weak_ptr<bool> alive = alive_;
+    co_await localController->refresh();
+    if (alive.expired())
+        co_return;
+    co_await remoteController->refresh();
+}
+
+QCoro::Task<> FileModel::close()
+{
+    std::weak_ptr<bool> alive = alive_;
+    evtLoop.close();
+    if (ports_.session->exists())
+        ports_.session->dismissAllDialogs();
+    co_await localController->close();
+    if (alive.expired())
+        co_return;
+    co_await remoteController->close();
+}
+
+QCoro::Task<> FileModel::overrideFileConfirm(QVariantMap evt, std::optional<bool> overrideConfirm, bool skip)
+{
+    std::weak_ptr<bool> alive = alive_;
+    std::optional<bool> decision = overrideConfirm;
+    if (!decision && !skip) {
+        decision = co_await showFileConfirmDialog(QStringLiteral("Overwrite"), evt.value(QStringLiteral("read_path")).toString(),
+                                                  evt.value(QStringLiteral("is_identical")).toString() == QLatin1String("true"));
+        if (alive.expired())
+            co_return;
+    }
+    bool ok = false;
+    int id = evt.value(QStringLiteral("id")).toString().toInt(&ok);
+    if (!ok)
+        id = 0;
+    if (decision && !*decision) {
+        // The core waits for an answer to this question; a cancel is one,
+        // also for a job this list no longer shows.
+        if (id > 0)
+            co_await jobController->cancelJob(id);
+        if (alive.expired())
+            co_return;
+        const int index = jobController->getJob(id);
+        if (index >= 0) {
+            // Cancelled is not finished: the row says so.
+            jobController->jobTable.update([&](auto& table) {
+                table[size_t(index)].state = JobState::error;
+                table[size_t(index)].err = QStringLiteral("cancelled");
+            });
+        }
+    } else {
+        const bool needOverride = decision.value_or(false);
+        if (rememberChoice)
+            evtLoop.skip = !needOverride;
+        bool numOk = false;
+        const int fileNum = evt.value(QStringLiteral("file_num")).toString().toInt(&numOk);
+        if (!numOk)
+            throw std::runtime_error("override_file_confirm: bad file_num");
+        co_await ports_.core->sessionSetConfirmOverrideFile(sessionId(), id, fileNum, needOverride, rememberChoice,
+                                                            evt.value(QStringLiteral("is_upload")).toString() == QLatin1String("true"));
+        if (alive.expired())
+            co_return;
+    }
+    if (rememberChoice)
+        evtLoop.overrideConfirm = decision;
+}
+
+QCoro::Task<std::optional<bool>> FileModel::showFileConfirmDialog(QString title, QString content, bool isIdentical)
+{
+    rememberChoice = false;
+    if (!ports_.session->exists())
+        co_return std::nullopt;
+    std::weak_ptr<bool> alive = alive_;
+    const FileSessionPort::ConfirmAnswer answer = co_await ports_.session->showFileConfirmDialog(title, content, isIdentical, rememberChoice);
+    if (alive.expired())
+        co_return std::nullopt;
+    rememberChoice = answer.remember;
+    co_return answer.decision;
+}

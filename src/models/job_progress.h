@@ -1,0 +1,32 @@
+#pragma once
+
+#include "job_id.h"
+
+#include <QString>
+#include <QtGlobal>
+
+// The life of one transfer job. The file-transfer window moves its jobs
+// through these states as the core reports them, and so does the
+// connection manager's transfer log for the jobs of incoming clients.
+enum class JobState { none,
+                      inProgress,
+                      done,
+                      error,
+                      paused };
+
+// One transfer job as the UI keeps it. Sizes are 64-bit: single files of
+// several GiB are common.
+struct JobProgress {
+    JobState state = JobState::none;
+    int id = 0; // the job's actId
+    double speed = 0; // bytes per second
+    qint64 finishedSize = 0;
+    qint64 totalSize = 0;
+    bool isRemote = false; // the source lies on the remote side (a download)
+    QString path;
+    QString fileName;
+    QString err;
+    // Bytes transferred at the last speed computation of the transfer log;
+    // the jobs of the file-transfer window leave it 0.
+    qint64 lastTransferred = 0;
+};

@@ -1,0 +1,663 @@
+#include "sim_files.h"
+
+#include "core.h"
+#include "export_attribute.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr qint64 kChunk = 1 << 20;
+
+struct Answer {
+    bool needOverride = false;
+    bool remember = false;
+};
+
+struct SimJob {
+    QString session;
+    int id = 0;
+    QString path;
+    QString to;
+    bool isRemote = false; // a download: path is the peer's
+    bool includeHidden = false;
+    int fileNum = 0;
+    std::atomic<bool> cancelled {false};
+    std::mutex m;
+    std::condition_variable cv;
+    int waitingFile = -1;
+    std::optional<Answer> answer;
+};
+
+// What the hooks and settings chose, and the running jobs.
+class FileSim {
+public:
+    ~FileSim()
+    {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(m);
+            for (auto& [key, jobs] : jobs_)
+                for (auto& [id, job] : jobs)
+                    cancel(*job);
+            threads.swap(threads_);
+        }
+        for (std::thread& t : threads)
+            if (t.joinable())
+                t.join();
+    }
+
+    std::mutex m;
+    QString root; // canonical
+    bool windows = false;
+    bool configured = false;
+    int readDelayMs = 0;
+    QString failNextRead;
+    int chunkDelayMs = qEnvironmentVariableIntValue("TESSARO_FS_JOB_DELAY_MS");
+    QString failNextJob;
+
+    void configure()
+    {
+        if (configured)
+            return;
+        QString dir = qEnvironmentVariable("TESSARO_FS_SANDBOX");
+        if (dir.isEmpty())
+            dir = Core::instance().stateDir() + QStringLiteral("/peer-files");
+        setRoot(dir, qEnvironmentVariable("TESSARO_FS_STYLE") == QLatin1String("windows"));
+    }
+
+    void setRoot(const QString& dir, bool windowsStyle)
+    {
+        QDir().mkpath(dir);
+        root = QFileInfo(dir).canonicalFilePath();
+        windows = windowsStyle;
+        configured = true;
+    }
+
+    static void cancel(SimJob& job)
+    {
+        job.cancelled = true;
+        std::lock_guard l(job.m);
+        job.cv.notify_all();
+    }
+
+    void add(const std::shared_ptr<SimJob>& job) { jobs_[job->session][job->id] = job; }
+    std::shared_ptr<SimJob> find(const QString& session, int id)
+    {
+        auto s = jobs_.find(session);
+        if (s == jobs_.end())
+            return nullptr;
+        auto j = s->second.find(id);
+        return j == s->second.end() ? nullptr : j->second;
+    }
+    void remove(const QString& session, int id)
+    {
+        auto s = jobs_.find(session);
+        if (s != jobs_.end())
+            s->second.erase(id);
+    }
+    void closeSession(const QString& session)
+    {
+        auto s = jobs_.find(session);
+        if (s == jobs_.end())
+            return;
+        for (auto& [id, job] : s->second)
+            cancel(*job);
+        jobs_.erase(s);
+    }
+    void spawn(std::function<void()> f) { threads_.emplace_back(std::move(f)); }
+
+private:
+    std::map<QString, std::map<int, std::shared_ptr<SimJob>>> jobs_;
+    std::vector<std::thread> threads_;
+};
+
+FileSim& sim()
+{
+    // The core first, so it outlives the jobs that post through it.
+    Core::instance();
+    static FileSim s;
+    return s;
+}
+
+QString jsonText(const QJsonObject& o)
+{
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+void postSessionEvent(const QString& key, const QJsonObject& evt)
+{
+    Core& c = Core::instance();
+    std::lock_guard lock(c.mutex());
+    Core::Session* s = c.session(key);
+    if (!s || !s->streamPort)
+        return;
+    c.postSuccess(s->streamPort, CoreValue(std::vector<CoreValue> {qint64(0), jsonText(evt)}));
+}
+
+bool isSep(QChar c, bool windows)
+{
+    return c == QLatin1Char('/') || (windows && c == QLatin1Char('\\'));
+}
+
+bool insideRoot(const QString& canonical, const QString& root)
+{
+    return canonical == root || canonical.startsWith(root + QLatin1Char('/'));
+}
+
+// The peer's path as a path of this machine inside the sandbox; throws
+// CoreFailure for a path that is not absolute in the peer's style, names
+// another drive, or leaves the sandbox by "..", or through a link.
+QString toReal(const QString& remote, const FileSim& s)
+{
+    QString rest;
+    if (s.windows) {
+        if (remote.size() < 2 || remote[1] != QLatin1Char(':') || remote[0].toUpper() != QLatin1Char('C')
+            || (remote.size() > 2 && !isSep(remote[2], true)))
+            throw CoreFailure {QStringLiteral("PATH"), QStringLiteral("No such drive: ") + remote};
+        rest = remote.mid(2);
+    } else {
+        if (!remote.startsWith(QLatin1Char('/')))
+            throw CoreFailure {QStringLiteral("PATH"), QStringLiteral("Not an absolute path: ") + remote};
+        rest = remote.mid(1);
+    }
+    QStringList parts;
+    QString cur;
+    auto push = [&] {
+        if (cur.isEmpty() || cur == QLatin1String(".")) {
+        } else if (cur == QLatin1String("..")) {
+            if (parts.isEmpty())
+                throw CoreFailure {QStringLiteral("PATH"), QStringLiteral("Path leaves the shared folder: ") + remote};
+            parts.removeLast();
+        } else {
+            parts << cur;
+        }
+        cur.clear();
+    };
+    for (QChar c : rest) {
+        if (c == QChar(0))
+            throw CoreFailure {QStringLiteral("PATH"), QStringLiteral("Invalid path")};
+        if (isSep(c, s.windows))
+            push();
+        else
+            cur += c;
+    }
+    push();
+    // Every existing level must resolve inside the sandbox, so a link
+    // cannot lead out of it.
+    QString real = s.root;
+    for (const QString& p : parts) {
+        real += QLatin1Char('/') + p;
+        QFileInfo fi(real);
+        if (!fi.exists() && !fi.isSymLink())
+            continue;
+        const QString canonical = fi.canonicalFilePath();
+        if (canonical.isEmpty() || !insideRoot(canonical, s.root))
+            throw CoreFailure {QStringLiteral("PATH"), QStringLiteral("Path leaves the shared folder: ") + remote};
+    }
+    return real;
+}
+
+QString toRemote(const QString& real, const QString& root, bool windows)
+{
+    QString rel = real.mid(root.size());
+    if (rel.startsWith(QLatin1Char('/')))
+        rel = rel.mid(1);
+    if (windows)
+        return QStringLiteral("C:\\") + QString(rel).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return QLatin1Char('/') + rel;
+}
+
+QString homeOf(const FileSim& s)
+{
+    return s.windows ? QStringLiteral("C:\\") : QStringLiteral("/");
+}
+
+QJsonObject entryOf(const QString& name, int type, qint64 size, qint64 time)
+{
+    return QJsonObject {{QStringLiteral("name"), name},
+                        {QStringLiteral("entry_type"), type},
+                        {QStringLiteral("modified_time"), time},
+                        {QStringLiteral("size"), size}};
+}
+
+QString listingText(qint64 id, const QString& path, const QJsonArray& entries)
+{
+    return jsonText(QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("path"), path}, {QStringLiteral("entries"), entries}});
+}
+
+QString remoteListing(const QString& requested, bool includeHidden, const FileSim& s)
+{
+    const QString path = requested.isEmpty() ? homeOf(s) : requested;
+    QJsonArray entries;
+    if (s.windows && path == QLatin1String("/")) {
+        entries.append(entryOf(QStringLiteral("C:"), 3, 0, 0));
+        return listingText(0, path, entries);
+    }
+    const QString real = toReal(path, s);
+    QFileInfo dir(real);
+    if (!dir.isDir())
+        throw CoreFailure {QStringLiteral("PATH"), QStringLiteral("Not a folder: ") + path};
+    QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
+    if (includeHidden)
+        filters |= QDir::Hidden;
+    for (const QFileInfo& fi : QDir(real).entryInfoList(filters, QDir::Name)) {
+        if (fi.isSymLink() && !insideRoot(fi.canonicalFilePath(), s.root))
+            continue; // a link out of the shared folder is not shown
+        entries.append(entryOf(fi.fileName(), fi.isDir() ? 0 : 4, fi.isDir() ? 0 : fi.size(), fi.lastModified().toSecsSinceEpoch()));
+    }
+    return listingText(0, path, entries);
+}
+
+void postFileDir(const QString& key, const QString& value)
+{
+    postSessionEvent(key, QJsonObject {{QStringLiteral("name"), QStringLiteral("file_dir")}, {QStringLiteral("is_local"), QStringLiteral("false")}, {QStringLiteral("value"), value}});
+}
+
+void postJobError(const SimJob& job, const QString& err, int fileNum)
+{
+    postSessionEvent(job.session, QJsonObject {{QStringLiteral("name"), QStringLiteral("job_error")}, {QStringLiteral("id"), QString::number(job.id)}, {QStringLiteral("err"), err}, {QStringLiteral("file_num"), QString::number(fileNum)}});
+}
+
+struct Item {
+    QString rel; // empty for the job's own file
+    qint64 size = 0;
+    bool isDir = false;
+};
+
+bool sameContent(const QString& a, const QString& b)
+{
+    QFileInfo fa(a), fb(b);
+    if (fa.size() != fb.size() || fa.size() > (qint64(64) << 20))
+        return false;
+    QFile x(a), y(b);
+    if (!x.open(QIODevice::ReadOnly) || !y.open(QIODevice::ReadOnly))
+        return false;
+    return x.readAll() == y.readAll();
+}
+
+void runJob(std::shared_ptr<SimJob> job)
+{
+    FileSim& s = sim();
+    QString src, dst, failJob;
+    int chunkDelay = 0;
+    bool windows = false;
+    {
+        std::lock_guard lock(s.m);
+        windows = s.windows;
+        chunkDelay = s.chunkDelayMs;
+        failJob = std::exchange(s.failNextJob, QString());
+        try {
+            src = job->isRemote ? toReal(job->path, s) : job->path;
+            dst = job->isRemote ? job->to : toReal(job->to, s);
+        } catch (const CoreFailure& f) {
+            postJobError(*job, f.message, 0);
+            s.remove(job->session, job->id);
+            return;
+        }
+    }
+    const QString shownRoot = s.root;
+    auto shown = [&](const QString& real) {
+        // Questions name the destination as its side writes it.
+        return job->isRemote ? real : toRemote(real, shownRoot, windows);
+    };
+
+    const QFileInfo si(src);
+    if (!si.exists()) {
+        postJobError(*job, QStringLiteral("No such file or directory: ") + job->path, 0);
+        return;
+    }
+    std::vector<Item> items;
+    qint64 total = 0;
+    if (si.isDir()) {
+        QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
+        if (job->includeHidden)
+            filters |= QDir::Hidden;
+        QDirIterator it(src, filters, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            const QFileInfo fi = it.fileInfo();
+            // Links are not followed: a link could lead out of the shared
+            // folder, or in a circle.
+            if (fi.isSymLink())
+                continue;
+            Item item {QDir(src).relativeFilePath(fi.filePath()), fi.isDir() ? 0 : fi.size(), fi.isDir()};
+            total += item.size;
+            items.push_back(item);
+        }
+        std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.rel < b.rel; });
+        int files = 0;
+        for (const Item& i : items)
+            files += i.isDir ? 0 : 1;
+        // A real number, as the core writes it.
+        postSessionEvent(job->session,
+                         QJsonObject {{QStringLiteral("name"), QStringLiteral("update_folder_files")},
+                                      {QStringLiteral("info"), QStringLiteral("{\"id\":%1,\"num_entries\":%2,\"total_size\":%3.0}").arg(job->id).arg(files).arg(total)}});
+        if (!QDir().mkpath(dst)) {
+            postJobError(*job, QStringLiteral("Cannot create folder ") + shown(dst), 0);
+            return;
+        }
+    } else {
+        items.push_back(Item {QString(), si.size(), false});
+        total = si.size();
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 finished = 0;
+    qint64 lastReport = -1000;
+    std::optional<bool> remembered;
+    int fileNum = -1;
+    int skipped = 0;
+    int files = 0;
+    for (const Item& item : items) {
+        if (job->cancelled)
+            return;
+        const QString target = item.rel.isEmpty() ? dst : dst + QLatin1Char('/') + item.rel;
+        if (item.isDir) {
+            QDir().mkpath(target);
+            continue;
+        }
+        ++fileNum;
+        ++files;
+        const QString from = item.rel.isEmpty() ? src : src + QLatin1Char('/') + item.rel;
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        if (QFileInfo::exists(target)) {
+            bool overwrite = false;
+            if (remembered) {
+                overwrite = *remembered;
+            } else {
+                {
+                    std::lock_guard l(job->m);
+                    job->waitingFile = fileNum;
+                    job->answer.reset();
+                }
+                postSessionEvent(job->session, QJsonObject {{QStringLiteral("name"), QStringLiteral("override_file_confirm")}, {QStringLiteral("id"), QString::number(job->id)}, {QStringLiteral("file_num"), QString::number(fileNum)}, {QStringLiteral("read_path"), shown(target)}, {QStringLiteral("is_upload"), job->isRemote ? QStringLiteral("false") : QStringLiteral("true")}, {QStringLiteral("is_identical"), sameContent(from, target) ? QStringLiteral("true") : QStringLiteral("false")}});
+                std::unique_lock l(job->m);
+                job->cv.wait(l, [&] { return job->answer.has_value() || job->cancelled; });
+                if (job->cancelled)
+                    return;
+                overwrite = job->answer->needOverride;
+                if (job->answer->remember)
+                    remembered = overwrite;
+                job->waitingFile = -1;
+            }
+            if (!overwrite) {
+                ++skipped;
+                finished += item.size;
+                continue;
+            }
+        }
+        QFile in(from);
+        const QString part = target + QStringLiteral(".part");
+        QFile out(part);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            postJobError(*job, (in.isOpen() ? out.errorString() : in.errorString()) + QStringLiteral(": ") + shown(target), fileNum);
+            return;
+        }
+        for (;;) {
+            if (job->cancelled) {
+                out.close();
+                QFile::remove(part);
+                return;
+            }
+            const QByteArray chunk = in.read(kChunk);
+            if (chunk.isEmpty())
+                break;
+            if (out.write(chunk) != chunk.size()) {
+                const QString err = out.errorString();
+                out.close();
+                QFile::remove(part);
+                postJobError(*job, err, fileNum);
+                return;
+            }
+            finished += chunk.size();
+            if (!failJob.isEmpty()) {
+                out.close();
+                QFile::remove(part);
+                postJobError(*job, failJob, fileNum);
+                return;
+            }
+            if (chunkDelay > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(chunkDelay));
+            if (clock.elapsed() - lastReport >= 100) {
+                lastReport = clock.elapsed();
+                const double speed = clock.elapsed() > 0 ? finished * 1000.0 / clock.elapsed() : 0.0;
+                postSessionEvent(job->session, QJsonObject {{QStringLiteral("name"), QStringLiteral("job_progress")}, {QStringLiteral("id"), QString::number(job->id)}, {QStringLiteral("file_num"), QString::number(fileNum)}, {QStringLiteral("speed"), QString::number(speed, 'f', 2)}, {QStringLiteral("finished_size"), QString::number(finished)}});
+            }
+        }
+        out.close();
+        QFile::remove(target);
+        if (!QFile::rename(part, target)) {
+            QFile::remove(part);
+            postJobError(*job, QStringLiteral("Cannot write ") + shown(target), fileNum);
+            return;
+        }
+    }
+    {
+        std::lock_guard lock(s.m);
+        s.remove(job->session, job->id);
+    }
+    if (files > 0 && skipped == files && !si.isDir()) {
+        postJobError(*job, QStringLiteral("skipped"), fileNum);
+        return;
+    }
+    postSessionEvent(job->session, QJsonObject {{QStringLiteral("name"), QStringLiteral("job_done")}, {QStringLiteral("id"), QString::number(job->id)}, {QStringLiteral("file_num"), QString::number(qMax(fileNum, 0))}});
+}
+
+std::shared_ptr<SimJob> jobFromCall(const Call& k, bool withFileNum)
+{
+    auto job = std::make_shared<SimJob>();
+    job->session = k.sessionKey(0);
+    job->id = int(k.number(1));
+    job->path = k.text(2);
+    job->to = k.text(3);
+    size_t i = 4;
+    if (withFileNum)
+        job->fileNum = int(k.number(i++));
+    job->includeHidden = k.flag(i++);
+    job->isRemote = k.flag(i);
+    return job;
+}
+
+void start(const std::shared_ptr<SimJob>& job)
+{
+    FileSim& s = sim();
+    s.add(job);
+    s.spawn([job] { runJob(job); });
+}
+
+// The peer's files are reached over a file-transfer connection only; other
+// sessions' requests go nowhere.
+bool isFileTransfer(Core& c, const Call& k)
+{
+    std::lock_guard lock(c.mutex());
+    const Core::Session* s = c.session(k.sessionKey(0));
+    return s && s->isFileTransfer;
+}
+
+} // namespace
+
+void registerFileSimOps(OpRegistry& r)
+{
+    r.add("session_read_remote_dir", [](Core& c, const Call& k) {
+        if (!isFileTransfer(c, k))
+            return CoreValue();
+        FileSim& s = sim();
+        const QString key = k.sessionKey(0);
+        QString value;
+        int delay = 0;
+        {
+            std::lock_guard lock(s.m);
+            s.configure();
+            if (!s.failNextRead.isEmpty())
+                throw CoreFailure {QStringLiteral("READ"), std::exchange(s.failNextRead, QString())};
+            value = remoteListing(k.text(1), k.flag(2), s);
+            delay = s.readDelayMs;
+        }
+        if (delay < 0)
+            return CoreValue();
+        if (delay == 0) {
+            postFileDir(key, value);
+        } else {
+            std::lock_guard lock(s.m);
+            s.spawn([key, value, delay] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+                postFileDir(key, value);
+            });
+        }
+        return CoreValue();
+    });
+    r.add("session_send_files", [](Core& c, const Call& k) {
+        if (!isFileTransfer(c, k))
+            return CoreValue();
+        FileSim& s = sim();
+        std::lock_guard lock(s.m);
+        s.configure();
+        // fileNum is always 0 here: the operation's row fixes it.
+        start(jobFromCall(k, true));
+        return CoreValue();
+    });
+    r.add("session_add_job", [](Core& c, const Call& k) {
+        if (!isFileTransfer(c, k))
+            return CoreValue();
+        // Queued paused, until the user resumes it.
+        FileSim& s = sim();
+        std::lock_guard lock(s.m);
+        s.configure();
+        s.add(jobFromCall(k, true));
+        return CoreValue();
+    });
+    r.add("session_resume_job", [](Core&, const Call& k) {
+        FileSim& s = sim();
+        std::lock_guard lock(s.m);
+        if (auto job = s.find(k.sessionKey(0), int(k.number(1))))
+            s.spawn([job] { runJob(job); });
+        return CoreValue();
+    });
+    r.add("session_cancel_job", [](Core&, const Call& k) {
+        FileSim& s = sim();
+        std::lock_guard lock(s.m);
+        if (auto job = s.find(k.sessionKey(0), int(k.number(1)))) {
+            FileSim::cancel(*job);
+            s.remove(k.sessionKey(0), job->id);
+        }
+        return CoreValue();
+    });
+    r.add("session_set_confirm_override_file", [](Core&, const Call& k) {
+        FileSim& s = sim();
+        std::shared_ptr<SimJob> job;
+        {
+            std::lock_guard lock(s.m);
+            job = s.find(k.sessionKey(0), int(k.number(1)));
+        }
+        if (!job)
+            return CoreValue();
+        std::lock_guard l(job->m);
+        if (job->waitingFile == int(k.number(2))) {
+            job->answer = Answer {k.flag(3), k.flag(4)};
+            job->cv.notify_all();
+        }
+        return CoreValue();
+    });
+    r.add("session_create_dir", [](Core& c, const Call& k) {
+        if (!isFileTransfer(c, k))
+            return CoreValue();
+        FileSim& s = sim();
+        QString real = k.text(2);
+        if (k.flag(3)) {
+            std::lock_guard lock(s.m);
+            s.configure();
+            real = toReal(k.text(2), s);
+        }
+        if (!QDir().mkpath(real))
+            throw CoreFailure {QStringLiteral("CREATE_DIR"), QStringLiteral("Cannot create folder ") + k.text(2)};
+        return CoreValue();
+    });
+}
+
+void fileSimSessionStarted(Core&, const QString& sessionKey)
+{
+    bool windows = false;
+    {
+        FileSim& s = sim();
+        std::lock_guard lock(s.m);
+        s.configure();
+        windows = s.windows;
+    }
+    postSessionEvent(sessionKey, QJsonObject {{QStringLiteral("name"), QStringLiteral("peer_info")}, {QStringLiteral("version"), QStringLiteral("1.2.3")}, {QStringLiteral("username"), QStringLiteral("peer")}, {QStringLiteral("hostname"), QStringLiteral("sandbox")}, {QStringLiteral("platform"), windows ? QStringLiteral("Windows") : QStringLiteral("Linux")}, {QStringLiteral("sas_enabled"), QStringLiteral("false")}, {QStringLiteral("current_display"), QStringLiteral("0")}, {QStringLiteral("displays"), QStringLiteral("[]")}, {QStringLiteral("features"), QStringLiteral("{}")}});
+}
+
+void fileSimSessionClosed(const QString& sessionKey)
+{
+    FileSim& s = sim();
+    std::lock_guard lock(s.m);
+    s.closeSession(sessionKey);
+}
+
+TESSARO_EXPORT void tessaro_test_fs_set_sandbox(const char* root, int windowsStyle)
+{
+    FileSim& s = sim();
+    std::lock_guard lock(s.m);
+    s.setRoot(QString::fromUtf8(root), windowsStyle != 0);
+}
+
+TESSARO_EXPORT void tessaro_test_fs_read_delay(int ms)
+{
+    FileSim& s = sim();
+    std::lock_guard lock(s.m);
+    s.readDelayMs = ms;
+}
+
+TESSARO_EXPORT void tessaro_test_fs_fail_next_read(const char* message)
+{
+    FileSim& s = sim();
+    std::lock_guard lock(s.m);
+    s.failNextRead = QString::fromUtf8(message);
+}
+
+TESSARO_EXPORT void tessaro_test_fs_job_chunk_delay(int ms)
+{
+    FileSim& s = sim();
+    std::lock_guard lock(s.m);
+    s.chunkDelayMs = ms;
+}
+
+TESSARO_EXPORT void tessaro_test_fs_fail_next_job(const char* err)
+{
+    FileSim& s = sim();
+    std::lock_guard lock(s.m);
+    s.failNextJob = QString::fromUtf8(err);
+}
+
+TESSARO_EXPORT int tessaro_test_fs_post_unfinished_job(const char* sessionId, const char* record)
+{
+    const QString key = QString::fromUtf8(sessionId ? sessionId : "").toLower();
+    {
+        Core& c = Core::instance();
+        std::lock_guard lock(c.mutex());
+        Core::Session* s = c.session(key);
+        if (!s || !s->streamPort)
+            return -1;
+    }
+    postSessionEvent(key, QJsonObject {{QStringLiteral("name"), QStringLiteral("load_last_job")}, {QStringLiteral("value"), QString::fromUtf8(record)}});
+    return 1;
+}

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "file_core_port.h"
+#include "file_session_port.h"
+#include "model_timers.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+// Timers on a clock that moves only when the test says so.
+class FakeTimers : public ModelTimers {
+public:
+    struct Timer {
+        qint64 due;
+        int interval;
+        bool repeat;
+        std::function<void()> cb;
+    };
+
+    int start(int ms, bool repeat, std::function<void()> callback) override
+    {
+        const int id = ++nextId_;
+        timers_[id] = Timer {now_ + ms, ms, repeat, std::move(callback)};
+        return id;
+    }
+    void stop(int id) override { timers_.erase(id); }
+    qint64 nowMs() override { return now_; }
+
+    // Fires every timer due up to now + ms, in time order.
+    void advance(qint64 ms)
+    {
+        const qint64 target = now_ + ms;
+        for (;;) {
+            int best = 0;
+            qint64 bestDue = 0;
+            for (const auto& [id, t] : timers_) {
+                if (t.due <= target && (best == 0 || t.due < bestDue)) {
+                    best = id;
+                    bestDue = t.due;
+                }
+            }
+            if (best == 0)
+                break;
+            now_ = bestDue;
+            Timer t = timers_[best];
+            if (t.repeat)
+                timers_[best].due += t.interval;
+            else
+                timers_.erase(best);
+            t.cb();
+        }
+        now_ = target;
+    }
+    int running() const { return int(timers_.size()); }
+    int runningRepeats() const
+    {
+        int n = 0;
+        for (const auto& [id, t] : timers_)
+            n += t.repeat ? 1 : 0;
+        return n;
+    }
+
+private:
+    qint64 now_ = 1000000;
+    int nextId_ = 0;
+    std::map<int, Timer> timers_;
+};
+
+// Records every core call as one line; answers from tables the test fills.
+class FakeFileCore : public FileCorePort {
+public:
+    QStringList calls;
+    QString home = QStringLiteral("/home/me");
+    QHash<QString, QString> peerOptions;
+    QHash<QString, QString> localListings; // path -> JSON
+    std::function<void(const QString& path)> onReadRemote;
+    bool failReadRemote = false;
+
+    static QString b(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
+
+    QCoro::Task<QString> mainGetHomeDir() override
+    {
+        calls << QStringLiteral("mainGetHomeDir");
+        co_return home;
+    }
+    QCoro::Task<QString> sessionGetPeerOption(QUuid, QString name) override
+    {
+        co_return peerOptions.value(name);
+    }
+    QCoro::Task<> sessionPeerOption(QUuid, QString name, QString value) override
+    {
+        calls << QStringLiteral("sessionPeerOption %1=%2").arg(name, value);
+        peerOptions.insert(name, value);
+        co_return;
+    }
+    QCoro::Task<QString> sessionReadLocalDirSync(QUuid, QString path, bool) override
+    {
+        calls << QStringLiteral("readLocal ") + path;
+        if (!localListings.contains(path))
+            throw std::runtime_error("no such folder");
+        co_return localListings.value(path);
+    }
+    QCoro::Task<> sessionReadRemoteDir(QUuid, QString path, bool) override
+    {
+        calls << QStringLiteral("readRemote ") + path;
+        if (failReadRemote)
+            throw std::runtime_error("send failed");
+        if (onReadRemote)
+            onReadRemote(path);
+        co_return;
+    }
+    QCoro::Task<> sessionSendFiles(QUuid, int actId, QString path, QString to, bool includeHidden, bool isRemote) override
+    {
+        calls << QStringLiteral("send %1 %2 -> %3 hidden=%4 remote=%5").arg(actId).arg(path, to, b(includeHidden), b(isRemote));
+        co_return;
+    }
+    QCoro::Task<> sessionAddJob(QUuid, int actId, QString path, QString to, int fileNum, bool includeHidden, bool isRemote) override
+    {
+        calls << QStringLiteral("addJob %1 %2 -> %3 n=%4 hidden=%5 remote=%6").arg(actId).arg(path, to).arg(fileNum).arg(b(includeHidden), b(isRemote));
+        co_return;
+    }
+    QCoro::Task<> sessionCancelJob(QUuid, int actId) override
+    {
+        calls << QStringLiteral("cancel %1").arg(actId);
+        co_return;
+    }
+    QCoro::Task<> sessionResumeJob(QUuid, int actId, bool isRemote) override
+    {
+        calls << QStringLiteral("resume %1 remote=%2").arg(actId).arg(b(isRemote));
+        co_return;
+    }
+    QCoro::Task<> sessionCreateDir(QUuid, int actId, QString path, bool isRemote) override
+    {
+        calls << QStringLiteral("createDir %1 %2 remote=%3").arg(actId).arg(path, b(isRemote));
+        co_return;
+    }
+    QCoro::Task<> sessionSetConfirmOverrideFile(QUuid, int actId, int fileNum, bool needOverride, bool remember, bool isUpload) override
+    {
+        calls << QStringLiteral("confirm %1 n=%2 override=%3 remember=%4 upload=%5").arg(actId).arg(fileNum).arg(b(needOverride), b(remember), b(isUpload));
+        co_return;
+    }
+    QStringList callsStarting(const QString& prefix) const { return calls.filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(prefix))); }
+};
+
+// A session that is there, with a peer platform and a scripted dialog.
+class FakeSession : public FileSessionPort {
+public:
+    bool alive = true;
+    QString platform = QStringLiteral("Windows");
+    int dialogs = 0;
+    int dismissed = 0;
+    QStringList dialogPaths;
+    QList<bool> rememberShown;
+    // Answers in order; an empty queue answers Skip unticked.
+    std::deque<ConfirmAnswer> answers;
+
+    bool exists() override { return alive; }
+    QUuid sessionId() override
+    {
+        if (!alive)
+            throw std::runtime_error("session is gone");
+        return QUuid(QStringLiteral("{11111111-2222-3333-4444-555555555555}"));
+    }
+    QString peerPlatform() override { return platform; }
+    void dismissAllDialogs() override { ++dismissed; }
+    QCoro::Task<ConfirmAnswer> showFileConfirmDialog(QString, QString path, bool, bool remember) override
+    {
+        ++dialogs;
+        dialogPaths << path;
+        rememberShown << remember;
+        ConfirmAnswer a;
+        if (!answers.empty()) {
+            a = answers.front();
+            answers.pop_front();
+        }
+        co_return a;
+    }
+};

@@ -1,0 +1,333 @@
+// The stand-in's peer file system: listings inside the sandbox only, and
+// jobs that copy real bytes both ways with their events.
+#include "await_result.h"
+#include "brisko_impl.h"
+#include "standin_core.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Relative path -> content digest of every file, and every folder.
+QMap<QString, QByteArray> tree(const QString& root)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString rel = QDir(root).relativeFilePath(it.filePath());
+        out.insert(rel, it.fileInfo().isDir() ? QByteArray("<dir>") : QCryptographicHash::hash(readFile(it.filePath()), QCryptographicHash::Sha256));
+    }
+    return out;
+}
+
+template <class F>
+void symbolCall(const char* name, F&& f)
+{
+    void* sym = StandinCore::instance().symbol(name);
+    QVERIFY2(sym, name);
+    f(sym);
+}
+
+void setSandbox(const QString& root, bool windows)
+{
+    symbolCall("tessaro_test_fs_set_sandbox", [&](void* s) { reinterpret_cast<void (*)(const char*, int)>(s)(root.toUtf8().constData(), windows ? 1 : 0); });
+}
+
+void hookInt(const char* name, int v)
+{
+    symbolCall(name, [&](void* s) { reinterpret_cast<void (*)(int)>(s)(v); });
+}
+
+void hookText(const char* name, const char* v)
+{
+    symbolCall(name, [&](void* s) { reinterpret_cast<void (*)(const char*)>(s)(v); });
+}
+
+} // namespace
+
+class TestSimFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("TESSARO_STATE_DIR", QFile::encodeName(m_dir.path() + "/state"));
+        m_impl = std::make_unique<BriskoImpl>([](const char* name) { return StandinCore::instance().symbol(name); });
+    }
+
+    void init()
+    {
+        m_events.clear();
+        m_sandbox = m_dir.path() + "/peer" + QString::number(++m_round);
+        m_local = m_dir.path() + "/local" + QString::number(m_round);
+        QDir().mkpath(m_sandbox);
+        QDir().mkpath(m_local);
+    }
+
+    void cleanupTestCase()
+    {
+        drainCore();
+        m_impl.reset();
+    }
+
+    void peerInfoAndListings_data()
+    {
+        QTest::addColumn<bool>("windows");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("sub");
+        QTest::newRow("windows") << true << "C:\\"
+                                 << "C:\\docs";
+        QTest::newRow("posix") << false << "/"
+                               << "/docs";
+    }
+
+    void peerInfoAndListings()
+    {
+        QFETCH(bool, windows);
+        QFETCH(QString, home);
+        QFETCH(QString, sub);
+        setSandbox(m_sandbox, windows);
+        writeFile(m_sandbox + "/docs/a b.txt", "12345");
+        writeFile(m_sandbox + "/docs/.hidden", "h");
+        QDir().mkpath(m_sandbox + "/docs/inner");
+        const QUuid session = startSession();
+        QVERIFY(spinUntil([&] { return !eventsNamed("peer_info").isEmpty(); }));
+        QCOMPARE(eventsNamed("peer_info")[0]["platform"].toString(), windows ? QString("Windows") : QString("Linux"));
+
+        awaitResult(m_impl->sessionReadRemoteDir(session, "", false));
+        QVERIFY(spinUntil([&] { return eventsNamed("file_dir").size() == 1; }));
+        QJsonObject dir = listingOf(eventsNamed("file_dir")[0]);
+        QCOMPARE(dir["path"].toString(), home);
+
+        awaitResult(m_impl->sessionReadRemoteDir(session, sub, false));
+        QVERIFY(spinUntil([&] { return eventsNamed("file_dir").size() == 2; }));
+        dir = listingOf(eventsNamed("file_dir")[1]);
+        QCOMPARE(dir["path"].toString(), sub);
+        QCOMPARE(dir["id"].toInt(), 0);
+        const QJsonArray entries = dir["entries"].toArray();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0].toObject()["name"].toString(), QString("a b.txt"));
+        QCOMPARE(entries[0].toObject()["entry_type"].toInt(), 4);
+        QCOMPARE(entries[0].toObject()["size"].toInt(), 5);
+        QCOMPARE(entries[1].toObject()["entry_type"].toInt(), 0);
+
+        awaitResult(m_impl->sessionReadRemoteDir(session, sub, true));
+        QVERIFY(spinUntil([&] { return eventsNamed("file_dir").size() == 3; }));
+        QCOMPARE(listingOf(eventsNamed("file_dir")[2])["entries"].toArray().size(), 3);
+        if (windows) {
+            awaitResult(m_impl->sessionReadRemoteDir(session, "/", false));
+            QVERIFY(spinUntil([&] { return eventsNamed("file_dir").size() == 4; }));
+            const QJsonObject drives = listingOf(eventsNamed("file_dir")[3]);
+            QCOMPARE(drives["entries"].toArray()[0].toObject()["entry_type"].toInt(), 3);
+            QCOMPARE(drives["entries"].toArray()[0].toObject()["name"].toString(), QString("C:"));
+        }
+        awaitResult(m_impl->sessionClose(session));
+    }
+
+    void pathsThatLeaveAreRefused_data()
+    {
+        QTest::addColumn<bool>("windows");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("win dot dot") << true << "C:\\..\\outside";
+        QTest::newRow("win nested dot dot") << true << "C:\\docs\\..\\..\\outside";
+        QTest::newRow("win slash dot dot") << true << "C:/docs/../../outside";
+        QTest::newRow("win other drive") << true << "D:\\";
+        QTest::newRow("win relative") << true << "docs";
+        QTest::newRow("win link out") << true << "C:\\out";
+        QTest::newRow("posix dot dot") << false << "/../outside";
+        QTest::newRow("posix relative") << false << "docs";
+        QTest::newRow("posix link out") << false << "/out/x";
+    }
+
+    void pathsThatLeaveAreRefused()
+    {
+        QFETCH(bool, windows);
+        QFETCH(QString, path);
+        setSandbox(m_sandbox, windows);
+        QDir().mkpath(m_sandbox + "/docs");
+        QDir().mkpath(m_dir.path() + "/outside/x");
+        QVERIFY(QFile::link(m_dir.path() + "/outside", m_sandbox + "/out"));
+        const QUuid session = startSession();
+        QVERIFY_EXCEPTION_THROWN(awaitResult(m_impl->sessionReadRemoteDir(session, path, false)), BridgeError);
+        QVERIFY_EXCEPTION_THROWN(awaitResult(m_impl->sessionCreateDir(session, 1, path + (windows ? "\\new" : "/new"), true)), BridgeError);
+        // An upload there fails as a job and writes nothing.
+        writeFile(m_local + "/f", "x");
+        awaitResult(m_impl->sessionSendFiles(session, 7, m_local + "/f", path + (windows ? "\\f" : "/f"), false, false));
+        QVERIFY(spinUntil([&] { return !eventsNamed("job_error").isEmpty(); }));
+        QCOMPARE(eventsNamed("job_error")[0]["id"].toString(), QString("7"));
+        QVERIFY(!QFileInfo::exists(m_dir.path() + "/outside/f"));
+        QVERIFY(!QFileInfo::exists(m_dir.path() + "/outside/x/f"));
+        // Reading the shared folder itself still works.
+        awaitResult(m_impl->sessionReadRemoteDir(session, windows ? "C:\\docs" : "/docs", false));
+        awaitResult(m_impl->sessionClose(session));
+    }
+
+    void copiesATreeBothWaysAndAsksBeforeOverwriting()
+    {
+        setSandbox(m_sandbox, true);
+        const QString src = m_local + "/tree 中文";
+        writeFile(src + "/a.txt", "alpha");
+        writeFile(src + "/empty", "");
+        writeFile(src + "/sub dir/深/b.bin", QByteArray(3 * 1024 * 1024 + 17, 'b'));
+        QDir().mkpath(src + "/void");
+        const QUuid session = startSession();
+
+        awaitResult(m_impl->sessionSendFiles(session, 1, src, "C:\\in\\tree 中文", false, false));
+        QVERIFY(spinUntil([&] { return !eventsNamed("job_done").isEmpty() || !eventsNamed("job_error").isEmpty(); }));
+        QVERIFY(eventsNamed("job_error").isEmpty());
+        QCOMPARE(tree(m_sandbox + "/in/tree 中文"), tree(src));
+        // The folder's total comes as a real number.
+        const QString info = eventsNamed("update_folder_files")[0]["info"].toString();
+        QVERIFY2(info.contains("\"total_size\":3145750.0"), qPrintable(info));
+        QVERIFY(!eventsNamed("job_progress").isEmpty());
+
+        // Again: three files exist; one question answered for all.
+        writeFile(m_sandbox + "/in/tree 中文/a.txt", "changed");
+        m_events.clear();
+        awaitResult(m_impl->sessionSendFiles(session, 2, src, "C:\\in\\tree 中文", false, false));
+        QVERIFY(spinUntil([&] { return eventsNamed("override_file_confirm").size() == 1; }));
+        const QJsonObject q = eventsNamed("override_file_confirm")[0];
+        QCOMPARE(q["id"].toString(), QString("2"));
+        QCOMPARE(q["is_upload"].toString(), QString("true"));
+        QCOMPARE(q["read_path"].toString(), QString("C:\\in\\tree 中文\\a.txt"));
+        QCOMPARE(q["is_identical"].toString(), QString("false"));
+        awaitResult(m_impl->sessionSetConfirmOverrideFile(session, 2, q["file_num"].toString().toInt(), true, true, true));
+        QVERIFY(spinUntil([&] { return !eventsNamed("job_done").isEmpty(); }));
+        QCOMPARE(eventsNamed("override_file_confirm").size(), 1);
+        QCOMPARE(readFile(m_sandbox + "/in/tree 中文/a.txt"), QByteArray("alpha"));
+
+        // And back into a fresh local folder.
+        m_events.clear();
+        awaitResult(m_impl->sessionSendFiles(session, 3, "C:\\in\\tree 中文", m_local + "/back", false, true));
+        QVERIFY(spinUntil([&] { return !eventsNamed("job_done").isEmpty(); }));
+        QCOMPARE(tree(m_local + "/back"), tree(src));
+        awaitResult(m_impl->sessionClose(session));
+    }
+
+    void skipFailAndCancel()
+    {
+        setSandbox(m_sandbox, false);
+        writeFile(m_local + "/f.txt", "same");
+        writeFile(m_sandbox + "/f.txt", "same");
+        const QUuid session = startSession();
+        // A single file skipped: the job reports "skipped".
+        awaitResult(m_impl->sessionSendFiles(session, 1, m_local + "/f.txt", "/f.txt", false, false));
+        QVERIFY(spinUntil([&] { return !eventsNamed("override_file_confirm").isEmpty(); }));
+        QCOMPARE(eventsNamed("override_file_confirm")[0]["is_identical"].toString(), QString("true"));
+        awaitResult(m_impl->sessionSetConfirmOverrideFile(session, 1, 0, false, false, true));
+        QVERIFY(spinUntil([&] { return !eventsNamed("job_error").isEmpty(); }));
+        QCOMPARE(eventsNamed("job_error")[0]["err"].toString(), QString("skipped"));
+
+        // A failing job says why and leaves no partial file.
+        m_events.clear();
+        writeFile(m_local + "/big", QByteArray(3 << 20, 'x'));
+        hookText("tessaro_test_fs_fail_next_job", "disk full");
+        awaitResult(m_impl->sessionSendFiles(session, 2, m_local + "/big", "/big", false, false));
+        QVERIFY(spinUntil([&] { return !eventsNamed("job_error").isEmpty(); }));
+        QCOMPARE(eventsNamed("job_error")[0]["err"].toString(), QString("disk full"));
+        QVERIFY(!QFileInfo::exists(m_sandbox + "/big"));
+        QVERIFY(!QFileInfo::exists(m_sandbox + "/big.part"));
+
+        // Cancelled halfway: no job_done, nothing left.
+        m_events.clear();
+        hookInt("tessaro_test_fs_job_chunk_delay", 200);
+        awaitResult(m_impl->sessionSendFiles(session, 3, m_local + "/big", "/big", false, false));
+        QVERIFY(spinUntil([&] { return !eventsNamed("job_progress").isEmpty(); }));
+        awaitResult(m_impl->sessionCancelJob(session, 3));
+        QTest::qWait(700);
+        drainCore();
+        QVERIFY(eventsNamed("job_done").isEmpty());
+        QVERIFY(!QFileInfo::exists(m_sandbox + "/big"));
+        QVERIFY(!QFileInfo::exists(m_sandbox + "/big.part"));
+        hookInt("tessaro_test_fs_job_chunk_delay", 0);
+        awaitResult(m_impl->sessionClose(session));
+    }
+
+    void readHooksAndUnfinishedJob()
+    {
+        setSandbox(m_sandbox, false);
+        const QUuid session = startSession();
+        hookText("tessaro_test_fs_fail_next_read", "device not ready");
+        QVERIFY_EXCEPTION_THROWN(awaitResult(m_impl->sessionReadRemoteDir(session, "/", false)), BridgeError);
+        hookInt("tessaro_test_fs_read_delay", -1);
+        awaitResult(m_impl->sessionReadRemoteDir(session, "/", false));
+        QTest::qWait(200);
+        drainCore();
+        QVERIFY(eventsNamed("file_dir").isEmpty());
+        hookInt("tessaro_test_fs_read_delay", 0);
+
+        writeFile(m_sandbox + "/left.bin", "resumed");
+        const QByteArray record = QStringLiteral(R"({"remote":"/left.bin","to":"%1/left.bin","show_hidden":false,"file_num":0,"is_remote":true})").arg(m_local).toUtf8();
+        auto post = reinterpret_cast<int (*)(const char*, const char*)>(StandinCore::instance().symbol("tessaro_test_fs_post_unfinished_job"));
+        QCOMPARE(post(session.toString(QUuid::WithoutBraces).toUtf8().constData(), record.constData()), 1);
+        QVERIFY(spinUntil([&] { return !eventsNamed("load_last_job").isEmpty(); }));
+        awaitResult(m_impl->sessionAddJob(session, 9, "/left.bin", m_local + "/left.bin", 0, false, true));
+        QTest::qWait(100);
+        QVERIFY(!QFileInfo::exists(m_local + "/left.bin"));
+        awaitResult(m_impl->sessionResumeJob(session, 9, true));
+        QVERIFY(spinUntil([&] { return !eventsNamed("job_done").isEmpty(); }));
+        QCOMPARE(readFile(m_local + "/left.bin"), QByteArray("resumed"));
+        awaitResult(m_impl->sessionClose(session));
+    }
+
+private:
+    QUuid startSession()
+    {
+        const QUuid session = QUuid::createUuid();
+        m_impl->sessionAddSync(session, QStringLiteral("123456789"), true, false, false, {}, false, {});
+        m_stream = m_impl->sessionStart(session, QStringLiteral("123456789"));
+        m_stream.listen([this](EventToUI item) { m_events.append(QJsonDocument::fromJson(item.field0().toUtf8()).object()); });
+        return session;
+    }
+
+    QList<QJsonObject> eventsNamed(const QString& name) const
+    {
+        QList<QJsonObject> out;
+        for (const QJsonObject& e : m_events)
+            if (e["name"].toString() == name)
+                out << e;
+        return out;
+    }
+
+    static QJsonObject listingOf(const QJsonObject& evt)
+    {
+        return QJsonDocument::fromJson(evt["value"].toString().toUtf8()).object();
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<BriskoImpl> m_impl;
+    BriskoStream<EventToUI> m_stream;
+    QList<QJsonObject> m_events;
+    QString m_sandbox;
+    QString m_local;
+    int m_round = 0;
+};
+
+QTEST_GUILESS_MAIN(TestSimFiles)
+#include "test_sim_files.moc"

@@ -61,6 +61,8 @@ std::optional<WindowType> BriskoMultiWindowManager::knownTypeOf(int windowId) co
         return WindowType::FileTransfer;
     if (portForwardWindows.contains(windowId))
         return WindowType::PortForward;
+    if (const auto it = askedToClose_.find(windowId); it != askedToClose_.end())
+        return it->second;
     const InstanceContext me = s_.instance();
     if (me.windowId && *me.windowId == windowId && me.windowType)
         return me.windowType;
@@ -245,14 +247,25 @@ QCoro::Task<> BriskoMultiWindowManager::closeWindows(WindowType type)
         if (known && *known != type)
             continue;
         qDebug().noquote() << "closing multi window: " + windowTypeText(type);
-        co_await WindowPositions(s_).save(type, id);
+        try {
+            co_await WindowPositions(s_).save(type, id);
+        } catch (...) {
+            // A frame that could not be saved keeps no window open.
+            qDebug().noquote() << errorText(std::current_exception());
+        }
         try {
             co_await s_.kit->setPreventClose(id, false);
             co_await s_.kit->close(id);
         } catch (...) {
+            // Most often the window's process has already gone. Stopping
+            // here would leave the remaining windows open and this kind's
+            // list naming windows nobody can reach; the callers rely on
+            // every window being closed and the lists emptied.
             qDebug().noquote() << errorText(std::current_exception());
-            co_return;
         }
+        // Asked to close: never offered for a new session again, and still
+        // known as of this kind when the kit goes on listing it.
+        askedToClose_[id] = type;
         activeWindows.erase(id);
         inactiveWindows.erase(id);
     }

@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -102,4 +103,8 @@ private:
     QCoro::Task<std::optional<QVariant>> callWindow(int windowId, QString method, QVariant arguments);
 
     WindowServices s_;
+    // The kind of each window that closeWindows asked to close (ids are
+    // never reused), so that a window whose close failed is not taken for
+    // another kind once its kind's list is emptied.
+    std::map<int, WindowType> askedToClose_;
 };

@@ -51,6 +51,7 @@ public:
         co_return copy;
     }
     QList<int> gone; // windows whose process has ended: calls fail at once
+    QMap<int, QString> failing; // id -> the close request ("setPreventClose", "close") that fails
     QCoro::Task<QVariant> invokeMethod(int target, QString method, QVariant arguments) override
     {
         calls << QStringLiteral("invoke %1 %2 %3").arg(target).arg(method, argText(arguments));
@@ -69,6 +70,8 @@ public:
     QCoro::Task<> close(int id) override
     {
         calls << QStringLiteral("close %1").arg(id);
+        if (failing.value(id) == QLatin1String("close"))
+            throw std::runtime_error("close failed");
         subWindows.removeAll(id); // gone from the kit's list, as the real one does
         co_return;
     }
@@ -107,6 +110,8 @@ public:
     QCoro::Task<> setPreventClose(int id, bool prevent) override
     {
         calls << QStringLiteral("setPreventClose %1 %2").arg(id).arg(prevent);
+        if (failing.value(id) == QLatin1String("setPreventClose"))
+            throw std::runtime_error("window gone");
         co_return;
     }
     QCoro::Task<> setFrame(int id, QRectF f) override

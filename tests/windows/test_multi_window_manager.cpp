@@ -27,6 +27,9 @@ struct Rig {
     }
 };
 
+// Per window id, the close request that fails for it.
+using Failing = QMap<int, QString>;
+
 const QString kArgs = R"({"type":1,"id":"P","password":null,"forceRelay":null})";
 const QString kArgsQuoted = "{\"type\":1,\"id\":\"1\\\"2\",\"password\":\"pw\",\"forceRelay\":true,\"switch_uuid\":\"sw\"}";
 const QString kArgsRdp = R"({"type":3,"id":"P","password":null,"forceRelay":false,"isRDP":true})";
@@ -311,6 +314,65 @@ private slots:
         QCOMPARE(r.m->portForwardWindows, QList<int>{4}); // nothing was closed
         testing::await(r.m->closeWindows(WindowType::Main));
         QCOMPARE(r.kit->calls.size(), 1);
+    }
+
+    // Windows 1 and 2 are remote-desktop windows (2 hidden), 3 a
+    // file-transfer window; `failing` names the request that fails per
+    // window. A failure closes nothing less: every other window closes,
+    // every window asked is forgotten, each failure prints one line.
+    void closeWindowsWhenACloseFails_data()
+    {
+        QTest::addColumn<Failing>("failing");
+        QTest::newRow("allowing the first fails") << Failing{{1, "setPreventClose"}};
+        QTest::newRow("closing the second fails") << Failing{{2, "close"}};
+        QTest::newRow("closing the last kind fails") << Failing{{3, "close"}};
+        QTest::newRow("every one fails")
+            << Failing{{1, "close"}, {2, "setPreventClose"}, {3, "close"}};
+    }
+
+    void closeWindowsWhenACloseFails()
+    {
+        QFETCH(Failing, failing);
+        Rig r;
+        r.m->remoteDesktopWindows = {1, 2};
+        r.m->fileTransferWindows = {3};
+        r.m->activeWindows = {0, 1, 3};
+        r.m->inactiveWindows = {2};
+        r.kit->subWindows = {1, 2, 3};
+        for (int id : {1, 2, 3})
+            r.kit->frames[id] = QRectF(10 * id, 10 * id, 700 + id, 500);
+        r.kit->failing = failing;
+        static QStringList lines;
+        lines.clear();
+        auto prev = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { lines << m; });
+        testing::await(r.m->closeAllSubWindows());
+        qInstallMessageHandler(prev);
+
+        for (int id : {1, 2, 3}) {
+            // Saved once, under its own kind, before it was asked to close.
+            QCOMPARE(r.kit->calls.count(QStringLiteral("getFrame %1").arg(id)), 1);
+            const int saved = r.kit->calls.indexOf(QStringLiteral("getFrame %1").arg(id));
+            const int allowed = r.kit->calls.indexOf(QStringLiteral("setPreventClose %1 0").arg(id));
+            QVERIFY(saved >= 0 && allowed > saved);
+            const bool closeTried = failing.value(id) != "setPreventClose";
+            QCOMPARE(r.kit->calls.contains(QStringLiteral("close %1").arg(id)), closeTried);
+        }
+        QVERIFY(r.core->localUi.value("wm_RemoteDesktop").contains("702"));
+        QVERIFY(r.core->localUi.value("wm_FileTransfer").contains("703"));
+        QStringList failures;
+        for (const QString& l : lines)
+            if (l == "window gone" || l == "close failed")
+                failures << l;
+        QCOMPARE(failures.size(), failing.size());
+        QVERIFY(r.m->remoteDesktopWindows.isEmpty());
+        QVERIFY(r.m->fileTransferWindows.isEmpty());
+        QCOMPARE(QList<int>(r.m->activeWindows.begin(), r.m->activeWindows.end()), QList<int>{0});
+        QVERIFY(r.m->inactiveWindows.empty());
+        // Nothing asked to close is offered a session again: a new request
+        // creates a window.
+        r.kit->calls.clear();
+        testing::await(r.m->newRemoteDesktop("P", std::nullopt));
+        QVERIFY(r.kit->calls.first().startsWith("createWindow"));
     }
 
     void windowNames()

@@ -1,8 +1,9 @@
 #include "launch_plan.h"
 
+#include "url_link_args.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -92,41 +93,7 @@ InstanceContext instanceContextFor(const LaunchPlan& plan, const QStringList& ar
     return context;
 }
 
-namespace {
-
-// A link argument with its "password" query value taken out.
-QString withoutLinkPassword(const QString& arg)
-{
-    if (!arg.contains(QLatin1String("://")) || !arg.contains(QLatin1String("password"), Qt::CaseInsensitive))
-        return arg;
-    static const QRegularExpression re(QStringLiteral("([?&]password=)[^&#]*"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    QString out = arg;
-    out.replace(re, QStringLiteral("\\1***"));
-    return out;
-}
-
-} // namespace
-
 QString printableLaunchArgs(const QStringList& args)
 {
-    QStringList shown;
-    for (int i = 0; i < args.size(); ++i) {
-        if (i > 0 && args[i - 1] == QLatin1String("--password")) {
-            shown << QStringLiteral("***");
-            continue;
-        }
-        QString a = withoutLinkPassword(args[i]);
-        // A session window's arguments may carry the peer's password.
-        if (i == 2 && args.value(0) == QLatin1String("multi_window")) {
-            const QJsonDocument doc = QJsonDocument::fromJson(a.toUtf8());
-            if (doc.isObject() && doc.object().contains(QStringLiteral("password"))) {
-                QJsonObject o = doc.object();
-                o.remove(QStringLiteral("password"));
-                a = QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-            }
-        }
-        shown << a;
-    }
-    return QStringLiteral("[") + shown.join(QStringLiteral(", ")) + QStringLiteral("]");
+    return QStringLiteral("[") + redactedArgs(args).join(QStringLiteral(", ")) + QStringLiteral("]");
 }

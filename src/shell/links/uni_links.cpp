@@ -60,6 +60,12 @@ QCoro::Task<bool> initUniLinks()
     co_return false;
 }
 
+QString uriReceivedLine(const QStringList& args, bool handleByUi)
+{
+    return "A uri was received: " + redactedArgs(args).join(QLatin1Char(' ')) + ". handleByUi "
+        + (handleByUi ? "true" : "false");
+}
+
 UniLinksSubscription listenUniLinks(bool handleByUi)
 {
     auto& channel = LinkInstanceChannel::instance();
@@ -67,8 +73,7 @@ UniLinksSubscription listenUniLinks(bool handleByUi)
         if (args.isEmpty()) {
             qDebug().noquote() << "A uri was received: it is empty";
         }
-        qDebug().noquote() << "A uri was received: " + redactedArgs(args).join(QLatin1Char(' '))
-                + ". handleByUi " + (handleByUi ? "true" : "false");
+        qDebug().noquote() << uriReceivedLine(args, handleByUi);
         if (handleByUi) {
             handleUriLink({args, std::nullopt, std::nullopt});
             return;

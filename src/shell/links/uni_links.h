@@ -43,6 +43,10 @@ private:
 // manager) it goes to the core, which hands it to the instances.
 UniLinksSubscription listenUniLinks(bool handleByUi = true);
 
+// The debug line for a link received while the program runs, its password
+// left out.
+QString uriReceivedLine(const QStringList& args, bool handleByUi);
+
 // The launch arguments that ask for a session or are a link of the scheme.
 bool argsCarryLink(const QStringList& args);
 

@@ -1,5 +1,7 @@
 #include "url_link_args.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
@@ -153,7 +155,8 @@ LinkArgsParse parseLinkArgs(const QStringList& args)
 QString redactedLink(const QString& link)
 {
     // Works on the raw text, so that even a link that does not parse, or one
-    // whose key is percent-encoded, loses its password.
+    // whose key is percent-encoded, loses its password. The key is matched
+    // regardless of case: a superset of what the parser takes costs nothing.
     const int q = link.indexOf(QLatin1Char('?'));
     if (q < 0)
         return link;
@@ -164,11 +167,36 @@ QString redactedLink(const QString& link)
     for (QString& item : items) {
         const int eq = item.indexOf(QLatin1Char('='));
         const QString key = QUrl::fromPercentEncoding(item.left(eq < 0 ? item.size() : eq).toUtf8());
-        if (key == QLatin1String("password"))
+        if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
             item = item.left(eq < 0 ? item.size() : eq) + QLatin1Char('=');
     }
     return link.left(q + 1) + items.join(QLatin1Char('&')) + link.mid(end);
 }
+
+namespace {
+
+// Any scheme, in any case: what a link handler takes for a link today
+// may be wider tomorrow, and the printed text must never lag behind.
+bool looksLikeLink(const QString& arg)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    return scheme.match(arg).hasMatch();
+}
+
+// Session arguments (a JSON object) carry the peer's password.
+QString withoutJsonPassword(const QString& arg)
+{
+    if (!arg.startsWith(QLatin1Char('{')))
+        return arg;
+    const QJsonDocument doc = QJsonDocument::fromJson(arg.toUtf8());
+    if (!doc.isObject() || !doc.object().contains(QStringLiteral("password")))
+        return arg;
+    QJsonObject o = doc.object();
+    o.remove(QStringLiteral("password"));
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
 
 QStringList redactedArgs(const QStringList& args)
 {
@@ -181,10 +209,10 @@ QStringList redactedArgs(const QStringList& args)
                 ++i; // the value is never shown
             continue;
         }
-        if (a.startsWith(QLatin1String("brisko://")))
+        if (looksLikeLink(a))
             out << redactedLink(a);
         else
-            out << a;
+            out << withoutJsonPassword(a);
     }
     return out;
 }

@@ -47,7 +47,10 @@ LinkArgsParse parseLinkArgs(const QStringList& args);
 // Why a peer id from outside is refused, or an empty text when it is fine.
 QString peerIdProblem(const QString& peerId);
 
-// For the debug output: the link without the value of its "password" query
-// parameter, and argument lists without the value after "--password".
+// The one redactor of every debug line that prints arguments or links: the
+// link without the value of its "password" query parameter (however its key
+// is encoded), and argument lists without the value after "--password",
+// with their links redacted and the "password" of session arguments (a
+// JSON object) left out.
 QString redactedLink(const QString& link);
 QStringList redactedArgs(const QStringList& args);

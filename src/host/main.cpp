@@ -10,6 +10,14 @@ using EntryPoint = int (*)(int argc, const char* const* argv);
 
 int main(int argc, char** argv)
 {
+    // Nothing in the client paints with OpenGL, yet on X11 Qt loads its GL
+    // integration (and with it the whole GL driver) into every window's
+    // process before the first window shows: skipping it halves the time to
+    // a mapped window (docs/architecture.md, "Start-up"). Set before the
+    // application exists, so the session windows this process starts
+    // inherit it; a value the user set is kept.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantiro"));

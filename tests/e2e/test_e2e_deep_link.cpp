@@ -106,6 +106,21 @@ private slots:
         QCOMPARE(childrenOf(mainInstance.processId()).size(), 1);
     }
 
+    // Nothing paints with OpenGL: no window process loads the xcb GL
+    // integration unless the user asks for one.
+    void noWindowLoadsTheGlIntegration()
+    {
+        if (mainInstance.state() != QProcess::Running)
+            QFAIL("the main instance is not running");
+        QList<int> pids = childrenOf(mainInstance.processId());
+        pids << int(mainInstance.processId());
+        for (int pid : pids) {
+            QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+            QVERIFY(maps.open(QIODevice::ReadOnly));
+            QVERIFY2(!maps.readAll().contains("xcbglintegrations"), qPrintable(QString::number(pid)));
+        }
+    }
+
     void secondStartHandsItsLinkToTheMainInstance()
     {
         if (mainInstance.state() != QProcess::Running)

@@ -17,6 +17,7 @@
 #include "install_page.h"
 #include "kit_native.h"
 #include "launch_plan.h"
+#include "link_instance_channel.h"
 #include "main_home.h"
 #include "multi_window_listener.h"
 #include "my_http_overrides.h"
@@ -384,6 +385,14 @@ QCoro::Task<EntryResult> appMain(QStringList args)
         detach(runInstallPage(), "runInstallPage");
         co_return EntryResult{};
     case LaunchPlan::Role::Main:
+        // A second start with a link hands it over before it starts a core,
+        // a tray or a window of its own: the session window the link asks
+        // for appears that much sooner.
+        if (argsCarryLink(args) && LinkInstanceChannel::handOver(args)) {
+            qDebug().noquote() << "The link went to the running main instance; this one ends";
+            const EntryResult handedOver{false, 0};
+            co_return handedOver;
+        }
         startMainWindow();
         co_return EntryResult{};
     }

@@ -5,5 +5,8 @@
 // authorities and their host names, with no way to switch that off.
 class MyHttpOverrides {
 public:
+    // Applies the settings once the first window is exposed.
     static void install();
+    // Applies them now.
+    static void apply();
 };

@@ -2,6 +2,7 @@
 // own folder and runs the module's entry point with the launch arguments.
 #include <QApplication>
 #include <QLibrary>
+#include <QOpenGLContext>
 #include <QtDebug>
 
 #include <vector>
@@ -13,13 +14,22 @@ int main(int argc, char** argv)
     // Nothing in the client paints with OpenGL, yet on X11 Qt loads its GL
     // integration (and with it the whole GL driver) into every window's
     // process before the first window shows: skipping it halves the time to
-    // a mapped window (docs/architecture.md, "Start-up"). Set before the
-    // application exists, so the session windows this process starts
-    // inherit it; a value the user set is kept.
-    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+    // a mapped window (docs/architecture.md, "Start-up"). A value the user
+    // set is kept.
+    const bool glChosenByUser = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
+    if (!glChosenByUser)
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
+    if (!glChosenByUser) {
+        // Qt makes its choice the first time it is asked whether OpenGL
+        // can be had; asking here settles it, so that the programs started
+        // from this process (a browser for a link, the updater) get the
+        // user's environment. Our own session windows run this runner and
+        // choose the same again.
+        (void)QOpenGLContext::supportsThreadedOpenGL();
+        qunsetenv("QT_XCB_GL_INTEGRATION");
+    }
     QApplication::setApplicationName(QStringLiteral("Vantiro"));
     // Only the module beside this program, never one found on a search path.
     QLibrary module(QCoreApplication::applicationDirPath() + QStringLiteral("/libdeskui.so"));

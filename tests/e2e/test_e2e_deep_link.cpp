@@ -85,6 +85,7 @@ private slots:
         env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", display);
         env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("QT_XCB_GL_INTEGRATION"); // left to the runner
         env.insert("TESSARO_STATE_DIR", home.filePath("state"));
         env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
         env.insert("XDG_DATA_HOME", home.filePath("data"));
@@ -107,17 +108,23 @@ private slots:
     }
 
     // Nothing paints with OpenGL: no window process loads the xcb GL
-    // integration unless the user asks for one.
+    // integration unless the user asks for one, and what the main instance
+    // starts gets the environment the user gave it.
     void noWindowLoadsTheGlIntegration()
     {
         if (mainInstance.state() != QProcess::Running)
             QFAIL("the main instance is not running");
-        QList<int> pids = childrenOf(mainInstance.processId());
-        pids << int(mainInstance.processId());
-        for (int pid : pids) {
+        const QList<int> children = childrenOf(mainInstance.processId());
+        QVERIFY(!children.isEmpty());
+        for (int pid : children + QList<int>{int(mainInstance.processId())}) {
             QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
             QVERIFY(maps.open(QIODevice::ReadOnly));
             QVERIFY2(!maps.readAll().contains("xcbglintegrations"), qPrintable(QString::number(pid)));
+        }
+        for (int pid : children) {
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            QVERIFY(environ.open(QIODevice::ReadOnly));
+            QVERIFY(!environ.readAll().contains("QT_XCB_GL_INTEGRATION="));
         }
     }
 

@@ -266,9 +266,18 @@ StagedMove::Recovery StagedMove::recover(const QString &journalPath, QString *er
     }
     if (!plausible(plan, journalPath))
         return failed(QStringLiteral("move journal %1 names places it may not").arg(journalPath));
-    // Without the staged files, moved and untouched files look alike.
-    if (NativeFileSystem::kindOf(plan.staging) != Kind::Folder)
+    if (NativeFileSystem::kindOf(plan.staging) != Kind::Folder) {
+        // A move that went forward to its end and only failed to remove its
+        // journal: nothing is left to move.
+        if (state == MoveJournal::State::Forward) {
+            QDir(plan.backup).removeRecursively();
+            journal.remove();
+            return Recovery::RolledForward;
+        }
+        // Undoing needs the staged files: without them moved and untouched
+        // files look alike.
         return failed(QStringLiteral("the staging folder %1 of the unfinished move is gone").arg(plan.staging));
+    }
 
     StagedMove move(plan, journalPath);
     if (state == MoveJournal::State::Forward) {

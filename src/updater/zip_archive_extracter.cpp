@@ -123,6 +123,14 @@ QVector<std::uint32_t> ZipArchiveExtracter::filterExtractableItems(const QVector
     return kept;
 }
 
+bool ZipArchiveExtracter::recoverEarlierRun(const QString &packageFolder, QString *error)
+{
+    if (StagedMove::recover(MoveJournal::pathIn(packageFolder), error) == StagedMove::Recovery::Failed)
+        return false; // its staging folder is still needed
+    removeStaleStaging(packageFolder);
+    return true;
+}
+
 bool ZipArchiveExtracter::onProgress(std::uint64_t processed)
 {
     emit signalProgress(processed, totalSize_);
@@ -157,14 +165,13 @@ void ZipArchiveExtracter::extract()
     const QString packageFolder = QFileInfo(archivePath_).absolutePath();
     const QString journalPath = MoveJournal::pathIn(packageFolder);
     QString recoveryError;
-    if (StagedMove::recover(journalPath, &recoveryError) == StagedMove::Recovery::Failed) {
+    if (!recoverEarlierRun(packageFolder, &recoveryError)) {
         const QString message = failureText(QStringLiteral("Cannot finish the earlier update: ") + recoveryError,
                                             archivePath_, extractFolder_);
         qDebug() << "extract fail:" << message;
         emit signalFail(message);
         return;
     }
-    removeStaleStaging(packageFolder);
 
     // A fresh, empty staging folder beside the package: same volume as the
     // program folder, so the final move is a set of renames.

@@ -30,6 +30,11 @@ public:
     void setMoveStepHook(StagedMove::StepHook hook) { moveStepHook_ = std::move(hook); }
 
     void extract();
+    // Completes or undoes a move that an earlier run left unfinished in the
+    // program folder (journal in packageFolder), then removes the staging
+    // folders that crashed runs left there. false with the reason when the
+    // folder could not be brought back to one version.
+    static bool recoverEarlierRun(const QString &packageFolder, QString *error);
     QVector<std::uint32_t> filterExtractableItems(const QVector<BitArchiveItem> &items) const;
 
     bool onProgress(std::uint64_t processed);

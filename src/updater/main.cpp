@@ -37,7 +37,8 @@ StagedMove::StepHook killDuringMoveForTests()
     if (where.isEmpty())
         return {};
     return [where](int index, int count) {
-        const int at = where == "first" ? 0 : where == "middle" ? count / 2 : count - 1;
+        const int at = where == "first" ? 0 : where == "middle" ? count / 2
+                                                                : count - 1;
         if (index != at)
             return;
         qDebug() << "test: killed during the move at file" << index << "of" << count;
@@ -51,7 +52,7 @@ StagedMove::StepHook killDuringMoveForTests()
 
 } // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     if (argc != 3)
         return -1;

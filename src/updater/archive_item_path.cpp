@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QStringList>
 
-std::optional<QString> ArchiveItemPath::relativePath(const QString &itemPath)
+std::optional<QString> ArchiveItemPath::relativePath(const QString& itemPath)
 {
     if (itemPath.isEmpty() || itemPath.contains(QChar(0)))
         return std::nullopt;
@@ -17,7 +17,7 @@ std::optional<QString> ArchiveItemPath::relativePath(const QString &itemPath)
 #endif
     QStringList kept;
     const QStringList parts = QString(itemPath).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
-    for (const QString &part : parts) {
+    for (const QString& part : parts) {
         if (part.isEmpty() || part == QLatin1String("."))
             continue;
         if (part == QLatin1String(".."))
@@ -29,7 +29,7 @@ std::optional<QString> ArchiveItemPath::relativePath(const QString &itemPath)
     return kept.join(QLatin1Char('/'));
 }
 
-std::optional<QString> ArchiveItemPath::targetIn(const QString &folder, const QString &itemPath)
+std::optional<QString> ArchiveItemPath::targetIn(const QString& folder, const QString& itemPath)
 {
     const auto relative = relativePath(itemPath);
     if (!relative)

@@ -7,7 +7,7 @@
 // One entry of an archive as the library lists it.
 struct BitArchiveItem {
     std::uint32_t index = 0;
-    QString path;           // path inside the archive, as stored
+    QString path; // path inside the archive, as stored
     bool isDir = false;
     bool isSymLink = false;
     bool isEncrypted = false;

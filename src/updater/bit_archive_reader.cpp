@@ -10,15 +10,14 @@
 
 namespace {
 
-class OpenCallback final : public ComObject<sz::IArchiveOpenCallback>
-{
+class OpenCallback final : public ComObject<sz::IArchiveOpenCallback> {
 public:
-    sz::HRESULT SZ_CALL QueryInterface(const sz::GUID &iid, void **object) override
+    sz::HRESULT SZ_CALL QueryInterface(const sz::GUID& iid, void** object) override
     {
         return queryFrom({&sz::IID_IArchiveOpenCallback}, iid, object);
     }
-    sz::HRESULT SZ_CALL SetTotal(const std::uint64_t *, const std::uint64_t *) override { return sz::HR_OK; }
-    sz::HRESULT SZ_CALL SetCompleted(const std::uint64_t *, const std::uint64_t *) override { return sz::HR_OK; }
+    sz::HRESULT SZ_CALL SetTotal(const std::uint64_t*, const std::uint64_t*) override { return sz::HR_OK; }
+    sz::HRESULT SZ_CALL SetCompleted(const std::uint64_t*, const std::uint64_t*) override { return sz::HR_OK; }
 
 private:
     void destroy() override { delete this; }
@@ -26,21 +25,31 @@ private:
 
 template <class T>
 struct Ref {
-    T *p;
-    explicit Ref(T *object) : p(object) {}
-    ~Ref() { if (p) p->Release(); }
-    Ref(const Ref &) = delete;
-    Ref &operator=(const Ref &) = delete;
+    T* p;
+    explicit Ref(T* object) :
+        p(object) { }
+    ~Ref()
+    {
+        if (p)
+            p->Release();
+    }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
 };
 
 std::string hresultText(sz::HRESULT hr)
 {
     switch (hr) {
-    case sz::HR_ABORT: return "Operation aborted";
-    case sz::HR_OUTOFMEMORY: return "Out of memory";
-    case sz::HR_NOTIMPL: return "Not implemented";
-    case sz::HR_INVALIDARG: return "Invalid argument";
-    default: break;
+    case sz::HR_ABORT:
+        return "Operation aborted";
+    case sz::HR_OUTOFMEMORY:
+        return "Out of memory";
+    case sz::HR_NOTIMPL:
+        return "Not implemented";
+    case sz::HR_INVALIDARG:
+        return "Invalid argument";
+    default:
+        break;
     }
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "error 0x%08X", unsigned(hr));
@@ -49,8 +58,8 @@ std::string hresultText(sz::HRESULT hr)
 
 } // namespace
 
-BitArchiveReader::BitArchiveReader(const BitLibrary &library, const QString &archivePath, const QString &)
-    : library_(library), path_(archivePath)
+BitArchiveReader::BitArchiveReader(const BitLibrary& library, const QString& archivePath, const QString&) :
+    library_(library), path_(archivePath)
 {
     Ref<InFileStream> stream(new InFileStream(archivePath));
     if (!stream.p->isOpen())
@@ -63,7 +72,7 @@ BitArchiveReader::BitArchiveReader(const BitLibrary &library, const QString &arc
         archive_->Release();
         archive_ = nullptr;
         throw BitException(hr == sz::HR_FALSE ? "Cannot open archive: it is not a valid zip archive"
-                                             : "Cannot open archive: " + hresultText(hr));
+                                              : "Cannot open archive: " + hresultText(hr));
     }
     try {
         readItems();
@@ -92,7 +101,7 @@ void BitArchiveReader::readItems()
     for (std::uint32_t i = 0; i < count; ++i) {
         BitArchiveItem item;
         item.index = i;
-        sz::PROPVARIANT value{};
+        sz::PROPVARIANT value {};
         if (archive_->GetProperty(i, sz::kpidPath, &value) != sz::HR_OK)
             throw BitException("Cannot read the item list of the archive");
         item.path = library_.takeString(value);
@@ -122,8 +131,8 @@ void BitArchiveReader::readItems()
     }
 }
 
-ExtractedContents BitArchiveReader::extract(const QString &outFolder,
-                                            const QHash<std::uint32_t, ExtractCallback::Target> &plan,
+ExtractedContents BitArchiveReader::extract(const QString& outFolder,
+                                            const QHash<std::uint32_t, ExtractCallback::Target>& plan,
                                             ExtractCallback::ProgressCallback progress,
                                             ExtractCallback::TotalCallback total, ExtractCallback::FileCallback file)
 {

@@ -5,19 +5,20 @@
 
 #include <QFileInfo>
 
-BitExtractor::BitExtractor(const BitLibrary &library) : library_(library) {}
+BitExtractor::BitExtractor(const BitLibrary& library) :
+    library_(library) { }
 
-ExtractedContents BitExtractor::extract(BitArchiveReader &archive, const std::vector<std::uint32_t> &indices,
-                                        const QString &outFolder)
+ExtractedContents BitExtractor::extract(BitArchiveReader& archive, const std::vector<std::uint32_t>& indices,
+                                        const QString& outFolder)
 {
     if (indices.empty())
         throw BitException("Cannot extract items: No indices specified.");
-    const auto &items = archive.items();
+    const auto& items = archive.items();
     QHash<std::uint32_t, ExtractCallback::Target> plan;
     for (const std::uint32_t index : indices) {
         if (index >= std::uint32_t(items.size()))
             throw BitException("Cannot extract items: Invalid index " + std::to_string(index));
-        const BitArchiveItem &item = items.at(int(index));
+        const BitArchiveItem& item = items.at(int(index));
         if (item.isSymLink)
             throw BitException(QStringLiteral("Refusing link in archive: ") + item.path);
         const auto target = ArchiveItemPath::targetIn(outFolder, item.path);

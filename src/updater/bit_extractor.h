@@ -10,12 +10,13 @@
 // Extracts chosen items of a zip archive into a folder, keeping the
 // archive's folder structure. Every item's path is checked before anything is
 // written; links are refused. Failures throw BitException.
-class BitExtractor
-{
+class BitExtractor {
 public:
-    enum class OverwriteMode { None, Skip, Overwrite };
+    enum class OverwriteMode { None,
+                               Skip,
+                               Overwrite };
 
-    explicit BitExtractor(const BitLibrary &library);
+    explicit BitExtractor(const BitLibrary& library);
 
     void setProgressCallback(ExtractCallback::ProgressCallback callback) { progress_ = std::move(callback); }
     void setTotalCallback(ExtractCallback::TotalCallback callback) { total_ = std::move(callback); }
@@ -23,11 +24,11 @@ public:
     void setOverwriteMode(OverwriteMode mode) { overwrite_ = mode; }
 
     // Returns what was written into outFolder.
-    ExtractedContents extract(BitArchiveReader &archive, const std::vector<std::uint32_t> &indices,
-                              const QString &outFolder);
+    ExtractedContents extract(BitArchiveReader& archive, const std::vector<std::uint32_t>& indices,
+                              const QString& outFolder);
 
 private:
-    const BitLibrary &library_;
+    const BitLibrary& library_;
     ExtractCallback::ProgressCallback progress_;
     ExtractCallback::TotalCallback total_;
     ExtractCallback::FileCallback file_;

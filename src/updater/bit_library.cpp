@@ -3,12 +3,14 @@
 #include "bit_exception.h"
 
 #ifdef Q_OS_WIN
+// windows.h first: the others build on it.
 #include <windows.h>
+
 #include <oleauto.h>
 #endif
 
 namespace {
-std::string text(const QString &s)
+std::string text(const QString& s)
 {
     return s.toLocal8Bit().toStdString();
 }
@@ -23,13 +25,14 @@ QString BitLibrary::fileName()
 #endif
 }
 
-BitLibrary::BitLibrary(const QString &path) : library_(path)
+BitLibrary::BitLibrary(const QString& path) :
+    library_(path)
 {
     library_.setLoadHints(QLibrary::ResolveAllSymbolsHint);
     if (!library_.load())
         throw BitException("Failed to load the 7-Zip library: " + text(library_.errorString()));
 
-    auto fail = [this](const std::string &why) {
+    auto fail = [this](const std::string& why) {
         library_.unload();
         throw BitException("Not a usable 7-Zip library (" + why + "): " + text(library_.fileName()));
     };
@@ -50,7 +53,7 @@ BitLibrary::BitLibrary(const QString &path) : library_(path)
     // destructor. Libraries that cannot tell are only trusted on Windows,
     // where that layout is the only one.
     if (moduleProp) {
-        sz::PROPVARIANT value{};
+        sz::PROPVARIANT value {};
         if (moduleProp(sz::kModuleInterfaceType, &value) != sz::HR_OK)
             fail("no interface type");
         const bool plainLayout = value.vt == sz::VT_EMPTY || (value.vt == sz::VT_UI4 && value.ulVal == 0);
@@ -68,13 +71,13 @@ BitLibrary::BitLibrary(const QString &path) : library_(path)
         fail("no formats");
     bool found = false;
     for (std::uint32_t i = 0; i < formats && !found; ++i) {
-        sz::PROPVARIANT name{};
+        sz::PROPVARIANT name {};
         if (handlerProperty(i, sz::kHandlerName, &name) != sz::HR_OK)
             continue;
         const QString formatName = takeString(name);
         if (formatName.compare(QLatin1String("zip"), Qt::CaseInsensitive) != 0)
             continue;
-        sz::PROPVARIANT id{};
+        sz::PROPVARIANT id {};
         if (handlerProperty(i, sz::kHandlerClassID, &id) == sz::HR_OK && id.vt == sz::VT_BSTR && id.bstrVal) {
             std::memcpy(&zipClassId_, id.bstrVal, sizeof(sz::GUID));
             found = true;
@@ -90,13 +93,13 @@ BitLibrary::~BitLibrary()
     library_.unload();
 }
 
-sz::IInArchive *BitLibrary::createZipArchive() const
+sz::IInArchive* BitLibrary::createZipArchive() const
 {
-    void *object = nullptr;
+    void* object = nullptr;
     const sz::HRESULT hr = createObject_(&zipClassId_, &sz::IID_IInArchive, &object);
     if (hr != sz::HR_OK || !object)
         throw BitException("Cannot create the zip handler of the 7-Zip library");
-    return static_cast<sz::IInArchive *>(object);
+    return static_cast<sz::IInArchive*>(object);
 }
 
 void BitLibrary::freeString(sz::BSTR text) const
@@ -105,7 +108,7 @@ void BitLibrary::freeString(sz::BSTR text) const
         sysFreeString_(text);
 }
 
-QString BitLibrary::takeString(sz::PROPVARIANT &value) const
+QString BitLibrary::takeString(sz::PROPVARIANT& value) const
 {
     QString out;
     if (value.vt == sz::VT_BSTR && value.bstrVal)
@@ -114,9 +117,9 @@ QString BitLibrary::takeString(sz::PROPVARIANT &value) const
     return out;
 }
 
-void BitLibrary::clear(sz::PROPVARIANT &value) const
+void BitLibrary::clear(sz::PROPVARIANT& value) const
 {
     if (value.vt == sz::VT_BSTR)
         freeString(value.bstrVal);
-    value = sz::PROPVARIANT{};
+    value = sz::PROPVARIANT {};
 }

@@ -8,7 +8,7 @@ CurlEasy::~CurlEasy()
         curl_easy_cleanup(handle_);
 }
 
-curl_mime *CurlEasy::mime()
+curl_mime* CurlEasy::mime()
 {
     if (!mime_ && handle_)
         mime_ = curl_mime_init(handle_);

@@ -19,24 +19,34 @@ namespace {
 QString resultText(std::int32_t result)
 {
     switch (result) {
-    case sz::kUnsupportedMethod: return QStringLiteral("Unsupported compression method");
-    case sz::kDataError: return QStringLiteral("Data error");
-    case sz::kCRCError: return QStringLiteral("CRC failed");
-    case sz::kUnavailable: return QStringLiteral("Unavailable data");
-    case sz::kUnexpectedEnd: return QStringLiteral("Unexpected end of data");
-    case sz::kDataAfterEnd: return QStringLiteral("There are some data after the end of the payload data");
-    case sz::kIsNotArc: return QStringLiteral("Is not archive");
-    case sz::kHeadersError: return QStringLiteral("Headers error");
-    case sz::kWrongPassword: return QStringLiteral("Wrong password");
-    default: return QStringLiteral("Unknown error %1").arg(result);
+    case sz::kUnsupportedMethod:
+        return QStringLiteral("Unsupported compression method");
+    case sz::kDataError:
+        return QStringLiteral("Data error");
+    case sz::kCRCError:
+        return QStringLiteral("CRC failed");
+    case sz::kUnavailable:
+        return QStringLiteral("Unavailable data");
+    case sz::kUnexpectedEnd:
+        return QStringLiteral("Unexpected end of data");
+    case sz::kDataAfterEnd:
+        return QStringLiteral("There are some data after the end of the payload data");
+    case sz::kIsNotArc:
+        return QStringLiteral("Is not archive");
+    case sz::kHeadersError:
+        return QStringLiteral("Headers error");
+    case sz::kWrongPassword:
+        return QStringLiteral("Wrong password");
+    default:
+        return QStringLiteral("Unknown error %1").arg(result);
     }
 }
 
-int openNewFile(const QString &path, std::uint32_t unixMode)
+int openNewFile(const QString& path, std::uint32_t unixMode)
 {
 #ifdef _WIN32
     Q_UNUSED(unixMode);
-    return _wopen(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+    return _wopen(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
                   _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
     // Keep the execute bits a package gives its programs; never set-id bits.
@@ -47,10 +57,11 @@ int openNewFile(const QString &path, std::uint32_t unixMode)
 
 } // namespace
 
-ExtractCallback::ExtractCallback(const QString &outFolder, QHash<std::uint32_t, Target> plan,
-                                 ProgressCallback progress, TotalCallback total, FileCallback file)
-    : outFolder_(QDir::cleanPath(QDir(outFolder).absolutePath())), plan_(std::move(plan)),
-      progress_(std::move(progress)), total_(std::move(total)), file_(std::move(file))
+ExtractCallback::ExtractCallback(const QString& outFolder, QHash<std::uint32_t, Target> plan,
+                                 ProgressCallback progress, TotalCallback total, FileCallback file) :
+    outFolder_(QDir::cleanPath(QDir(outFolder).absolutePath())),
+    plan_(std::move(plan)),
+    progress_(std::move(progress)), total_(std::move(total)), file_(std::move(file))
 {
     madeFolders_.insert(outFolder_);
 }
@@ -59,13 +70,13 @@ ExtractedContents ExtractCallback::contents() const
 {
     ExtractedContents out;
     out.files.reserve(written_.size());
-    for (const auto &file : written_)
+    for (const auto& file : written_)
         out.files << file;
     out.folders = folderItems_;
     return out;
 }
 
-bool ExtractCallback::makeFolder(const QString &path)
+bool ExtractCallback::makeFolder(const QString& path)
 {
     // Thousands of files share a few dozen folders: each is made once,
     // parents first, without probing.
@@ -85,7 +96,7 @@ ExtractCallback::~ExtractCallback()
     closeCurrent();
 }
 
-sz::HRESULT ExtractCallback::QueryInterface(const sz::GUID &iid, void **object)
+sz::HRESULT ExtractCallback::QueryInterface(const sz::GUID& iid, void** object)
 {
     return queryFrom({&sz::IID_IProgress, &sz::IID_IArchiveExtractCallback}, iid, object);
 }
@@ -97,20 +108,20 @@ sz::HRESULT ExtractCallback::SetTotal(std::uint64_t total)
     return sz::HR_OK;
 }
 
-sz::HRESULT ExtractCallback::SetCompleted(const std::uint64_t *completed)
+sz::HRESULT ExtractCallback::SetCompleted(const std::uint64_t* completed)
 {
     if (completed && progress_ && !progress_(*completed))
         return sz::HR_ABORT;
     return sz::HR_OK;
 }
 
-void ExtractCallback::fail(const QString &message)
+void ExtractCallback::fail(const QString& message)
 {
     if (error_.isEmpty())
         error_ = message;
 }
 
-sz::HRESULT ExtractCallback::GetStream(std::uint32_t index, sz::ISequentialOutStream **stream, std::int32_t askMode)
+sz::HRESULT ExtractCallback::GetStream(std::uint32_t index, sz::ISequentialOutStream** stream, std::int32_t askMode)
 {
     if (!stream)
         return sz::HR_INVALIDARG;
@@ -123,7 +134,7 @@ sz::HRESULT ExtractCallback::GetStream(std::uint32_t index, sz::ISequentialOutSt
         fail(QStringLiteral("Item %1 was not asked for").arg(index));
         return sz::HR_FAIL;
     }
-    const Target &target = it.value();
+    const Target& target = it.value();
     if (target.isDir) {
         if (!makeFolder(target.path)) {
             fail(QStringLiteral("Cannot create folder %1").arg(target.path));

@@ -11,18 +11,18 @@ struct ExtractedContents {
     struct File {
         QString relative;
         bool executable = false; // created with execute bits
-        QByteArray head;         // the first bytes written (up to kHeadSize)
+        QByteArray head; // the first bytes written (up to kHeadSize)
     };
     static constexpr int kHeadSize = 4;
 
-    QVector<File> files;  // sorted by relative path
-    QStringList folders;  // folder items of the archive, relative
+    QVector<File> files; // sorted by relative path
+    QStringList folders; // folder items of the archive, relative
 
     QStringList filePaths() const
     {
         QStringList out;
         out.reserve(files.size());
-        for (const File &f : files)
+        for (const File& f : files)
             out << f.relative;
         return out;
     }

@@ -4,8 +4,7 @@ namespace HTTP {
 
 // What the worker pool queues and runs: one transfer, returning its libcurl
 // result code.
-class IRequest
-{
+class IRequest {
 public:
     virtual ~IRequest() = default;
     virtual int run() = 0;

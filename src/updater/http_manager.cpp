@@ -60,7 +60,7 @@ void HttpManager::stop()
         joining.swap(workers_);
     }
     wake_.notify_all();
-    for (std::thread &worker : joining) {
+    for (std::thread& worker : joining) {
         if (worker.joinable())
             worker.join();
     }

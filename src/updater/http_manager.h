@@ -14,8 +14,7 @@
 
 // The process-wide pool of transfer threads. stop() lets every worker finish
 // its transfer and drain the queue, then joins them all.
-class HttpManager : public QObject
-{
+class HttpManager : public QObject {
     Q_OBJECT
 public:
     static std::shared_ptr<HttpManager> instance();
@@ -37,7 +36,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<std::thread> workers_;
-    std::atomic_bool running_{false};
+    std::atomic_bool running_ {false};
 };
 
 void startHttpWorkers();

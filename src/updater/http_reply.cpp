@@ -9,14 +9,15 @@ namespace {
 constexpr qint64 kProgressIntervalMs = 30;
 } // namespace
 
-HttpReply::HttpReply(QObject *parent) : QObject(parent) {}
+HttpReply::HttpReply(QObject* parent) :
+    QObject(parent) { }
 
-bool HttpReply::hasHeader(const QString &name) const
+bool HttpReply::hasHeader(const QString& name) const
 {
     return headerTable_.contains(name.toLower());
 }
 
-QString HttpReply::headerValue(const QString &name) const
+QString HttpReply::headerValue(const QString& name) const
 {
     return headerTable_.value(name.toLower());
 }
@@ -26,7 +27,7 @@ void HttpReply::parseHeaders()
     if (rawHeaders_.isEmpty())
         return;
     const QStringList pieces = QString::fromUtf8(rawHeaders_).split(QStringLiteral("\r\n"));
-    for (const QString &raw : pieces) {
+    for (const QString& raw : pieces) {
         const QString piece = raw.trimmed();
         const int colon = piece.indexOf(QLatin1Char(':'));
         if (colon <= 0)
@@ -50,10 +51,11 @@ void HttpReply::reportProgress(qint64 total, qint64 now, bool force)
         emit progress(total, now);
         return;
     }
-    QMetaObject::invokeMethod(this, [this, total, now] { emit progress(total, now); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, total, now] { emit progress(total, now); }, Qt::QueuedConnection);
 }
 
-void HttpReply::reportFinished(const ReplyPtr &self)
+void HttpReply::reportFinished(const ReplyPtr& self)
 {
     if (finishedPosted_.exchange(true))
         return; // exactly once per reply

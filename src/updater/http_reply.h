@@ -17,32 +17,31 @@ using ReplyPtr = std::shared_ptr<HttpReply>;
 // emitted on the thread that owns the reply (the caller's), queued when the
 // transfer ran elsewhere, so a receiver connected right after perform()
 // returns never misses one.
-class HttpReply : public QObject
-{
+class HttpReply : public QObject {
     Q_OBJECT
 public:
-    explicit HttpReply(QObject *parent = nullptr);
+    explicit HttpReply(QObject* parent = nullptr);
 
     long statusCode() const { return statusCode_; }
     int errorCode() const { return errorCode_; }
     QString errorString() const { return errorString_; }
     QByteArray headers() const { return rawHeaders_; }
     QByteArray body() const { return body_; }
-    bool hasHeader(const QString &name) const;
-    QString headerValue(const QString &name) const;
+    bool hasHeader(const QString& name) const;
+    QString headerValue(const QString& name) const;
     bool isFinished() const { return finishedDelivered_.load(); }
 
     // Transfer side.
     void setStatusCode(long code) { statusCode_ = code; }
     void setErrorCode(int code) { errorCode_ = code; }
-    void setErrorString(const QString &text) { errorString_ = text; }
-    void appendHeaderData(const char *data, size_t size) { rawHeaders_.append(data, int(size)); }
-    void appendBody(const char *data, size_t size) { body_.append(data, int(size)); }
+    void setErrorString(const QString& text) { errorString_ = text; }
+    void appendHeaderData(const char* data, size_t size) { rawHeaders_.append(data, int(size)); }
+    void appendBody(const char* data, size_t size) { body_.append(data, int(size)); }
     void parseHeaders();
 
     // Emit on the owner's thread: directly when already there, else queued.
     void reportProgress(qint64 total, qint64 now, bool force = false);
-    void reportFinished(const ReplyPtr &self);
+    void reportFinished(const ReplyPtr& self);
 
 signals:
     void finished(ReplyPtr reply);
@@ -56,8 +55,8 @@ private:
     QByteArray body_;
     QMap<QString, QString> headerTable_;
 
-    std::atomic_bool finishedPosted_{false};
-    std::atomic_bool finishedDelivered_{false};
+    std::atomic_bool finishedPosted_ {false};
+    std::atomic_bool finishedDelivered_ {false};
     qint64 lastTotal_ = -1;
     qint64 lastNow_ = -1;
     QElapsedTimer sinceLastProgress_;

@@ -11,49 +11,49 @@
 
 namespace {
 
-size_t appendHeaders(char *data, size_t size, size_t count, void *user)
+size_t appendHeaders(char* data, size_t size, size_t count, void* user)
 {
-    static_cast<HttpReply *>(user)->appendHeaderData(data, size * count);
+    static_cast<HttpReply*>(user)->appendHeaderData(data, size * count);
     return size * count;
 }
 
-size_t appendBody(char *data, size_t size, size_t count, void *user)
+size_t appendBody(char* data, size_t size, size_t count, void* user)
 {
-    static_cast<HttpReply *>(user)->appendBody(data, size * count);
+    static_cast<HttpReply*>(user)->appendBody(data, size * count);
     return size * count;
 }
 
-size_t writeFile(char *data, size_t size, size_t count, void *user)
+size_t writeFile(char* data, size_t size, size_t count, void* user)
 {
-    auto *file = static_cast<FILE *>(user);
+    auto* file = static_cast<FILE*>(user);
     return file ? std::fwrite(data, 1, size * count, file) : 0;
 }
 
-size_t readFile(char *data, size_t size, size_t count, void *user)
+size_t readFile(char* data, size_t size, size_t count, void* user)
 {
-    return std::fread(data, size, count, static_cast<FILE *>(user)) * size;
+    return std::fread(data, size, count, static_cast<FILE*>(user)) * size;
 }
 
-int downloadProgress(void *user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t)
+int downloadProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t)
 {
-    static_cast<HttpWrapper *>(user)->onTransferProgress(dlTotal, dlNow);
+    static_cast<HttpWrapper*>(user)->onTransferProgress(dlTotal, dlNow);
     return 0;
 }
 
-int uploadProgress(void *user, curl_off_t, curl_off_t, curl_off_t ulTotal, curl_off_t ulNow)
+int uploadProgress(void* user, curl_off_t, curl_off_t, curl_off_t ulTotal, curl_off_t ulNow)
 {
-    static_cast<HttpWrapper *>(user)->onTransferProgress(ulTotal, ulNow);
+    static_cast<HttpWrapper*>(user)->onTransferProgress(ulTotal, ulNow);
     return 0;
 }
 
-long statusOf(CURL *handle)
+long statusOf(CURL* handle)
 {
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     return status;
 }
 
-QByteArray percentEncoded(const QString &text)
+QByteArray percentEncoded(const QString& text)
 {
     return text.toUtf8().toPercentEncoding(); // keeps letters, digits and "-._~"
 }
@@ -63,7 +63,8 @@ constexpr std::size_t kDownloadBuffer = 1 << 20;
 
 } // namespace
 
-HttpWrapper::HttpWrapper(QObject *parent) : QObject(parent) {}
+HttpWrapper::HttpWrapper(QObject* parent) :
+    QObject(parent) { }
 
 void HttpWrapper::setTimeout(int seconds)
 {
@@ -71,27 +72,27 @@ void HttpWrapper::setTimeout(int seconds)
         timeoutSeconds_ = seconds;
 }
 
-void HttpWrapper::addHeader(const QString &name, const QString &value)
+void HttpWrapper::addHeader(const QString& name, const QString& value)
 {
     if (!name.isEmpty())
         headerLines_ << QStringLiteral("%1:%2").arg(name, value);
 }
 
-void HttpWrapper::addParam(const QString &key, const QString &value)
+void HttpWrapper::addParam(const QString& key, const QString& value)
 {
     if (!key.isEmpty())
         params_ << QStringLiteral("%1=%2").arg(QString::fromLatin1(percentEncoded(key)),
                                                QString::fromLatin1(percentEncoded(value)));
 }
 
-void HttpWrapper::setFormUpload(const QString &filePath, const QString &fileName, const QString &path)
+void HttpWrapper::setFormUpload(const QString& filePath, const QString& fileName, const QString& path)
 {
     uploadFilePath_ = filePath;
     formFileName_ = fileName;
     formPath_ = path;
 }
 
-void HttpWrapper::setFormFile(const QString &filePath, const QString &fieldName)
+void HttpWrapper::setFormFile(const QString& filePath, const QString& fieldName)
 {
     uploadFilePath_ = filePath;
     formFieldName_ = fieldName;
@@ -131,14 +132,30 @@ int HttpWrapper::run()
     int result = 0;
     switch (int(type_)) {
     case HTTP::Post:
-    case HTTP::Get: result = runGetPost(); break;
-    case HTTP::Download: result = runDownload(); break;
-    case HTTP::Put: result = runPut(); break;
-    case HTTP::FormUpload: result = runForm(false); break;
-    case HTTP::FormFile: result = runForm(true); break;
-    case HTTP::Head: result = runHead(); break;
-    case -1: result = CURLE_UNKNOWN_OPTION; break;
-    default: result = CURLE_UNSUPPORTED_PROTOCOL; break;
+    case HTTP::Get:
+        result = runGetPost();
+        break;
+    case HTTP::Download:
+        result = runDownload();
+        break;
+    case HTTP::Put:
+        result = runPut();
+        break;
+    case HTTP::FormUpload:
+        result = runForm(false);
+        break;
+    case HTTP::FormFile:
+        result = runForm(true);
+        break;
+    case HTTP::Head:
+        result = runHead();
+        break;
+    case -1:
+        result = CURLE_UNKNOWN_OPTION;
+        break;
+    default:
+        result = CURLE_UNSUPPORTED_PROTOCOL;
+        break;
     }
     reply_->setErrorCode(result);
     if (sawProgress_)
@@ -148,7 +165,7 @@ int HttpWrapper::run()
     return result;
 }
 
-int HttpWrapper::setupCommonOptions(CURL *handle, curl_slist **headerList)
+int HttpWrapper::setupCommonOptions(CURL* handle, curl_slist** headerList)
 {
     int rc = CURLE_FAILED_INIT;
     const QByteArray url = buildUrl();
@@ -183,7 +200,7 @@ int HttpWrapper::setupCommonOptions(CURL *handle, curl_slist **headerList)
             return rc;
     }
     if (!headerLines_.isEmpty()) {
-        for (const QString &line : headerLines_)
+        for (const QString& line : headerLines_)
             *headerList = curl_slist_append(*headerList, line.toUtf8().constData());
         if ((rc = curl_easy_setopt(handle, CURLOPT_HTTPHEADER, *headerList)) != CURLE_OK)
             return rc;
@@ -194,7 +211,7 @@ int HttpWrapper::setupCommonOptions(CURL *handle, curl_slist **headerList)
 // The one road of every transfer: handle, common options, the type's own
 // options, perform (again after a time-out, as often as asked), status and
 // error text. Everything libcurl holds is freed with the handle.
-int HttpWrapper::perform(const Transfer &transfer)
+int HttpWrapper::perform(const Transfer& transfer)
 {
     CurlEasy easy;
     if (!easy) {
@@ -221,7 +238,7 @@ int HttpWrapper::perform(const Transfer &transfer)
 }
 
 // Options that every transfer with an answer body in memory sets.
-int HttpWrapper::keepBody(CurlEasy &easy)
+int HttpWrapper::keepBody(CurlEasy& easy)
 {
     int rc = CURLE_OK;
     if ((rc = curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, appendBody)) != CURLE_OK)
@@ -229,7 +246,7 @@ int HttpWrapper::keepBody(CurlEasy &easy)
     return curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, reply_.get());
 }
 
-int HttpWrapper::keepHeaders(CurlEasy &easy)
+int HttpWrapper::keepHeaders(CurlEasy& easy)
 {
     int rc = CURLE_OK;
     if ((rc = curl_easy_setopt(easy.get(), CURLOPT_HEADERFUNCTION, appendHeaders)) != CURLE_OK)
@@ -237,7 +254,7 @@ int HttpWrapper::keepHeaders(CurlEasy &easy)
     return curl_easy_setopt(easy.get(), CURLOPT_HEADERDATA, reply_.get());
 }
 
-int HttpWrapper::reportProgress(CurlEasy &easy, bool upload)
+int HttpWrapper::reportProgress(CurlEasy& easy, bool upload)
 {
     int rc = CURLE_OK;
     if ((rc = curl_easy_setopt(easy.get(), CURLOPT_XFERINFOFUNCTION, upload ? uploadProgress : downloadProgress))
@@ -257,7 +274,7 @@ int HttpWrapper::runGetPost()
     transfer.errorTextOnSetupFailure = false;
     transfer.errorTextOnHttpError = true;
     transfer.retries = retryCount_;
-    transfer.options = [&](CurlEasy &easy) {
+    transfer.options = [&](CurlEasy& easy) {
         int rc = CURLE_OK;
         if ((rc = keepHeaders(easy)) != CURLE_OK || (rc = keepBody(easy)) != CURLE_OK
             || (rc = curl_easy_setopt(easy.get(), CURLOPT_NOPROGRESS, 1L)) != CURLE_OK)
@@ -279,8 +296,8 @@ int HttpWrapper::runDownload()
         return CURLE_OK; // nothing transferred: status 0, no error text
     const curl_off_t length = file.length();
     Transfer transfer;
-    transfer.options = [&](CurlEasy &easy) {
-        CURL *h = easy.get();
+    transfer.options = [&](CurlEasy& easy) {
+        CURL* h = easy.get();
         int rc = CURLE_OK;
         if ((rc = keepHeaders(easy)) != CURLE_OK || (rc = curl_easy_setopt(h, CURLOPT_POST, 0L)) != CURLE_OK
             || (rc = curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeFile)) != CURLE_OK
@@ -314,8 +331,8 @@ int HttpWrapper::runPut()
     const curl_off_t length = file.length();
     std::rewind(file.get());
     Transfer transfer;
-    transfer.options = [&](CurlEasy &easy) {
-        CURL *h = easy.get();
+    transfer.options = [&](CurlEasy& easy) {
+        CURL* h = easy.get();
         int rc = CURLE_OK;
         if ((rc = curl_easy_setopt(h, CURLOPT_READFUNCTION, readFile)) != CURLE_OK
             || (rc = curl_easy_setopt(h, CURLOPT_READDATA, file.get())) != CURLE_OK
@@ -333,14 +350,14 @@ int HttpWrapper::runForm(bool fileOnly)
         return CURLE_OK; // nothing transferred: status 0, no error text
     const QByteArray upload = QFile::encodeName(QFileInfo(uploadFilePath_).absoluteFilePath());
     Transfer transfer;
-    transfer.options = [&](CurlEasy &easy) {
+    transfer.options = [&](CurlEasy& easy) {
         int rc = CURLE_OK;
         if ((rc = keepBody(easy)) != CURLE_OK || (rc = reportProgress(easy, true)) != CURLE_OK)
             return rc;
-        curl_mime *mime = easy.mime();
+        curl_mime* mime = easy.mime();
         if (!mime)
             return int(CURLE_OUT_OF_MEMORY);
-        curl_mimepart *part = curl_mime_addpart(mime);
+        curl_mimepart* part = curl_mime_addpart(mime);
         if (fileOnly) {
             curl_mime_name(part, formFieldName_.toUtf8().constData());
             if ((rc = curl_mime_filedata(part, upload.constData())) != CURLE_OK)
@@ -350,9 +367,9 @@ int HttpWrapper::runForm(bool fileOnly)
             curl_mime_name(part, "sendfile");
             if ((rc = curl_mime_filedata(part, upload.constData())) != CURLE_OK)
                 return rc;
-            const QList<QPair<const char *, QByteArray>> fields{
+            const QList<QPair<const char*, QByteArray>> fields {
                 {"filename", formFileName_.toUtf8()}, {"path", formPath_.toUtf8()}, {"submit", "send"}};
-            for (const auto &field : fields) {
+            for (const auto& field : fields) {
                 part = curl_mime_addpart(mime);
                 curl_mime_name(part, field.first);
                 curl_mime_data(part, field.second.constData(), size_t(field.second.size()));
@@ -366,7 +383,7 @@ int HttpWrapper::runForm(bool fileOnly)
 int HttpWrapper::runHead()
 {
     Transfer transfer;
-    transfer.options = [&](CurlEasy &easy) {
+    transfer.options = [&](CurlEasy& easy) {
         int rc = CURLE_OK;
         if ((rc = curl_easy_setopt(easy.get(), CURLOPT_NOBODY, 1L)) != CURLE_OK)
             return rc;

@@ -3,12 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-LocalFile::LocalFile(const QString &path, const char *mode, std::size_t writeBuffer)
+LocalFile::LocalFile(const QString& path, const char* mode, std::size_t writeBuffer)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
 #ifdef _WIN32
-    file_ = _wfopen(reinterpret_cast<const wchar_t *>(absolute.utf16()),
-                    reinterpret_cast<const wchar_t *>(QString::fromLatin1(mode).utf16()));
+    file_ = _wfopen(reinterpret_cast<const wchar_t*>(absolute.utf16()),
+                    reinterpret_cast<const wchar_t*>(QString::fromLatin1(mode).utf16()));
 #else
     file_ = std::fopen(QFile::encodeName(absolute).constData(), mode);
 #endif

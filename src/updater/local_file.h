@@ -9,21 +9,20 @@
 // file-name encoding. A write buffer of its own makes a large download cost
 // a few hundred writes instead of two per received chunk (glibc ignores the
 // size given to setvbuf without a buffer).
-class LocalFile
-{
+class LocalFile {
 public:
-    LocalFile(const QString &path, const char *mode, std::size_t writeBuffer = 0);
+    LocalFile(const QString& path, const char* mode, std::size_t writeBuffer = 0);
     ~LocalFile();
-    LocalFile(const LocalFile &) = delete;
-    LocalFile &operator=(const LocalFile &) = delete;
+    LocalFile(const LocalFile&) = delete;
+    LocalFile& operator=(const LocalFile&) = delete;
 
     explicit operator bool() const { return file_ != nullptr; }
-    FILE *get() const { return file_; }
+    FILE* get() const { return file_; }
     long long length();
     // Flushes and closes; false when anything written did not reach the file.
     bool close();
 
 private:
-    FILE *file_ = nullptr;
+    FILE* file_ = nullptr;
     std::unique_ptr<char[]> buffer_;
 };

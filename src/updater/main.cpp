@@ -1,10 +1,10 @@
 #include "http_manager.h"
-#include "move_journal.h"
 #include "process_waiter.h"
 #include "staged_move.h"
 #include "update_log.h"
 #include "update_utils.h"
 #include "update_widget.h"
+#include "zip_archive_extracter.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -37,7 +37,8 @@ StagedMove::StepHook killDuringMoveForTests()
     if (where.isEmpty())
         return {};
     return [where](int index, int count) {
-        const int at = where == "first" ? 0 : where == "middle" ? count / 2 : count - 1;
+        const int at = where == "first" ? 0 : where == "middle" ? count / 2
+                                                                : count - 1;
         if (index != at)
             return;
         qDebug() << "test: killed during the move at file" << index << "of" << count;
@@ -51,7 +52,7 @@ StagedMove::StepHook killDuringMoveForTests()
 
 } // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     if (argc != 3)
         return -1;
@@ -80,8 +81,8 @@ int main(int argc, char *argv[])
     // completed or undone before anything else, so the program folder is
     // never left mixed.
     QString recoveryError;
-    const QString journal = MoveJournal::pathIn(QCoreApplication::applicationDirPath() + QStringLiteral("/update"));
-    if (StagedMove::recover(journal, &recoveryError) == StagedMove::Recovery::Failed) {
+    if (!ZipArchiveExtracter::recoverEarlierRun(QCoreApplication::applicationDirPath() + QStringLiteral("/update"),
+                                                &recoveryError)) {
         qDebug() << "recovery failed:" << recoveryError;
         QMessageBox::warning(nullptr, QStringLiteral("更新失败"), QStringLiteral("对不起，解压失败：") + recoveryError,
                              QMessageBox::Ok);

@@ -10,19 +10,19 @@ namespace {
 
 const QByteArray kMagic = "vantiro-move 1";
 
-QByteArray line(const char *key, const QString &value)
+QByteArray line(const char* key, const QString& value)
 {
     return QByteArray(key) + ' ' + value.toUtf8().toPercentEncoding() + '\n';
 }
 
 } // namespace
 
-QString MoveJournal::pathIn(const QString &packageFolder)
+QString MoveJournal::pathIn(const QString& packageFolder)
 {
     return packageFolder + QStringLiteral("/move.journal");
 }
 
-bool MoveJournal::append(const QByteArray &bytes, bool truncate, QString *error)
+bool MoveJournal::append(const QByteArray& bytes, bool truncate, QString* error)
 {
     QFile file(path_);
     const QIODevice::OpenMode mode = QIODevice::WriteOnly | (truncate ? QIODevice::Truncate : QIODevice::Append);
@@ -42,26 +42,26 @@ bool MoveJournal::append(const QByteArray &bytes, bool truncate, QString *error)
     return true;
 }
 
-bool MoveJournal::write(const Plan &plan, QString *error)
+bool MoveJournal::write(const Plan& plan, QString* error)
 {
     QByteArray bytes = kMagic + '\n';
     bytes += line("staging", plan.staging);
     bytes += line("backup", plan.backup);
     bytes += line("target", plan.target);
-    for (const QString &folder : plan.folders)
+    for (const QString& folder : plan.folders)
         bytes += line("folder", folder);
-    for (const QString &file : plan.files)
+    for (const QString& file : plan.files)
         bytes += line("file", file);
     bytes += "end\n";
     return append(bytes, true, error);
 }
 
-bool MoveJournal::markRollBack(QString *error)
+bool MoveJournal::markRollBack(QString* error)
 {
     return append("rollback\n", false, error);
 }
 
-MoveJournal::State MoveJournal::read(Plan *plan) const
+MoveJournal::State MoveJournal::read(Plan* plan) const
 {
     QFile file(path_);
     if (!file.exists())
@@ -75,7 +75,7 @@ MoveJournal::State MoveJournal::read(Plan *plan) const
     bool ended = false;
     bool rollBack = false;
     for (int i = 1; i < lines.size(); ++i) {
-        const QByteArray &l = lines.at(i);
+        const QByteArray& l = lines.at(i);
         if (l.isEmpty())
             continue;
         if (l == "end") {

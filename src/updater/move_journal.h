@@ -8,37 +8,37 @@
 // that finds one was cut short (killed, power cut) and finishes that move
 // first. Every path is stored percent-encoded UTF-8, one per line, so names
 // with blanks, line breaks or any script survive.
-class MoveJournal
-{
+class MoveJournal {
 public:
     struct Plan {
         QString staging;
         QString backup;
         QString target;
         QStringList folders; // relative, to be created in target, parents first
-        QStringList files;   // relative, moved in this order
+        QStringList files; // relative, moved in this order
     };
     enum class State {
         Missing,
         Incomplete, // cut short while being written: no rename had started
-        Forward,    // the move may be completed
-        RollBack,   // the move failed and is being undone
+        Forward, // the move may be completed
+        RollBack, // the move failed and is being undone
         Unreadable,
     };
 
-    explicit MoveJournal(const QString &path) : path_(path) {}
+    explicit MoveJournal(const QString& path) :
+        path_(path) { }
 
-    static QString pathIn(const QString &packageFolder);
+    static QString pathIn(const QString& packageFolder);
 
     QString path() const { return path_; }
     // Written and flushed to the disk before it returns.
-    bool write(const Plan &plan, QString *error);
-    bool markRollBack(QString *error);
-    State read(Plan *plan) const;
+    bool write(const Plan& plan, QString* error);
+    bool markRollBack(QString* error);
+    State read(Plan* plan) const;
     bool remove();
 
 private:
-    bool append(const QByteArray &bytes, bool truncate, QString *error);
+    bool append(const QByteArray& bytes, bool truncate, QString* error);
 
     QString path_;
 };

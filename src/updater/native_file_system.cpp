@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-std::filesystem::path NativeFileSystem::path(const QString &path)
+std::filesystem::path NativeFileSystem::path(const QString& path)
 {
 #ifdef _WIN32
     return std::filesystem::path(path.toStdWString());
@@ -23,25 +23,29 @@ std::filesystem::path NativeFileSystem::path(const QString &path)
 #endif
 }
 
-QByteArray NativeFileSystem::encoded(const QString &path)
+QByteArray NativeFileSystem::encoded(const QString& path)
 {
     return QFile::encodeName(path);
 }
 
-NativeFileSystem::Kind NativeFileSystem::kindOf(const QString &p)
+NativeFileSystem::Kind NativeFileSystem::kindOf(const QString& p)
 {
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(path(p), ec);
     switch (status.type()) {
     case std::filesystem::file_type::not_found:
-    case std::filesystem::file_type::none: return Kind::Missing;
-    case std::filesystem::file_type::regular: return Kind::File;
-    case std::filesystem::file_type::directory: return Kind::Folder;
-    default: return Kind::Other;
+    case std::filesystem::file_type::none:
+        return Kind::Missing;
+    case std::filesystem::file_type::regular:
+        return Kind::File;
+    case std::filesystem::file_type::directory:
+        return Kind::Folder;
+    default:
+        return Kind::Other;
     }
 }
 
-bool NativeFileSystem::rename(const QString &from, const QString &to, QString *error)
+bool NativeFileSystem::rename(const QString& from, const QString& to, QString* error)
 {
     std::error_code ec;
     std::filesystem::rename(path(from), path(to), ec);
@@ -50,14 +54,14 @@ bool NativeFileSystem::rename(const QString &from, const QString &to, QString *e
     return !ec;
 }
 
-bool NativeFileSystem::makeFolder(const QString &p)
+bool NativeFileSystem::makeFolder(const QString& p)
 {
     std::error_code ec;
     std::filesystem::create_directory(path(p), ec);
     return !ec && kindOf(p) == Kind::Folder;
 }
 
-bool NativeFileSystem::flushVolumeOf(const QString &p)
+bool NativeFileSystem::flushVolumeOf(const QString& p)
 {
 #ifdef _WIN32
     // No per-volume flush for unprivileged programs; the files are flushed
@@ -79,13 +83,13 @@ bool NativeFileSystem::flushVolumeOf(const QString &p)
 #endif
 }
 
-bool NativeFileSystem::flush(const QString &p)
+bool NativeFileSystem::flush(const QString& p)
 {
 #ifdef _WIN32
     // Folder entries cannot be flushed one by one there; NTFS journals them.
     if (kindOf(p) == Kind::Folder)
         return true;
-    HANDLE h = CreateFileW(reinterpret_cast<const wchar_t *>(p.utf16()), GENERIC_WRITE,
+    HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(p.utf16()), GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)

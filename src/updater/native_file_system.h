@@ -9,24 +9,26 @@
 // file-name encoding (QFile::encodeName on POSIX, wide on Windows), never
 // through the C++ global locale, which stays "C" and cannot express a
 // Chinese folder or a user name with accents.
-class NativeFileSystem
-{
+class NativeFileSystem {
 public:
-    enum class Kind { Missing, File, Folder, Other };
+    enum class Kind { Missing,
+                      File,
+                      Folder,
+                      Other };
 
-    static std::filesystem::path path(const QString &path);
-    static QByteArray encoded(const QString &path);
+    static std::filesystem::path path(const QString& path);
+    static QByteArray encoded(const QString& path);
 
     // Does not follow links.
-    static Kind kindOf(const QString &path);
+    static Kind kindOf(const QString& path);
     // Replaces an existing file at `to`. false with the reason on failure.
-    static bool rename(const QString &from, const QString &to, QString *error);
+    static bool rename(const QString& from, const QString& to, QString* error);
     // One folder; an existing folder counts as made.
-    static bool makeFolder(const QString &path);
+    static bool makeFolder(const QString& path);
     // Writes everything cached for the volume holding path to the disk (data
     // and folder entries), so a power cut after the next rename never finds
     // an empty file under the new name.
-    static bool flushVolumeOf(const QString &path);
+    static bool flushVolumeOf(const QString& path);
     // Writes one file's data (or a folder's entries) to the disk.
-    static bool flush(const QString &path);
+    static bool flush(const QString& path);
 };

@@ -16,7 +16,8 @@
 #define sz_close ::close
 #endif
 
-OutFileStream::OutFileStream(int fd, const QString &path) : fd_(fd), path_(path) {}
+OutFileStream::OutFileStream(int fd, const QString& path) :
+    fd_(fd), path_(path) { }
 
 OutFileStream::~OutFileStream()
 {
@@ -24,18 +25,18 @@ OutFileStream::~OutFileStream()
         sz_close(fd_);
 }
 
-sz::HRESULT OutFileStream::QueryInterface(const sz::GUID &iid, void **object)
+sz::HRESULT OutFileStream::QueryInterface(const sz::GUID& iid, void** object)
 {
     return queryFrom({&sz::IID_ISequentialOutStream}, iid, object);
 }
 
-sz::HRESULT OutFileStream::Write(const void *data, std::uint32_t size, std::uint32_t *processed)
+sz::HRESULT OutFileStream::Write(const void* data, std::uint32_t size, std::uint32_t* processed)
 {
     if (processed)
         *processed = 0;
     if (fd_ < 0)
         return sz::HR_FAIL;
-    const char *p = static_cast<const char *>(data);
+    const char* p = static_cast<const char*>(data);
     if (head_.size() < ExtractedContents::kHeadSize)
         head_.append(p, int(qMin<std::uint32_t>(size, std::uint32_t(ExtractedContents::kHeadSize - head_.size()))));
     std::uint32_t done = 0;
@@ -56,7 +57,7 @@ sz::HRESULT OutFileStream::Write(const void *data, std::uint32_t size, std::uint
     return sz::HR_OK;
 }
 
-bool OutFileStream::close(QString *error)
+bool OutFileStream::close(QString* error)
 {
     int closeErrno = 0;
     if (fd_ >= 0) {

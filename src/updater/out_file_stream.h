@@ -6,16 +6,15 @@
 #include <QString>
 
 // Writes one extracted item into a newly created file.
-class OutFileStream final : public ComObject<sz::ISequentialOutStream>
-{
+class OutFileStream final : public ComObject<sz::ISequentialOutStream> {
 public:
-    OutFileStream(int fd, const QString &path);
+    OutFileStream(int fd, const QString& path);
 
-    sz::HRESULT SZ_CALL QueryInterface(const sz::GUID &iid, void **object) override;
-    sz::HRESULT SZ_CALL Write(const void *data, std::uint32_t size, std::uint32_t *processed) override;
+    sz::HRESULT SZ_CALL QueryInterface(const sz::GUID& iid, void** object) override;
+    sz::HRESULT SZ_CALL Write(const void* data, std::uint32_t size, std::uint32_t* processed) override;
 
     // Closes the file; false (with the reason) when a write or the close failed.
-    bool close(QString *error);
+    bool close(QString* error);
     // The first bytes written, up to ExtractedContents::kHeadSize.
     QByteArray head() const { return head_; }
 

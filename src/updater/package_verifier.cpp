@@ -10,7 +10,9 @@
 #include <memory>
 
 #ifdef Q_OS_WIN
+// windows.h first: the others build on it.
 #include <windows.h>
+
 #include <softpub.h>
 #include <wintrust.h>
 #else
@@ -18,7 +20,8 @@
 #include <openssl/pem.h>
 #endif
 
-PackageVerifier::PackageVerifier(const QString &signerKeyPath) : keyPath_(signerKeyPath) {}
+PackageVerifier::PackageVerifier(const QString& signerKeyPath) :
+    keyPath_(signerKeyPath) { }
 
 QString PackageVerifier::defaultSignerKeyPath()
 {
@@ -27,12 +30,14 @@ QString PackageVerifier::defaultSignerKeyPath()
 
 namespace {
 
-bool isProgramContent(const QByteArray &head)
+bool isProgramContent(const QByteArray& head)
 {
-    return head.startsWith(QByteArray("\x7f" "ELF", 4));
+    return head.startsWith(QByteArray("\x7f"
+                                      "ELF",
+                                      4));
 }
 
-ExtractedContents::File describe(const QString &path, const QString &relative)
+ExtractedContents::File describe(const QString& path, const QString& relative)
 {
     ExtractedContents::File out;
     out.relative = relative;
@@ -46,7 +51,7 @@ ExtractedContents::File describe(const QString &path, const QString &relative)
 
 } // namespace
 
-PackageVerifier::Rule PackageVerifier::ruleFor(const ExtractedContents::File &file, const QSet<QString> &packageFiles)
+PackageVerifier::Rule PackageVerifier::ruleFor(const ExtractedContents::File& file, const QSet<QString>& packageFiles)
 {
     const QString fileName = file.relative.mid(file.relative.lastIndexOf(QLatin1Char('/')) + 1);
     const QString name = fileName.toLower();
@@ -75,13 +80,13 @@ PackageVerifier::Rule PackageVerifier::ruleFor(const ExtractedContents::File &fi
 #endif
 }
 
-bool PackageVerifier::mustBeSigned(const QString &path)
+bool PackageVerifier::mustBeSigned(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
     return ruleFor(describe(path, name), {}) != Rule::Free;
 }
 
-std::optional<QString> PackageVerifier::findUnverified(const QString &folder, QString *reason) const
+std::optional<QString> PackageVerifier::findUnverified(const QString& folder, QString* reason) const
 {
     ExtractedContents contents;
     const QDir root(folder);
@@ -91,20 +96,21 @@ std::optional<QString> PackageVerifier::findUnverified(const QString &folder, QS
         contents.files << describe(path, root.relativeFilePath(path));
     }
     std::sort(contents.files.begin(), contents.files.end(),
-              [](const auto &a, const auto &b) { return a.relative < b.relative; });
+              [](const auto& a, const auto& b) { return a.relative < b.relative; });
     return findUnverified(folder, contents, reason);
 }
 
-std::optional<QString> PackageVerifier::findUnverified(const QString &folder, const ExtractedContents &contents,
-                                                       QString *reason) const
+std::optional<QString> PackageVerifier::findUnverified(const QString& folder, const ExtractedContents& contents,
+                                                       QString* reason) const
 {
     QSet<QString> names;
-    for (const auto &file : contents.files)
+    for (const auto& file : contents.files)
         names.insert(file.relative);
-    for (const auto &file : contents.files) {
+    for (const auto& file : contents.files) {
         const QString path = folder + QLatin1Char('/') + file.relative;
         switch (ruleFor(file, names)) {
-        case Rule::Free: break;
+        case Rule::Free:
+            break;
         case Rule::Refused:
             if (reason)
                 *reason = QStringLiteral("a signature file must not be a program");
@@ -123,13 +129,13 @@ std::optional<QString> PackageVerifier::findUnverified(const QString &folder, co
 namespace {
 
 // The certificate that signed a file, after WinVerifyTrust has accepted it.
-PCCERT_CONTEXT verifiedSigner(const QString &path, HANDLE *state)
+PCCERT_CONTEXT verifiedSigner(const QString& path, HANDLE* state)
 {
     const std::wstring wide = path.toStdWString();
-    WINTRUST_FILE_INFO fileInfo{};
+    WINTRUST_FILE_INFO fileInfo {};
     fileInfo.cbStruct = sizeof fileInfo;
     fileInfo.pcwszFilePath = wide.c_str();
-    WINTRUST_DATA data{};
+    WINTRUST_DATA data {};
     data.cbStruct = sizeof data;
     data.dwUIChoice = WTD_UI_NONE;
     data.fdwRevocationChecks = WTD_REVOKE_NONE;
@@ -141,20 +147,20 @@ PCCERT_CONTEXT verifiedSigner(const QString &path, HANDLE *state)
     *state = data.hWVTStateData;
     if (status != ERROR_SUCCESS)
         return nullptr;
-    CRYPT_PROVIDER_DATA *provider = WTHelperProvDataFromStateData(data.hWVTStateData);
-    CRYPT_PROVIDER_SGNR *signer = provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+    CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(data.hWVTStateData);
+    CRYPT_PROVIDER_SGNR* signer = provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
     if (!signer || !signer->pasCertChain || signer->csCertChain == 0)
         return nullptr;
     return signer->pasCertChain[0].pCert;
 }
 
-void closeState(const QString &path, HANDLE state)
+void closeState(const QString& path, HANDLE state)
 {
     const std::wstring wide = path.toStdWString();
-    WINTRUST_FILE_INFO fileInfo{};
+    WINTRUST_FILE_INFO fileInfo {};
     fileInfo.cbStruct = sizeof fileInfo;
     fileInfo.pcwszFilePath = wide.c_str();
-    WINTRUST_DATA data{};
+    WINTRUST_DATA data {};
     data.cbStruct = sizeof data;
     data.dwUIChoice = WTD_UI_NONE;
     data.dwUnionChoice = WTD_CHOICE_FILE;
@@ -167,7 +173,7 @@ void closeState(const QString &path, HANDLE state)
 
 } // namespace
 
-bool PackageVerifier::verifyFile(const QString &path, QString *reason) const
+bool PackageVerifier::verifyFile(const QString& path, QString* reason) const
 {
     HANDLE ownState = nullptr;
     HANDLE fileState = nullptr;
@@ -188,14 +194,20 @@ bool PackageVerifier::verifyFile(const QString &path, QString *reason) const
 #else
 
 namespace {
-struct KeyFree { void operator()(EVP_PKEY *k) const { EVP_PKEY_free(k); } };
-struct CtxFree { void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); } };
-struct FileClose { void operator()(FILE *f) const { std::fclose(f); } };
+struct KeyFree {
+    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct CtxFree {
+    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+struct FileClose {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
 } // namespace
 
-bool PackageVerifier::verifyFile(const QString &path, QString *reason) const
+bool PackageVerifier::verifyFile(const QString& path, QString* reason) const
 {
-    auto failWith = [reason](const QString &why) {
+    auto failWith = [reason](const QString& why) {
         if (reason)
             *reason = why;
         return false;
@@ -228,8 +240,9 @@ bool PackageVerifier::verifyFile(const QString &path, QString *reason) const
         if (EVP_DigestVerifyUpdate(ctx.get(), buffer.constData(), size_t(n)) != 1)
             return failWith(QStringLiteral("digest failed"));
     }
-    if (EVP_DigestVerifyFinal(ctx.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
-                              size_t(signature.size())) != 1)
+    if (EVP_DigestVerifyFinal(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
+                              size_t(signature.size()))
+        != 1)
         return failWith(QStringLiteral("invalid signature"));
     return true;
 }

@@ -10,8 +10,8 @@
 #include <unistd.h>
 #endif
 
-ProcessWaiter::ProcessWaiter(Probe probe, Sleeper sleeper, int maxChecks, int intervalMs)
-    : probe_(std::move(probe)), sleeper_(std::move(sleeper)), maxChecks_(maxChecks), intervalMs_(intervalMs)
+ProcessWaiter::ProcessWaiter(Probe probe, Sleeper sleeper, int maxChecks, int intervalMs) :
+    probe_(std::move(probe)), sleeper_(std::move(sleeper)), maxChecks_(maxChecks), intervalMs_(intervalMs)
 {
 }
 
@@ -30,7 +30,7 @@ bool ProcessWaiter::waitForEnd()
 }
 
 #ifdef Q_OS_WIN
-bool ProcessWaiter::isProcessRunning(const QString &programPath)
+bool ProcessWaiter::isProcessRunning(const QString& programPath)
 {
     const QString name = QFileInfo(programPath).fileName();
     QProcess tasklist;
@@ -41,14 +41,14 @@ bool ProcessWaiter::isProcessRunning(const QString &programPath)
     return output.contains(QLatin1String("PID")) && output.contains(name);
 }
 #else
-bool ProcessWaiter::isProcessRunning(const QString &programPath)
+bool ProcessWaiter::isProcessRunning(const QString& programPath)
 {
     QFileInfo target(programPath);
     const QString wanted = target.exists() ? target.canonicalFilePath() : target.absoluteFilePath();
     const QString deleted = QStringLiteral(" (deleted)");
     const QDir proc(QStringLiteral("/proc"));
     const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
+    for (const QString& entry : entries) {
         bool numeric = false;
         const qint64 pid = entry.toLongLong(&numeric);
         if (!numeric || pid == qint64(::getpid()))

@@ -7,8 +7,7 @@
 // Waits for the main program to end: checks up to maxChecks times, pausing
 // after every check that still found it running. The check and the pause are
 // seams, so tests drive the loop without waiting.
-class ProcessWaiter
-{
+class ProcessWaiter {
 public:
     using Probe = std::function<bool()>;
     using Sleeper = std::function<void(int milliseconds)>;
@@ -26,7 +25,7 @@ public:
     // Whether a process runs the given executable. On Windows this asks the
     // task list by image name; on Linux it compares every process's
     // executable with the program's path.
-    static bool isProcessRunning(const QString &programPath);
+    static bool isProcessRunning(const QString& programPath);
 
 private:
     Probe probe_;

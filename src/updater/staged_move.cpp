@@ -13,7 +13,7 @@ namespace {
 
 using Kind = NativeFileSystem::Kind;
 
-QString parentOf(const QString &relative)
+QString parentOf(const QString& relative)
 {
     const int slash = relative.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? QString() : relative.left(slash);
@@ -21,16 +21,16 @@ QString parentOf(const QString &relative)
 
 // A journal names only places inside the folder it lies in and paths that
 // stay inside the target, whoever wrote it.
-bool plausible(const MoveJournal::Plan &plan, const QString &journalPath)
+bool plausible(const MoveJournal::Plan& plan, const QString& journalPath)
 {
     const QString home = QFileInfo(journalPath).absolutePath();
-    auto inHome = [&](const QString &path) { return QFileInfo(path).absolutePath() == home; };
-    auto relativeOk = [](const QString &relative) {
+    auto inHome = [&](const QString& path) { return QFileInfo(path).absolutePath() == home; };
+    auto relativeOk = [](const QString& relative) {
         return ArchiveItemPath::relativePath(relative).value_or(QString()) == relative;
     };
     if (!inHome(plan.staging) || !inHome(plan.backup) || !QFileInfo(plan.target).isAbsolute())
         return false;
-    for (const QString &f : plan.folders + plan.files) {
+    for (const QString& f : plan.folders + plan.files) {
         if (!relativeOk(f))
             return false;
     }
@@ -39,27 +39,28 @@ bool plausible(const MoveJournal::Plan &plan, const QString &journalPath)
 
 } // namespace
 
-StagedMove::StagedMove(const QString &stagingFolder, const QString &targetFolder, const QString &backupFolder,
-                       const QString &journalPath)
-    : staging_(QDir(stagingFolder).absolutePath()), target_(QDir(targetFolder).absolutePath()),
-      backup_(QDir(backupFolder).absolutePath()), journal_(journalPath)
+StagedMove::StagedMove(const QString& stagingFolder, const QString& targetFolder, const QString& backupFolder,
+                       const QString& journalPath) :
+    staging_(QDir(stagingFolder).absolutePath()),
+    target_(QDir(targetFolder).absolutePath()),
+    backup_(QDir(backupFolder).absolutePath()), journal_(journalPath)
 {
 }
 
-StagedMove::StagedMove(const MoveJournal::Plan &plan, const QString &journalPath)
-    : staging_(plan.staging), target_(plan.target), backup_(plan.backup), journal_(journalPath),
-      files_(plan.files), newFolders_(plan.folders), contentsGiven_(true)
+StagedMove::StagedMove(const MoveJournal::Plan& plan, const QString& journalPath) :
+    staging_(plan.staging), target_(plan.target), backup_(plan.backup), journal_(journalPath),
+    files_(plan.files), newFolders_(plan.folders), contentsGiven_(true)
 {
 }
 
-void StagedMove::setContents(const QStringList &files, const QStringList &folders)
+void StagedMove::setContents(const QStringList& files, const QStringList& folders)
 {
     files_ = files;
     folders_ = folders;
     contentsGiven_ = true;
 }
 
-void StagedMove::fail(const QString &message)
+void StagedMove::fail(const QString& message)
 {
     if (error_.isEmpty())
         error_ = message;
@@ -86,35 +87,45 @@ bool StagedMove::plan()
         for (; !dir.isEmpty() && !needed.contains(dir); dir = parentOf(dir))
             needed.insert(dir);
     };
-    for (const QString &folder : qAsConst(folders_))
+    for (const QString& folder : qAsConst(folders_))
         need(folder);
-    for (const QString &file : qAsConst(files_))
+    for (const QString& file : qAsConst(files_))
         need(parentOf(file));
     QStringList folders(needed.begin(), needed.end());
     folders.sort();
     QSet<QString> fresh;
-    for (const QString &folder : qAsConst(folders)) {
+    for (const QString& folder : qAsConst(folders)) {
         if (fresh.contains(parentOf(folder))) {
             fresh.insert(folder);
             continue;
         }
         switch (NativeFileSystem::kindOf(targetOf(folder))) {
-        case Kind::Folder: break;
-        case Kind::Missing: fresh.insert(folder); break;
-        default: fail(QStringLiteral("%1 is not a folder").arg(targetOf(folder))); return false;
+        case Kind::Folder:
+            break;
+        case Kind::Missing:
+            fresh.insert(folder);
+            break;
+        default:
+            fail(QStringLiteral("%1 is not a folder").arg(targetOf(folder)));
+            return false;
         }
     }
-    for (const QString &folder : qAsConst(folders)) {
+    for (const QString& folder : qAsConst(folders)) {
         if (fresh.contains(folder))
             newFolders_ << folder;
     }
-    for (const QString &file : qAsConst(files_)) {
+    for (const QString& file : qAsConst(files_)) {
         if (fresh.contains(parentOf(file)))
             continue; // its folder is new, so is the file
         switch (NativeFileSystem::kindOf(targetOf(file))) {
-        case Kind::Missing: break;
-        case Kind::Folder: fail(QStringLiteral("%1 is a folder").arg(targetOf(file))); return false;
-        default: oldFiles_.insert(file); break;
+        case Kind::Missing:
+            break;
+        case Kind::Folder:
+            fail(QStringLiteral("%1 is a folder").arg(targetOf(file)));
+            return false;
+        default:
+            oldFiles_.insert(file);
+            break;
         }
     }
     oldFilesKnown_ = true;
@@ -129,7 +140,7 @@ bool StagedMove::run()
         fail(QStringLiteral("cannot flush %1 to the disk").arg(staging_));
         return false;
     }
-    MoveJournal::Plan record{staging_, backup_, target_, newFolders_, files_};
+    MoveJournal::Plan record {staging_, backup_, target_, newFolders_, files_};
     if (!journal_.write(record, &error_)) {
         journal_.remove();
         return false;
@@ -142,7 +153,7 @@ bool StagedMove::run()
     return false;
 }
 
-bool StagedMove::ensureBackupFolder(const QString &relative)
+bool StagedMove::ensureBackupFolder(const QString& relative)
 {
     const QString parent = parentOf(relative);
     if (backupFolders_.contains(parent))
@@ -155,7 +166,7 @@ bool StagedMove::ensureBackupFolder(const QString &relative)
     return true;
 }
 
-bool StagedMove::forwardOne(const QString &relative, int index)
+bool StagedMove::forwardOne(const QString& relative, int index)
 {
     const QString staged = stagedOf(relative);
     const QString to = targetOf(relative);
@@ -182,7 +193,7 @@ bool StagedMove::forwardOne(const QString &relative, int index)
 
 bool StagedMove::forward()
 {
-    for (const QString &folder : qAsConst(newFolders_)) {
+    for (const QString& folder : qAsConst(newFolders_)) {
         if (!NativeFileSystem::makeFolder(targetOf(folder))) {
             fail(QStringLiteral("cannot create %1").arg(targetOf(folder)));
             return false;
@@ -212,7 +223,7 @@ bool StagedMove::rollBack()
     // gone was moved in; a backup that exists holds the old version.
     bool restored = true;
     for (int i = files_.size() - 1; i >= 0; --i) {
-        const QString &relative = files_.at(i);
+        const QString& relative = files_.at(i);
         const QString to = targetOf(relative);
         const QString staged = stagedOf(relative);
         if (NativeFileSystem::kindOf(staged) == Kind::Missing && NativeFileSystem::kindOf(to) != Kind::Missing) {
@@ -243,32 +254,44 @@ bool StagedMove::rollBack()
     return true;
 }
 
-StagedMove::Recovery StagedMove::recover(const QString &journalPath, QString *error)
+StagedMove::Recovery StagedMove::recover(const QString& journalPath, QString* error)
 {
     MoveJournal journal(journalPath);
     MoveJournal::Plan plan;
     const MoveJournal::State state = journal.read(&plan);
-    auto failed = [error](const QString &why) {
+    auto failed = [error](const QString& why) {
         if (error)
             *error = why;
         return Recovery::Failed;
     };
     switch (state) {
-    case MoveJournal::State::Missing: return Recovery::Nothing;
+    case MoveJournal::State::Missing:
+        return Recovery::Nothing;
     case MoveJournal::State::Incomplete:
         // Cut short while being written: no file had been moved yet.
         qDebug() << "dropping unfinished move journal" << journalPath;
         journal.remove();
         return Recovery::Nothing;
-    case MoveJournal::State::Unreadable: return failed(QStringLiteral("unreadable move journal %1").arg(journalPath));
+    case MoveJournal::State::Unreadable:
+        return failed(QStringLiteral("unreadable move journal %1").arg(journalPath));
     case MoveJournal::State::Forward:
-    case MoveJournal::State::RollBack: break;
+    case MoveJournal::State::RollBack:
+        break;
     }
     if (!plausible(plan, journalPath))
         return failed(QStringLiteral("move journal %1 names places it may not").arg(journalPath));
-    // Without the staged files, moved and untouched files look alike.
-    if (NativeFileSystem::kindOf(plan.staging) != Kind::Folder)
+    if (NativeFileSystem::kindOf(plan.staging) != Kind::Folder) {
+        // A move that went forward to its end and only failed to remove its
+        // journal: nothing is left to move.
+        if (state == MoveJournal::State::Forward) {
+            QDir(plan.backup).removeRecursively();
+            journal.remove();
+            return Recovery::RolledForward;
+        }
+        // Undoing needs the staged files: without them moved and untouched
+        // files look alike.
         return failed(QStringLiteral("the staging folder %1 of the unfinished move is gone").arg(plan.staging));
+    }
 
     StagedMove move(plan, journalPath);
     if (state == MoveJournal::State::Forward) {

@@ -21,20 +21,22 @@
 // process killed in between leaves the journal, and recover() then completes
 // the move, or undoes it when the journal says it was being undone, so the
 // target ends exactly old or exactly new.
-class StagedMove
-{
+class StagedMove {
 public:
-    enum class Recovery { Nothing, RolledForward, RolledBack, Failed };
+    enum class Recovery { Nothing,
+                          RolledForward,
+                          RolledBack,
+                          Failed };
     // Told of each file just before its new version is renamed into place
     // (after the old one went to the backup): index, count.
     using StepHook = std::function<void(int, int)>;
 
-    StagedMove(const QString &stagingFolder, const QString &targetFolder, const QString &backupFolder,
-               const QString &journalPath);
+    StagedMove(const QString& stagingFolder, const QString& targetFolder, const QString& backupFolder,
+               const QString& journalPath);
 
     // What the extraction wrote, relative to the staging folder; when not
     // given, the staging folder is walked.
-    void setContents(const QStringList &files, const QStringList &folders);
+    void setContents(const QStringList& files, const QStringList& folders);
     void setStepHook(StepHook hook) { hook_ = std::move(hook); }
 
     bool run();
@@ -42,30 +44,30 @@ public:
 
     // Finishes a move an earlier process left unfinished (journal at
     // journalPath); Nothing when there is no journal.
-    static Recovery recover(const QString &journalPath, QString *error);
+    static Recovery recover(const QString& journalPath, QString* error);
 
 private:
-    explicit StagedMove(const MoveJournal::Plan &plan, const QString &journalPath);
+    explicit StagedMove(const MoveJournal::Plan& plan, const QString& journalPath);
 
     bool plan();
     bool forward();
-    bool forwardOne(const QString &relative, int index);
-    bool ensureBackupFolder(const QString &relative);
+    bool forwardOne(const QString& relative, int index);
+    bool ensureBackupFolder(const QString& relative);
     bool rollBack();
     bool finish();
-    void fail(const QString &message);
-    QString targetOf(const QString &relative) const { return target_ + QLatin1Char('/') + relative; }
-    QString stagedOf(const QString &relative) const { return staging_ + QLatin1Char('/') + relative; }
-    QString backupOf(const QString &relative) const { return backup_ + QLatin1Char('/') + relative; }
+    void fail(const QString& message);
+    QString targetOf(const QString& relative) const { return target_ + QLatin1Char('/') + relative; }
+    QString stagedOf(const QString& relative) const { return staging_ + QLatin1Char('/') + relative; }
+    QString backupOf(const QString& relative) const { return backup_ + QLatin1Char('/') + relative; }
 
     QString staging_;
     QString target_;
     QString backup_;
     MoveJournal journal_;
     QStringList files_;
-    QStringList folders_;      // of the package, relative
-    QStringList newFolders_;   // not in the target before, parents first
-    QSet<QString> oldFiles_;   // files with an old version in the target
+    QStringList folders_; // of the package, relative
+    QStringList newFolders_; // not in the target before, parents first
+    QSet<QString> oldFiles_; // files with an old version in the target
     bool oldFilesKnown_ = false;
     QSet<QString> backupFolders_;
     bool contentsGiven_ = false;

@@ -19,14 +19,19 @@ struct LogTarget {
 QMutex logMutex;
 LogTarget logTarget;
 
-const char *tagFor(QtMsgType type)
+const char* tagFor(QtMsgType type)
 {
     switch (type) {
-    case QtDebugMsg: return "[Debug] ";
-    case QtWarningMsg: return "[Warning] ";
-    case QtCriticalMsg: return "[Critical] ";
-    case QtFatalMsg: return "[Fatal] ";
-    case QtInfoMsg: return "[Info] ";
+    case QtDebugMsg:
+        return "[Debug] ";
+    case QtWarningMsg:
+        return "[Warning] ";
+    case QtCriticalMsg:
+        return "[Critical] ";
+    case QtFatalMsg:
+        return "[Fatal] ";
+    case QtInfoMsg:
+        return "[Info] ";
     }
     return "[Debug] ";
 }
@@ -40,7 +45,7 @@ QString pathLocked()
 
 } // namespace
 
-QString logFileNameFor(const QDateTime &start)
+QString logFileNameFor(const QDateTime& start)
 {
     return QStringLiteral("update_") + start.toString(QStringLiteral("yyyyMMddHHmmss"))
         + QStringLiteral(".log");
@@ -52,10 +57,10 @@ void initLog()
                  logFileNameFor(QDateTime::currentDateTime()), kLogSizeLimit);
 }
 
-void setLogTarget(const QString &folder, const QString &fileName, qint64 sizeLimit)
+void setLogTarget(const QString& folder, const QString& fileName, qint64 sizeLimit)
 {
     QMutexLocker lock(&logMutex);
-    logTarget = LogTarget{folder, fileName, sizeLimit};
+    logTarget = LogTarget {folder, fileName, sizeLimit};
 }
 
 QString logFilePath()
@@ -64,7 +69,7 @@ QString logFilePath()
     return pathLocked();
 }
 
-void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+void logMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     QMutexLocker lock(&logMutex);
     const QString path = pathLocked();

@@ -2,17 +2,26 @@
 
 #include <QDebug>
 
-UpdateRun::UpdateRun(QObject *parent) : QObject(parent) {}
+UpdateRun::UpdateRun(QObject* parent) :
+    QObject(parent) { }
 
 bool UpdateRun::setState(State next)
 {
     bool legal = false;
     switch (state_) {
-    case State::Idle: legal = next == State::Downloading; break;
-    case State::Downloading: legal = next == State::Extracting || next == State::Failed; break;
-    case State::Extracting: legal = next == State::Succeeded || next == State::Failed; break;
+    case State::Idle:
+        legal = next == State::Downloading;
+        break;
+    case State::Downloading:
+        legal = next == State::Extracting || next == State::Failed;
+        break;
+    case State::Extracting:
+        legal = next == State::Succeeded || next == State::Failed;
+        break;
     case State::Succeeded:
-    case State::Failed: legal = false; break;
+    case State::Failed:
+        legal = false;
+        break;
     }
     if (!legal)
         return false;
@@ -58,7 +67,7 @@ bool UpdateRun::extractProgress(std::uint64_t progress, std::uint64_t totalSize)
     return true;
 }
 
-void UpdateRun::downloadFinished(long status, int result, const QString &errorText)
+void UpdateRun::downloadFinished(long status, int result, const QString& errorText)
 {
     if (state_ != State::Downloading)
         return;
@@ -77,7 +86,7 @@ void UpdateRun::extractSucceeded()
     setState(State::Succeeded);
 }
 
-void UpdateRun::extractFailed(const QString &message)
+void UpdateRun::extractFailed(const QString& message)
 {
     if (state_ != State::Extracting)
         return;

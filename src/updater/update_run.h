@@ -10,14 +10,17 @@
 // setState is the one place the state changes, and it allows only
 // Idle -> Downloading -> Extracting -> Succeeded, or Failed from either of
 // the two working states; late reports of an ended phase change nothing.
-class UpdateRun : public QObject
-{
+class UpdateRun : public QObject {
     Q_OBJECT
 public:
-    enum class State { Idle, Downloading, Extracting, Succeeded, Failed };
+    enum class State { Idle,
+                       Downloading,
+                       Extracting,
+                       Succeeded,
+                       Failed };
     Q_ENUM(State)
 
-    explicit UpdateRun(QObject *parent = nullptr);
+    explicit UpdateRun(QObject* parent = nullptr);
 
     State state() const { return state_; }
     int percent() const { return percent_; }
@@ -30,9 +33,9 @@ public:
     bool downloadProgress(qint64 total, qint64 received);
     bool extractProgress(std::uint64_t progress, std::uint64_t totalSize);
     // Status 200 with result 0 starts the extraction; anything else fails.
-    void downloadFinished(long status, int result, const QString &errorText);
+    void downloadFinished(long status, int result, const QString& errorText);
     void extractSucceeded();
-    void extractFailed(const QString &message);
+    void extractFailed(const QString& message);
 
 signals:
     void stateChanged(UpdateRun::State state);

@@ -14,14 +14,14 @@ QString formatSize(qint64 bytes)
     return QStringLiteral("0KB");
 }
 
-QString fileNameOf(const QString &path)
+QString fileNameOf(const QString& path)
 {
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString dirNameOf(const QString &path)
+QString dirNameOf(const QString& path)
 {
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -29,26 +29,26 @@ QString dirNameOf(const QString &path)
     return slash < 0 ? QString() : p.left(slash);
 }
 
-QString quoted(const QString &text)
+QString quoted(const QString& text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-QStringList listFiles(const QString &folder, const QStringList &patterns)
+QStringList listFiles(const QString& folder, const QStringList& patterns)
 {
     QStringList out;
     const QDir dir(folder);
-    for (const QFileInfo &info : dir.entryInfoList(patterns, QDir::AllEntries | QDir::NoDotAndDotDot))
+    for (const QFileInfo& info : dir.entryInfoList(patterns, QDir::AllEntries | QDir::NoDotAndDotDot))
         out << info.absoluteFilePath();
     return out;
 }
 
-bool ensureDir(const QString &folder)
+bool ensureDir(const QString& folder)
 {
     return QDir(folder).exists() || QDir().mkpath(folder);
 }
 
-bool isValidFileName(const QString &name)
+bool isValidFileName(const QString& name)
 {
     if (name.isEmpty() || name.size() > 255)
         return false;

@@ -16,9 +16,9 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-UpdateWidget::UpdateWidget(const QString &url, QWidget *parent, const QString &programFolder)
-    : QWidget(parent), url_(url),
-      programFolder_(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder)
+UpdateWidget::UpdateWidget(const QString& url, QWidget* parent, const QString& programFolder) :
+    QWidget(parent), url_(url),
+    programFolder_(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder)
 {
     buildForm();
     connect(&run_, &UpdateRun::stateChanged, this, &UpdateWidget::onRunStateChanged);
@@ -38,7 +38,7 @@ UpdateWidget::~UpdateWidget()
         QFile::remove(packagePath_);
 }
 
-void UpdateWidget::closeEvent(QCloseEvent *event)
+void UpdateWidget::closeEvent(QCloseEvent* event)
 {
     // Once files are being extracted and moved, the outcome decides the exit
     // code; closing now would report success for an update that may still
@@ -58,7 +58,7 @@ void UpdateWidget::buildForm()
 {
     setObjectName(QStringLiteral("QCheckUpdateDialog"));
     resize(410, 156);
-    auto *outer = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 8);
 
     frameMain_ = new QFrame(this);
@@ -66,7 +66,7 @@ void UpdateWidget::buildForm()
     frameMain_->setMaximumHeight(300);
     frameMain_->setStyleSheet(QStringLiteral("#frameMain { background: white; border: 1px solid #404040; }"));
     outer->addWidget(frameMain_);
-    auto *inner = new QVBoxLayout(frameMain_);
+    auto* inner = new QVBoxLayout(frameMain_);
     inner->setContentsMargins(0, 0, 0, 0);
 
     frameTitle_ = new QFrame(frameMain_);
@@ -80,7 +80,7 @@ void UpdateWidget::buildForm()
     frameProgress_ = new QFrame(frameMain_);
     frameProgress_->setObjectName(QStringLiteral("frameProgress"));
     frameProgress_->setMinimumHeight(100);
-    auto *progressLayout = new QVBoxLayout(frameProgress_);
+    auto* progressLayout = new QVBoxLayout(frameProgress_);
     labelProgressValue_ = new QLabel(QStringLiteral("0%"), frameProgress_);
     labelProgressValue_->setObjectName(QStringLiteral("labelProgressValue"));
     labelProgressValue_->setAlignment(Qt::AlignCenter);
@@ -165,7 +165,7 @@ void UpdateWidget::onDownloadFinished(ReplyPtr reply)
         return;
     const QString programFolder = QDir::toNativeSeparators(programFolder_);
     const QString packagePath = QDir::toNativeSeparators(packagePath_);
-    auto *extracter = new ZipArchiveExtracter(packagePath, programFolder);
+    auto* extracter = new ZipArchiveExtracter(packagePath, programFolder);
     extracter->setProgramFolder(programFolder_);
     extracter->setSignerKeyPath(programFolder_ + QLatin1Char('/') + PackageVerifier::signerKeyFileName());
     extracter->setMoveStepHook(moveStepHook_);
@@ -199,12 +199,12 @@ void UpdateWidget::waitForExtraction()
         extractionThread_.join();
 }
 
-bool UpdateWidget::eventFilter(QObject *watched, QEvent *event)
+bool UpdateWidget::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == frameMain_) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
-            auto *mouse = static_cast<QMouseEvent *>(event);
+            auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::LeftButton) {
                 dragging_ = true;
                 lastMousePosition_ = mouse->globalPos();
@@ -213,13 +213,13 @@ bool UpdateWidget::eventFilter(QObject *watched, QEvent *event)
         }
         case QEvent::MouseMove:
             if (dragging_) {
-                auto *mouse = static_cast<QMouseEvent *>(event);
+                auto* mouse = static_cast<QMouseEvent*>(event);
                 move(pos() + (mouse->globalPos() - lastMousePosition_));
                 lastMousePosition_ = mouse->globalPos();
             }
             break;
         case QEvent::MouseButtonRelease:
-            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
                 dragging_ = false;
             break;
         default:

@@ -19,16 +19,15 @@ class ZipArchiveExtracter;
 // The updater's only window: downloads the package (0-50 %), extracts it
 // (50-100 %), reports a failure in a warning box and ends the event loop
 // with -1, or closes itself after success (event loop ends with 0).
-class UpdateWidget : public QWidget
-{
+class UpdateWidget : public QWidget {
     Q_OBJECT
 public:
     // programFolder: where the package goes ("update/updatePack.zip") and
     // what it updates; the updater's own folder unless a test says otherwise.
-    explicit UpdateWidget(const QString &url, QWidget *parent = nullptr, const QString &programFolder = {});
+    explicit UpdateWidget(const QString& url, QWidget* parent = nullptr, const QString& programFolder = {});
     ~UpdateWidget() override;
 
-    void setUrl(const QString &url) { url_ = url; }
+    void setUrl(const QString& url) { url_ = url; }
     // Handed to the extraction's final move (tests stop the process there).
     void setMoveStepHook(StagedMove::StepHook hook) { moveStepHook_ = std::move(hook); }
     void startDownload();
@@ -36,12 +35,12 @@ public:
     // closed), so nothing is restarted while files are still being moved.
     void waitForExtraction();
 
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Text shown when a close is refused while files are being replaced.
     static QString busyText() { return QStringLiteral("正在安装更新，完成前请勿关闭"); }
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 public slots:
     void onDownloadError(int code);
@@ -56,12 +55,12 @@ private:
     void showPercent(bool changed);
     void onRunStateChanged(UpdateRun::State state);
 
-    QFrame *frameMain_ = nullptr;
-    QFrame *frameTitle_ = nullptr;
-    QLabel *labelTitle_ = nullptr;
-    QFrame *frameProgress_ = nullptr;
-    QLabel *labelProgressValue_ = nullptr;
-    QProgressBar *progressBar_ = nullptr;
+    QFrame* frameMain_ = nullptr;
+    QFrame* frameTitle_ = nullptr;
+    QLabel* labelTitle_ = nullptr;
+    QFrame* frameProgress_ = nullptr;
+    QLabel* labelProgressValue_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
 
     UpdateRun run_;
     QString url_;

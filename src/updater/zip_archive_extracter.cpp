@@ -1,9 +1,9 @@
 #include "zip_archive_extracter.h"
 
+#include "archive_item_path.h"
 #include "bit_archive_reader.h"
 #include "bit_exception.h"
 #include "bit_extractor.h"
-#include "archive_item_path.h"
 #include "bit_library.h"
 #include "move_journal.h"
 #include "native_file_system.h"
@@ -21,33 +21,33 @@
 
 namespace {
 
-QString native(const QString &path)
+QString native(const QString& path)
 {
     return QDir::toNativeSeparators(path);
 }
 
-QString joinNative(const QString &folder, const QString &relative)
+QString joinNative(const QString& folder, const QString& relative)
 {
     return native(folder + QLatin1Char('/') + relative);
 }
 
-QString parentOf(const QString &relative)
+QString parentOf(const QString& relative)
 {
     const int slash = relative.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? QString() : relative.left(slash);
 }
 
-QString failureText(const QString &what, const QString &archive, const QString &folder)
+QString failureText(const QString& what, const QString& archive, const QString& folder)
 {
     return QStringLiteral("%1 archPath:%2 exDir:%3").arg(what, archive, folder);
 }
 
 // Staging folders of earlier runs that were cut short, once no journal
 // needs them any more.
-void removeStaleStaging(const QString &packageFolder)
+void removeStaleStaging(const QString& packageFolder)
 {
     const QDir dir(packageFolder);
-    for (const QString &name : dir.entryList({QStringLiteral("staging-*")}, QDir::Dirs | QDir::Hidden)) {
+    for (const QString& name : dir.entryList({QStringLiteral("staging-*")}, QDir::Dirs | QDir::Hidden)) {
         qDebug() << "removing stale" << dir.filePath(name);
         QDir(dir.filePath(name)).removeRecursively();
     }
@@ -55,9 +55,9 @@ void removeStaleStaging(const QString &packageFolder)
 
 } // namespace
 
-ZipArchiveExtracter::ZipArchiveExtracter(const QString &archivePath, const QString &extractFolder, QObject *parent)
-    : QObject(parent), archivePath_(native(archivePath)), extractFolder_(native(extractFolder)),
-      programFolder_(QCoreApplication::applicationDirPath()), signerKeyPath_(PackageVerifier::defaultSignerKeyPath())
+ZipArchiveExtracter::ZipArchiveExtracter(const QString& archivePath, const QString& extractFolder, QObject* parent) :
+    QObject(parent), archivePath_(native(archivePath)), extractFolder_(native(extractFolder)),
+    programFolder_(QCoreApplication::applicationDirPath()), signerKeyPath_(PackageVerifier::defaultSignerKeyPath())
 {
     // signalProgress crosses threads; whoever creates an extracter can receive it.
     qRegisterMetaType<uint64_t>("uint64_t");
@@ -77,13 +77,13 @@ QString ZipArchiveExtracter::fallbackLibraryPath() const
     return dir.absolutePath() + QDir::separator() + BitLibrary::fileName();
 }
 
-QVector<std::uint32_t> ZipArchiveExtracter::filterExtractableItems(const QVector<BitArchiveItem> &items) const
+QVector<std::uint32_t> ZipArchiveExtracter::filterExtractableItems(const QVector<BitArchiveItem>& items) const
 {
     using Kind = NativeFileSystem::Kind;
     // Whether a folder of the program folder exists, asked once per folder;
     // nothing below a missing folder exists, so its items need no probe.
-    QHash<QString, bool> folderExists{{QString(), true}};
-    std::function<bool(const QString &)> exists = [&](const QString &relative) {
+    QHash<QString, bool> folderExists {{QString(), true}};
+    std::function<bool(const QString&)> exists = [&](const QString& relative) {
         const auto known = folderExists.constFind(relative);
         if (known != folderExists.constEnd())
             return known.value();
@@ -94,7 +94,7 @@ QVector<std::uint32_t> ZipArchiveExtracter::filterExtractableItems(const QVector
     };
     QHash<QString, bool> writable; // an item named twice is probed once
     QVector<std::uint32_t> kept;
-    for (const BitArchiveItem &item : items) {
+    for (const BitArchiveItem& item : items) {
         const auto relative = ArchiveItemPath::relativePath(item.path);
         if (!relative)
             continue; // refused by the extraction itself
@@ -123,6 +123,14 @@ QVector<std::uint32_t> ZipArchiveExtracter::filterExtractableItems(const QVector
     return kept;
 }
 
+bool ZipArchiveExtracter::recoverEarlierRun(const QString& packageFolder, QString* error)
+{
+    if (StagedMove::recover(MoveJournal::pathIn(packageFolder), error) == StagedMove::Recovery::Failed)
+        return false; // its staging folder is still needed
+    removeStaleStaging(packageFolder);
+    return true;
+}
+
 bool ZipArchiveExtracter::onProgress(std::uint64_t processed)
 {
     emit signalProgress(processed, totalSize_);
@@ -134,7 +142,7 @@ void ZipArchiveExtracter::onTotal(std::uint64_t total)
     totalSize_ = total;
 }
 
-void ZipArchiveExtracter::onFile(const QString &name)
+void ZipArchiveExtracter::onFile(const QString& name)
 {
     qDebug() << "cur file: " << name;
 }
@@ -157,14 +165,13 @@ void ZipArchiveExtracter::extract()
     const QString packageFolder = QFileInfo(archivePath_).absolutePath();
     const QString journalPath = MoveJournal::pathIn(packageFolder);
     QString recoveryError;
-    if (StagedMove::recover(journalPath, &recoveryError) == StagedMove::Recovery::Failed) {
+    if (!recoverEarlierRun(packageFolder, &recoveryError)) {
         const QString message = failureText(QStringLiteral("Cannot finish the earlier update: ") + recoveryError,
                                             archivePath_, extractFolder_);
         qDebug() << "extract fail:" << message;
         emit signalFail(message);
         return;
     }
-    removeStaleStaging(packageFolder);
 
     // A fresh, empty staging folder beside the package: same volume as the
     // program folder, so the final move is a set of renames.
@@ -184,7 +191,7 @@ void ZipArchiveExtracter::extract()
         BitArchiveReader reader(library, archivePath_, QString());
         // One hostile item refuses the whole package before anything is
         // probed or written.
-        for (const BitArchiveItem &item : reader.items()) {
+        for (const BitArchiveItem& item : reader.items()) {
             if (item.isSymLink)
                 throw BitException(QStringLiteral("Refusing link in archive: ") + item.path);
             if (!ArchiveItemPath::relativePath(item.path))
@@ -194,17 +201,17 @@ void ZipArchiveExtracter::extract()
         BitExtractor extractor(library);
         extractor.setProgressCallback([this](std::uint64_t done) { return onProgress(done); });
         extractor.setTotalCallback([this](std::uint64_t total) { onTotal(total); });
-        extractor.setFileCallback([this](const QString &name) { onFile(name); });
+        extractor.setFileCallback([this](const QString& name) { onFile(name); });
         extractor.setOverwriteMode(BitExtractor::OverwriteMode::Overwrite);
         contents = extractor.extract(reader, std::vector<std::uint32_t>(selected.begin(), selected.end()),
                                      staging.path());
-    } catch (const BitException &e) {
+    } catch (const BitException& e) {
         const QString message = QStringLiteral("%1 archPath:%2 exDir:%3")
                                     .arg(QString::fromLocal8Bit(e.what()), archivePath_, extractFolder_);
         qDebug() << "extract fail:" << message;
         emit signalFail(message);
         return; // the staging folder goes with `staging`
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         // Anything else (out of memory) still ends the extraction with a message.
         const QString message = QStringLiteral("%1 archPath:%2 exDir:%3")
                                     .arg(QString::fromLocal8Bit(e.what()), archivePath_, extractFolder_);

@@ -16,25 +16,29 @@
 // extraction, or the next start of the updater, finishes or undoes it from
 // the journal in the package folder). Ends with exactly one of signalSuccess
 // or signalFail.
-class ZipArchiveExtracter : public QObject
-{
+class ZipArchiveExtracter : public QObject {
     Q_OBJECT
 public:
-    ZipArchiveExtracter(const QString &archivePath, const QString &extractFolder, QObject *parent = nullptr);
+    ZipArchiveExtracter(const QString& archivePath, const QString& extractFolder, QObject* parent = nullptr);
 
     // Where the archive library is looked for ("7z.dll"/"7z.so" there, else
     // in the sibling folder "common"); the program's folder by default.
-    void setProgramFolder(const QString &folder) { programFolder_ = folder; }
-    void setSignerKeyPath(const QString &path) { signerKeyPath_ = path; }
+    void setProgramFolder(const QString& folder) { programFolder_ = folder; }
+    void setSignerKeyPath(const QString& path) { signerKeyPath_ = path; }
     // Told of every file of the final move (tests stop the process there).
     void setMoveStepHook(StagedMove::StepHook hook) { moveStepHook_ = std::move(hook); }
 
     void extract();
-    QVector<std::uint32_t> filterExtractableItems(const QVector<BitArchiveItem> &items) const;
+    // Completes or undoes a move that an earlier run left unfinished in the
+    // program folder (journal in packageFolder), then removes the staging
+    // folders that crashed runs left there. false with the reason when the
+    // folder could not be brought back to one version.
+    static bool recoverEarlierRun(const QString& packageFolder, QString* error);
+    QVector<std::uint32_t> filterExtractableItems(const QVector<BitArchiveItem>& items) const;
 
     bool onProgress(std::uint64_t processed);
     void onTotal(std::uint64_t total);
-    void onFile(const QString &name);
+    void onFile(const QString& name);
 
     // The two places the library is looked for, in order.
     QString primaryLibraryPath() const;

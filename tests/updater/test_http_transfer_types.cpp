@@ -1,6 +1,7 @@
 #include "http_manager.h"
 #include "http_reply.h"
 #include "http_request.h"
+#include "http_wrapper.h"
 #include "loopback_http_server.h"
 
 #include <QFile>
@@ -109,6 +110,28 @@ private slots:
             QCOMPARE(progress.last().at(1).toLongLong(), progress.last().at(0).toLongLong());
             QVERIFY(progress.last().at(0).toLongLong() >= content_.size());
         }
+    }
+
+    // A transfer run straight from a queue, without perform(), still ends
+    // with a reply instead of a crash.
+    void runWithoutPerform_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("download") << int(HTTP::Download);
+        QTest::newRow("put") << int(HTTP::Put);
+        QTest::newRow("head") << int(HTTP::Head);
+        QTest::newRow("get") << int(HTTP::Get);
+    }
+    void runWithoutPerform()
+    {
+        QFETCH(int, type);
+        HttpWrapper transfer;
+        transfer.setType(HTTP::RequestType(type));
+        transfer.setUrl(server_.url(QStringLiteral("/up")));
+        transfer.setFilePath(dir_.filePath(type == HTTP::Download ? QStringLiteral("queued") : QStringLiteral("本地 文件.bin")));
+        QCOMPARE(transfer.run(), 0);
+        QVERIFY(transfer.reply());
+        QCOMPARE(transfer.reply()->statusCode(), 200L);
     }
 
 private:

@@ -101,22 +101,30 @@ private slots:
 
     void journalStates_data()
     {
-        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("content"); // "plan:..." writes a real journal instead
         QTest::addColumn<int>("recovery");
         QTest::newRow("cut short before any rename") << QByteArray("vantiro-move 1\nstaging %2F") << int(StagedMove::Recovery::Nothing);
         QTest::newRow("empty") << QByteArray() << int(StagedMove::Recovery::Nothing);
         QTest::newRow("garbage") << QByteArray("rm -rf /\nfoo\n") << int(StagedMove::Recovery::Failed);
-        QTest::newRow("path leaving the target") << QByteArray() << int(StagedMove::Recovery::Failed);
+        QTest::newRow("path leaving the target") << QByteArray("plan:outside") << int(StagedMove::Recovery::Failed);
+        QTest::newRow("moved to the end, journal left") << QByteArray("plan:done") << int(StagedMove::Recovery::RolledForward);
+        QTest::newRow("undoing without staged files") << QByteArray("plan:undo-gone") << int(StagedMove::Recovery::Failed);
     }
     void journalStates()
     {
         QFETCH(QByteArray, content);
         QFETCH(int, recovery);
         const QString journal = MoveJournal::pathIn(packages_);
-        if (QByteArray(QTest::currentDataTag()) == "path leaving the target") {
+        const QString gone = packages_ + QStringLiteral("/staging-gone");
+        if (content == "plan:outside") {
             MoveJournal::Plan plan {staging_, staging_ + QStringLiteral(".old"), target_, {}, {"../outside.txt"}};
             QVERIFY(MoveJournal(journal).write(plan, nullptr));
             QVERIFY(writeAll(staging_ + QStringLiteral("/../../outside.txt"), "x"));
+        } else if (content.startsWith("plan:")) {
+            MoveJournal::Plan plan {gone, gone + QStringLiteral(".old"), target_, {}, {"a.txt", "sub/b.txt"}};
+            QVERIFY(MoveJournal(journal).write(plan, nullptr));
+            if (content == "plan:undo-gone")
+                QVERIFY(MoveJournal(journal).markRollBack(nullptr));
         } else {
             QVERIFY(writeAll(journal, content));
         }
@@ -124,8 +132,7 @@ private slots:
         QString error;
         QCOMPARE(int(StagedMove::recover(journal, &error)), recovery);
         QCOMPARE(error.isEmpty(), recovery != int(StagedMove::Recovery::Failed));
-        if (recovery == int(StagedMove::Recovery::Nothing))
-            QVERIFY(!QFile::exists(journal));
+        QCOMPARE(QFile::exists(journal), recovery == int(StagedMove::Recovery::Failed));
         QCOMPARE(tree(withoutPackages(target_)), withoutPackagesTree(before));
         QVERIFY(!QFile::exists(root_->filePath(QStringLiteral("outside.txt"))));
     }

@@ -148,6 +148,8 @@ private slots:
         const QString running = root_->filePath(QStringLiteral("running/deskui"));
         QVERIFY(QDir().mkpath(QFileInfo(running).absolutePath()));
         QVERIFY(QFile::copy(QStringLiteral(STANDIN_MAIN_PROGRAM), running));
+        // What a run killed during its extraction leaves behind goes too.
+        QVERIFY(writeAll(prog_ + QStringLiteral("/update/staging-AbC123/数据/f00.txt"), "half written"));
         QProcess main;
         main.start(running, {QStringLiteral("--exit-after-ms"), QStringLiteral("120000")});
         QVERIFY(main.waitForStarted());

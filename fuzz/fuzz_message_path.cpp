@@ -30,6 +30,8 @@ struct CoreHooks {
 struct Instance {
     CoreHooks hooks;
     int64_t globalPort = 0;
+    MessagePool shared;
+    MessageObject *millionDeep = nullptr;
 };
 
 // Set up once by LLVMFuzzerInitialize: the fuzzer keeps one process.
@@ -248,6 +250,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     if (!instance.hooks.lastPort || !instance.hooks.streamPort || !instance.hooks.setSyncReturn || !instance.hooks.syncFrees)
         fail("the core beside this program is not the fuzz core");
     instance.globalPort = instance.hooks.streamPort("main");
+    instance.millionDeep = instance.shared.nested(1000000, instance.shared.null());
 
     // Handlers that fail in both ways, and a fallback.
     platformFFI().registerEventHandler(QStringLiteral("fuzz"), QStringLiteral("fuzz"), [](const EventMap &event) -> QCoro::Task<void> {
@@ -269,7 +272,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     MessagePool pool;
-    MessageReader reader(data, size, pool);
+    MessageReader reader(data, size, pool, g_instance->millionDeep);
     const uint8_t target = reader.byte();
     const uint8_t choice = reader.byte();
     // Most messages the core sends are replies: wrap some as one, so that

@@ -23,8 +23,8 @@ constexpr uint8_t kMillionMark = 0xA5;
 
 }  // namespace
 
-MessageReader::MessageReader(const uint8_t *data, size_t size, MessagePool &pool) :
-    m_data(data), m_size(size), m_pool(pool)
+MessageReader::MessageReader(const uint8_t *data, size_t size, MessagePool &pool, MessageObject *millionDeep) :
+    m_data(data), m_size(size), m_pool(pool), m_millionDeep(millionDeep)
 {
 }
 
@@ -103,11 +103,10 @@ MessageObject *MessageReader::readNode(int level)
         return m_named[i];
     }
     case 11: {
-        // Mostly around the limit of 128; now and then a million deep.
-        size_t depth = 1 + size_t(byte());
+        // Around the limit of 128, or the shared chain a million deep.
         if (byte() == kMillionMark)
-            depth = 1000000;
-        depth = std::min(depth, m_chainLeft);
+            return m_millionDeep;
+        const size_t depth = std::min(1 + size_t(byte()), m_chainLeft);
         m_chainLeft -= depth;
         return m_pool.nested(depth, readNode(level + 1));
     }

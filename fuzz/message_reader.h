@@ -16,7 +16,9 @@
 // one beyond its end is at fault.
 class MessageReader {
 public:
-    MessageReader(const uint8_t *data, size_t size, MessagePool &pool);
+    // `millionDeep` is a chain of a million arrays, built once and shared by
+    // every input: building one per input would take most of the time.
+    MessageReader(const uint8_t *data, size_t size, MessagePool &pool, MessageObject *millionDeep);
 
     bool atEnd() const { return m_pos >= m_size; }
     // The next byte, 0 once the input is used up.
@@ -39,9 +41,10 @@ private:
     size_t m_size;
     size_t m_pos = 0;
     MessagePool &m_pool;
+    MessageObject *m_millionDeep;
     std::vector<MessageObject *> m_named;
     std::deque<int> m_released;
     std::vector<Lent> m_lent;
     size_t m_nodesLeft = 4096;
-    size_t m_chainLeft = 1100000;
+    size_t m_chainLeft = 4096;
 };

@@ -20,19 +20,19 @@ std::map<std::string, int64_t> g_streams;
 WireSyncReturn g_syncReturn = nullptr;
 int g_syncFrees = 0;
 
-std::string take(wire_uint_8_list *list)
+std::string take(wire_uint_8_list* list)
 {
     std::string text;
     if (list) {
         if (list->len > 0)
-            text.assign(reinterpret_cast<const char *>(list->ptr), size_t(list->len));
+            text.assign(reinterpret_cast<const char*>(list->ptr), size_t(list->len));
         std::free(list->ptr);
         std::free(list);
     }
     return text;
 }
 
-void takeList(wire_StringList *list)
+void takeList(wire_StringList* list)
 {
     if (!list)
         return;
@@ -45,13 +45,13 @@ void takeList(wire_StringList *list)
 // The start-up calls succeed at once.
 void answerUnit(int64_t port)
 {
-    MessageObject action{};
+    MessageObject action {};
     action.type = kMessageInt32;
     action.value.as_int32 = 0;
-    MessageObject value{};
+    MessageObject value {};
     value.type = kMessageNull;
-    MessageObject *items[] = {&action, &value};
-    MessageObject reply{};
+    MessageObject* items[] = {&action, &value};
+    MessageObject reply {};
     reply.type = kMessageArray;
     reply.value.as_array.length = 2;
     reply.value.as_array.values = items;
@@ -59,29 +59,29 @@ void answerUnit(int64_t port)
         g_post(port, &reply);
 }
 
-}  // namespace
+} // namespace
 
 FUZZ_CORE_EXPORT void store_post_object(PostObjectFn post)
 {
     g_post = post;
 }
 
-FUZZ_CORE_EXPORT wire_uint_8_list *new_uint_8_list_0(int32_t len)
+FUZZ_CORE_EXPORT wire_uint_8_list* new_uint_8_list_0(int32_t len)
 {
     if (len < 0)
         return nullptr;
-    auto *list = static_cast<wire_uint_8_list *>(std::calloc(1, sizeof(wire_uint_8_list)));
-    list->ptr = static_cast<uint8_t *>(std::malloc(size_t(len) + 1));
+    auto* list = static_cast<wire_uint_8_list*>(std::calloc(1, sizeof(wire_uint_8_list)));
+    list->ptr = static_cast<uint8_t*>(std::malloc(size_t(len) + 1));
     list->len = len;
     return list;
 }
 
-FUZZ_CORE_EXPORT wire_StringList *new_StringList_0(int32_t len)
+FUZZ_CORE_EXPORT wire_StringList* new_StringList_0(int32_t len)
 {
     if (len < 0)
         return nullptr;
-    auto *list = static_cast<wire_StringList *>(std::calloc(1, sizeof(wire_StringList)));
-    list->ptr = static_cast<wire_uint_8_list **>(std::calloc(size_t(len) + 1, sizeof(wire_uint_8_list *)));
+    auto* list = static_cast<wire_StringList*>(std::calloc(1, sizeof(wire_StringList)));
+    list->ptr = static_cast<wire_uint_8_list**>(std::calloc(size_t(len) + 1, sizeof(wire_uint_8_list*)));
     list->len = len;
     return list;
 }
@@ -92,55 +92,55 @@ FUZZ_CORE_EXPORT void free_WireSyncReturn(WireSyncReturn)
     ++g_syncFrees;
 }
 
-FUZZ_CORE_EXPORT uint8_t *session_get_rgba(const char *)
+FUZZ_CORE_EXPORT uint8_t* session_get_rgba(const char*)
 {
     return nullptr;
 }
 
-FUZZ_CORE_EXPORT void wire_start_global_event_stream(int64_t port, wire_uint_8_list *appType)
+FUZZ_CORE_EXPORT void wire_start_global_event_stream(int64_t port, wire_uint_8_list* appType)
 {
     g_streams[take(appType)] = port;
     g_lastPort = port;
 }
 
-FUZZ_CORE_EXPORT void wire_session_start(int64_t port, wire_uint_8_list *sessionId, wire_uint_8_list *id)
+FUZZ_CORE_EXPORT void wire_session_start(int64_t port, wire_uint_8_list* sessionId, wire_uint_8_list* id)
 {
     take(sessionId);
     take(id);
     g_lastPort = port;
 }
 
-FUZZ_CORE_EXPORT void wire_main_device_id(int64_t port, wire_uint_8_list *id)
+FUZZ_CORE_EXPORT void wire_main_device_id(int64_t port, wire_uint_8_list* id)
 {
     take(id);
     answerUnit(port);
 }
 
-FUZZ_CORE_EXPORT void wire_main_device_name(int64_t port, wire_uint_8_list *name)
+FUZZ_CORE_EXPORT void wire_main_device_name(int64_t port, wire_uint_8_list* name)
 {
     take(name);
     answerUnit(port);
 }
 
-FUZZ_CORE_EXPORT void wire_main_set_home_dir(int64_t port, wire_uint_8_list *home)
+FUZZ_CORE_EXPORT void wire_main_set_home_dir(int64_t port, wire_uint_8_list* home)
 {
     take(home);
     answerUnit(port);
 }
 
-FUZZ_CORE_EXPORT void wire_main_init(int64_t port, wire_uint_8_list *appDir)
+FUZZ_CORE_EXPORT void wire_main_init(int64_t port, wire_uint_8_list* appDir)
 {
     take(appDir);
     answerUnit(port);
 }
 
-FUZZ_CORE_EXPORT void wire_main_get_option(int64_t port, wire_uint_8_list *key)
+FUZZ_CORE_EXPORT void wire_main_get_option(int64_t port, wire_uint_8_list* key)
 {
     take(key);
     g_lastPort = port;
 }
 
-FUZZ_CORE_EXPORT void wire_main_store_fav(int64_t port, wire_StringList *favs)
+FUZZ_CORE_EXPORT void wire_main_store_fav(int64_t port, wire_StringList* favs)
 {
     takeList(favs);
     g_lastPort = port;
@@ -156,13 +156,13 @@ FUZZ_CORE_EXPORT void wire_cm_get_clients_length(int64_t port)
     g_lastPort = port;
 }
 
-FUZZ_CORE_EXPORT WireSyncReturn wire_main_get_local_option(wire_uint_8_list *key)
+FUZZ_CORE_EXPORT WireSyncReturn wire_main_get_local_option(wire_uint_8_list* key)
 {
     take(key);
     return g_syncReturn;
 }
 
-FUZZ_CORE_EXPORT WireSyncReturn wire_version_to_number(wire_uint_8_list *v)
+FUZZ_CORE_EXPORT WireSyncReturn wire_version_to_number(wire_uint_8_list* v)
 {
     take(v);
     return g_syncReturn;
@@ -173,7 +173,7 @@ FUZZ_CORE_EXPORT WireSyncReturn wire_get_double_click_time()
     return g_syncReturn;
 }
 
-FUZZ_CORE_EXPORT WireSyncReturn wire_session_get_rgba_size(wire_uint_8_list *sessionId)
+FUZZ_CORE_EXPORT WireSyncReturn wire_session_get_rgba_size(wire_uint_8_list* sessionId)
 {
     take(sessionId);
     return g_syncReturn;
@@ -185,7 +185,7 @@ FUZZ_CORE_EXPORT int64_t fuzz_core_last_port()
     return g_lastPort;
 }
 
-FUZZ_CORE_EXPORT int64_t fuzz_core_stream_port(const char *appType)
+FUZZ_CORE_EXPORT int64_t fuzz_core_stream_port(const char* appType)
 {
     const auto it = g_streams.find(appType);
     return it == g_streams.end() ? 0 : it->second;

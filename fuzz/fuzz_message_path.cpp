@@ -22,7 +22,7 @@ namespace {
 // The hooks of the fake core beside this program.
 struct CoreHooks {
     int64_t (*lastPort)();
-    int64_t (*streamPort)(const char *appType);
+    int64_t (*streamPort)(const char* appType);
     void (*setSyncReturn)(WireSyncReturn value);
     int (*syncFrees)();
 };
@@ -30,18 +30,20 @@ struct CoreHooks {
 struct Instance {
     CoreHooks hooks;
     int64_t globalPort = 0;
+    MessagePool shared;
+    MessageObject* millionDeep = nullptr;
 };
 
 // Set up once by LLVMFuzzerInitialize: the fuzzer keeps one process.
-Instance *g_instance = nullptr;
+Instance* g_instance = nullptr;
 
-[[noreturn]] void fail(const char *what)
+[[noreturn]] void fail(const char* what)
 {
     std::fprintf(stderr, "message path fault: %s\n", what);
     std::abort();
 }
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+void quiet(QtMsgType, const QMessageLogContext&, const QString&) { }
 
 void spin()
 {
@@ -56,11 +58,11 @@ struct Outcome {
 };
 
 template <typename T>
-QCoro::Task<void> collect(QCoro::Task<T> task, Outcome<T> *outcome)
+QCoro::Task<void> collect(QCoro::Task<T> task, Outcome<T>* outcome)
 {
     try {
         co_await std::move(task);
-    } catch (const BridgeError &) {
+    } catch (const BridgeError&) {
     } catch (...) {
         outcome->failedOtherwise = true;
     }
@@ -68,7 +70,7 @@ QCoro::Task<void> collect(QCoro::Task<T> task, Outcome<T> *outcome)
 }
 
 template <typename T>
-void expectEnded(QCoro::Task<T> task, int64_t port, MessageObject *message, bool again)
+void expectEnded(QCoro::Task<T> task, int64_t port, MessageObject* message, bool again)
 {
     Outcome<T> outcome;
     collect(std::move(task), &outcome);
@@ -85,13 +87,13 @@ void expectEnded(QCoro::Task<T> task, int64_t port, MessageObject *message, bool
 }
 
 // Lent buffers reachable from a message that was taken, each once.
-std::unordered_set<const MessageObject *> reachableLent(const MessageObject *root)
+std::unordered_set<const MessageObject*> reachableLent(const MessageObject* root)
 {
-    std::unordered_set<const MessageObject *> seen;
-    std::unordered_set<const MessageObject *> lent;
-    std::vector<const MessageObject *> todo{root};
+    std::unordered_set<const MessageObject*> seen;
+    std::unordered_set<const MessageObject*> lent;
+    std::vector<const MessageObject*> todo {root};
     while (!todo.empty()) {
-        const MessageObject *o = todo.back();
+        const MessageObject* o = todo.back();
         todo.pop_back();
         if (!o || !seen.insert(o).second)
             continue;
@@ -105,12 +107,12 @@ std::unordered_set<const MessageObject *> reachableLent(const MessageObject *roo
     return lent;
 }
 
-void checkLent(const MessageReader &reader, const MessageObject *message, bool taken)
+void checkLent(const MessageReader& reader, const MessageObject* message, bool taken)
 {
-    std::unordered_set<const MessageObject *> expected;
+    std::unordered_set<const MessageObject*> expected;
     if (taken)
         expected = reachableLent(message);
-    for (const MessageReader::Lent &l : reader.lent()) {
+    for (const MessageReader::Lent& l : reader.lent()) {
         const int want = expected.count(l.object) ? 1 : 0;
         if (*l.released != want)
             fail(taken ? "a lent buffer of a taken message went back other than once"
@@ -118,9 +120,9 @@ void checkLent(const MessageReader &reader, const MessageObject *message, bool t
     }
 }
 
-void postToAsyncCall(MessageReader &reader, MessageObject *message, uint8_t choice)
+void postToAsyncCall(MessageReader& reader, MessageObject* message, uint8_t choice)
 {
-    BriskoImpl &b = platformFFI().ffiBind;
+    BriskoImpl& b = platformFFI().ffiBind;
     const bool again = choice & 0x80;
     switch (choice % 4) {
     case 0:
@@ -148,12 +150,12 @@ void postToAsyncCall(MessageReader &reader, MessageObject *message, uint8_t choi
 }
 
 template <typename Call>
-void callSync(Call &&call)
+void callSync(Call&& call)
 {
     const int before = g_instance->hooks.syncFrees();
     try {
         call();
-    } catch (const BridgeError &) {
+    } catch (const BridgeError&) {
     } catch (...) {
         fail("a sync call failed with something other than a BridgeError");
     }
@@ -161,9 +163,9 @@ void callSync(Call &&call)
         fail("a sync return was not released exactly once");
 }
 
-void returnFromSyncCall(MessageObject *message, uint8_t choice)
+void returnFromSyncCall(MessageObject* message, uint8_t choice)
 {
-    BriskoImpl &b = platformFFI().ffiBind;
+    BriskoImpl& b = platformFFI().ffiBind;
     g_instance->hooks.setSyncReturn(message);
     switch (choice % 4) {
     case 0:
@@ -183,7 +185,7 @@ void returnFromSyncCall(MessageObject *message, uint8_t choice)
 }
 
 template <typename T>
-void postToStream(BriskoStream<T> stream, MessageReader &reader, MessageObject *first, bool throwing)
+void postToStream(BriskoStream<T> stream, MessageReader& reader, MessageObject* first, bool throwing)
 {
     int ended = 0;
     stream.listen(
@@ -191,14 +193,14 @@ void postToStream(BriskoStream<T> stream, MessageReader &reader, MessageObject *
             if (throwing)
                 throw 1;
         },
-        [&](const BridgeError &) {
+        [&](const BridgeError&) {
             ++ended;
             if (throwing)
                 throw std::runtime_error("error handler");
         },
         [&] { ++ended; });
     const int64_t port = g_instance->hooks.lastPort();
-    MessageObject *message = first;
+    MessageObject* message = first;
     for (int i = 0; i < 8; ++i) {
         ReceivePorts::post(port, message);
         if (reader.atEnd())
@@ -217,18 +219,18 @@ void postToStream(BriskoStream<T> stream, MessageReader &reader, MessageObject *
 
 // The loader's own stream lives as long as the instance and stays open only
 // while every item decodes, so it gets event texts only.
-void postToGlobalStream(MessageReader &reader, MessagePool &pool)
+void postToGlobalStream(MessageReader& reader, MessagePool& pool)
 {
     const QByteArray text = reader.bytes(size_t(-1));
-    MessageObject *item = pool.array({pool.int32(0), pool.text(text)});
+    MessageObject* item = pool.array({pool.int32(0), pool.text(text)});
     if (!ReceivePorts::post(g_instance->globalPort, item))
         fail("the global event stream is gone");
     spin();
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qInstallMessageHandler(quiet);
     static QCoreApplication app(*argc, *argv);
@@ -242,22 +244,23 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
     const NativeLibrary core = NativeLibrary::open(NativeLibrary::coreFileName());
     instance.hooks.lastPort = reinterpret_cast<int64_t (*)()>(core.symbol("fuzz_core_last_port"));
-    instance.hooks.streamPort = reinterpret_cast<int64_t (*)(const char *)>(core.symbol("fuzz_core_stream_port"));
+    instance.hooks.streamPort = reinterpret_cast<int64_t (*)(const char*)>(core.symbol("fuzz_core_stream_port"));
     instance.hooks.setSyncReturn = reinterpret_cast<void (*)(WireSyncReturn)>(core.symbol("fuzz_core_set_sync_return"));
     instance.hooks.syncFrees = reinterpret_cast<int (*)()>(core.symbol("fuzz_core_sync_frees"));
     if (!instance.hooks.lastPort || !instance.hooks.streamPort || !instance.hooks.setSyncReturn || !instance.hooks.syncFrees)
         fail("the core beside this program is not the fuzz core");
     instance.globalPort = instance.hooks.streamPort("main");
+    instance.millionDeep = instance.shared.nested(1000000, instance.shared.null());
 
     // Handlers that fail in both ways, and a fallback.
-    platformFFI().registerEventHandler(QStringLiteral("fuzz"), QStringLiteral("fuzz"), [](const EventMap &event) -> QCoro::Task<void> {
+    platformFFI().registerEventHandler(QStringLiteral("fuzz"), QStringLiteral("fuzz"), [](const EventMap& event) -> QCoro::Task<void> {
         if (event.contains(QStringLiteral("throw")))
             throw 1;
         if (event.contains(QStringLiteral("fail")))
             throw std::runtime_error("handler failed");
         co_return;
     });
-    platformFFI().setEventCallback([](const EventMap &event) -> QCoro::Task<void> {
+    platformFFI().setEventCallback([](const EventMap& event) -> QCoro::Task<void> {
         if (event.size() > 3)
             throw std::runtime_error("fallback failed");
         co_return;
@@ -266,15 +269,15 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     MessagePool pool;
-    MessageReader reader(data, size, pool);
+    MessageReader reader(data, size, pool, g_instance->millionDeep);
     const uint8_t target = reader.byte();
     const uint8_t choice = reader.byte();
     // Most messages the core sends are replies: wrap some as one, so that
     // the decoders see the value.
-    MessageObject *message = reader.read();
+    MessageObject* message = reader.read();
     if (target & 0x10)
         message = pool.array({pool.int32(0), message});
     else if (target & 0x20)

@@ -9,22 +9,30 @@ namespace {
 
 // Beyond every limit of a message, or negative.
 const intptr_t kArrayLengths[] = {
-    (intptr_t(1) << 20) + 1, intptr_t(1) << 31, intptr_t(1) << 40, std::numeric_limits<intptr_t>::max(), -1,
+    (intptr_t(1) << 20) + 1,
+    intptr_t(1) << 31,
+    intptr_t(1) << 40,
+    std::numeric_limits<intptr_t>::max(),
+    -1,
     std::numeric_limits<intptr_t>::min(),
 };
 const intptr_t kByteLengths[] = {
-    intptr_t(MessageValue::Limits::kContainerBytes) + 1, (intptr_t(1) << 31) + 16, (intptr_t(1) << 32) + 3,
-    std::numeric_limits<intptr_t>::max(), -1, std::numeric_limits<intptr_t>::min(),
+    intptr_t(MessageValue::Limits::kContainerBytes) + 1,
+    (intptr_t(1) << 31) + 16,
+    (intptr_t(1) << 32) + 3,
+    std::numeric_limits<intptr_t>::max(),
+    -1,
+    std::numeric_limits<intptr_t>::min(),
 };
 
 // How deep the reader itself recurses; deeper nesting comes from chains.
 constexpr int kReaderDepth = 64;
 constexpr uint8_t kMillionMark = 0xA5;
 
-}  // namespace
+} // namespace
 
-MessageReader::MessageReader(const uint8_t *data, size_t size, MessagePool &pool) :
-    m_data(data), m_size(size), m_pool(pool)
+MessageReader::MessageReader(const uint8_t* data, size_t size, MessagePool& pool, MessageObject* millionDeep) :
+    m_data(data), m_size(size), m_pool(pool), m_millionDeep(millionDeep)
 {
 }
 
@@ -36,17 +44,17 @@ uint8_t MessageReader::byte()
 QByteArray MessageReader::bytes(size_t n)
 {
     n = std::min(n, m_size - std::min(m_pos, m_size));
-    QByteArray out(reinterpret_cast<const char *>(m_data + m_pos), int(n));
+    QByteArray out(reinterpret_cast<const char*>(m_data + m_pos), int(n));
     m_pos += n;
     return out;
 }
 
-MessageObject *MessageReader::read()
+MessageObject* MessageReader::read()
 {
     return readNode(0);
 }
 
-MessageObject *MessageReader::readNode(int level)
+MessageObject* MessageReader::readNode(int level)
 {
     if (atEnd() || m_nodesLeft == 0 || level > kReaderDepth)
         return m_pool.null();
@@ -81,7 +89,7 @@ MessageObject *MessageReader::readNode(int level)
         return m_pool.text({}, true);
     case 7: {
         const size_t n = byte() % 6;
-        MessageObject *array = m_pool.arrayWithLength(intptr_t(n), n);
+        MessageObject* array = m_pool.arrayWithLength(intptr_t(n), n);
         // Named before its elements are read, so that they can name it.
         m_named.push_back(array);
         for (size_t i = 0; i < n; ++i)
@@ -91,9 +99,9 @@ MessageObject *MessageReader::readNode(int level)
     case 8:
         return m_pool.typedData(bytes(byte()));
     case 9: {
-        int *released = &m_released.emplace_back(0);
-        MessageObject *o = m_pool.external(bytes(byte()), released);
-        m_lent.push_back(Lent{o, released});
+        int* released = &m_released.emplace_back(0);
+        MessageObject* o = m_pool.external(bytes(byte()), released);
+        m_lent.push_back(Lent {o, released});
         return o;
     }
     case 10: {
@@ -103,25 +111,24 @@ MessageObject *MessageReader::readNode(int level)
         return m_named[i];
     }
     case 11: {
-        // Mostly around the limit of 128; now and then a million deep.
-        size_t depth = 1 + size_t(byte());
+        // Around the limit of 128, or the shared chain a million deep.
         if (byte() == kMillionMark)
-            depth = 1000000;
-        depth = std::min(depth, m_chainLeft);
+            return m_millionDeep;
+        const size_t depth = std::min(1 + size_t(byte()), m_chainLeft);
         m_chainLeft -= depth;
         return m_pool.nested(depth, readNode(level + 1));
     }
     case 12: {
-        MessageObject *array = m_pool.arrayWithLength(kArrayLengths[byte() % std::size(kArrayLengths)], 1);
+        MessageObject* array = m_pool.arrayWithLength(kArrayLengths[byte() % std::size(kArrayLengths)], 1);
         MessagePool::set(array, 0, readNode(level + 1));
         return array;
     }
     case 13: {
         const intptr_t length = kByteLengths[byte() % std::size(kByteLengths)];
         if (byte() & 1) {
-            int *released = &m_released.emplace_back(0);
-            MessageObject *o = m_pool.external("abcd", released, length);
-            m_lent.push_back(Lent{o, released});
+            int* released = &m_released.emplace_back(0);
+            MessageObject* o = m_pool.external("abcd", released, length);
+            m_lent.push_back(Lent {o, released});
             return o;
         }
         return m_pool.typedDataWithLength(length, "abcd");

@@ -16,32 +16,35 @@
 // one beyond its end is at fault.
 class MessageReader {
 public:
-    MessageReader(const uint8_t *data, size_t size, MessagePool &pool);
+    // `millionDeep` is a chain of a million arrays, built once and shared by
+    // every input: building one per input would take most of the time.
+    MessageReader(const uint8_t* data, size_t size, MessagePool& pool, MessageObject* millionDeep);
 
     bool atEnd() const { return m_pos >= m_size; }
     // The next byte, 0 once the input is used up.
     uint8_t byte();
     QByteArray bytes(size_t n);
     // One object, possibly a tree; null objects once the input is used up.
-    MessageObject *read();
+    MessageObject* read();
 
     // Lent typed data made so far, with the count of its hand-backs.
     struct Lent {
-        const MessageObject *object;
-        const int *released;
+        const MessageObject* object;
+        const int* released;
     };
-    const std::vector<Lent> &lent() const { return m_lent; }
+    const std::vector<Lent>& lent() const { return m_lent; }
 
 private:
-    MessageObject *readNode(int level);
+    MessageObject* readNode(int level);
 
-    const uint8_t *m_data;
+    const uint8_t* m_data;
     size_t m_size;
     size_t m_pos = 0;
-    MessagePool &m_pool;
-    std::vector<MessageObject *> m_named;
+    MessagePool& m_pool;
+    MessageObject* m_millionDeep;
+    std::vector<MessageObject*> m_named;
     std::deque<int> m_released;
     std::vector<Lent> m_lent;
     size_t m_nodesLeft = 4096;
-    size_t m_chainLeft = 1100000;
+    size_t m_chainLeft = 4096;
 };

@@ -46,11 +46,11 @@ public:
     // the core. A stream's arguments are converted when the method is
     // called and handed over when the stream is listened to; a stream that
     // is never listened to keeps them unsent, and they are the core's memory
-    // still, out of the UI's reach. The memory the UI does own is its own to
-    // free: the session ID text of the frame fetch (PlatformFFI::getRgba),
-    // the sync returns (free_WireSyncReturn, once per return) and the
-    // buffers the core lends with a message (handed back when the post
-    // function takes the message; see ReceivePorts::post).
+    // still, out of the UI's reach. What is the UI's to release, it
+    // releases: the session ID text of the frame fetch (its own memory,
+    // PlatformFFI::getRgba), every sync return (free_WireSyncReturn, once)
+    // and the buffers the core lends with a message (handed back once the
+    // post function has taken the message; see ReceivePorts::post).
     //
     // BridgeError(INVALID_ARGUMENT) for a text of more than INT32_MAX bytes
     // of UTF-8, which no list can carry.

@@ -116,8 +116,9 @@ void BriskoStreamState::onPortMessage(MessageValue &&message)
         const BridgeError error(QString::fromLatin1(BridgeError::kTypeError), QString::fromUtf8(e.what()));
         end(&error);
     } catch (...) {
-        // Only the item's decoding runs here unguarded; whatever it threw,
-        // the item is lost and the stream with it.
+        // Anything else thrown while the item was decoded or handed on: the
+        // item is lost, and the stream ends as for an item that does not
+        // decode.
         const BridgeError error(QString::fromLatin1(BridgeError::kTypeError), QStringLiteral("unknown error"));
         end(&error);
     }

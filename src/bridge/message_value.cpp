@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 MessageValue MessageValue::invalid(QString reason)
 {
@@ -50,8 +51,8 @@ public:
             // The copy is all the UI keeps, so the buffer can go back to the
             // core once the message is accepted; once, however often the
             // message names it.
-            if (!copy.isInvalid() && d.callback && !lent(object))
-                m_releases.push_back(MessageValue::Release{d.callback, d.peer, object});
+            if (!copy.isInvalid() && d.callback && m_lent.insert(object).second)
+                m_releases.push_back(MessageValue::Release{d.callback, d.peer});
             return copy;
         }
         default:
@@ -66,15 +67,6 @@ private:
             return false;
         m_bytes += n;
         return true;
-    }
-
-    bool lent(const MessageObject *object) const
-    {
-        for (const MessageValue::Release &r : m_releases) {
-            if (r.object == object)
-                return true;
-        }
-        return false;
     }
 
     MessageValue copyText(const char *text)
@@ -138,6 +130,8 @@ private:
     qint64 m_bytes = 0;
     // The arrays being copied, outermost first.
     std::vector<const MessageObject *> m_path;
+    // The lent buffers met so far.
+    std::unordered_set<const MessageObject *> m_lent;
 };
 
 }  // namespace

@@ -37,7 +37,6 @@ public:
     struct Release {
         void (*callback)(void *runtimeData, void *peer);
         void *peer;
-        const MessageObject *object;
     };
 
     MessageValue() = default;

@@ -11,18 +11,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
 
-using Replacements = std::map<QByteArray, void *>;
+using Replacements = std::map<QByteArray, void*>;
 
 BriskoImpl::SymbolLookup lookupReplacing(Replacements replaced)
 {
-    return [replaced](const char *name) -> void * {
+    return [replaced](const char* name) -> void* {
         const auto it = replaced.find(QByteArray(name));
         if (it != replaced.end())
             return it->second;
@@ -31,24 +31,24 @@ BriskoImpl::SymbolLookup lookupReplacing(Replacements replaced)
 }
 
 // Allocators of a core that has run out of memory.
-wire_uint_8_list *noList(int32_t)
+wire_uint_8_list* noList(int32_t)
 {
     return nullptr;
 }
 
-wire_uint_8_list *listWithoutBuffer(int32_t len)
+wire_uint_8_list* listWithoutBuffer(int32_t len)
 {
-    return new wire_uint_8_list{nullptr, len};  // the stand-in core frees it
+    return new wire_uint_8_list {nullptr, len}; // the stand-in core frees it
 }
 
-wire_StringList *noStringList(int32_t)
+wire_StringList* noStringList(int32_t)
 {
     return nullptr;
 }
 
-wire_StringList *stringListWithoutSlots(int32_t len)
+wire_StringList* stringListWithoutSlots(int32_t len)
 {
-    return new wire_StringList{nullptr, len};
+    return new wire_StringList {nullptr, len};
 }
 
 // A text of one repeated character far longer than memory would hold
@@ -63,19 +63,19 @@ public:
         const int fd = memfd_create("repeated-text", 0);
         if (fd < 0 || ftruncate(fd, off_t(chunk)) != 0)
             return;
-        void *fill = mmap(nullptr, chunk, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        void* fill = mmap(nullptr, chunk, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (fill == MAP_FAILED) {
             close(fd);
             return;
         }
-        std::fill_n(static_cast<char16_t *>(fill), chunk / 2, c);
+        std::fill_n(static_cast<char16_t*>(fill), chunk / 2, c);
         munmap(fill, chunk);
-        void *region = mmap(nullptr, m_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        void* region = mmap(nullptr, m_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (region == MAP_FAILED) {
             close(fd);
             return;
         }
-        m_region = static_cast<char *>(region);
+        m_region = static_cast<char*>(region);
         for (size_t off = 0; off < m_size; off += chunk) {
             if (mmap(m_region + off, chunk, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) == MAP_FAILED) {
                 close(fd);
@@ -93,11 +93,11 @@ public:
     bool isValid() const { return m_units > 0; }
     QString text() const
     {
-        return QString::fromRawData(reinterpret_cast<const QChar *>(m_region), int(m_units));
+        return QString::fromRawData(reinterpret_cast<const QChar*>(m_region), int(m_units));
     }
 
 private:
-    char *m_region = nullptr;
+    char* m_region = nullptr;
     size_t m_size = 0;
     qint64 m_units = 0;
 };
@@ -108,17 +108,17 @@ struct Failure {
 };
 
 template <typename Fn>
-Failure failureOf(Fn &&fn)
+Failure failureOf(Fn&& fn)
 {
     try {
         fn();
-    } catch (const BridgeError &e) {
-        return Failure{e.code(), e.message()};
+    } catch (const BridgeError& e) {
+        return Failure {e.code(), e.message()};
     }
-    return Failure{};
+    return Failure {};
 }
 
-}  // namespace
+} // namespace
 
 class TestBridgeArguments : public QObject {
     Q_OBJECT
@@ -139,7 +139,7 @@ private:
     void bind(BriskoImpl::SymbolLookup lookup);
     // Calls the operation named by a row: "async text", "async two texts",
     // "async list", "sync text", "stream text".
-    Failure call(const QString &kind, const QString &first, const QString &second);
+    Failure call(const QString& kind, const QString& first, const QString& second);
 
     QTemporaryDir m_state;
     std::unique_ptr<RepeatedText> m_long;
@@ -174,9 +174,9 @@ void TestBridgeArguments::bind(BriskoImpl::SymbolLookup lookup)
     StandinCore::instance().clearJournal();
 }
 
-Failure TestBridgeArguments::call(const QString &kind, const QString &first, const QString &second)
+Failure TestBridgeArguments::call(const QString& kind, const QString& first, const QString& second)
 {
-    BriskoImpl &b = *m_impl;
+    BriskoImpl& b = *m_impl;
     return failureOf([&] {
         if (kind == QLatin1String("async text")) {
             awaitResult(b.mainGetOption(first));
@@ -188,7 +188,7 @@ Failure TestBridgeArguments::call(const QString &kind, const QString &first, con
             b.mainGetLocalOption(first);
         } else if (kind == QLatin1String("stream text")) {
             std::optional<BridgeError> error;
-            b.startGlobalEventStream(first).listen([](QString) {}, [&](const BridgeError &e) { error = e; });
+            b.startGlobalEventStream(first).listen([](QString) {}, [&](const BridgeError& e) { error = e; });
             spinUntil([&] { return error.has_value(); });
             if (error)
                 throw *error;
@@ -227,31 +227,38 @@ void TestBridgeArguments::textTooLongForAList()
 void TestBridgeArguments::allocatorGivesNothing_data()
 {
     QTest::addColumn<QByteArray>("allocator");
-    QTest::addColumn<void *>("replacement");
+    QTest::addColumn<void*>("replacement");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("code");  // empty: the call succeeds
+    QTest::addColumn<QString>("code"); // empty: the call succeeds
 
-    void *none = reinterpret_cast<void *>(&noList);
-    void *bufferless = reinterpret_cast<void *>(&listWithoutBuffer);
-    QTest::newRow("no list for a text") << QByteArray("new_uint_8_list_0") << none << "async text" << "key" << "ALLOCATION_FAILED";
-    QTest::newRow("a text list without its buffer") << QByteArray("new_uint_8_list_0") << bufferless << "async text" << "key"
+    void* none = reinterpret_cast<void*>(&noList);
+    void* bufferless = reinterpret_cast<void*>(&listWithoutBuffer);
+    QTest::newRow("no list for a text") << QByteArray("new_uint_8_list_0") << none << "async text"
+                                        << "key"
+                                        << "ALLOCATION_FAILED";
+    QTest::newRow("a text list without its buffer") << QByteArray("new_uint_8_list_0") << bufferless << "async text"
+                                                    << "key"
                                                     << "ALLOCATION_FAILED";
-    QTest::newRow("an empty text needs no buffer") << QByteArray("new_uint_8_list_0") << bufferless << "async text" << ""
+    QTest::newRow("an empty text needs no buffer") << QByteArray("new_uint_8_list_0") << bufferless << "async text"
+                                                   << ""
                                                    << "";
-    QTest::newRow("no list in a sync call") << QByteArray("new_uint_8_list_0") << none << "sync text" << "key"
+    QTest::newRow("no list in a sync call") << QByteArray("new_uint_8_list_0") << none << "sync text"
+                                            << "key"
                                             << "EXECUTE_SYNC_ABORT";
-    QTest::newRow("no list of texts") << QByteArray("new_StringList_0") << reinterpret_cast<void *>(&noStringList) << "async list"
-                                      << "a" << "ALLOCATION_FAILED";
+    QTest::newRow("no list of texts") << QByteArray("new_StringList_0") << reinterpret_cast<void*>(&noStringList) << "async list"
+                                      << "a"
+                                      << "ALLOCATION_FAILED";
     QTest::newRow("a list of texts without its slots") << QByteArray("new_StringList_0")
-                                                       << reinterpret_cast<void *>(&stringListWithoutSlots) << "async list" << "a"
+                                                       << reinterpret_cast<void*>(&stringListWithoutSlots) << "async list"
+                                                       << "a"
                                                        << "ALLOCATION_FAILED";
 }
 
 void TestBridgeArguments::allocatorGivesNothing()
 {
     QFETCH(QByteArray, allocator);
-    QFETCH(void *, replacement);
+    QFETCH(void*, replacement);
     QFETCH(QString, kind);
     QFETCH(QString, text);
     QFETCH(QString, code);
@@ -271,10 +278,14 @@ void TestBridgeArguments::missingExportAllocatesNothing_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("code");
 
-    QTest::newRow("async") << QByteArray("wire_main_set_option") << "async two texts" << "MISSING_EXPORT";
-    QTest::newRow("async list") << QByteArray("wire_main_store_fav") << "async list" << "MISSING_EXPORT";
-    QTest::newRow("sync") << QByteArray("wire_main_get_local_option") << "sync text" << "EXECUTE_SYNC_ABORT";
-    QTest::newRow("stream") << QByteArray("wire_start_global_event_stream") << "stream text" << "MISSING_EXPORT";
+    QTest::newRow("async") << QByteArray("wire_main_set_option") << "async two texts"
+                           << "MISSING_EXPORT";
+    QTest::newRow("async list") << QByteArray("wire_main_store_fav") << "async list"
+                                << "MISSING_EXPORT";
+    QTest::newRow("sync") << QByteArray("wire_main_get_local_option") << "sync text"
+                          << "EXECUTE_SYNC_ABORT";
+    QTest::newRow("stream") << QByteArray("wire_start_global_event_stream") << "stream text"
+                            << "MISSING_EXPORT";
 }
 
 void TestBridgeArguments::missingExportAllocatesNothing()

@@ -14,17 +14,17 @@
 #include <memory>
 #include <stdexcept>
 
-Q_DECLARE_METATYPE(const MessageObject *)
-Q_DECLARE_METATYPE(int *)
+Q_DECLARE_METATYPE(const MessageObject*)
+Q_DECLARE_METATYPE(int*)
 
 namespace {
 
-const char *const kNoArgs[] = {nullptr};
-const OpDescriptor kHeldCall{"held_call", kNoArgs, 0};
+const char* const kNoArgs[] = {nullptr};
+const OpDescriptor kHeldCall {"held_call", kNoArgs, 0};
 
 // An async call whose port the test answers itself, through the post
 // function, instead of the core.
-QCoro::Task<QString> heldCall(BriskoPlatform &platform, qint64 *port)
+QCoro::Task<QString> heldCall(BriskoPlatform& platform, qint64* port)
 {
     ReplyAwaiter awaiter = platform.executeNormal(kHeldCall, [port](int64_t p) { *port = p; });
     MessageValue reply = co_await awaiter.reply();
@@ -32,11 +32,11 @@ QCoro::Task<QString> heldCall(BriskoPlatform &platform, qint64 *port)
 }
 
 // "value: v" or "error: CODE: message".
-QString outcomeOf(QCoro::Task<QString> &&task)
+QString outcomeOf(QCoro::Task<QString>&& task)
 {
     try {
         return QStringLiteral("value: ") + awaitResult(std::move(task));
-    } catch (const BridgeError &e) {
+    } catch (const BridgeError& e) {
         return QStringLiteral("error: ") + e.code() + QStringLiteral(": ") + e.message();
     }
 }
@@ -44,7 +44,7 @@ QString outcomeOf(QCoro::Task<QString> &&task)
 // A port owner that fails in a way no caller expects.
 class ThrowingListener final : public PortListener {
 public:
-    void onPortMessage(MessageValue &&) override
+    void onPortMessage(MessageValue&&) override
     {
         ++calls;
         throw 42;
@@ -52,7 +52,7 @@ public:
     int calls = 0;
 };
 
-}  // namespace
+} // namespace
 
 class TestMessagePath : public QObject {
     Q_OBJECT
@@ -77,10 +77,10 @@ private slots:
 
 private:
     // Objects that hold themselves or each other.
-    MessageObject *selfHolding(int times);
-    MessageObject *holdingEachOther();
+    MessageObject* selfHolding(int times);
+    MessageObject* holdingEachOther();
     // `levels` arrays, each holding the next twice: 2^levels values.
-    MessageObject *fanOut(int levels);
+    MessageObject* fanOut(int levels);
 
     QTemporaryDir m_state;
     MessagePool m_pool;
@@ -88,25 +88,25 @@ private:
     std::unique_ptr<BriskoImpl> m_impl;
 };
 
-MessageObject *TestMessagePath::selfHolding(int times)
+MessageObject* TestMessagePath::selfHolding(int times)
 {
-    MessageObject *a = m_pool.arrayWithLength(times, size_t(times));
+    MessageObject* a = m_pool.arrayWithLength(times, size_t(times));
     for (int i = 0; i < times; ++i)
         MessagePool::set(a, size_t(i), a);
     return a;
 }
 
-MessageObject *TestMessagePath::holdingEachOther()
+MessageObject* TestMessagePath::holdingEachOther()
 {
-    MessageObject *a = m_pool.arrayWithLength(1, 1);
-    MessageObject *b = m_pool.array({a});
+    MessageObject* a = m_pool.arrayWithLength(1, 1);
+    MessageObject* b = m_pool.array({a});
     MessagePool::set(a, 0, b);
     return a;
 }
 
-MessageObject *TestMessagePath::fanOut(int levels)
+MessageObject* TestMessagePath::fanOut(int levels)
 {
-    MessageObject *inner = m_pool.int32(1);
+    MessageObject* inner = m_pool.int32(1);
     for (int i = 0; i < levels; ++i)
         inner = m_pool.array({inner, inner});
     return inner;
@@ -121,7 +121,7 @@ void TestMessagePath::initTestCase()
 void TestMessagePath::init()
 {
     StandinCore::instance().reset();
-    m_impl = std::make_unique<BriskoImpl>([](const char *name) { return StandinCore::instance().symbol(name); });
+    m_impl = std::make_unique<BriskoImpl>([](const char* name) { return StandinCore::instance().symbol(name); });
 }
 
 void TestMessagePath::cleanup()
@@ -132,71 +132,88 @@ void TestMessagePath::cleanup()
 
 void TestMessagePath::copy_data()
 {
-    QTest::addColumn<const MessageObject *>("object");
-    QTest::addColumn<qint64>("maxBytes");      // 0: the default
-    QTest::addColumn<qint64>("maxTextBytes");  // 0: the default
-    QTest::addColumn<QString>("printed");      // the copy, when taken
-    QTest::addColumn<QString>("refusal");      // part of the reason, when refused
+    QTest::addColumn<const MessageObject*>("object");
+    QTest::addColumn<qint64>("maxBytes"); // 0: the default
+    QTest::addColumn<qint64>("maxTextBytes"); // 0: the default
+    QTest::addColumn<QString>("printed"); // the copy, when taken
+    QTest::addColumn<QString>("refusal"); // part of the reason, when refused
 
-    MessagePool &p = m_pool;
+    MessagePool& p = m_pool;
     const QString deepest = QString(128, QLatin1Char('[')) + QLatin1Char('1') + QString(128, QLatin1Char(']'));
     const qint64 overInt32 = (qint64(1) << 31) + 16;
     const qint64 container = MessageValue::Limits::kContainerBytes;
+    MessageObject* shared = p.array({p.text("x")});
+    MessageObject* sharedText = p.text("abcde");
 
-    QTest::newRow("a reply") << (const MessageObject *)p.array({p.int32(0), p.text("v")}) << 0ll << 0ll << "[0, v]" << "";
-    QTest::newRow("a shared array is no cycle") << (const MessageObject *)[&] {
-        MessageObject *s = p.array({p.text("x")});
-        return p.array({s, s});
-    }() << 0ll << 0ll << "[[x], [x]]" << "";
-    QTest::newRow("an array holding itself") << (const MessageObject *)selfHolding(1) << 0ll << 0ll << "" << "contains itself";
-    QTest::newRow("an array holding itself twice") << (const MessageObject *)selfHolding(2) << 0ll << 0ll << "" << "contains itself";
-    QTest::newRow("arrays holding each other") << (const MessageObject *)holdingEachOther() << 0ll << 0ll << "" << "contains itself";
-    QTest::newRow("the same array 2^64 times") << (const MessageObject *)fanOut(64) << 0ll << 0ll << "" << "more than 1048576 values";
-    QTest::newRow("nested as deep as allowed") << (const MessageObject *)p.nested(128, p.int32(1)) << 0ll << 0ll << deepest << "";
-    QTest::newRow("one level deeper") << (const MessageObject *)p.nested(129, p.int32(1)) << 0ll << 0ll << "" << "deeper than 128";
-    QTest::newRow("nested a million deep") << (const MessageObject *)p.nested(1000000, p.null()) << 0ll << 0ll << ""
+    QTest::newRow("a reply") << (const MessageObject*)p.array({p.int32(0), p.text("v")}) << 0ll << 0ll << "[0, v]"
+                             << "";
+    QTest::newRow("a shared array is no cycle") << (const MessageObject*)p.array({shared, shared}) << 0ll << 0ll
+                                                << "[[x], [x]]"
+                                                << "";
+    QTest::newRow("an array holding itself") << (const MessageObject*)selfHolding(1) << 0ll << 0ll << ""
+                                             << "contains itself";
+    QTest::newRow("an array holding itself twice") << (const MessageObject*)selfHolding(2) << 0ll << 0ll << ""
+                                                   << "contains itself";
+    QTest::newRow("arrays holding each other") << (const MessageObject*)holdingEachOther() << 0ll << 0ll << ""
+                                               << "contains itself";
+    QTest::newRow("the same array 2^64 times") << (const MessageObject*)fanOut(64) << 0ll << 0ll << ""
+                                               << "more than 1048576 values";
+    QTest::newRow("nested as deep as allowed") << (const MessageObject*)p.nested(128, p.int32(1)) << 0ll << 0ll << deepest << "";
+    QTest::newRow("one level deeper") << (const MessageObject*)p.nested(129, p.int32(1)) << 0ll << 0ll << ""
+                                      << "deeper than 128";
+    QTest::newRow("nested a million deep") << (const MessageObject*)p.nested(1000000, p.null()) << 0ll << 0ll << ""
                                            << "deeper than 128";
-    QTest::newRow("absurd array length") << (const MessageObject *)p.arrayWithLength(intptr_t(1) << 40, 1) << 0ll << 0ll << ""
+    QTest::newRow("absurd array length") << (const MessageObject*)p.arrayWithLength(intptr_t(1) << 40, 1) << 0ll << 0ll << ""
                                          << "too long";
-    QTest::newRow("largest array length") << (const MessageObject *)p.arrayWithLength(INTPTR_MAX, 1) << 0ll << 0ll << ""
+    QTest::newRow("largest array length") << (const MessageObject*)p.arrayWithLength(INTPTR_MAX, 1) << 0ll << 0ll << ""
                                           << "too long";
     QTest::newRow("array length over the value limit")
-        << (const MessageObject *)p.arrayWithLength((intptr_t(1) << 20) + 1, 1) << 0ll << 0ll << "" << "too long";
-    QTest::newRow("negative array length") << (const MessageObject *)p.arrayWithLength(-1, 1) << 0ll << 0ll << "" << "malformed array";
-    QTest::newRow("array without its values") << (const MessageObject *)p.arrayWithLength(3, 0) << 0ll << 0ll << ""
+        << (const MessageObject*)p.arrayWithLength((intptr_t(1) << 20) + 1, 1) << 0ll << 0ll << ""
+        << "too long";
+    QTest::newRow("negative array length") << (const MessageObject*)p.arrayWithLength(-1, 1) << 0ll << 0ll << ""
+                                           << "malformed array";
+    QTest::newRow("array without its values") << (const MessageObject*)p.arrayWithLength(3, 0) << 0ll << 0ll << ""
                                               << "malformed array";
-    QTest::newRow("null element") << (const MessageObject *)p.arrayWithLength(1, 1) << 0ll << 0ll << "" << "null message object";
-    QTest::newRow("unknown tag inside") << (const MessageObject *)p.array({p.int32(0), p.tag(9)}) << 0ll << 0ll << ""
+    QTest::newRow("null element") << (const MessageObject*)p.arrayWithLength(1, 1) << 0ll << 0ll << ""
+                                  << "null message object";
+    QTest::newRow("unknown tag inside") << (const MessageObject*)p.array({p.int32(0), p.tag(9)}) << 0ll << 0ll << ""
                                         << "unknown message type 9";
-    QTest::newRow("typed data") << (const MessageObject *)p.typedData("\x01\x02\x03") << 0ll << 0ll << "[1, 2, 3]" << "";
+    QTest::newRow("typed data") << (const MessageObject*)p.typedData("\x01\x02\x03") << 0ll << 0ll << "[1, 2, 3]"
+                                << "";
     QTest::newRow("typed data over 2^31 bytes")
-        << (const MessageObject *)p.typedDataWithLength(intptr_t(overInt32), "abcd") << 0ll << 0ll << "" << "too large";
+        << (const MessageObject*)p.typedDataWithLength(intptr_t(overInt32), "abcd") << 0ll << 0ll << ""
+        << "too large";
     QTest::newRow("typed data over what a container holds")
-        << (const MessageObject *)p.typedDataWithLength(intptr_t(container + 1), "abcd") << 0ll << 0ll << "" << "too large";
+        << (const MessageObject*)p.typedDataWithLength(intptr_t(container + 1), "abcd") << 0ll << 0ll << ""
+        << "too large";
     QTest::newRow("lent typed data over 2^31 bytes")
-        << (const MessageObject *)p.external("abcd", nullptr, intptr_t(overInt32)) << 0ll << 0ll << "" << "too large";
-    QTest::newRow("negative typed data length") << (const MessageObject *)p.typedDataWithLength(-5, "abcd") << 0ll << 0ll << ""
+        << (const MessageObject*)p.external("abcd", nullptr, intptr_t(overInt32)) << 0ll << 0ll << ""
+        << "too large";
+    QTest::newRow("negative typed data length") << (const MessageObject*)p.typedDataWithLength(-5, "abcd") << 0ll << 0ll << ""
                                                 << "malformed typed data";
-    QTest::newRow("null text") << (const MessageObject *)p.array({p.text({}, true)}) << 0ll << 0ll << "[]" << "";
+    QTest::newRow("null text") << (const MessageObject*)p.array({p.text({}, true)}) << 0ll << 0ll << "[]"
+                               << "";
     // The same limits, made small enough to reach.
-    QTest::newRow("typed data at the byte limit") << (const MessageObject *)p.typedData("12345678") << 8ll << 0ll
-                                                  << "[49, 50, 51, 52, 53, 54, 55, 56]" << "";
-    QTest::newRow("typed data over the byte limit") << (const MessageObject *)p.typedData("123456789") << 8ll << 0ll << ""
+    QTest::newRow("typed data at the byte limit") << (const MessageObject*)p.typedData("12345678") << 8ll << 0ll
+                                                  << "[49, 50, 51, 52, 53, 54, 55, 56]"
+                                                  << "";
+    QTest::newRow("typed data over the byte limit") << (const MessageObject*)p.typedData("123456789") << 8ll << 0ll << ""
                                                     << "too large";
     QTest::newRow("bytes of a message over the limit")
-        << (const MessageObject *)p.array({p.text("abcde"), p.typedData("abcde")}) << 8ll << 0ll << "" << "more than 8 bytes";
-    QTest::newRow("one text named twice over the limit") << (const MessageObject *)[&] {
-        MessageObject *t = p.text("abcde");
-        return p.array({t, t});
-    }() << 8ll << 0ll << "" << "more than 8 bytes";
-    QTest::newRow("text at the text limit") << (const MessageObject *)p.text("abcd") << 0ll << 4ll << "abcd" << "";
-    QTest::newRow("text over the text limit") << (const MessageObject *)p.text("abcde") << 0ll << 4ll << ""
+        << (const MessageObject*)p.array({p.text("abcde"), p.typedData("abcde")}) << 8ll << 0ll << ""
+        << "more than 8 bytes";
+    QTest::newRow("one text named twice over the limit") << (const MessageObject*)p.array({sharedText, sharedText}) << 8ll
+                                                         << 0ll << ""
+                                                         << "more than 8 bytes";
+    QTest::newRow("text at the text limit") << (const MessageObject*)p.text("abcd") << 0ll << 4ll << "abcd"
+                                            << "";
+    QTest::newRow("text over the text limit") << (const MessageObject*)p.text("abcde") << 0ll << 4ll << ""
                                               << "text longer than 4 bytes";
 }
 
 void TestMessagePath::copy()
 {
-    QFETCH(const MessageObject *, object);
+    QFETCH(const MessageObject*, object);
     QFETCH(qint64, maxBytes);
     QFETCH(qint64, maxTextBytes);
     QFETCH(QString, printed);
@@ -220,15 +237,15 @@ void TestMessagePath::copy()
 
 void TestMessagePath::post_data()
 {
-    QTest::addColumn<const MessageObject *>("object");
+    QTest::addColumn<const MessageObject*>("object");
     QTest::addColumn<bool>("taken");
-    QTest::addColumn<QString>("outcome");  // how the call ends; a prefix
+    QTest::addColumn<QString>("outcome"); // how the call ends; a prefix
 
-    MessagePool &p = m_pool;
-    auto reply = [&](MessageObject *value) -> const MessageObject * { return p.array({p.int32(0), value}); };
+    MessagePool& p = m_pool;
+    auto reply = [&](MessageObject* value) -> const MessageObject* { return p.array({p.int32(0), value}); };
 
     QTest::newRow("a reply") << reply(p.text("v")) << true << "value: v";
-    QTest::newRow("the core's error") << (const MessageObject *)p.array({p.int32(1), p.text("E_CORE"), p.text("lost"), p.null()})
+    QTest::newRow("the core's error") << (const MessageObject*)p.array({p.int32(1), p.text("E_CORE"), p.text("lost"), p.null()})
                                       << true << "error: E_CORE: lost";
     QTest::newRow("a cycle") << reply(selfHolding(1)) << false << "error: UNSUPPORTED_MESSAGE: Unreadable message: array contains itself";
     QTest::newRow("nested a million deep") << reply(p.nested(1000000, p.null())) << false
@@ -237,20 +254,20 @@ void TestMessagePath::post_data()
                                          << "error: UNSUPPORTED_MESSAGE: Unreadable message: array of";
     QTest::newRow("typed data over 2^31 bytes") << reply(p.typedDataWithLength((intptr_t(1) << 31) + 16, "abcd")) << false
                                                 << "error: UNSUPPORTED_MESSAGE: Unreadable message: typed data of";
-    QTest::newRow("no message at all") << (const MessageObject *)nullptr << false
+    QTest::newRow("no message at all") << (const MessageObject*)nullptr << false
                                        << "error: UNSUPPORTED_MESSAGE: Unreadable message: null message object";
 }
 
 void TestMessagePath::post()
 {
-    QFETCH(const MessageObject *, object);
+    QFETCH(const MessageObject*, object);
     QFETCH(bool, taken);
     QFETCH(QString, outcome);
 
     qint64 port = 0;
     QCoro::Task<QString> call = heldCall(*m_impl->platform(), &port);
     QVERIFY(port != 0);
-    QCOMPARE(ReceivePorts::post(port, const_cast<MessageObject *>(object)), taken);
+    QCOMPARE(ReceivePorts::post(port, const_cast<MessageObject*>(object)), taken);
     const QString got = outcomeOf(std::move(call));
     QVERIFY2(got.startsWith(outcome), qPrintable(got));
     QCOMPARE(m_impl->platform()->ports().openCount(), 0);
@@ -258,8 +275,8 @@ void TestMessagePath::post()
 
 void TestMessagePath::portsThatTakeNothing()
 {
-    MessageObject *answer = m_pool.array({m_pool.int32(0), m_pool.text("v")});
-    ReceivePorts &ports = m_impl->platform()->ports();
+    MessageObject* answer = m_pool.array({m_pool.int32(0), m_pool.text("v")});
+    ReceivePorts& ports = m_impl->platform()->ports();
 
     // A single-use port takes its first message only, also before that one
     // reached the UI loop.
@@ -283,7 +300,7 @@ void TestMessagePath::portsThatTakeNothing()
     stream.cancel();
     QVERIFY(!ReceivePorts::post(streamPort, answer));
     QCoreApplication::processEvents();
-    QCOMPARE(items, QStringList());  // cancelled before the loop ran
+    QCOMPARE(items, QStringList()); // cancelled before the loop ran
     QCOMPARE(ports.openCount(), 0);
 
     // Without an instance nothing is taken.
@@ -293,18 +310,18 @@ void TestMessagePath::portsThatTakeNothing()
 
 void TestMessagePath::lentBuffers_data()
 {
-    QTest::addColumn<const MessageObject *>("object");
-    QTest::addColumn<int *>("released");
+    QTest::addColumn<const MessageObject*>("object");
+    QTest::addColumn<int*>("released");
     QTest::addColumn<bool>("toClosedPort");
     QTest::addColumn<bool>("taken");
     QTest::addColumn<int>("releases");
 
-    MessagePool &p = m_pool;
-    auto reply = [&](MessageObject *value) -> const MessageObject * { return p.array({p.int32(0), value}); };
-    int *counter = &m_released.emplace_back(0);
+    MessagePool& p = m_pool;
+    auto reply = [&](MessageObject* value) -> const MessageObject* { return p.array({p.int32(0), value}); };
+    int* counter = &m_released.emplace_back(0);
     QTest::newRow("taken") << reply(p.external("abc", counter)) << counter << false << true << 1;
     counter = &m_released.emplace_back(0);
-    MessageObject *twice = p.external("abc", counter);
+    MessageObject* twice = p.external("abc", counter);
     QTest::newRow("named twice, handed back once") << reply(p.array({twice, twice})) << counter << false << true << 1;
     counter = &m_released.emplace_back(0);
     QTest::newRow("in a refused message") << reply(p.array({p.external("abc", counter), p.tag(9)})) << counter << false << false
@@ -315,8 +332,8 @@ void TestMessagePath::lentBuffers_data()
 
 void TestMessagePath::lentBuffers()
 {
-    QFETCH(const MessageObject *, object);
-    QFETCH(int *, released);
+    QFETCH(const MessageObject*, object);
+    QFETCH(int*, released);
     QFETCH(bool, toClosedPort);
     QFETCH(bool, taken);
     QFETCH(int, releases);
@@ -329,7 +346,7 @@ void TestMessagePath::lentBuffers()
     }
     // The core keeps a buffer that was not taken; one that was taken goes
     // back exactly once.
-    QCOMPARE(ReceivePorts::post(port, const_cast<MessageObject *>(object)), taken);
+    QCOMPARE(ReceivePorts::post(port, const_cast<MessageObject*>(object)), taken);
     QCOMPARE(*released, releases);
     if (!toClosedPort)
         outcomeOf(std::move(call));
@@ -345,7 +362,7 @@ void TestMessagePath::refusedSyncReturn()
     QString code;
     try {
         m_impl->mainGetLocalOption(QStringLiteral("k"));
-    } catch (const BridgeError &e) {
+    } catch (const BridgeError& e) {
         code = e.code();
         QVERIFY2(e.message().contains(QLatin1String("arrays nested deeper than 128")), qPrintable(e.message()));
     }
@@ -356,20 +373,20 @@ void TestMessagePath::refusedSyncReturn()
 
 void TestMessagePath::streamListenerThrows_data()
 {
-    QTest::addColumn<QString>("thrower");  // item, error or done
-    QTest::addColumn<bool>("exception");   // a std::exception, or a plain number
+    QTest::addColumn<QString>("thrower"); // item, error or done
+    QTest::addColumn<bool>("exception"); // a std::exception, or a plain number
     QTest::addColumn<QList<QByteArray>>("messages");
     QTest::addColumn<int>("items");
     QTest::addColumn<QString>("line");
 
-    const QList<QByteArray> twoItems{"[0, \"a\"]", "[0, \"b\"]"};
+    const QList<QByteArray> twoItems {"[0, \"a\"]", "[0, \"b\"]"};
     const QString unknown = QStringLiteral("stream listener raised an unknown error");
     QTest::newRow("item listener throws a number") << "item" << false << twoItems << 2 << unknown;
     QTest::newRow("item listener throws an exception") << "item" << true << twoItems << 2 << "stream listener raised: boom";
     QTest::newRow("error handler throws a number") << "error" << false
-                                                   << QList<QByteArray>{"[1, \"E\", \"m\", null]", "[0, \"late\"]"} << 0
+                                                   << QList<QByteArray> {"[1, \"E\", \"m\", null]", "[0, \"late\"]"} << 0
                                                    << unknown;
-    QTest::newRow("end handler throws a number") << "done" << false << QList<QByteArray>{"[0, \"a\"]", "[2]", "[0, \"late\"]"}
+    QTest::newRow("end handler throws a number") << "done" << false << QList<QByteArray> {"[0, \"a\"]", "[2]", "[0, \"late\"]"}
                                                  << 1 << unknown;
 }
 
@@ -394,7 +411,7 @@ void TestMessagePath::streamListenerThrows()
             if (thrower == QLatin1String("item"))
                 raise();
         },
-        [&](const BridgeError &) {
+        [&](const BridgeError&) {
             if (thrower == QLatin1String("error"))
                 raise();
         },
@@ -407,7 +424,7 @@ void TestMessagePath::streamListenerThrows()
     const int lines = thrower == QLatin1String("item") ? items : 1;
     for (int i = 0; i < lines; ++i)
         QTest::ignoreMessage(QtWarningMsg, qPrintable(line));
-    for (const QByteArray &m : messages)
+    for (const QByteArray& m : messages)
         StandinCore::instance().postRaw(port, m.constData());
     drainCore();
     // The program is still here, and so is every item before the end.
@@ -418,9 +435,9 @@ void TestMessagePath::streamListenerThrows()
 void TestMessagePath::portListenerThrows()
 {
     ThrowingListener listener;
-    ReceivePorts &ports = m_impl->platform()->ports();
+    ReceivePorts& ports = m_impl->platform()->ports();
     const qint64 port = ports.open(&listener, "throwing", false);
-    MessageObject *answer = m_pool.array({m_pool.int32(0), m_pool.text("v")});
+    MessageObject* answer = m_pool.array({m_pool.int32(0), m_pool.text("v")});
     QTest::ignoreMessage(QtDebugMsg, "port listener raised an unknown error");
     QTest::ignoreMessage(QtDebugMsg, "port listener raised an unknown error");
     QVERIFY(ReceivePorts::post(port, answer));

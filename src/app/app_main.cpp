@@ -30,7 +30,6 @@
 #include "refresh_wrapper.h"
 #include "translation_and_options.h"
 #include "uni_links.h"
-#include "widget_main_window_port.h"
 #include "windows_runtime.h"
 
 #include <QApplication>
@@ -107,7 +106,6 @@ AppWindow* runApp(const QString& title, std::function<QWidget*()> home, ThemeMod
     // The whole tree can be built again (a language change rebuilds it).
     auto* window = new AppWindow(title, new RefreshWrapper(std::move(home)), mode, mainInstance);
     windowManager().attach(window);
-    mainWindowPort().setWindow(window);
     KitNative::instance().attachWindow(window);
     // The main instance reads the theme mode again at every rebuild; the
     // others keep the one they were told.

@@ -12,7 +12,7 @@
 #include "state_global_window_port.h"
 #include "toast.h"
 #include "translation_and_options.h"
-#include "widget_main_window_port.h"
+#include "window_manager.h"
 #include "windows_runtime.h"
 
 namespace {
@@ -37,7 +37,7 @@ void bindDialogEnv()
 void bindInstanceServices()
 {
     auto& registry = rx::SharedRegistry::instance();
-    auto mainWindow = registry.putIfAbsent<WidgetMainWindowPort>(QString(), [] { return new WidgetMainWindowPort; });
+    auto mainWindow = sharedWindowManager();
     WindowServices& s = windowServices();
     s.kit = std::make_shared<KitWindowPort>();
     s.mainWindow = mainWindow;
@@ -47,10 +47,4 @@ void bindInstanceServices()
     stateGlobal().setWindowPort(std::make_shared<StateGlobalWindowPort>(mainWindow, s.kit));
     registry.put<UniLinkTarget>(std::make_shared<ManagerLinkTarget>());
     bindDialogEnv();
-}
-
-WidgetMainWindowPort& mainWindowPort()
-{
-    return *rx::SharedRegistry::instance().putIfAbsent<WidgetMainWindowPort>(QString(),
-                                                                              [] { return new WidgetMainWindowPort; });
 }

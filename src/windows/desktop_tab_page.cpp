@@ -7,7 +7,6 @@
 #include "shared_registry.h"
 #include "state_global.h"
 #include "sub_window_drag_to_resize_area.h"
-#include "widget_main_window_port.h"
 #include "windows_runtime.h"
 
 std::function<QWidget*()>& DesktopTabPage::homePageFactory()

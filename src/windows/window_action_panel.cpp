@@ -7,7 +7,6 @@
 #include "action_icon.h"
 #include "desktop_multi_window.h"
 #include "state_global.h"
-#include "widget_main_window_port.h"
 #include "windows_runtime.h"
 
 namespace {

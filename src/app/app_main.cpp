@@ -36,7 +36,6 @@
 #include <QTimer>
 #include <QtDebug>
 
-#include <cstdlib>
 
 namespace {
 
@@ -54,11 +53,17 @@ QCoro::Task<> detach(QCoro::Task<> task, const char* what)
     }
 }
 
-// An instance whose core cannot start shows no window and does not linger.
-[[noreturn]] void endWithoutCore(const std::exception& e)
+// The first step of every role. An instance whose core cannot start shows
+// no window and does not linger: its entry ends with exit code 1.
+QCoro::Task<bool> startCore(QString appType)
 {
-    qDebug() << "the core did not start, this window will not open:" << e.what();
-    std::exit(1);
+    try {
+        co_await initEnv(appType);
+    } catch (const std::exception& e) {
+        qDebug() << "the core did not start, this window will not open:" << e.what();
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<> closeWindow(int id)
@@ -118,14 +123,9 @@ AppWindow* runApp(const QString& title, std::function<QWidget*()> home, ThemeMod
 
 // ---- main window ----
 
+// After the core started.
 QCoro::Task<> runMainApp()
 {
-    try {
-        const QString appType = QString::fromLatin1("main");
-        co_await initEnv(appType);
-    } catch (const std::exception& e) {
-        endWithoutCore(e);
-    }
     try {
         co_await platformFFI().ffiBind.mainCheckConnectStatus();
     } catch (const std::exception& e) {
@@ -200,8 +200,6 @@ void startMainWindow()
     };
     // The tray first: the main window's close handling depends on it.
     SystemTray::instance().init();
-    detach(runMainApp(), "runMainApp");
-    scheduleStartupTasks();
 }
 
 // ---- session windows ----
@@ -226,29 +224,27 @@ QCoro::Task<QVariant> answerNothing(MethodCall call, int from)
     co_return QVariant();
 }
 
-QCoro::Task<> runMultiWindow(QVariantMap args, QString appType, QString title)
+// The view of a session window's kind; none for other kinds.
+std::function<QWidget*()> sessionView(std::optional<DesktopType> desktopType, const QVariantMap& args)
 {
-    try {
-        co_await initEnv(appType);
-    } catch (const std::exception& e) {
-        endWithoutCore(e);
-    }
+    if (desktopType == DesktopType::remote)
+        return [args] { return new DesktopRemoteScreen(args); };
+    if (desktopType == DesktopType::fileTransfer)
+        return [args] { return new DesktopFileTransferScreen(args); };
+    if (desktopType == DesktopType::portForward)
+        return [args] { return new DesktopPortForwardScreen(args); };
+    return {};
+}
+
+// After the core started.
+QCoro::Task<> runMultiWindow(QVariantMap args, std::function<QWidget*()> build, QString title)
+{
     const int id = instanceContext().windowId.value_or(0);
     const auto controller = WindowController::fromWindowId(id);
     co_await controller->setPreventClose(true);
-    const std::optional<DesktopType> desktopType = instanceContext().desktopType;
-    const bool remote = desktopType == DesktopType::remote;
-    std::function<QWidget*()> build;
-    if (remote) {
-        build = [args] { return new DesktopRemoteScreen(args); };
+    const bool remote = instanceContext().desktopType == DesktopType::remote;
+    if (remote)
         QTimer::singleShot(1000, [id] { detach(maximizeWindow(id), "maximize"); });
-    } else if (desktopType == DesktopType::fileTransfer) {
-        build = [args] { return new DesktopFileTransferScreen(args); };
-    } else if (desktopType == DesktopType::portForward) {
-        build = [args] { return new DesktopPortForwardScreen(args); };
-    } else {
-        std::exit(0);
-    }
     runApp(title, build, MyTheme::currentThemeMode(), false);
     DesktopMultiWindow::setMethodHandler(answerNothing);
     static CloseOnRequest closer(id);
@@ -310,14 +306,9 @@ QCoro::Task<> hideCmWindow(bool isStartup)
 
 namespace {
 
+// After the core started.
 QCoro::Task<> runConnectionManagerScreen(bool hide)
 {
-    try {
-        const QString appType = QString::fromLatin1("cm");
-        co_await initEnv(appType);
-    } catch (const std::exception& e) {
-        endWithoutCore(e);
-    }
     runApp(QString(), [] { return new DesktopServerPage; }, MyTheme::currentThemeMode(), false);
     qApp->setQuitOnLastWindowClosed(false);
     gFFI->serverModel->startHidden = hide;
@@ -334,14 +325,9 @@ QCoro::Task<> runConnectionManagerScreen(bool hide)
 
 // ---- installer ----
 
+// After the core started.
 QCoro::Task<> runInstallPage()
 {
-    try {
-        const QString appType = QString::fromLatin1("main");
-        co_await initEnv(appType);
-    } catch (const std::exception& e) {
-        endWithoutCore(e);
-    }
     runApp(QString(), [] { return new InstallPage; }, MyTheme::currentThemeMode(), false);
     WindowManager& wm = windowManager();
     applyWindowOptions(wm.window(), getHiddenTitleBarWindowOptions(kInstallSize, true));
@@ -351,6 +337,13 @@ QCoro::Task<> runInstallPage()
     wm.center();
     wm.setTitle(QStringLiteral("Vantiro"));
 }
+
+} // namespace
+
+namespace {
+
+// What the host runner is told when the core does not start.
+constexpr EntryResult kCoreFailed{false, 1};
 
 } // namespace
 
@@ -371,19 +364,38 @@ QCoro::Task<EntryResult> appMain(QStringList args)
     case LaunchPlan::Role::SessionWindow: {
         const auto controller = WindowController::fromWindowId(plan.windowId);
         co_await controller->showTitleBar(false);
-        detach(runMultiWindow(plan.sessionArguments, plan.appType, plan.title), "runMultiWindow");
+        if (!co_await startCore(plan.appType))
+            co_return kCoreFailed;
+        auto view = sessionView(plan.desktopType, plan.sessionArguments);
+        if (!view) {
+            const EntryResult none{false, 0};
+            co_return none;
+        }
+        detach(runMultiWindow(plan.sessionArguments, std::move(view), plan.title), "runMultiWindow");
         co_return EntryResult{};
     }
     case LaunchPlan::Role::ConnectionManager:
         qDebug() << "--cm started";
+        if (!co_await startCore(plan.appType))
+            co_return kCoreFailed;
         detach(runConnectionManagerScreen(plan.hide), "runConnectionManagerScreen");
         co_return EntryResult{};
     case LaunchPlan::Role::Install:
+        if (!co_await startCore(plan.appType))
+            co_return kCoreFailed;
         detach(runInstallPage(), "runInstallPage");
         co_return EntryResult{};
-    case LaunchPlan::Role::Main:
+    case LaunchPlan::Role::Main: {
         startMainWindow();
+        // The core starts first; the start-up tasks are scheduled while it
+        // does, and the view follows once it runs.
+        QCoro::Task<bool> core = startCore(plan.appType);
+        scheduleStartupTasks();
+        if (!co_await std::move(core))
+            co_return kCoreFailed;
+        detach(runMainApp(), "runMainApp");
         co_return EntryResult{};
+    }
     }
     co_return EntryResult{};
 }

@@ -9,7 +9,6 @@
 #include <QSystemTrayIcon>
 #include <QtDebug>
 
-#include <cstdlib>
 
 SystemTray& SystemTray::instance()
 {
@@ -77,5 +76,7 @@ void SystemTray::exitProgram()
         icon_->hide();
     windowManager().setPreventClose(false);
     windowManager().close();
-    std::exit(0);
+    // Through the application, so that what runs at its end (the session
+    // windows are ended, among others) does run.
+    QCoreApplication::quit();
 }

@@ -23,7 +23,8 @@ public:
     // it back, else minimise it so that its taskbar entry stays.
     void onMainWindowCloseRequest();
 
-    // The exit item: remove the icon, allow closing, close the window, end.
+    // The exit item: remove the icon, allow closing, close the window and
+    // quit the application.
     void exitProgram();
 
 private:

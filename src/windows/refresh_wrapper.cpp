@@ -7,6 +7,7 @@
 
 #include "state_global.h"
 #include "windows_runtime.h"
+#include "kit_vocabulary.h"
 
 namespace {
 QPointer<RefreshWrapper>& currentWrapper()
@@ -88,5 +89,5 @@ QCoro::Task<> reloadAllWindows()
         co_return;
     }
     for (int id : ids)
-        windowServices().kit->invokeMethod(id, QStringLiteral("rebuild"), QVariant());
+        windowServices().kit->invokeMethod(id, kit::call::rebuild, QVariant());
 }

@@ -8,6 +8,7 @@
 #include "desktop_multi_window.h"
 #include "state_global.h"
 #include "windows_runtime.h"
+#include "kit_vocabulary.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ QCoro::Task<> WindowActionPanel::closeRequested()
     m.insert(QStringLiteral("id"), *id);
     // Both at once: the main window learns of the hide before the page's
     // close handler has finished.
-    auto told = briskoWinManager().call(WindowType::Main, QStringLiteral("hide"), m);
+    auto told = briskoWinManager().call(WindowType::Main, kit::call::hide, m);
     if (self && onClose_) {
         auto closing = onClose_();
         co_await std::move(closing);

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 Q_DECLARE_METATYPE(ThemeMode)
@@ -34,6 +36,22 @@ private slots:
         QTRY_VERIFY(w.isMinimized());
         windowManager().setPreventClose(false);
         QVERIFY(w.close());
+        QVERIFY(!w.isVisible());
+        windowManager().attach(nullptr);
+    }
+
+    void trayExitQuitsThroughTheApplication()
+    {
+        AppWindow w(QStringLiteral("Vantiro"), new QLabel("home"), ThemeMode::light, true);
+        windowManager().attach(&w);
+        windowManager().setPreventClose(true);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // The application's own end runs (and the test process goes on).
+        QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+        QTimer::singleShot(0, [] { SystemTray::instance().exitProgram(); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(quitting.count(), 1);
         QVERIFY(!w.isVisible());
         windowManager().attach(nullptr);
     }

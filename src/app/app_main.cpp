@@ -109,15 +109,16 @@ namespace {
 AppWindow* runApp(const QString& title, std::function<QWidget*()> home, ThemeMode mode, bool mainInstance)
 {
     // The whole tree can be built again (a language change rebuilds it).
-    auto* window = new AppWindow(title, new RefreshWrapper(std::move(home)), mode, mainInstance);
+    auto* wrapper = new RefreshWrapper(std::move(home));
+    auto* window = new AppWindow(title, wrapper, mode, mainInstance);
     windowManager().attach(window);
     KitNative::instance().attachWindow(window);
     // The main instance reads the theme mode again at every rebuild; the
     // others keep the one they were told.
-    RefreshWrapper::onRebuilt() = [window, mainInstance] {
+    wrapper->setOnRebuilt([window, mainInstance] {
         window->setThemeMode(mainInstance ? MyTheme::currentThemeMode() : window->themeMode());
-    };
-    MyTheme::setApplyHook([window](ThemeMode m) { window->setThemeMode(m); });
+    });
+    window->followAppliedTheme();
     return window;
 }
 
@@ -135,7 +136,7 @@ QCoro::Task<> runMainApp()
     detach(gFFI->userModel.refreshCurrentUser(), "refreshCurrentUser");
 
     AppWindow* window = runApp(QStringLiteral("Vantiro"), createMainHomeView, MyTheme::currentThemeMode(), true);
-    window->setMinimiseInsteadOfHide(!SystemTray::instance().isAvailable());
+    window->setMinimiseInsteadOfHide(!systemTray().isAvailable());
     window->onLeftShift = [](bool down) {
         if (gFFI)
             gFFI->peerTabModel->setShiftDown(down);
@@ -191,7 +192,7 @@ void startMainWindow()
 {
     KitNative::instance().ensureHost();
     windowManager().setPreventClose(true);
-    windowManager().onCloseRequest = [] { SystemTray::instance().onMainWindowCloseRequest(); };
+    windowManager().onCloseRequest = [] { systemTray().onMainWindowCloseRequest(); };
     qApp->setQuitOnLastWindowClosed(false);
     // A connect request shows its peer ID in the connect box, when there is one.
     briskoWinManager().showIdInConnectBox = [](const QString& id) {
@@ -199,7 +200,7 @@ void startMainWindow()
             box->setText(formatID(id));
     };
     // The tray first: the main window's close handling depends on it.
-    SystemTray::instance().init();
+    systemTray().init();
 }
 
 // ---- session windows ----

@@ -1,6 +1,7 @@
 #include "system_tray.h"
 
 #include "platform_images.h"
+#include "shared_registry.h"
 #include "window_manager.h"
 
 #include <QApplication>
@@ -10,10 +11,14 @@
 #include <QtDebug>
 
 
-SystemTray& SystemTray::instance()
+SystemTray& systemTray()
 {
-    static SystemTray* tray = new SystemTray;
-    return *tray;
+    auto& registry = rx::SharedRegistry::instance();
+    if (auto tray = registry.find<SystemTray>())
+        return *tray;
+    // Never deleted: the registry ends after the application, and a tray
+    // icon must not outlive it.
+    return *registry.put(std::shared_ptr<SystemTray>(new SystemTray, [](SystemTray*) {}));
 }
 
 bool SystemTray::init()

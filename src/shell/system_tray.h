@@ -12,7 +12,7 @@ class QSystemTrayIcon;
 class SystemTray : public QObject {
     Q_OBJECT
 public:
-    static SystemTray& instance();
+    SystemTray() = default;
 
     // Creates the icon and menu when the desktop has a tray; false otherwise.
     bool init();
@@ -28,9 +28,11 @@ public:
     void exitProgram();
 
 private:
-    SystemTray() = default;
     void onEvent(const QString& eventName);
 
     QSystemTrayIcon* icon_ = nullptr;
     QMenu* menu_ = nullptr;
 };
+
+// The instance's tray, kept in its registry.
+SystemTray& systemTray();

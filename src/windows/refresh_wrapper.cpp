@@ -17,12 +17,6 @@ QPointer<RefreshWrapper>& currentWrapper()
 }
 } // namespace
 
-std::function<void()>& RefreshWrapper::onRebuilt()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
 RefreshWrapper::RefreshWrapper(std::function<QWidget*()> builder, QWidget* parent)
     : QWidget(parent), builder_(std::move(builder))
 {
@@ -63,8 +57,8 @@ void RefreshWrapper::rebuild()
         QCoreApplication::sendEvent(w, &change);
         w->update();
     }
-    if (auto& hook = onRebuilt())
-        hook();
+    if (onRebuilt_)
+        onRebuilt_();
     update();
 }
 

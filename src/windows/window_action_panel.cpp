@@ -19,12 +19,6 @@ std::optional<int> ownWindowId()
 
 } // namespace
 
-std::function<void()>& WindowActionPanel::onSubWindowStartupCheck()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
 WindowActionPanel::WindowActionPanel(bool isMainWindow, DesktopTabType tabType, bool showMaximize, QWidget* tail,
                                      CloseHandler onClose, QWidget* parent)
     : QWidget(parent), isMainWindow_(isMainWindow), tabType_(tabType), onClose_(std::move(onClose))
@@ -229,8 +223,6 @@ QCoro::Task<> WindowActionPanel::startupCheck()
     if (isMainWindow_) {
         maximized = windowServices().mainWindow->isMaximized();
     } else {
-        if (auto& hook = onSubWindowStartupCheck())
-            hook();
         const auto id = ownWindowId();
         if (!id)
             co_return;

@@ -43,7 +43,7 @@ bool argsCarryLink(const QStringList& args)
 QCoro::Task<bool> initUniLinks()
 {
     try {
-        auto& channel = LinkInstanceChannel::instance();
+        auto& channel = linkInstanceChannel();
         if (!channel.isListening()) {
             const QStringList& bootArgs = instanceContext().launchArgs;
             if (argsCarryLink(bootArgs) && LinkInstanceChannel::handOver(bootArgs)) {
@@ -62,7 +62,7 @@ QCoro::Task<bool> initUniLinks()
 
 UniLinksSubscription listenUniLinks(bool handleByUi)
 {
-    auto& channel = LinkInstanceChannel::instance();
+    auto& channel = linkInstanceChannel();
     auto onLink = [handleByUi](const QStringList& args) {
         if (args.isEmpty()) {
             qDebug().noquote() << "A uri was received: it is empty";

@@ -31,14 +31,12 @@
 #include "refresh_wrapper.h"
 #include "translation_and_options.h"
 #include "uni_links.h"
-#include "widget_main_window_port.h"
 #include "windows_runtime.h"
 
 #include <QApplication>
 #include <QTimer>
 #include <QtDebug>
 
-#include <cstdlib>
 
 namespace {
 
@@ -56,11 +54,17 @@ QCoro::Task<> detach(QCoro::Task<> task, const char* what)
     }
 }
 
-// An instance whose core cannot start shows no window and does not linger.
-[[noreturn]] void endWithoutCore(const std::exception& e)
+// The first step of every role. An instance whose core cannot start shows
+// no window and does not linger: its entry ends with exit code 1.
+QCoro::Task<bool> startCore(QString appType)
 {
-    qDebug() << "the core did not start, this window will not open:" << e.what();
-    std::exit(1);
+    try {
+        co_await initEnv(appType);
+    } catch (const std::exception& e) {
+        qDebug() << "the core did not start, this window will not open:" << e.what();
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<> closeWindow(int id)
@@ -106,29 +110,24 @@ namespace {
 AppWindow* runApp(const QString& title, std::function<QWidget*()> home, ThemeMode mode, bool mainInstance)
 {
     // The whole tree can be built again (a language change rebuilds it).
-    auto* window = new AppWindow(title, new RefreshWrapper(std::move(home)), mode, mainInstance);
+    auto* wrapper = new RefreshWrapper(std::move(home));
+    auto* window = new AppWindow(title, wrapper, mode, mainInstance);
     windowManager().attach(window);
-    mainWindowPort().setWindow(window);
     KitNative::instance().attachWindow(window);
     // The main instance reads the theme mode again at every rebuild; the
     // others keep the one they were told.
-    RefreshWrapper::onRebuilt() = [window, mainInstance] {
+    wrapper->setOnRebuilt([window, mainInstance] {
         window->setThemeMode(mainInstance ? MyTheme::currentThemeMode() : window->themeMode());
-    };
-    MyTheme::setApplyHook([window](ThemeMode m) { window->setThemeMode(m); });
+    });
+    window->followAppliedTheme();
     return window;
 }
 
 // ---- main window ----
 
+// After the core started.
 QCoro::Task<> runMainApp()
 {
-    try {
-        const QString appType = QString::fromLatin1("main");
-        co_await initEnv(appType);
-    } catch (const std::exception& e) {
-        endWithoutCore(e);
-    }
     try {
         co_await platformFFI().ffiBind.mainCheckConnectStatus();
     } catch (const std::exception& e) {
@@ -138,7 +137,7 @@ QCoro::Task<> runMainApp()
     detach(gFFI->userModel.refreshCurrentUser(), "refreshCurrentUser");
 
     AppWindow* window = runApp(QStringLiteral("Vantiro"), createMainHomeView, MyTheme::currentThemeMode(), true);
-    window->setMinimiseInsteadOfHide(!SystemTray::instance().isAvailable());
+    window->setMinimiseInsteadOfHide(!systemTray().isAvailable());
     window->onLeftShift = [](bool down) {
         if (gFFI)
             gFFI->peerTabModel->setShiftDown(down);
@@ -194,7 +193,7 @@ void startMainWindow()
 {
     KitNative::instance().ensureHost();
     windowManager().setPreventClose(true);
-    windowManager().onCloseRequest = [] { SystemTray::instance().onMainWindowCloseRequest(); };
+    windowManager().onCloseRequest = [] { systemTray().onMainWindowCloseRequest(); };
     qApp->setQuitOnLastWindowClosed(false);
     // A connect request shows its peer ID in the connect box, when there is one.
     briskoWinManager().showIdInConnectBox = [](const QString& id) {
@@ -202,9 +201,7 @@ void startMainWindow()
             box->setText(formatID(id));
     };
     // The tray first: the main window's close handling depends on it.
-    SystemTray::instance().init();
-    detach(runMainApp(), "runMainApp");
-    scheduleStartupTasks();
+    systemTray().init();
 }
 
 // ---- session windows ----
@@ -229,29 +226,27 @@ QCoro::Task<QVariant> answerNothing(MethodCall call, int from)
     co_return QVariant();
 }
 
-QCoro::Task<> runMultiWindow(QVariantMap args, QString appType, QString title)
+// The view of a session window's kind; none for other kinds.
+std::function<QWidget*()> sessionView(std::optional<DesktopType> desktopType, const QVariantMap& args)
 {
-    try {
-        co_await initEnv(appType);
-    } catch (const std::exception& e) {
-        endWithoutCore(e);
-    }
+    if (desktopType == DesktopType::remote)
+        return [args] { return new DesktopRemoteScreen(args); };
+    if (desktopType == DesktopType::fileTransfer)
+        return [args] { return new DesktopFileTransferScreen(args); };
+    if (desktopType == DesktopType::portForward)
+        return [args] { return new DesktopPortForwardScreen(args); };
+    return {};
+}
+
+// After the core started.
+QCoro::Task<> runMultiWindow(QVariantMap args, std::function<QWidget*()> build, QString title)
+{
     const int id = instanceContext().windowId.value_or(0);
     const auto controller = WindowController::fromWindowId(id);
     co_await controller->setPreventClose(true);
-    const std::optional<DesktopType> desktopType = instanceContext().desktopType;
-    const bool remote = desktopType == DesktopType::remote;
-    std::function<QWidget*()> build;
-    if (remote) {
-        build = [args] { return new DesktopRemoteScreen(args); };
+    const bool remote = instanceContext().desktopType == DesktopType::remote;
+    if (remote)
         QTimer::singleShot(1000, [id] { detach(maximizeWindow(id), "maximize"); });
-    } else if (desktopType == DesktopType::fileTransfer) {
-        build = [args] { return new DesktopFileTransferScreen(args); };
-    } else if (desktopType == DesktopType::portForward) {
-        build = [args] { return new DesktopPortForwardScreen(args); };
-    } else {
-        std::exit(0);
-    }
     runApp(title, build, MyTheme::currentThemeMode(), false);
     DesktopMultiWindow::setMethodHandler(answerNothing);
     static CloseOnRequest closer(id);
@@ -313,14 +308,9 @@ QCoro::Task<> hideCmWindow(bool isStartup)
 
 namespace {
 
+// After the core started.
 QCoro::Task<> runConnectionManagerScreen(bool hide)
 {
-    try {
-        const QString appType = QString::fromLatin1("cm");
-        co_await initEnv(appType);
-    } catch (const std::exception& e) {
-        endWithoutCore(e);
-    }
     runApp(QString(), [] { return new DesktopServerPage; }, MyTheme::currentThemeMode(), false);
     qApp->setQuitOnLastWindowClosed(false);
     gFFI->serverModel->startHidden = hide;
@@ -337,14 +327,9 @@ QCoro::Task<> runConnectionManagerScreen(bool hide)
 
 // ---- installer ----
 
+// After the core started.
 QCoro::Task<> runInstallPage()
 {
-    try {
-        const QString appType = QString::fromLatin1("main");
-        co_await initEnv(appType);
-    } catch (const std::exception& e) {
-        endWithoutCore(e);
-    }
     runApp(QString(), [] { return new InstallPage; }, MyTheme::currentThemeMode(), false);
     WindowManager& wm = windowManager();
     applyWindowOptions(wm.window(), getHiddenTitleBarWindowOptions(kInstallSize, true));
@@ -354,6 +339,13 @@ QCoro::Task<> runInstallPage()
     wm.center();
     wm.setTitle(QStringLiteral("Vantiro"));
 }
+
+} // namespace
+
+namespace {
+
+// What the host runner is told when the core does not start.
+constexpr EntryResult kCoreFailed{false, 1};
 
 } // namespace
 
@@ -374,17 +366,28 @@ QCoro::Task<EntryResult> appMain(QStringList args)
     case LaunchPlan::Role::SessionWindow: {
         const auto controller = WindowController::fromWindowId(plan.windowId);
         co_await controller->showTitleBar(false);
-        detach(runMultiWindow(plan.sessionArguments, plan.appType, plan.title), "runMultiWindow");
+        if (!co_await startCore(plan.appType))
+            co_return kCoreFailed;
+        auto view = sessionView(plan.desktopType, plan.sessionArguments);
+        if (!view) {
+            const EntryResult none{false, 0};
+            co_return none;
+        }
+        detach(runMultiWindow(plan.sessionArguments, std::move(view), plan.title), "runMultiWindow");
         co_return EntryResult{};
     }
     case LaunchPlan::Role::ConnectionManager:
         qDebug() << "--cm started";
+        if (!co_await startCore(plan.appType))
+            co_return kCoreFailed;
         detach(runConnectionManagerScreen(plan.hide), "runConnectionManagerScreen");
         co_return EntryResult{};
     case LaunchPlan::Role::Install:
+        if (!co_await startCore(plan.appType))
+            co_return kCoreFailed;
         detach(runInstallPage(), "runInstallPage");
         co_return EntryResult{};
-    case LaunchPlan::Role::Main:
+    case LaunchPlan::Role::Main: {
         // A second start with a link hands it over before it starts a core,
         // a tray or a window of its own: the session window the link asks
         // for appears that much sooner.
@@ -394,7 +397,15 @@ QCoro::Task<EntryResult> appMain(QStringList args)
             co_return handedOver;
         }
         startMainWindow();
+        // The core starts first; the start-up tasks are scheduled while it
+        // does, and the view follows once it runs.
+        QCoro::Task<bool> core = startCore(plan.appType);
+        scheduleStartupTasks();
+        if (!co_await std::move(core))
+            co_return kCoreFailed;
+        detach(runMainApp(), "runMainApp");
         co_return EntryResult{};
+    }
     }
     co_return EntryResult{};
 }

@@ -1,43 +1,21 @@
 #include "instance_bindings.h"
 
-#include <QWidget>
-
-#include "dialog_env.h"
+#include "dialog_port.h"
 #include "ffi_window_core_port.h"
 #include "instance_context.h"
 #include "kit_window_port.h"
 #include "manager_link_target.h"
+#include "program_dialog_port.h"
 #include "shared_registry.h"
 #include "state_global.h"
 #include "state_global_window_port.h"
-#include "toast.h"
-#include "translation_and_options.h"
-#include "widget_main_window_port.h"
+#include "window_manager.h"
 #include "windows_runtime.h"
-
-namespace {
-
-void bindDialogEnv()
-{
-    DialogEnv& env = dialogEnv();
-    env.translate = [](const QString& text) { return translate(text); };
-    env.isPortForwardInstance = [] { return instanceContext().isPortForward(); };
-    env.closeConnection = [](const std::optional<QString>& id) { closeConnection(id); };
-    // Dialogs hang on the instance's root view once it exists.
-    auto fallback = env.rootOverlay;
-    env.rootOverlay = [fallback]() -> QWidget* {
-        if (globalKey)
-            return globalKey->window();
-        return fallback ? fallback() : nullptr;
-    };
-}
-
-} // namespace
 
 void bindInstanceServices()
 {
     auto& registry = rx::SharedRegistry::instance();
-    auto mainWindow = registry.putIfAbsent<WidgetMainWindowPort>(QString(), [] { return new WidgetMainWindowPort; });
+    auto mainWindow = sharedWindowManager();
     WindowServices& s = windowServices();
     s.kit = std::make_shared<KitWindowPort>();
     s.mainWindow = mainWindow;
@@ -46,11 +24,5 @@ void bindInstanceServices()
     s.state = &stateGlobal();
     stateGlobal().setWindowPort(std::make_shared<StateGlobalWindowPort>(mainWindow, s.kit));
     registry.put<UniLinkTarget>(std::make_shared<ManagerLinkTarget>());
-    bindDialogEnv();
-}
-
-WidgetMainWindowPort& mainWindowPort()
-{
-    return *rx::SharedRegistry::instance().putIfAbsent<WidgetMainWindowPort>(QString(),
-                                                                              [] { return new WidgetMainWindowPort; });
+    registry.put<DialogPort>(std::make_shared<ProgramDialogPort>());
 }

@@ -5,8 +5,7 @@
 
 QWidget* createMainHomeView()
 {
-    DesktopTabPage::homePageFactory() = [] { return new DesktopHomePage; };
-    return new DesktopTabPage;
+    return new DesktopTabPage([] { return new DesktopHomePage; });
 }
 
 bool mainHomeDrawsWindowButtons()

@@ -1,11 +1,12 @@
 #include "native_ui_handler.h"
 
+#include "shared_registry.h"
+
 #include <QtDebug>
 
-NativeUiHandler& NativeUiHandler::instance()
+NativeUiHandler& nativeUiHandler()
 {
-    static NativeUiHandler handler;
-    return handler;
+    return *rx::SharedRegistry::instance().putIfAbsent<NativeUiHandler>(QString(), [] { return new NativeUiHandler; });
 }
 
 void NativeUiHandler::onEvent(const QVariantMap& event)

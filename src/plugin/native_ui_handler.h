@@ -6,7 +6,6 @@
 // and prints it; the plugin views it opens come with the plugin framework.
 class NativeUiHandler {
 public:
-    static NativeUiHandler& instance();
     void onEvent(const QVariantMap& event);
     int eventCount() const { return count_; }
     const QVariantMap& lastEvent() const { return last_; }
@@ -15,3 +14,6 @@ private:
     QVariantMap last_;
     int count_ = 0;
 };
+
+// The instance's handler, kept in its registry.
+NativeUiHandler& nativeUiHandler();

@@ -52,6 +52,15 @@ void AppWindow::setThemeMode(ThemeMode mode)
     update();
 }
 
+void AppWindow::followAppliedTheme()
+{
+    themeSub_ = rx::Subscription<std::optional<ThemeMode>>(MyTheme::appliedModeState(),
+                                                           [this](const std::optional<ThemeMode>& m) {
+                                                               if (m)
+                                                                   setThemeMode(*m);
+                                                           });
+}
+
 void AppWindow::closeEvent(QCloseEvent* event)
 {
     WindowManager& wm = windowManager();

@@ -24,6 +24,8 @@ public:
     void setHome(QWidget* home);
     void setThemeMode(ThemeMode mode);
     ThemeMode themeMode() const { return mode_; }
+    // From now on shows each theme mode applied to the instance.
+    void followAppliedTheme();
 
     // Runs once after the first frame was drawn.
     std::function<void()> onFirstFrame;
@@ -51,4 +53,5 @@ private:
     bool firstFrameDone_ = false;
     bool minimiseInsteadOfHide_ = false;
     bool closing_ = false;
+    rx::Subscription<std::optional<ThemeMode>> themeSub_;
 };

@@ -34,7 +34,7 @@ QCoro::Task<void> onLanguage(const EventMap&)
 
 QCoro::Task<void> onNativeUi(const EventMap& event)
 {
-    NativeUiHandler::instance().onEvent(event);
+    nativeUiHandler().onEvent(event);
     co_return;
 }
 

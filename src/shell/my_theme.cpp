@@ -2,6 +2,7 @@
 
 #include "instance_context.h"
 #include "platform_ffi.h"
+#include "shared_registry.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -9,20 +10,6 @@
 
 namespace {
 
-std::function<bool()>& darkProbe()
-{
-    static std::function<bool()> probe;
-    return probe;
-}
-
-std::function<void(ThemeMode)>& applyHook()
-{
-    static std::function<void(ThemeMode)> hook;
-    return hook;
-}
-
-ThemeMode gApplied = ThemeMode::system;
-bool gAppliedSet = false;
 
 QColor lerpColor(const QColor& a, const QColor& b, double t)
 {
@@ -173,23 +160,18 @@ const AppTheme& MyTheme::themeFor(ThemeMode mode)
 
 ThemeMode MyTheme::appliedMode()
 {
-    return gAppliedSet ? gApplied : currentThemeMode();
+    const std::optional<ThemeMode> applied = appliedModeState().value();
+    return applied ? *applied : currentThemeMode();
 }
 
-void MyTheme::setApplyHook(std::function<void(ThemeMode)> apply)
+rx::Observable<std::optional<ThemeMode>>& MyTheme::appliedModeState()
 {
-    applyHook() = std::move(apply);
-}
-
-void MyTheme::setSystemDarkProbe(std::function<bool()> probe)
-{
-    darkProbe() = std::move(probe);
+    using State = rx::Observable<std::optional<ThemeMode>>;
+    return *rx::SharedRegistry::instance().putIfAbsent<State>(QStringLiteral("theme"), [] { return new State; });
 }
 
 bool MyTheme::systemIsDark()
 {
-    if (darkProbe())
-        return darkProbe()();
     // Qt 5 has no colour-scheme query: a dark system palette is the sign.
     const QPalette p = qApp ? QGuiApplication::palette() : QPalette();
     return p.color(QPalette::Window).lightness() < 128;
@@ -197,10 +179,7 @@ bool MyTheme::systemIsDark()
 
 QCoro::Task<> MyTheme::changeDarkMode(ThemeMode mode)
 {
-    gApplied = mode;
-    gAppliedSet = true;
-    if (applyHook())
-        applyHook()(mode);
+    appliedModeState().setAndNotify(mode);
     if (!instanceContext().isMain())
         co_return;
     auto& core = platformFFI().ffiBind;

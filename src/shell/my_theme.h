@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+
+#include "observable.h"
+
 #include <QColor>
 #include <QMargins>
 #include <QPalette>
@@ -78,12 +82,13 @@ public:
     static QCoro::Task<> changeDarkMode(ThemeMode mode);
     static QCoro::Task<> updateSystemWindowTheme();
 
-    // The mode this instance's view shows, and who shows it.
+    // The mode this instance's view shows.
     static ThemeMode appliedMode();
-    static void setApplyHook(std::function<void(ThemeMode)> apply);
+    // The mode last applied (none before the first), kept in the instance's
+    // registry; the view follows it, and every apply notifies.
+    static rx::Observable<std::optional<ThemeMode>>& appliedModeState();
 
-    // Whether the operating system is dark; replaceable for tests.
-    static void setSystemDarkProbe(std::function<bool()> probe);
+    // Whether the operating system is dark.
     static bool systemIsDark();
 
     static const TabbarTheme& tabbar(const QWidget* context = nullptr);

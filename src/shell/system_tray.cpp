@@ -1,6 +1,7 @@
 #include "system_tray.h"
 
 #include "platform_images.h"
+#include "shared_registry.h"
 #include "window_manager.h"
 
 #include <QApplication>
@@ -9,12 +10,15 @@
 #include <QSystemTrayIcon>
 #include <QtDebug>
 
-#include <cstdlib>
 
-SystemTray& SystemTray::instance()
+SystemTray& systemTray()
 {
-    static SystemTray* tray = new SystemTray;
-    return *tray;
+    auto& registry = rx::SharedRegistry::instance();
+    if (auto tray = registry.find<SystemTray>())
+        return *tray;
+    // Never deleted: the registry ends after the application, and a tray
+    // icon must not outlive it.
+    return *registry.put(std::shared_ptr<SystemTray>(new SystemTray, [](SystemTray*) {}));
 }
 
 bool SystemTray::init()
@@ -77,5 +81,7 @@ void SystemTray::exitProgram()
         icon_->hide();
     windowManager().setPreventClose(false);
     windowManager().close();
-    std::exit(0);
+    // Through the application, so that what runs at its end (the session
+    // windows are ended, among others) does run.
+    QCoreApplication::quit();
 }

@@ -12,7 +12,7 @@ class QSystemTrayIcon;
 class SystemTray : public QObject {
     Q_OBJECT
 public:
-    static SystemTray& instance();
+    SystemTray() = default;
 
     // Creates the icon and menu when the desktop has a tray; false otherwise.
     bool init();
@@ -23,13 +23,16 @@ public:
     // it back, else minimise it so that its taskbar entry stays.
     void onMainWindowCloseRequest();
 
-    // The exit item: remove the icon, allow closing, close the window, end.
+    // The exit item: remove the icon, allow closing, close the window and
+    // quit the application.
     void exitProgram();
 
 private:
-    SystemTray() = default;
     void onEvent(const QString& eventName);
 
     QSystemTrayIcon* icon_ = nullptr;
     QMenu* menu_ = nullptr;
 };
+
+// The instance's tray, kept in its registry.
+SystemTray& systemTray();

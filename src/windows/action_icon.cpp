@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "dialog_env.h"
+#include "dialog_port.h"
 
 ActionIcon::ActionIcon(const QString& message, TabbarGlyph glyph, std::function<void()> onTap, bool isClose,
                        double iconSize, double boxSize, QWidget* parent)

@@ -1,10 +1,11 @@
 #include "add_button.h"
 
 #include "windows_runtime.h"
+#include "kit_vocabulary.h"
 
 AddButton::AddButton(QWidget* parent)
     : ActionIcon(QStringLiteral("New Connection"), TabbarGlyph::add,
-                 [] { briskoWinManager().call(WindowType::Main, QStringLiteral("main_window_on_top"), QString()); },
+                 [] { briskoWinManager().call(WindowType::Main, kit::call::mainWindowOnTop, QString()); },
                  false, 12, 27, parent)
 {
 }

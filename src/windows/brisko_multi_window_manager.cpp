@@ -10,6 +10,7 @@
 #include "error_text.h"
 #include "state_global.h"
 #include "window_positions.h"
+#include "kit_vocabulary.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ QCoro::Task<MultiWindowCallResult> BriskoMultiWindowManager::newRemoteDesktop(QS
                                                                               std::optional<QString> password,
                                                                               std::optional<QString> switchUuid)
 {
-    co_return co_await newSession(WindowType::RemoteDesktop, QStringLiteral("new_remote_desktop"), remoteId,
+    co_return co_await newSession(WindowType::RemoteDesktop, kit::call::newRemoteDesktop, remoteId,
                                   &remoteDesktopWindows, forceRelay, password, std::nullopt, switchUuid);
 }
 
@@ -90,7 +91,7 @@ QCoro::Task<MultiWindowCallResult> BriskoMultiWindowManager::newFileTransfer(QSt
                                                                              std::optional<bool> forceRelay,
                                                                              std::optional<QString> password)
 {
-    co_return co_await newSession(WindowType::FileTransfer, QStringLiteral("new_file_transfer"), remoteId,
+    co_return co_await newSession(WindowType::FileTransfer, kit::call::newFileTransfer, remoteId,
                                   &fileTransferWindows, forceRelay, password);
 }
 
@@ -98,7 +99,7 @@ QCoro::Task<MultiWindowCallResult> BriskoMultiWindowManager::newPortForward(QStr
                                                                             std::optional<bool> forceRelay,
                                                                             std::optional<QString> password)
 {
-    co_return co_await newSession(WindowType::PortForward, QStringLiteral("new_port_forward"), remoteId,
+    co_return co_await newSession(WindowType::PortForward, kit::call::newPortForward, remoteId,
                                   &portForwardWindows, forceRelay, password, isRDP);
 }
 
@@ -142,7 +143,7 @@ QCoro::Task<MultiWindowCallResult> BriskoMultiWindowManager::newSession(WindowTy
         // brings it forward and ends the request.
         const QList<int> probe = *windows;
         for (int w : probe) {
-            const auto answer = co_await callWindow(w, QStringLiteral("active_session"), remoteId);
+            const auto answer = co_await callWindow(w, kit::call::activeSession, remoteId);
             if (answer && answer->type() == QVariant::Bool && answer->toBool())
                 co_return MultiWindowCallResult{*answer};
         }
@@ -319,7 +320,7 @@ QCoro::Task<> BriskoMultiWindowManager::connect(QString id, bool isFileTransfer,
         m.insert(QStringLiteral("isTcpTunneling"), isTcpTunneling);
         m.insert(QStringLiteral("isRDP"), isRDP);
         m.insert(QStringLiteral("forceRelay"), forceRelay);
-        co_await call(WindowType::Main, QStringLiteral("connect"), m);
+        co_await call(WindowType::Main, kit::call::connect, m);
     }
 }
 
@@ -354,7 +355,7 @@ QCoro::Task<> BriskoMultiWindowManager::windowOnTop(std::optional<int> windowId)
     s_.kit->show(*windowId);
     QVariantMap m;
     m.insert(QStringLiteral("id"), *windowId);
-    call(WindowType::Main, QStringLiteral("show"), m);
+    call(WindowType::Main, kit::call::show, m);
 }
 
 QCoro::Task<QVariant> BriskoMultiWindowManager::handleMainWindowCall(QString method, QVariant arguments, bool* handled)
@@ -367,15 +368,15 @@ QCoro::Task<QVariant> BriskoMultiWindowManager::handleMainWindowCall(QString met
         const int id = m.value(QStringLiteral("id")).toInt(&ok);
         return ok ? std::optional<int>(id) : std::nullopt;
     };
-    if (method == QLatin1String("main_window_on_top")) {
+    if (method == kit::call::mainWindowOnTop) {
         co_await windowOnTop(std::nullopt);
-    } else if (method == QLatin1String("show")) {
+    } else if (method == kit::call::show) {
         if (auto id = idOf())
             co_await registerActiveWindow(*id);
-    } else if (method == QLatin1String("hide")) {
+    } else if (method == kit::call::hide) {
         if (auto id = idOf())
             co_await unregisterActiveWindow(*id);
-    } else if (method == QLatin1String("connect")) {
+    } else if (method == kit::call::connect) {
         const QString id = m.value(QStringLiteral("id")).toString();
         if (!id.isEmpty()) {
             const QVariant relay = m.value(QStringLiteral("forceRelay"));

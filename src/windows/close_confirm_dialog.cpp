@@ -10,22 +10,20 @@
 
 #include "custom_alert_dialog.h"
 #include "dialog_button.h"
-#include "dialog_env.h"
+#include "dialog_port.h"
 #include "overlay_dialog_manager.h"
+#include "shared_registry.h"
 #include "windows_runtime.h"
 
-std::function<OverlayDialogManager*()>& closeConfirmDialogManager()
+OverlayDialogManager& globalDialogManager()
 {
-    static std::function<OverlayDialogManager*()> provider = [] {
-        static OverlayDialogManager own;
-        return &own;
-    };
-    return provider;
+    return *rx::SharedRegistry::instance().putIfAbsent<OverlayDialogManager>(QString(),
+                                                                              [] { return new OverlayDialogManager; });
 }
 
 QCoro::Task<bool> closeConfirmDialog()
 {
-    OverlayDialogManager* dm = closeConfirmDialogManager()();
+    OverlayDialogManager* dm = &globalDialogManager();
     auto confirm = std::make_shared<bool>(true);
     const QVariant result = co_await dm->show([confirm](std::function<void()>, OverlayDialogManager::Close close,
                                                         QWidget*) -> QWidget* {

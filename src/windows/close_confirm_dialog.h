@@ -10,6 +10,7 @@ class OverlayDialogManager;
 // "OK" also stores whether to ask again ("enable-confirm-closing-tabs").
 QCoro::Task<bool> closeConfirmDialog();
 
-// The dialog manager of the instance's global session; the session code
-// binds it, until then the window's own one serves.
-std::function<OverlayDialogManager*()>& closeConfirmDialogManager();
+// The dialog manager it shows on: the instance's global one, registered
+// without a tag in the instance's registry (by the session code, or
+// created here when there is none yet).
+OverlayDialogManager& globalDialogManager();

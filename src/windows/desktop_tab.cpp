@@ -21,9 +21,7 @@
 #include "action_icon.h"
 #include "desktop_tab_item.h"
 #include "small_views.h"
-#include "translation_and_options.h"
 #include "peer_label.h"
-#include "platform_ffi.h"
 #include "state_global.h"
 #include "window_services.h"
 #include "windows_runtime.h"
@@ -33,6 +31,13 @@ namespace {
 int64_t nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+// Keep the system's title bar and frame; the tab bar then draws none.
+bool compatibleUiMode()
+{
+    auto core = windowServices().core;
+    return core && core->useCompatibleUiMode();
 }
 
 int doubleClickTime()
@@ -69,11 +74,6 @@ protected:
 
 } // namespace
 
-std::function<bool()>& DesktopTab::compatibleUiMode()
-{
-    static std::function<bool()> mode = [] { return kUseCompatibleUiMode(); };
-    return mode;
-}
 
 std::shared_ptr<rx::Observable<QString>> DesktopTab::labelGetterAlias(const QString& peerId)
 {
@@ -122,7 +122,7 @@ DesktopTab::DesktopTab(std::shared_ptr<DesktopTabController> controller, Desktop
         title->setContentsMargins(2, 0, 0, 0);
         logoRow->addWidget(title);
     }
-    logo_->setVisible(!compatibleUiMode()());
+    logo_->setVisible(!compatibleUiMode());
     dragRow->addWidget(logo_);
 
     strip_ = new QScrollArea;
@@ -143,7 +143,7 @@ DesktopTab::DesktopTab(std::shared_ptr<DesktopTabController> controller, Desktop
 
     panel_ = new WindowActionPanel(isMainWindow_, tabType_, options_.showMaximize, options_.tail,
                                    options_.onWindowCloseButton);
-    if (compatibleUiMode()()) {
+    if (compatibleUiMode()) {
         // The system title bar carries the window buttons.
         for (auto* child : panel_->findChildren<ActionIcon*>())
             child->hide();
@@ -165,13 +165,15 @@ DesktopTab::DesktopTab(std::shared_ptr<DesktopTabController> controller, Desktop
         // A peer that drives this computer's mouse must not operate the
         // main window.
         pageView = buildRemoteBlock(pageView, []() -> QCoro::Task<bool> {
-            auto& ffi = platformFFI().ffiBind;
+            auto core = windowServices().core;
+            if (!core)
+                co_return false;
             QString accessMode;
             QString allow;
             try {
-                accessMode = co_await ffi.mainGetOption(QStringLiteral("access-mode"));
+                accessMode = co_await core->mainGetOption(QStringLiteral("access-mode"));
                 if (accessMode.isEmpty())
-                    allow = co_await ffi.mainGetOption(QStringLiteral("allow-remote-config-modification"));
+                    allow = co_await core->mainGetOption(QStringLiteral("allow-remote-config-modification"));
             } catch (const std::exception& e) {
                 qDebug().noquote() << "Failed to read the access mode: " + QString::fromUtf8(e.what());
                 co_return false;
@@ -227,7 +229,7 @@ QList<DesktopTabItem*> DesktopTab::tabItems() const
 
 void DesktopTab::applyBarVisibility()
 {
-    const bool hidden = !stateGlobal().showTabBar.value() || (compatibleUiMode()() && isHideSingleItem());
+    const bool hidden = !stateGlobal().showTabBar.value() || (compatibleUiMode() && isHideSingleItem());
     bar_->setVisible(!hidden);
 }
 

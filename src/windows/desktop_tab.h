@@ -56,7 +56,6 @@ public:
     static std::shared_ptr<rx::Observable<QString>> labelGetterAlias(const QString& peerId);
     // Windows builds that keep the system title bar and frame; set by the
     // shell, off by default.
-    static std::function<bool()>& compatibleUiMode();
 
     QWidget* bar() const { return bar_; }
     QStackedWidget* pageView() const { return pages_; }

@@ -9,7 +9,7 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include "dialog_env.h"
+#include "dialog_port.h"
 
 QIcon tabIcon(const QString& name, bool selected)
 {

@@ -7,27 +7,12 @@
 #include "shared_registry.h"
 #include "state_global.h"
 #include "sub_window_drag_to_resize_area.h"
-#include "widget_main_window_port.h"
 #include "windows_runtime.h"
 
-std::function<QWidget*()>& DesktopTabPage::homePageFactory()
-{
-    static std::function<QWidget*()> f = [] { return new QWidget; };
-    return f;
-}
-
-std::function<void()>& DesktopTabPage::onStart()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
-DesktopTabPage::DesktopTabPage(QWidget* parent)
+DesktopTabPage::DesktopTabPage(std::function<QWidget*()> homePage, QWidget* parent)
     : QWidget(parent), controller_(std::make_shared<DesktopTabController>(DesktopTabType::main))
 {
     rx::SharedRegistry::instance().put(controller_);
-    if (auto& hook = onStart())
-        hook();
 
     TabInfo home;
     home.key = QStringLiteral("Home");
@@ -35,7 +20,7 @@ DesktopTabPage::DesktopTabPage(QWidget* parent)
     home.selectedIcon = QStringLiteral("home_sharp");
     home.unselectedIcon = QStringLiteral("home_outlined");
     home.closable = false;
-    home.page = homePageFactory()();
+    home.page = homePage ? homePage() : new QWidget;
     home.page->setObjectName(QStringLiteral("Home"));
     controller_->add(home);
 
@@ -50,7 +35,7 @@ DesktopTabPage::DesktopTabPage(QWidget* parent)
 
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    if (DesktopTab::compatibleUiMode()()) {
+    if (windowServices().core && windowServices().core->useCompatibleUiMode()) {
         l->addWidget(tab_);
     } else {
         border_ = new SubWindowDragToResizeArea(0, tab_, stateGlobal().resizeEdgeSize.value());

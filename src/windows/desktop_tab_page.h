@@ -16,15 +16,9 @@ class SubWindowDragToResizeArea;
 class DesktopTabPage : public QWidget {
     Q_OBJECT
 public:
-    explicit DesktopTabPage(QWidget* parent = nullptr);
+    // homePage builds the "Home" tab's page (none: an empty page).
+    explicit DesktopTabPage(std::function<QWidget*()> homePage = {}, QWidget* parent = nullptr);
     ~DesktopTabPage() override;
-
-    // Builds the home page; set by the home window's code (an empty page until
-    // then).
-    static std::function<QWidget*()>& homePageFactory();
-    // Run when the page starts (the session count state); set by the session
-    // code.
-    static std::function<void()>& onStart();
 
     std::shared_ptr<DesktopTabController> controller() const { return controller_; }
     DesktopTab* tabBar() const { return tab_; }

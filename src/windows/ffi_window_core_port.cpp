@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "platform_ffi.h"
+#include "translation_and_options.h"
 
 namespace {
 
@@ -86,4 +87,15 @@ int FfiWindowCorePort::getDoubleClickTime()
 {
     const int t = orDefault("getDoubleClickTime", [&] { return bind().getDoubleClickTime(); });
     return t > 0 ? t : 500;
+}
+
+QCoro::Task<QString> FfiWindowCorePort::mainGetOption(QString key)
+{
+    QString v = co_await bind().mainGetOption(key);
+    co_return v;
+}
+
+bool FfiWindowCorePort::useCompatibleUiMode()
+{
+    return kUseCompatibleUiMode();
 }

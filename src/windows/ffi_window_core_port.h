@@ -17,4 +17,6 @@ public:
     QString mainGetEnv() override;
     QCoro::Task<QString> mainHandleRelayId(QString id) override;
     int getDoubleClickTime() override;
+    QCoro::Task<QString> mainGetOption(QString key) override;
+    bool useCompatibleUiMode() override;
 };

@@ -7,6 +7,7 @@
 
 #include "state_global.h"
 #include "windows_runtime.h"
+#include "kit_vocabulary.h"
 
 namespace {
 QPointer<RefreshWrapper>& currentWrapper()
@@ -15,12 +16,6 @@ QPointer<RefreshWrapper>& currentWrapper()
     return w;
 }
 } // namespace
-
-std::function<void()>& RefreshWrapper::onRebuilt()
-{
-    static std::function<void()> hook;
-    return hook;
-}
 
 RefreshWrapper::RefreshWrapper(std::function<QWidget*()> builder, QWidget* parent)
     : QWidget(parent), builder_(std::move(builder))
@@ -62,8 +57,8 @@ void RefreshWrapper::rebuild()
         QCoreApplication::sendEvent(w, &change);
         w->update();
     }
-    if (auto& hook = onRebuilt())
-        hook();
+    if (onRebuilt_)
+        onRebuilt_();
     update();
 }
 
@@ -88,5 +83,5 @@ QCoro::Task<> reloadAllWindows()
         co_return;
     }
     for (int id : ids)
-        windowServices().kit->invokeMethod(id, QStringLiteral("rebuild"), QVariant());
+        windowServices().kit->invokeMethod(id, kit::call::rebuild, QVariant());
 }

@@ -24,11 +24,12 @@ public:
     void rebuild();
     QWidget* child() const { return child_; }
 
-    // Run after every rebuild (the window's theme); set by the theme code.
-    static std::function<void()>& onRebuilt();
+    // Run after every rebuild (the window's theme).
+    void setOnRebuilt(std::function<void()> f) { onRebuilt_ = std::move(f); }
 
 private:
     std::function<QWidget*()> builder_;
+    std::function<void()> onRebuilt_;
     QPointer<QWidget> child_;
 };
 

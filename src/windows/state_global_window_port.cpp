@@ -4,7 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "widget_main_window_port.h"
+#include "window_manager.h"
 #include "window_services.h"
 
 namespace {
@@ -29,7 +29,7 @@ QCoro::Task<> frameOf(std::shared_ptr<WindowKitPort> kit, int id, std::function<
 
 } // namespace
 
-StateGlobalWindowPort::StateGlobalWindowPort(std::shared_ptr<WidgetMainWindowPort> mainWindow,
+StateGlobalWindowPort::StateGlobalWindowPort(std::shared_ptr<WindowManager> mainWindow,
                                              std::shared_ptr<WindowKitPort> kit)
     : mainWindow_(std::move(mainWindow)), kit_(std::move(kit))
 {

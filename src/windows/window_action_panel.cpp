@@ -7,8 +7,8 @@
 #include "action_icon.h"
 #include "desktop_multi_window.h"
 #include "state_global.h"
-#include "widget_main_window_port.h"
 #include "windows_runtime.h"
+#include "kit_vocabulary.h"
 
 namespace {
 
@@ -18,12 +18,6 @@ std::optional<int> ownWindowId()
 }
 
 } // namespace
-
-std::function<void()>& WindowActionPanel::onSubWindowStartupCheck()
-{
-    static std::function<void()> hook;
-    return hook;
-}
 
 WindowActionPanel::WindowActionPanel(bool isMainWindow, DesktopTabType tabType, bool showMaximize, QWidget* tail,
                                      CloseHandler onClose, QWidget* parent)
@@ -211,7 +205,7 @@ QCoro::Task<> WindowActionPanel::closeRequested()
     m.insert(QStringLiteral("id"), *id);
     // Both at once: the main window learns of the hide before the page's
     // close handler has finished.
-    auto told = briskoWinManager().call(WindowType::Main, QStringLiteral("hide"), m);
+    auto told = briskoWinManager().call(WindowType::Main, kit::call::hide, m);
     if (self && onClose_) {
         auto closing = onClose_();
         co_await std::move(closing);
@@ -229,8 +223,6 @@ QCoro::Task<> WindowActionPanel::startupCheck()
     if (isMainWindow_) {
         maximized = windowServices().mainWindow->isMaximized();
     } else {
-        if (auto& hook = onSubWindowStartupCheck())
-            hook();
         const auto id = ownWindowId();
         if (!id)
             co_return;

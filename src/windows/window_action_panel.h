@@ -40,10 +40,6 @@ public:
     static QCoro::Task<bool> toggleMaximize(bool isMainWindow);
     static void startDragging(bool isMainWindow);
 
-    // What a session window does at its start-up check besides the
-    // maximised state (the session's scroll style); set by the session code.
-    static std::function<void()>& onSubWindowStartupCheck();
-
     void onWindowMaximize() override;
     void onWindowUnmaximize() override;
     void onWindowMinimize() override;

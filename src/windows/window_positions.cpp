@@ -9,6 +9,7 @@
 
 #include "error_text.h"
 #include "state_global.h"
+#include "kit_vocabulary.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ QCoro::Task<> WindowPositions::save(WindowType type, std::optional<int> windowId
     if (type == WindowType::RemoteDesktop && windowId && s_.kit) {
         QVariant answer;
         try {
-            answer = co_await s_.kit->invokeMethod(*windowId, QStringLiteral("get_remote_list"), QVariant());
+            answer = co_await s_.kit->invokeMethod(*windowId, kit::call::getRemoteList, QVariant());
         } catch (...) {
             qDebug().noquote() << QStringLiteral("Failed to get the remote list of window %1: %2")
                                       .arg(*windowId)

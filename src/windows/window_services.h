@@ -82,6 +82,9 @@ public:
     virtual QString mainGetEnv() = 0;
     virtual QCoro::Task<QString> mainHandleRelayId(QString id) = 0;
     virtual int getDoubleClickTime() = 0;
+    virtual QCoro::Task<QString> mainGetOption(QString key) = 0;
+    // Keep the system's title bar and frame (the compatible UI mode).
+    virtual bool useCompatibleUiMode() = 0;
 };
 
 // Everything the window logic reaches outside itself. The UI module binds

@@ -7,7 +7,8 @@
 
 #include "back_interceptors.h"
 #include "custom_alert_dialog.h"
-#include "dialog_env.h"
+#include "dialog_port.h"
+#include "fake_dialog_port.h"
 #include "msg_box.h"
 #include "overlay_dialog_manager.h"
 #include "password_widget.h"
@@ -51,8 +52,7 @@ QStringList texts(const QList<QPushButton*>& bs)
 class TestDialogManager : public QObject {
     Q_OBJECT
     QWidget* host = nullptr;
-    QStringList closed;
-    bool portForward = false;
+    std::shared_ptr<FakeDialogPort> port;
 
 private slots:
     void init()
@@ -61,13 +61,8 @@ private slots:
         host->resize(800, 600);
         host->show();
         QVERIFY(QTest::qWaitForWindowExposed(host));
-        closed.clear();
-        portForward = false;
-        auto& env = dialogEnv();
-        env.translate = [](const QString& s) { return s; };
-        env.rootOverlay = [this] { return host; };
-        env.closeConnection = [this](const std::optional<QString>& id) { closed << id.value_or("<current>"); };
-        env.isPortForwardInstance = [this] { return portForward; };
+        port = FakeDialogPort::install();
+        port->overlay = host;
     }
 
     void cleanup()
@@ -94,7 +89,7 @@ private slots:
 
     void showWithoutOverlayFails()
     {
-        dialogEnv().rootOverlay = [] { return static_cast<QWidget*>(nullptr); };
+        port->overlay = nullptr;
         OverlayDialogManager m;
         auto task = m.show(plain("x"));
         bool failed = false;
@@ -121,7 +116,7 @@ private slots:
         QTimer::singleShot(0, [&] { close(QVariant(42)); close(QVariant(7)); });
         QCOMPARE(testing::await(std::move(task)).toInt(), 42); // a second completion is ignored
         QVERIFY(!m.existing("ask"));
-        QVERIFY(!BackInterceptors::instance().contains("ask"));
+        QVERIFY(!backInterceptors().contains("ask"));
     }
 
     void reusedTagLeavesNoOrphan()
@@ -150,9 +145,9 @@ private slots:
     {
         OverlayDialogManager m;
         auto d = m.open(plain("x"), {false, false, "kept"});
-        BackInterceptors::instance().add("ghost", [] { return true; });
+        backInterceptors().add("ghost", [] { return true; });
         m.dismissByTag("ghost");
-        QVERIFY(!BackInterceptors::instance().contains("ghost"));
+        QVERIFY(!backInterceptors().contains("ghost"));
         QVERIFY(m.existing("kept"));
         QVERIFY(!d->isCompleted());
     }
@@ -181,7 +176,7 @@ private slots:
         QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(d->isCompleted(), clickMaskDismiss);
         if (!d->isCompleted()) {
-            QVERIFY(BackInterceptors::instance().dispatch()); // always consumed while open
+            QVERIFY(backInterceptors().dispatch()); // always consumed while open
             QCOMPARE(d->isCompleted(), backDismiss);
         }
         m.dismissAll();
@@ -248,7 +243,7 @@ private slots:
         QVERIFY(!d->isCompleted());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(d->isCompleted());
-        QVERIFY(closed.isEmpty());
+        QVERIFY(port->closed.isEmpty());
     }
 
     void msgBoxOkClosesConnection_data()
@@ -266,7 +261,7 @@ private slots:
         QFETCH(QString, type);
         QFETCH(bool, portForwardWindow);
         QFETCH(int, closes);
-        portForward = portForwardWindow;
+        port->portForward = portForwardWindow;
         OverlayDialogManager m;
         auto other = m.open(plain("other"));
         auto d = msgBox("s1", type, "Error", "Failed to connect: timeout", "", m);
@@ -275,23 +270,21 @@ private slots:
         QCOMPARE(texts(bs), QStringList{"OK"});
         bs.first()->click();
         QVERIFY(d->isCompleted());
-        QCOMPARE(closed.size(), closes);
+        QCOMPARE(port->closed.size(), closes);
     }
 
     void msgBoxJumpLinkOpensOnlyWebLinks()
     {
-        QList<QUrl> opened;
-        dialogEnv().openUrl = [&](const QUrl& u) { opened << u; };
         OverlayDialogManager m;
         auto d = msgBox("s", "info", "Info", "t", "httpx:evil", m);
         auto bs = buttonsOf(d->entry());
         QCOMPARE(texts(bs).first(), QString("JumpLink"));
         bs.first()->click();
-        QVERIFY(opened.isEmpty());
+        QVERIFY(port->opened.isEmpty());
         QVERIFY(!d->isCompleted()); // the box stays open
         d = msgBox("s", "info", "Info", "t", "https://example.com/help", m);
         buttonsOf(d->entry()).first()->click();
-        QCOMPARE(opened, QList<QUrl>{QUrl("https://example.com/help")});
+        QCOMPARE(port->opened, QList<QUrl>{QUrl("https://example.com/help")});
         QVERIFY(!d->isCompleted());
     }
 

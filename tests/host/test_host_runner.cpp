@@ -10,6 +10,7 @@
 #include "platform_ffi.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -64,6 +65,33 @@ private slots:
         const QByteArray out = p.readAll();
         QVERIFY2(out.contains("launch args: "), out.constData());
         QVERIFY(!out.contains("s3cr3t-pw"));
+    }
+
+    void instanceWithoutCoreEndsWithCodeOne_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("main") << QStringList{};
+        QTest::newRow("connection manager") << QStringList{"--cm"};
+        QTest::newRow("installer") << QStringList{"--install"};
+    }
+
+    void instanceWithoutCoreEndsWithCodeOne()
+    {
+        QFETCH(QStringList, args);
+        // The runner and the module in a folder without the core.
+        QTemporaryDir bare;
+        QVERIFY(bare.isValid());
+        const QString runner = bare.path() + "/vantiro";
+        QVERIFY(QFile::copy(kVantiro, runner));
+        QVERIFY(QFile::copy(QFileInfo(kVantiro).absolutePath() + "/libdeskui.so", bare.path() + "/libdeskui.so"));
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(runner, args);
+        QVERIFY(p.waitForFinished(30000));
+        const QByteArray out = p.readAll();
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == 1, out.constData());
+        QVERIFY2(out.contains("the core did not start"), out.constData());
     }
 
     void themeChosenInTheMainWindowReachesASessionWindow()

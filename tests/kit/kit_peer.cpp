@@ -39,6 +39,10 @@ QCoro::Task<QVariant> handle(MethodCall call, int from)
         QTimer::singleShot(50, qApp, [] { QCoreApplication::exit(0); });
         co_return true;
     }
+    if (call.method == QLatin1String("answerLater")) {
+        co_await QCoro::sleepFor(std::chrono::seconds(60));
+        co_return true;
+    }
     if (call.method == QLatin1String("dieWithoutAnswer")) {
         QTimer::singleShot(100, [] { std::_Exit(3); });
         co_await QCoro::sleepFor(std::chrono::seconds(60));

@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -197,6 +198,47 @@ private slots:
                  QStringLiteral("dropped"));
         // The real window still answers as itself.
         QCOMPARE(testing::await(DesktopMultiWindow::invokeMethod(id, QStringLiteral("echo"))).toMap().value("me").toInt(), id);
+    }
+
+    void aWindowWhoseProgramCannotStartFails()
+    {
+        KitNative::instance().setChildProgram(QStringLiteral("/nonexistent/kit_peer"));
+        QString code = QStringLiteral("no error");
+        try {
+            testing::await(DesktopMultiWindow::createWindow(QStringLiteral("{}")));
+        } catch (const KitError& e) {
+            code = e.code();
+        }
+        KitNative::instance().setChildProgram(QStringLiteral(KIT_PEER_PATH));
+        QCOMPARE(code, QStringLiteral("NO_SERVICE"));
+    }
+
+    void shutdownAnswersTheCallsStillWaiting()
+    {
+        // One window that would answer in a minute, one that never connects
+        // (its call waits in the queue).
+        const int id = openWindow(QStringLiteral("{}"));
+        QVERIFY(id > 0);
+        qputenv("KIT_PEER_STALL", "1");
+        auto stalled = testing::await(DesktopMultiWindow::createWindow(QStringLiteral("{}")));
+        qunsetenv("KIT_PEER_STALL");
+        std::optional<QString> outcome;
+        std::optional<QString> queuedOutcome;
+        auto watch = [](QCoro::Task<QVariant> call, std::optional<QString>* out) -> QCoro::Task<> {
+            try {
+                co_await std::move(call);
+                *out = QStringLiteral("answered");
+            } catch (const KitError& e) {
+                *out = e.code();
+            }
+        };
+        auto watching = watch(DesktopMultiWindow::invokeMethod(id, QStringLiteral("answerLater")), &outcome);
+        auto watchingQueued =
+            watch(DesktopMultiWindow::invokeMethod(stalled->windowId(), QStringLiteral("echo")), &queuedOutcome);
+        host()->shutdownChildren();
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value() && queuedOutcome.has_value(), 5000);
+        QCOMPARE(*outcome, QStringLiteral("WINDOW_GONE"));
+        QCOMPARE(*queuedOutcome, QStringLiteral("WINDOW_GONE"));
     }
 
     void childrenEndWithTheMainInstance()

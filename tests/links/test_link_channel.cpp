@@ -15,11 +15,11 @@ class TestLinkChannel : public QObject {
     QString socketName(const QString& n) const { return dir.filePath(n); }
 
 private slots:
-    void cleanup() { LinkInstanceChannel::instance().stop(); }
+    void cleanup() { linkInstanceChannel().stop(); }
 
     void secondStartHandsItsLinkOver()
     {
-        auto& channel = LinkInstanceChannel::instance();
+        auto& channel = linkInstanceChannel();
         const QString name = socketName("a");
         QVERIFY(channel.listen(name));
         QList<QStringList> got;
@@ -39,7 +39,7 @@ private slots:
 
     void linkBeforeAnyListenerIsKept()
     {
-        auto& channel = LinkInstanceChannel::instance();
+        auto& channel = linkInstanceChannel();
         const QString name = socketName("early");
         QVERIFY(channel.listen(name));
         auto sent = std::async(std::launch::async, [&] { return LinkInstanceChannel::handOver({"--connect", "7"}, name, 5000); });
@@ -62,7 +62,7 @@ private slots:
             QVERIFY(old.listen(name));
         } // a server that went away may leave its socket behind
         QFile(name).open(QIODevice::WriteOnly);
-        QVERIFY(LinkInstanceChannel::instance().listen(name));
+        QVERIFY(linkInstanceChannel().listen(name));
     }
 
     void liveInstanceKeepsItsSocket()
@@ -70,7 +70,7 @@ private slots:
         const QString name = socketName("live");
         QLocalServer other;
         QVERIFY(other.listen(name));
-        QVERIFY(!LinkInstanceChannel::instance().listen(name));
+        QVERIFY(!linkInstanceChannel().listen(name));
         QLocalSocket s;
         s.connectToServer(name);
         QVERIFY(s.waitForConnected(2000)); // still the other instance's socket
@@ -88,7 +88,7 @@ private slots:
     void malformedMessagesAreDropped()
     {
         QFETCH(QByteArray, message);
-        auto& channel = LinkInstanceChannel::instance();
+        auto& channel = linkInstanceChannel();
         const QString name = socketName("m");
         QVERIFY(channel.listen(name));
         int got = 0;

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 Q_DECLARE_METATYPE(ThemeMode)
@@ -19,10 +21,10 @@ private slots:
         AppWindow w(QStringLiteral("Vantiro"), new QLabel("home"), ThemeMode::light, true);
         windowManager().attach(&w);
         windowManager().setPreventClose(true);
-        windowManager().onCloseRequest = [] { SystemTray::instance().onMainWindowCloseRequest(); };
+        windowManager().onCloseRequest = [] { systemTray().onMainWindowCloseRequest(); };
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY(!SystemTray::instance().init()); // offscreen: no tray
+        QVERIFY(!systemTray().init()); // offscreen: no tray
         QVERIFY(!w.close());
         // Without a tray the window minimises instead of disappearing.
         QTRY_VERIFY(w.isMinimized());
@@ -34,6 +36,22 @@ private slots:
         QTRY_VERIFY(w.isMinimized());
         windowManager().setPreventClose(false);
         QVERIFY(w.close());
+        QVERIFY(!w.isVisible());
+        windowManager().attach(nullptr);
+    }
+
+    void trayExitQuitsThroughTheApplication()
+    {
+        AppWindow w(QStringLiteral("Vantiro"), new QLabel("home"), ThemeMode::light, true);
+        windowManager().attach(&w);
+        windowManager().setPreventClose(true);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // The application's own end runs (and the test process goes on).
+        QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+        QTimer::singleShot(0, [] { systemTray().exitProgram(); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(quitting.count(), 1);
         QVERIFY(!w.isVisible());
         windowManager().attach(nullptr);
     }

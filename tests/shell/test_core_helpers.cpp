@@ -9,7 +9,9 @@
 #include "platform_ffi.h"
 #include "standin_core.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QPalette>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -27,6 +29,26 @@ QStringList exportsCalled()
         names << v.toObject().value(QStringLiteral("export")).toString();
     return names;
 }
+
+} // namespace
+
+namespace {
+
+// The operating system's look as Qt reports it: a dark or a light window
+// colour in the application palette, until the end of the scope.
+class SystemPalette {
+public:
+    explicit SystemPalette(bool dark) : saved_(QApplication::palette())
+    {
+        QPalette p = saved_;
+        p.setColor(QPalette::Window, dark ? QColor(30, 30, 30) : QColor(240, 240, 240));
+        QApplication::setPalette(p);
+    }
+    ~SystemPalette() { QApplication::setPalette(saved_); }
+
+private:
+    QPalette saved_;
+};
 
 } // namespace
 
@@ -115,10 +137,9 @@ private slots:
         QFETCH(ThemeMode, preference);
         QFETCH(ThemeMode, current);
         testing::await(core().mainSetLocalOption(QStringLiteral("theme"), stored));
-        MyTheme::setSystemDarkProbe([systemDark] { return systemDark; });
+        SystemPalette system(systemDark);
         QCOMPARE(MyTheme::getThemeModePreference(), preference);
         QCOMPARE(MyTheme::currentThemeMode(), current);
-        MyTheme::setSystemDarkProbe({});
     }
 
     void mainInstanceStoresAndTellsTheOthers_data()
@@ -136,14 +157,14 @@ private slots:
         QFETCH(QString, stored);
         setInstanceContext({DesktopType::main, std::nullopt, std::nullopt, {}});
         std::optional<ThemeMode> applied;
-        MyTheme::setApplyHook([&](ThemeMode m) { applied = m; });
+        rx::Subscription<std::optional<ThemeMode>> follow(MyTheme::appliedModeState(),
+                                                          [&](const std::optional<ThemeMode>& m) { applied = m; });
         testing::await(core().mainSetLocalOption(QStringLiteral("theme"), QStringLiteral("x")));
         StandinCore::instance().clearJournal();
         testing::await(MyTheme::changeDarkMode(mode));
         QCOMPARE(applied, std::optional<ThemeMode>(mode));
         QCOMPARE(core().mainGetLocalOption(QStringLiteral("theme")), stored);
         QVERIFY(exportsCalled().contains(QStringLiteral("wire_main_change_theme")));
-        MyTheme::setApplyHook({});
     }
 
     void themeEventInASessionWindow_data()
@@ -171,14 +192,14 @@ private slots:
         testing::await(core().mainSetLocalOption(QStringLiteral("theme"), QStringLiteral("kept")));
         StandinCore::instance().clearJournal();
         std::optional<ThemeMode> applied;
-        MyTheme::setApplyHook([&](ThemeMode m) { applied = m; });
+        rx::Subscription<std::optional<ThemeMode>> follow(MyTheme::appliedModeState(),
+                                                          [&](const std::optional<ThemeMode>& m) { applied = m; });
         testing::await(MyTheme::changeDarkMode(*parsed));
         QCOMPARE(applied, parsed);
         // A session window never writes the option nor tells the core.
         QVERIFY(!exportsCalled().contains(QStringLiteral("wire_main_change_theme")));
         QVERIFY(!exportsCalled().contains(QStringLiteral("wire_main_set_local_option")));
         QCOMPARE(core().mainGetLocalOption(QStringLiteral("theme")), QStringLiteral("kept"));
-        MyTheme::setApplyHook({});
     }
 
     void themeEventsArriveThroughTheGlobalStream()
@@ -187,12 +208,12 @@ private slots:
         setInstanceContext({DesktopType::fileTransfer, std::nullopt, std::nullopt, {}});
         registerEventHandler(false);
         QList<ThemeMode> applied;
-        MyTheme::setApplyHook([&](ThemeMode m) { applied << m; });
+        rx::Subscription<std::optional<ThemeMode>> follow(MyTheme::appliedModeState(),
+                                                          [&](const std::optional<ThemeMode>& m) { applied << *m; });
         QVERIFY(StandinCore::instance().injectGlobalEvent("main", R"({"name":"theme","dark":"dark"})") > 0);
         QVERIFY(StandinCore::instance().injectGlobalEvent("main", R"({"name":"theme"})") > 0);
         QVERIFY(StandinCore::instance().injectGlobalEvent("main", R"({"name":"theme","dark":"light"})") > 0);
         QTRY_COMPARE(applied, (QList<ThemeMode>{ThemeMode::dark, ThemeMode::light}));
-        MyTheme::setApplyHook({});
     }
 
     void brightnessChangeFollowsOnlyTheSystemPreference_data()
@@ -211,7 +232,7 @@ private slots:
         testing::await(core().mainSetLocalOption(QStringLiteral("theme"), stored));
         const ThemeMode start = stored == QLatin1String("dark") ? ThemeMode::dark : ThemeMode::light;
         AppWindow w(QString(), new QWidget, start, true);
-        MyTheme::setSystemDarkProbe([] { return true; }); // the system turned dark
+        SystemPalette system(true); // the system turned dark
         StandinCore::instance().clearJournal();
         QEvent change(QEvent::ApplicationPaletteChange);
         QCoreApplication::sendEvent(&w, &change);
@@ -219,7 +240,6 @@ private slots:
         // Only the main instance with the system preference tells the core.
         drainCore();
         QCOMPARE(exportsCalled().contains(QStringLiteral("wire_main_change_theme")), stored.isEmpty());
-        MyTheme::setSystemDarkProbe({});
     }
 
     void themesDifferOnlyWhereTheyShould()

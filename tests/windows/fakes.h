@@ -207,4 +207,12 @@ public:
     }
     int doubleClickTime = 500;
     int getDoubleClickTime() override { return doubleClickTime; }
+    QHash<QString, QString> options;
+    QCoro::Task<QString> mainGetOption(QString key) override
+    {
+        calls << QStringLiteral("mainGetOption %1").arg(key);
+        co_return options.value(key);
+    }
+    bool compatibleUiMode = false;
+    bool useCompatibleUiMode() override { return compatibleUiMode; }
 };

@@ -13,9 +13,11 @@
 #include "desktop_tab_page.h"
 #include "draggable_divider.h"
 #include "refresh_wrapper.h"
-#include "dialog_env.h"
+#include "dialog_port.h"
+#include "fake_dialog_port.h"
 #include "fakes.h"
 #include "overlay_dialog_manager.h"
+#include "shared_registry.h"
 #include "state_global.h"
 #include "windows_runtime.h"
 
@@ -38,6 +40,7 @@ class TestDesktopTab : public QObject {
     std::shared_ptr<FakeKit> kit;
     std::shared_ptr<FakeMainWindow> mainWindow;
     std::shared_ptr<FakeCore> core;
+    std::shared_ptr<FakeDialogPort> dialogs;
     QWidget* host = nullptr;
 
 private slots:
@@ -53,13 +56,12 @@ private slots:
         setInstanceContext({DesktopType::remote, WindowType::RemoteDesktop, 5, {}});
         stateGlobal().setFullscreen(false, false);
         stateGlobal().setMaximized(false);
-        DesktopTab::compatibleUiMode() = [] { return false; };
-        dialogEnv().translate = [](const QString& t) { return t; };
+        dialogs = FakeDialogPort::install();
         host = new QWidget;
         host->resize(900, 600);
         host->show();
         QVERIFY(QTest::qWaitForWindowExposed(host));
-        dialogEnv().rootOverlay = [this] { return host; };
+        dialogs->overlay = host;
     }
 
     void cleanup()
@@ -110,7 +112,7 @@ private slots:
 
     void mainWindowBar()
     {
-        auto* page = new DesktopTabPage(host);
+        auto* page = new DesktopTabPage({}, host);
         page->resize(host->size());
         page->show();
         DesktopTab* bar = page->tabBar();
@@ -131,8 +133,8 @@ private slots:
 
     void compatibleModeHidesTheFrame()
     {
-        DesktopTab::compatibleUiMode() = [] { return true; };
-        auto* page = new DesktopTabPage(host);
+        core->compatibleUiMode = true;
+        auto* page = new DesktopTabPage({}, host);
         page->show();
         QVERIFY(page->tabBar()->bar()->isHidden()); // the main window's bar goes entirely
         QVERIFY(!page->findChild<QWidget*>("tabBarTitle")->isVisibleTo(page));
@@ -223,8 +225,8 @@ private slots:
         QFETCH(QString, button);
         QFETCH(bool, answer);
         QFETCH(QString, stored);
-        OverlayDialogManager dm;
-        closeConfirmDialogManager() = [&dm] { return &dm; };
+        auto dm = std::make_shared<OverlayDialogManager>();
+        rx::SharedRegistry::instance().put(dm);
         QTimer::singleShot(0, [&] {
             auto* box = host->findChild<QCheckBox*>("confirmBox");
             QVERIFY(box && box->isChecked());
@@ -285,7 +287,7 @@ private slots:
         auto c = std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen);
         c->add(tab("A"));
         QString lang = "en";
-        dialogEnv().translate = [&](const QString& t) { return lang == "fr" ? "fr:" + t : t; };
+        dialogs->translation = [&](const QString& t) { return lang == "fr" ? "fr:" + t : t; };
         DesktopTab* view = nullptr;
         auto* wrapper = new RefreshWrapper([&] { return view = new DesktopTab(c, {}); }, host);
         QWidget* page = c->state.value().tabs[0].page;

@@ -1,11 +1,12 @@
 #include "back_interceptors.h"
 
+#include "shared_registry.h"
+
 #include <algorithm>
 
-BackInterceptors& BackInterceptors::instance()
+BackInterceptors& backInterceptors()
 {
-    static BackInterceptors registry;
-    return registry;
+    return *rx::SharedRegistry::instance().putIfAbsent<BackInterceptors>(QString(), [] { return new BackInterceptors; });
 }
 
 void BackInterceptors::add(const QString& name, std::function<bool()> handler)

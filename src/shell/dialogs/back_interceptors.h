@@ -9,8 +9,6 @@
 // sees a back request first.
 class BackInterceptors {
 public:
-    static BackInterceptors& instance();
-
     // A handler answers true when it consumed the request.
     void add(const QString& name, std::function<bool()> handler);
     void remove(const QString& name);
@@ -21,3 +19,6 @@ public:
 private:
     std::vector<std::pair<QString, std::function<bool()>>> entries_;
 };
+
+// The instance's interceptors, kept in its registry.
+BackInterceptors& backInterceptors();

@@ -1,6 +1,6 @@
 #include "dialog_button.h"
 
-#include "dialog_env.h"
+#include "dialog_port.h"
 
 QPushButton* dialogButton(const QString& text, std::function<void()> action, const QIcon& icon,
                           const QString& buttonStyle, bool isOutline)

@@ -9,7 +9,7 @@
 
 #include "custom_alert_dialog.h"
 #include "dialog_button.h"
-#include "dialog_env.h"
+#include "dialog_port.h"
 #include "msg_box_rules.h"
 #include "overlay_dialog_manager.h"
 
@@ -93,10 +93,9 @@ std::shared_ptr<Dialog> msgBox(const QString& sessionId, const QString& type, co
 
     auto submit = [dm, type] {
         dm->dismissAll();
-        auto& env = dialogEnv();
-        const bool portForward = env.isPortForwardInstance && env.isPortForwardInstance();
-        if (!type.contains(QLatin1String("custom")) && !portForward && env.closeConnection)
-            env.closeConnection(std::nullopt);
+        DialogPort& port = dialogPort();
+        if (!type.contains(QLatin1String("custom")) && !port.isPortForwardInstance())
+            port.closeConnection(std::nullopt);
     };
     auto cancel = [dm] { dm->dismissAll(); };
 
@@ -126,8 +125,8 @@ std::shared_ptr<Dialog> msgBox(const QString& sessionId, const QString& type, co
                     button = dialogButton(QStringLiteral("JumpLink"), [link] {
                         // Only web pages are opened; other schemes could
                         // start programs.
-                        if (isOpenableJumpLink(link) && dialogEnv().openUrl)
-                            dialogEnv().openUrl(QUrl(link));
+                        if (isOpenableJumpLink(link))
+                            dialogPort().openUrl(QUrl(link));
                     });
                     break;
                 }

@@ -15,7 +15,7 @@
 #include "busy_spinner.h"
 #include "custom_alert_dialog.h"
 #include "dialog_button.h"
-#include "dialog_env.h"
+#include "dialog_port.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ protected:
     {
         e->accept();
         if (e->button() == Qt::BackButton) {
-            BackInterceptors::instance().dispatch();
+            backInterceptors().dispatch();
             return;
         }
         // A release inside the dialog (its controls ignored it) is no mask click.
@@ -140,7 +140,7 @@ std::shared_ptr<Dialog> OverlayDialogManager::open(Builder builder, ShowOptions 
         if (dialogs_.value(tag) == d) {
             dialogs_.remove(tag);
             order_.removeAll(tag);
-            BackInterceptors::instance().remove(tag);
+            backInterceptors().remove(tag);
         }
         d->complete(result);
     };
@@ -161,7 +161,7 @@ std::shared_ptr<Dialog> OverlayDialogManager::open(Builder builder, ShowOptions 
     entry->raise();
 
     const bool backDismiss = options.backDismiss;
-    BackInterceptors::instance().add(tag, [close, backDismiss] {
+    backInterceptors().add(tag, [close, backDismiss] {
         if (backDismiss)
             close({});
         return true; // the dialog keeps the window from navigating back
@@ -183,7 +183,7 @@ void OverlayDialogManager::dismissByTag(const QString& tag)
 {
     auto d = dialogs_.take(tag);
     order_.removeAll(tag);
-    BackInterceptors::instance().remove(tag);
+    backInterceptors().remove(tag);
     if (d)
         d->complete();
 }
@@ -194,7 +194,7 @@ void OverlayDialogManager::dismissAll()
     QList<std::shared_ptr<Dialog>> open;
     for (const QString& t : tags) {
         open << dialogs_.value(t);
-        BackInterceptors::instance().remove(t);
+        backInterceptors().remove(t);
     }
     dialogs_.clear();
     order_.clear();

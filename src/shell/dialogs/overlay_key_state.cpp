@@ -1,11 +1,10 @@
 #include "overlay_key_state.h"
 
-#include "dialog_env.h"
+#include "dialog_port.h"
 
 QWidget* OverlayKeyState::state() const
 {
     if (overlay_)
         return overlay_;
-    auto& env = dialogEnv();
-    return env.rootOverlay ? env.rootOverlay() : nullptr;
+    return dialogPort().rootOverlay();
 }

@@ -6,7 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "dialog_env.h"
+#include "dialog_port.h"
 #include "dialog_text_field.h"
 
 namespace {

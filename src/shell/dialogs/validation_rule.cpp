@@ -1,6 +1,6 @@
 #include "validation_rule.h"
 
-#include "dialog_env.h"
+#include "dialog_port.h"
 
 namespace {
 bool containsRange(const QString& text, QChar lo, QChar hi)

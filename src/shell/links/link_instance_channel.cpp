@@ -1,5 +1,7 @@
 #include "link_instance_channel.h"
 
+#include "shared_registry.h"
+
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
@@ -13,10 +15,10 @@
 
 #include <utility>
 
-LinkInstanceChannel& LinkInstanceChannel::instance()
+LinkInstanceChannel& linkInstanceChannel()
 {
-    static LinkInstanceChannel channel;
-    return channel;
+    return *rx::SharedRegistry::instance().putIfAbsent<LinkInstanceChannel>(QString(),
+                                                                             [] { return new LinkInstanceChannel; });
 }
 
 QString LinkInstanceChannel::defaultServerName()

@@ -11,7 +11,7 @@
 class LinkInstanceChannel : public QObject {
     Q_OBJECT
 public:
-    static LinkInstanceChannel& instance();
+    LinkInstanceChannel() = default;
 
     // The socket's name for this user and state folder.
     static QString defaultServerName();
@@ -37,7 +37,6 @@ signals:
     void linkReceived(const QStringList& args);
 
 private:
-    LinkInstanceChannel() = default;
     void onConnection();
     void deliver(const QStringList& args);
 
@@ -45,3 +44,6 @@ private:
 
     QPointer<QLocalServer> server_;
 };
+
+// The instance's channel, kept in its registry.
+LinkInstanceChannel& linkInstanceChannel();

@@ -43,7 +43,7 @@ bool argsCarryLink(const QStringList& args)
 QCoro::Task<bool> initUniLinks()
 {
     try {
-        auto& channel = LinkInstanceChannel::instance();
+        auto& channel = linkInstanceChannel();
         if (!channel.isListening()) {
             const QStringList& bootArgs = instanceContext().launchArgs;
             if (argsCarryLink(bootArgs) && LinkInstanceChannel::handOver(bootArgs)) {
@@ -68,7 +68,7 @@ QString uriReceivedLine(const QStringList& args, bool handleByUi)
 
 UniLinksSubscription listenUniLinks(bool handleByUi)
 {
-    auto& channel = LinkInstanceChannel::instance();
+    auto& channel = linkInstanceChannel();
     auto onLink = [handleByUi](const QStringList& args) {
         if (args.isEmpty()) {
             qDebug().noquote() << "A uri was received: it is empty";

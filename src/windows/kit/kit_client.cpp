@@ -2,6 +2,7 @@
 
 #include "kit_error.h"
 #include "kit_native.h"
+#include "kit_vocabulary.h"
 
 #include <QElapsedTimer>
 #include <QLocalSocket>
@@ -17,6 +18,15 @@ KitClient::~KitClient()
 {
     if (socket_)
         socket_->disconnect(this);
+    failPending(QStringLiteral("the window is closing"));
+}
+
+void KitClient::failPending(const QString& why)
+{
+    const auto pending = std::move(pending_);
+    pending_.clear();
+    for (const KitDone& done : pending)
+        done(KitReply::failure(KitError::kWindowGone, why));
 }
 
 bool KitClient::connectTo(const QString& server, int windowId, const QString& token)
@@ -27,9 +37,9 @@ bool KitClient::connectTo(const QString& server, int windowId, const QString& to
         qDebug() << "multi-window kit: cannot reach the main instance:" << socket_->errorString();
         return false;
     }
-    socket_->write(KitCodec::encode({{QStringLiteral("t"), QStringLiteral("hello")},
-                                     {QStringLiteral("windowId"), windowId},
-                                     {QStringLiteral("token"), token}}));
+    socket_->write(KitCodec::encode({{kit::key::type, kit::frame::hello},
+                                     {kit::key::windowId, windowId},
+                                     {kit::key::token, token}}));
     socket_->flush();
     QElapsedTimer clock;
     clock.start();
@@ -37,7 +47,7 @@ bool KitClient::connectTo(const QString& server, int windowId, const QString& to
         QVariantMap frame;
         const auto next = codec_.next(&frame);
         if (next == KitCodec::Next::Frame) {
-            if (frame.value(QStringLiteral("t")).toString() != QLatin1String("welcome"))
+            if (frame.value(kit::key::type).toString() != kit::frame::welcome)
                 return false;
             break;
         }
@@ -59,19 +69,19 @@ bool KitClient::connectTo(const QString& server, int windowId, const QString& to
     return true;
 }
 
-void KitClient::request(const QString& channel, const QString& method, const QVariant& arguments, Done done)
+void KitClient::request(const QString& channel, const QString& method, const QVariant& arguments, KitDone done)
 {
     if (!socket_ || socket_->state() != QLocalSocket::ConnectedState) {
-        done(false, {}, KitError::kNoService, QStringLiteral("not connected to the main instance"));
+        done(KitReply::failure(KitError::kNoService, QStringLiteral("not connected to the main instance")));
         return;
     }
     const qint64 id = ++nextId_;
     pending_.insert(id, std::move(done));
-    socket_->write(KitCodec::encode({{QStringLiteral("t"), QStringLiteral("req")},
-                                     {QStringLiteral("id"), id},
-                                     {QStringLiteral("ch"), channel},
-                                     {QStringLiteral("m"), method},
-                                     {QStringLiteral("a"), arguments}}));
+    socket_->write(KitCodec::encode({{kit::key::type, kit::frame::request},
+                                     {kit::key::id, id},
+                                     {kit::key::channel, channel},
+                                     {kit::key::method, method},
+                                     {kit::key::arguments, arguments}}));
 }
 
 void KitClient::onReadyRead()
@@ -99,28 +109,26 @@ void KitClient::onReadyRead()
 
 void KitClient::onFrame(const QVariantMap& frame)
 {
-    const QString type = frame.value(QStringLiteral("t")).toString();
-    const qint64 id = frame.value(QStringLiteral("id")).toLongLong();
-    if (type == QLatin1String("reply")) {
+    const QString type = frame.value(kit::key::type).toString();
+    const qint64 id = frame.value(kit::key::id).toLongLong();
+    if (type == kit::frame::reply) {
         auto it = pending_.find(id);
         if (it == pending_.end()) {
             qDebug() << "multi-window kit: reply to an unknown call dropped";
             return;
         }
-        Done done = std::move(*it);
+        KitDone done = std::move(*it);
         pending_.erase(it);
-        done(frame.value(QStringLiteral("ok")).toBool(), frame.value(QStringLiteral("v")),
-             frame.value(QStringLiteral("ec")).toString(), frame.value(QStringLiteral("em")).toString());
+        done(KitCodec::replyOf(frame));
         return;
     }
-    if (type == QLatin1String("call") || type == QLatin1String("ctl")) {
+    if (type == kit::frame::call || type == kit::frame::control) {
         QPointer<QLocalSocket> socket = socket_;
-        native_.dispatchLocal(type == QLatin1String("ctl"), frame.value(QStringLiteral("m")).toString(),
-                              frame.value(QStringLiteral("a")),
-                              [socket, id](bool ok, const QVariant& v, const QString& code, const QString& message) {
+        native_.dispatchLocal(type == kit::frame::control, frame.value(kit::key::method).toString(),
+                              frame.value(kit::key::arguments), [socket, id](const KitReply& reply) {
                                   if (!socket || socket->state() != QLocalSocket::ConnectedState)
                                       return;
-                                  socket->write(KitCodec::encode(KitCodec::replyFrame(id, ok, v, code, message)));
+                                  socket->write(KitCodec::encode(KitCodec::replyFrame(id, reply)));
                               });
         return;
     }
@@ -129,9 +137,6 @@ void KitClient::onFrame(const QVariantMap& frame)
 
 void KitClient::onDisconnected()
 {
-    const auto pending = std::move(pending_);
-    pending_.clear();
-    for (const Done& done : pending)
-        done(false, {}, KitError::kWindowGone, QStringLiteral("the main instance has gone"));
+    failPending(QStringLiteral("the main instance has gone"));
     emit lost();
 }

@@ -17,14 +17,14 @@ class KitClient : public QObject {
     Q_OBJECT
 public:
     explicit KitClient(KitNative& native);
+    // Calls still waiting for their answer fail: nothing awaits in vain.
     ~KitClient() override;
 
     // Connects and proves the window id with the one-time token; blocks for
     // at most a few seconds (it runs before the event loop starts).
     bool connectTo(const QString& server, int windowId, const QString& token);
 
-    using Done = std::function<void(bool ok, const QVariant& value, const QString& code, const QString& message)>;
-    void request(const QString& channel, const QString& method, const QVariant& arguments, Done done);
+    void request(const QString& channel, const QString& method, const QVariant& arguments, KitDone done);
 
 signals:
     void lost();
@@ -33,10 +33,11 @@ private:
     void onReadyRead();
     void onFrame(const QVariantMap& frame);
     void onDisconnected();
+    void failPending(const QString& why);
 
     KitNative& native_;
     QLocalSocket* socket_ = nullptr;
     KitCodec codec_;
-    QHash<qint64, Done> pending_;
+    QHash<qint64, KitDone> pending_;
     qint64 nextId_ = 0;
 };

@@ -4,6 +4,8 @@
 #include <QCborValue>
 #include <QtEndian>
 
+#include "kit_vocabulary.h"
+
 QByteArray KitCodec::encode(const QVariantMap& message)
 {
     const QByteArray body = QCborValue::fromVariant(message).toCbor();
@@ -37,16 +39,20 @@ KitCodec::Next KitCodec::next(QVariantMap* out)
     return Next::Frame;
 }
 
-QVariantMap KitCodec::replyFrame(qint64 id, bool ok, const QVariant& value, const QString& code,
-                                 const QString& message)
+QVariantMap KitCodec::replyFrame(qint64 id, const KitReply& reply)
 {
-    QVariantMap f{{QStringLiteral("t"), QStringLiteral("reply")}, {QStringLiteral("id"), id},
-                  {QStringLiteral("ok"), ok}};
-    if (ok) {
-        f.insert(QStringLiteral("v"), value);
+    QVariantMap f{{kit::key::type, kit::frame::reply}, {kit::key::id, id}, {kit::key::ok, reply.ok}};
+    if (reply.ok) {
+        f.insert(kit::key::value, reply.value);
     } else {
-        f.insert(QStringLiteral("ec"), code);
-        f.insert(QStringLiteral("em"), message);
+        f.insert(kit::key::errorCode, reply.errorCode);
+        f.insert(kit::key::errorMessage, reply.errorMessage);
     }
     return f;
+}
+
+KitReply KitCodec::replyOf(const QVariantMap& frame)
+{
+    return {frame.value(kit::key::ok).toBool(), frame.value(kit::key::value),
+            frame.value(kit::key::errorCode).toString(), frame.value(kit::key::errorMessage).toString()};
 }

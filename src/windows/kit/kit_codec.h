@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "kit_reply.h"
+
 // Frames on the kit's local socket: a 4-byte big-endian length followed by a
 // CBOR map. CBOR keeps the channel values apart as the UI expects them (null,
 // booleans, integers, doubles, texts, lists, maps with text keys).
@@ -16,8 +18,9 @@ public:
 
     static QByteArray encode(const QVariantMap& message);
     // The answer to request or call number id.
-    static QVariantMap replyFrame(qint64 id, bool ok, const QVariant& value, const QString& code,
-                                  const QString& message);
+    static QVariantMap replyFrame(qint64 id, const KitReply& reply);
+    // The reply a "reply" frame carries.
+    static KitReply replyOf(const QVariantMap& frame);
 
     // Appends bytes received from the socket.
     void feed(const QByteArray& bytes);

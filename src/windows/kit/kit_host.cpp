@@ -2,6 +2,7 @@
 
 #include "kit_error.h"
 #include "kit_native.h"
+#include "kit_vocabulary.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -59,7 +60,7 @@ QString privateSocketDir()
 int windowIdOf(const QVariant& arguments)
 {
     if (arguments.type() == QVariant::Map)
-        return arguments.toMap().value(QStringLiteral("windowId"), -1).toInt();
+        return arguments.toMap().value(kit::key::windowId, -1).toInt();
     bool ok = false;
     const int id = arguments.toInt(&ok);
     return ok ? id : -1;
@@ -127,20 +128,20 @@ bool KitHost::isConnected(int windowId) const
     return it != children_.end() && it->second.socket;
 }
 
-void KitHost::request(const QString& channel, const QString& method, const QVariant& arguments, Done done)
+void KitHost::request(const QString& channel, const QString& method, const QVariant& arguments, KitDone done)
 {
     resolve(0, channel, method, arguments, std::move(done));
 }
 
 void KitHost::resolve(int fromWindow, const QString& channel, const QString& method, const QVariant& arguments,
-                      Done done)
+                      KitDone done)
 {
     if (channel == windowMessageChannel) {
         const QVariantMap m = arguments.toMap();
         bool ok = false;
         const int target = m.value(QStringLiteral("targetWindowId")).toInt(&ok);
         if (!ok) {
-            done(false, {}, KitError::kBadArguments, QStringLiteral("no targetWindowId"));
+            done(KitReply::failure(KitError::kBadArguments, QStringLiteral("no targetWindowId")));
             return;
         }
         const QVariantMap forwarded{{QStringLiteral("fromWindowId"), fromWindow},
@@ -149,34 +150,29 @@ void KitHost::resolve(int fromWindow, const QString& channel, const QString& met
         return;
     }
     if (channel != multiWindowChannel) {
-        done(false, {}, KitError::kBadArguments, QStringLiteral("unknown channel ") + channel);
+        done(KitReply::failure(KitError::kBadArguments, QStringLiteral("unknown channel ") + channel));
         return;
     }
     if (method == QLatin1String("createWindow")) {
-        QString error;
-        const int id = createWindow(arguments.toString(), &error);
-        if (id > 0)
-            done(true, id, {}, {});
-        else
-            done(false, {}, KitError::kNoService, error);
+        createWindow(arguments.toString(), std::move(done));
         return;
     }
     if (method == QLatin1String("getAllSubWindowIds")) {
         QVariantList ids;
         for (int id : liveWindowIds())
             ids.push_back(id);
-        done(true, ids, {}, {});
+        done(KitReply::success(ids));
         return;
     }
     const int target = windowIdOf(arguments);
     if (target < 0) {
-        done(false, {}, KitError::kBadArguments, method + QStringLiteral(" without a window id"));
+        done(KitReply::failure(KitError::kBadArguments, method + QStringLiteral(" without a window id")));
         return;
     }
     forward(target, true, method, arguments, std::move(done));
 }
 
-void KitHost::forward(int target, bool control, const QString& method, const QVariant& arguments, Done done)
+void KitHost::forward(int target, bool control, const QString& method, const QVariant& arguments, KitDone done)
 {
     if (target == 0) {
         native_.dispatchLocal(control, method, arguments, std::move(done));
@@ -184,15 +180,15 @@ void KitHost::forward(int target, bool control, const QString& method, const QVa
     }
     auto it = children_.find(target);
     if (it == children_.end()) {
-        done(false, {}, KitError::kWindowGone, QStringLiteral("no window ") + QString::number(target));
+        done(KitReply::failure(KitError::kWindowGone, QStringLiteral("no window ") + QString::number(target)));
         return;
     }
     const qint64 routeId = ++nextRoute_;
     routes_.insert(routeId, Route{target, std::move(done)});
-    const QVariantMap frame{{QStringLiteral("t"), control ? QStringLiteral("ctl") : QStringLiteral("call")},
-                            {QStringLiteral("id"), routeId},
-                            {QStringLiteral("m"), method},
-                            {QStringLiteral("a"), arguments}};
+    const QVariantMap frame{{kit::key::type, control ? kit::frame::control : kit::frame::call},
+                            {kit::key::id, routeId},
+                            {kit::key::method, method},
+                            {kit::key::arguments, arguments}};
     Child& child = it->second;
     if (child.socket)
         child.socket->write(KitCodec::encode(frame));
@@ -200,15 +196,16 @@ void KitHost::forward(int target, bool control, const QString& method, const QVa
         child.queued.push_back(frame); // still starting: delivered once it connects
 }
 
-int KitHost::createWindow(const QString& argumentsText, QString* error)
+void KitHost::createWindow(const QString& argumentsText, KitDone done)
 {
     if (!listen()) {
-        *error = QStringLiteral("the multi-window service is not listening");
-        return -1;
+        done(KitReply::failure(KitError::kNoService, QStringLiteral("the multi-window service is not listening")));
+        return;
     }
     const int id = ++lastWindowId_; // never reused, even after the window is gone
     Child child;
     child.token = randomHex(32);
+    child.created = std::move(done);
     auto* process = new QProcess(this);
     process->setProgram(childProgram_);
     process->setArguments({QStringLiteral("multi_window"), QString::number(id)});
@@ -216,20 +213,27 @@ int KitHost::createWindow(const QString& argumentsText, QString* error)
     env.insert(QString::fromLatin1(KitNative::kChildMarker), QStringLiteral("1"));
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::ForwardedChannels);
+    connect(process, &QProcess::started, this, [this, id, argumentsText] { onChildStarted(id, argumentsText); });
     connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             [this, id](int, QProcess::ExitStatus) { onChildFinished(id); });
-    connect(process, &QProcess::errorOccurred, this, [this, id](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart)
-            onChildFinished(id);
+    connect(process, &QProcess::errorOccurred, this, [this, id, process](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart)
+            return;
+        failCreate(id, QStringLiteral("cannot start ") + childProgram_ + QStringLiteral(": ") + process->errorString());
+        onChildFinished(id);
     });
     child.process = process;
-    children_.emplace(id, child);
+    children_.emplace(id, std::move(child));
     process->start();
-    if (!process->waitForStarted(10000)) {
-        *error = QStringLiteral("cannot start ") + childProgram_ + QStringLiteral(": ") + process->errorString();
-        onChildFinished(id);
-        return -1;
-    }
+}
+
+void KitHost::onChildStarted(int windowId, const QString& argumentsText)
+{
+    auto it = children_.find(windowId);
+    if (it == children_.end())
+        return;
+    Child& child = it->second;
+    QProcess* process = child.process;
     // The hand-over goes through the child's standard input: the session
     // arguments may hold a password, and a command line is readable by
     // every user of the machine.
@@ -239,15 +243,25 @@ int KitHost::createWindow(const QString& argumentsText, QString* error)
     process->write(QJsonDocument(handover).toJson(QJsonDocument::Compact) + '\n');
     process->closeWriteChannel();
     QPointer<QProcess> guard = process;
-    QTimer::singleShot(connectTimeoutMs_, this, [this, id, guard] {
-        auto it = children_.find(id);
+    QTimer::singleShot(connectTimeoutMs_, this, [this, windowId, guard] {
+        auto it = children_.find(windowId);
         if (it == children_.end() || it->second.socket || !guard || it->second.process != guard)
             return;
-        qDebug() << "multi-window kit: window" << id << "did not connect, ending it";
+        qDebug() << "multi-window kit: window" << windowId << "did not connect, ending it";
         guard->kill();
-        onChildFinished(id);
+        onChildFinished(windowId);
     });
-    return id;
+    if (KitDone created = std::exchange(child.created, nullptr))
+        created(KitReply::success(windowId));
+}
+
+void KitHost::failCreate(int windowId, const QString& why)
+{
+    auto it = children_.find(windowId);
+    if (it == children_.end())
+        return;
+    if (KitDone created = std::exchange(it->second.created, nullptr))
+        created(KitReply::failure(KitError::kNoService, why));
 }
 
 void KitHost::onNewConnection()
@@ -293,13 +307,13 @@ void KitHost::onReadyRead(QLocalSocket* socket)
 
 void KitHost::onFrame(QLocalSocket* socket, Peer& peer, const QVariantMap& frame)
 {
-    const QString type = frame.value(QStringLiteral("t")).toString();
+    const QString type = frame.value(kit::key::type).toString();
     if (peer.windowId < 0) {
         // The only thing an unproven peer may say is who it is.
-        const int id = frame.value(QStringLiteral("windowId"), -1).toInt();
+        const int id = frame.value(kit::key::windowId, -1).toInt();
         auto it = children_.find(id);
-        const QString token = frame.value(QStringLiteral("token")).toString();
-        if (type != QLatin1String("hello") || it == children_.end() || it->second.socket || token.isEmpty()
+        const QString token = frame.value(kit::key::token).toString();
+        if (type != kit::frame::hello || it == children_.end() || it->second.socket || token.isEmpty()
             || token != it->second.token) {
             drop(socket, QStringLiteral("unproven window id ") + QString::number(id));
             return;
@@ -307,26 +321,25 @@ void KitHost::onFrame(QLocalSocket* socket, Peer& peer, const QVariantMap& frame
         peer.windowId = id;
         it->second.token.clear(); // one use only
         it->second.socket = socket;
-        socket->write(KitCodec::encode({{QStringLiteral("t"), QStringLiteral("welcome")}}));
+        socket->write(KitCodec::encode({{kit::key::type, kit::frame::welcome}}));
         for (const QVariantMap& queued : std::as_const(it->second.queued))
             socket->write(KitCodec::encode(queued));
         it->second.queued.clear();
         emit childConnected(id);
         return;
     }
-    if (type == QLatin1String("req")) {
-        const qint64 callId = frame.value(QStringLiteral("id")).toLongLong();
+    if (type == kit::frame::request) {
+        const qint64 callId = frame.value(kit::key::id).toLongLong();
         QPointer<QLocalSocket> origin = socket;
-        resolve(peer.windowId, frame.value(QStringLiteral("ch")).toString(), frame.value(QStringLiteral("m")).toString(),
-                frame.value(QStringLiteral("a")),
-                [origin, callId](bool ok, const QVariant& v, const QString& code, const QString& message) {
+        resolve(peer.windowId, frame.value(kit::key::channel).toString(), frame.value(kit::key::method).toString(),
+                frame.value(kit::key::arguments), [origin, callId](const KitReply& reply) {
                     if (origin && origin->state() == QLocalSocket::ConnectedState)
-                        origin->write(KitCodec::encode(KitCodec::replyFrame(callId, ok, v, code, message)));
+                        origin->write(KitCodec::encode(KitCodec::replyFrame(callId, reply)));
                 });
         return;
     }
-    if (type == QLatin1String("reply")) {
-        const qint64 routeId = frame.value(QStringLiteral("id")).toLongLong();
+    if (type == kit::frame::reply) {
+        const qint64 routeId = frame.value(kit::key::id).toLongLong();
         auto it = routes_.find(routeId);
         // Only the window a call went to may answer it.
         if (it == routes_.end() || it->target != peer.windowId) {
@@ -335,8 +348,7 @@ void KitHost::onFrame(QLocalSocket* socket, Peer& peer, const QVariantMap& frame
         }
         Route route = std::move(*it);
         routes_.erase(it);
-        route.done(frame.value(QStringLiteral("ok")).toBool(), frame.value(QStringLiteral("v")),
-                   frame.value(QStringLiteral("ec")).toString(), frame.value(QStringLiteral("em")).toString());
+        route.done(KitCodec::replyOf(frame));
         return;
     }
     qDebug() << "multi-window kit: message of unknown type dropped:" << type;
@@ -354,7 +366,8 @@ void KitHost::failRoutesTo(int windowId)
         }
     }
     for (Route& r : failed)
-        r.done(false, {}, KitError::kWindowGone, QStringLiteral("window ") + QString::number(windowId) + QStringLiteral(" has gone"));
+        r.done(KitReply::failure(KitError::kWindowGone,
+                                 QStringLiteral("window ") + QString::number(windowId) + QStringLiteral(" has gone")));
 }
 
 void KitHost::onSocketGone(QLocalSocket* socket)
@@ -386,6 +399,7 @@ void KitHost::onSocketGone(QLocalSocket* socket)
 
 void KitHost::onChildFinished(int windowId)
 {
+    failCreate(windowId, QStringLiteral("the window's process ended before it ran"));
     auto it = children_.find(windowId);
     if (it == children_.end())
         return;
@@ -411,21 +425,27 @@ void KitHost::shutdownChildren()
 {
     std::map<int, Child> children;
     children.swap(children_);
+    const QString why = QStringLiteral("the multi-window service is shutting down");
     for (auto& [id, child] : children) {
+        if (KitDone created = std::exchange(child.created, nullptr))
+            created(KitReply::failure(KitError::kNoService, why));
         if (child.socket)
             child.socket->abort();
         if (QProcess* p = child.process) {
             p->disconnect(this);
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(3000)) {
-                    p->kill();
-                    p->waitForFinished(1000);
-                }
+            if (p->state() == QProcess::NotRunning) {
+                p->deleteLater();
+                continue;
             }
-            delete p;
+            connect(p, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), p, &QObject::deleteLater);
+            p->terminate();
+            // A window that does not end when asked is killed; a window
+            // also ends by itself once its connection is gone.
+            QTimer::singleShot(3000, p, [p] { p->kill(); });
         }
     }
-    for (auto it = routes_.begin(); it != routes_.end();)
-        it = routes_.erase(it);
+    const QList<Route> pending = routes_.values();
+    routes_.clear();
+    for (const Route& r : pending)
+        r.done(KitReply::failure(KitError::kWindowGone, why));
 }

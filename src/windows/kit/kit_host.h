@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit_codec.h"
+#include "kit_reply.h"
 
 #include <QHash>
 #include <QList>
@@ -32,16 +33,18 @@ public:
     // its process is ended and the calls waiting for it fail.
     void setConnectTimeout(int ms) { connectTimeoutMs_ = ms; }
 
-    using Done = std::function<void(bool ok, const QVariant& value, const QString& code, const QString& message)>;
     // A request made by this instance (window 0).
-    void request(const QString& channel, const QString& method, const QVariant& arguments, Done done);
+    void request(const QString& channel, const QString& method, const QVariant& arguments, KitDone done);
 
     // Ids of the session windows whose process still runs, in creation order.
     QList<int> liveWindowIds() const;
     qint64 childPid(int windowId) const;
     bool isConnected(int windowId) const;
 
-    // Ends every child process (also done when the application quits).
+    // Ends every child process (also done when the application quits):
+    // each is asked to end and killed if it has not within three seconds,
+    // without waiting on the event loop. Every call still waiting for an
+    // answer fails, so nothing awaits in vain.
     void shutdownChildren();
 
 signals:
@@ -54,6 +57,7 @@ private:
         QProcess* process = nullptr;
         QPointer<QLocalSocket> socket;
         QList<QVariantMap> queued; // frames waiting for the child to connect
+        KitDone created;           // the createWindow request, until the process runs
     };
     struct Peer {
         KitCodec codec;
@@ -61,13 +65,16 @@ private:
     };
     struct Route {
         int target = -1;
-        Done done;
+        KitDone done;
     };
 
     void resolve(int fromWindow, const QString& channel, const QString& method, const QVariant& arguments,
-                 Done done);
-    void forward(int target, bool control, const QString& method, const QVariant& arguments, Done done);
-    int createWindow(const QString& argumentsText, QString* error);
+                 KitDone done);
+    void forward(int target, bool control, const QString& method, const QVariant& arguments, KitDone done);
+    // Answers done with the new window's id once its process runs.
+    void createWindow(const QString& argumentsText, KitDone done);
+    void onChildStarted(int windowId, const QString& argumentsText);
+    void failCreate(int windowId, const QString& why);
     void onNewConnection();
     void onReadyRead(QLocalSocket* socket);
     void onFrame(QLocalSocket* socket, Peer& peer, const QVariantMap& frame);

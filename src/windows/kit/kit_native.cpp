@@ -23,18 +23,17 @@
 
 namespace {
 
-QCoro::Task<> runHandler(KitChannel::IncomingHandler handler, QString method, QVariant arguments,
-                         KitNative::Done done)
+QCoro::Task<> runHandler(KitChannel::IncomingHandler handler, QString method, QVariant arguments, KitDone done)
 {
     try {
         const QVariant v = co_await handler(method, arguments);
-        done(true, v, {}, {});
+        done(KitReply::success(v));
     } catch (const KitError& e) {
-        done(false, {}, e.code(), e.message());
+        done(KitReply::failure(e.code(), e.message()));
     } catch (const std::exception& e) {
-        done(false, {}, QString::fromLatin1(KitError::kHandlerFailed), QString::fromLocal8Bit(e.what()));
+        done(KitReply::failure(QString::fromLatin1(KitError::kHandlerFailed), QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        done(false, {}, QString::fromLatin1(KitError::kHandlerFailed), QStringLiteral("unknown error"));
+        done(KitReply::failure(QString::fromLatin1(KitError::kHandlerFailed), QStringLiteral("unknown error")));
     }
 }
 
@@ -51,7 +50,7 @@ KitNative::KitNative()
     binding_.onEvent = [this](const QString& name) {
         dispatchLocal(false, QStringLiteral("onEvent"),
                       QVariantMap{{QStringLiteral("arguments"), QVariantMap{{QStringLiteral("eventName"), name}}}},
-                      [](bool, const QVariant&, const QString&, const QString&) {});
+                      [](const KitReply&) {});
     };
 }
 
@@ -138,20 +137,17 @@ KitPendingReply* KitNative::request(const QString& channel, const QString& metho
 {
     auto* reply = new KitPendingReply;
     QPointer<KitPendingReply> guard = reply;
-    auto done = [guard](bool ok, const QVariant& v, const QString& code, const QString& message) {
-        if (!guard)
-            return;
-        if (ok)
-            guard->succeed(v);
-        else
-            guard->fail(code, message);
+    auto done = [guard](const KitReply& r) {
+        if (guard)
+            guard->finish(r);
     };
     if (mode_ == Mode::Child)
         client_->request(channel, method, arguments, done);
     else if (ensureHost())
         host_->request(channel, method, arguments, done);
     else
-        done(false, {}, QString::fromLatin1(KitError::kNoService), QStringLiteral("the multi-window service is not running"));
+        done(KitReply::failure(QString::fromLatin1(KitError::kNoService),
+                               QStringLiteral("the multi-window service is not running")));
     return reply;
 }
 
@@ -160,9 +156,10 @@ QCoro::Task<QVariant> KitNative::invoke(QString channel, QString method, QVarian
     std::unique_ptr<KitPendingReply> reply(request(channel, method, arguments));
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &KitPendingReply::finished);
-    if (!reply->ok())
-        throw KitError(reply->errorCode(), reply->errorMessage());
-    co_return reply->value();
+    const KitReply& r = reply->reply();
+    if (!r.ok)
+        throw KitError(r.errorCode, r.errorMessage);
+    co_return r.value;
 }
 
 void KitNative::setIncomingHandler(IncomingHandler handler)
@@ -170,18 +167,18 @@ void KitNative::setIncomingHandler(IncomingHandler handler)
     handler_ = std::move(handler);
 }
 
-void KitNative::dispatchLocal(bool control, const QString& method, const QVariant& arguments, Done done)
+void KitNative::dispatchLocal(bool control, const QString& method, const QVariant& arguments, KitDone done)
 {
     if (control) {
         try {
-            done(true, binding_.apply(method, arguments), {}, {});
+            done(KitReply::success(binding_.apply(method, arguments)));
         } catch (const KitError& e) {
-            done(false, {}, e.code(), e.message());
+            done(KitReply::failure(e.code(), e.message()));
         }
         return;
     }
     if (!handler_) {
-        done(false, {}, QString::fromLatin1(KitError::kNoHandler), QStringLiteral("no handler for ") + method);
+        done(KitReply::failure(QString::fromLatin1(KitError::kNoHandler), QStringLiteral("no handler for ") + method));
         return;
     }
     runHandler(handler_, method, arguments, std::move(done));

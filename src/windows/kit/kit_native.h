@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit_channel.h"
+#include "kit_reply.h"
 #include "kit_window_binding.h"
 
 #include <QObject>
@@ -58,9 +59,8 @@ public:
     // Callback form of invoke; the reply is owned by the caller.
     KitPendingReply* request(const QString& channel, const QString& method, const QVariant& arguments);
 
-    using Done = std::function<void(bool ok, const QVariant& value, const QString& code, const QString& message)>;
     // A call or control request addressed to this instance.
-    void dispatchLocal(bool control, const QString& method, const QVariant& arguments, Done done);
+    void dispatchLocal(bool control, const QString& method, const QVariant& arguments, KitDone done);
 
     // Name of the variable that marks a process started by the kit.
     static constexpr const char* kChildMarker = "VANTIRO_KIT_CHILD";

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
-#include <QVariant>
+
+#include "kit_reply.h"
 
 // One outstanding kit request. Finishes exactly once, with a value or an
 // error code and message.
@@ -12,29 +12,14 @@ public:
     using QObject::QObject;
 
     bool isFinished() const { return finished_; }
-    bool ok() const { return ok_; }
-    const QVariant& value() const { return value_; }
-    const QString& errorCode() const { return errorCode_; }
-    const QString& errorMessage() const { return errorMessage_; }
+    const KitReply& reply() const { return reply_; }
 
-    void succeed(const QVariant& v)
+    void finish(const KitReply& reply)
     {
         if (finished_)
             return;
         finished_ = true;
-        ok_ = true;
-        value_ = v;
-        emit finished();
-    }
-
-    void fail(const QString& code, const QString& message)
-    {
-        if (finished_)
-            return;
-        finished_ = true;
-        ok_ = false;
-        errorCode_ = code;
-        errorMessage_ = message;
+        reply_ = reply;
         emit finished();
     }
 
@@ -43,8 +28,5 @@ signals:
 
 private:
     bool finished_ = false;
-    bool ok_ = false;
-    QVariant value_;
-    QString errorCode_;
-    QString errorMessage_;
+    KitReply reply_;
 };

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+#include "window_services.h"
+
+// The instance's own window (main window, connection manager, installer):
+// what the start-up sequences and the tray do with it, and the port through
+// which the window logic drives it. The one owner of that window: its close
+// prevention, placement and state live here only.
+class WindowManager : public MainWindowPort {
+public:
+    void attach(QWidget* window);
+    // The attached window; before one is attached, the kit's window of this
+    // instance, else the first top-level window. Calls made while there is
+    // none are ignored.
+    QWidget* window() const;
+
+    // With closing prevented a close request runs the close handling
+    // instead (the main window hides).
+    void setPreventClose(bool prevent) override { preventClose_ = prevent; }
+    bool isPreventClose() const { return preventClose_; }
+    std::function<void()> onCloseRequest;
+
+    bool isMaximized() override;
+    bool isMinimized() override;
+    bool isVisible() const;
+    void maximize() override;
+    void unmaximize() override;
+    void minimize() override;
+    // Takes the window out of the minimised state, keeping the others.
+    void restore() override;
+    // A minimised window comes back in its normal state.
+    void show() override;
+    void hide() override;
+    void focus() override;
+    void close() override;
+    void startDragging() override;
+    QRectF frame() override;
+    void setSize(QSizeF size) override;
+    void setPosition(QPointF position) override;
+    // Centres the window's frame on the work area of its screen.
+    void center() override;
+    QList<QRectF> screenFrames() override;
+
+    void setTitle(const QString& title);
+    void setOpacity(double opacity);
+    double opacity() const;
+    void setResizable(bool resizable);
+    void setSkipTaskbar(bool skip);
+    void setFixedLogicalSize(QSize size);
+    // Places the window at size in the top-right corner of its screen.
+    void alignTopRight(QSize size);
+
+private:
+    QPointer<QWidget> window_;
+    bool preventClose_ = false;
+};
+
+// The instance's one WindowManager, kept in the instance's registry.
+WindowManager& windowManager();
+std::shared_ptr<WindowManager> sharedWindowManager();

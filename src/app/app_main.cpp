@@ -313,7 +313,7 @@ QCoro::Task<> runConnectionManagerScreen(bool hide)
 {
     runApp(QString(), [] { return new DesktopServerPage; }, MyTheme::currentThemeMode(), false);
     qApp->setQuitOnLastWindowClosed(false);
-    gFFI->serverModel->startHidden = hide;
+    gFFI->serverModel->hideCm = hide;
     if (hide)
         co_await hideCmWindow(true);
     else

@@ -1,9 +1,49 @@
 #include "ffi.h"
 
-FFI::FFI(bool mainInstance, QUuid id)
-    : sessionId(id)
-    , abModel(std::make_unique<AbModel>(mainInstance))
-    , serverModel(std::make_unique<ServerModel>())
-    , peerTabModel(std::make_unique<PeerTabModel>())
+#include "ffi_server_core_port.h"
+#include "platform_ffi.h"
+
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
+namespace {
+
+QString translateText(const QString& key)
 {
+    return platformFFI().translate(key, localeName());
+}
+
+ServerModel::Services serverServices(std::shared_ptr<ServerCorePort> core)
+{
+    ServerModel::Services s;
+    s.core = std::move(core);
+    s.sleep = [](int ms) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(ms)); };
+    s.translate = translateText;
+    return s;
+}
+
+ChatModel::Services chatServices(std::shared_ptr<ServerCorePort> core)
+{
+    ChatModel::Services s;
+    s.core = std::move(core);
+    s.translate = translateText;
+    return s;
+}
+
+} // namespace
+
+FFI::FFI(bool mainInstance, QUuid id) :
+    sessionId(id),
+    abModel(std::make_unique<AbModel>(mainInstance)),
+    peerTabModel(std::make_unique<PeerTabModel>())
+{
+    const auto core = std::make_shared<FfiServerCorePort>();
+    serverModel = std::make_unique<ServerModel>(serverServices(core));
+    chatModel = std::make_unique<ChatModel>(sessionId, chatServices(core));
+    cmFileModel = std::make_unique<CmFileModel>();
+    serverModel->setChatModel(chatModel.get());
+    chatModel->setServerModel(serverModel.get());
+    cmFileModel->setServerModel(serverModel.get());
+    cmFileModel->setChatModel(chatModel.get());
 }

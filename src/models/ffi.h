@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ab_model.h"
+#include "chat_model.h"
+#include "cm_file_model.h"
 #include "peer_tab_model.h"
 #include "server_model.h"
 #include "user_model.h"
@@ -12,7 +14,7 @@
 // The aggregate of one session's models, and each instance's global one,
 // which starts no session but still carries a random session id. It holds
 // the models the window shell needs so far; the session models (frames,
-// cursor, canvas, input, chat, files) join it with the remote-session work.
+// cursor, canvas, input, files) join it with the remote-session work.
 class FFI {
 public:
     explicit FFI(bool mainInstance, QUuid sessionId = QUuid::createUuid());
@@ -21,6 +23,8 @@ public:
     std::unique_ptr<AbModel> abModel;
     UserModel userModel;
     std::unique_ptr<ServerModel> serverModel;
+    std::unique_ptr<ChatModel> chatModel;
+    std::unique_ptr<CmFileModel> cmFileModel;
     std::unique_ptr<PeerTabModel> peerTabModel;
 };
 

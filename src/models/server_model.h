@@ -1,21 +1,121 @@
 #pragma once
 
+#include "client.h"
+#include "desktop_tab_controller.h"
+#include "id_text_editing_controller.h"
 #include "observable.h"
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
-// This device's incoming-connection service as the UI sees it. For now it
-// carries the flags the connection-manager start sets; the 500 ms status
-// poll, the client list and the showing and hiding of the connection
-// manager's window come with the incoming-connections work.
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ChatModel;
+class QWidget;
+class ServerCorePort;
+class ServerWindowPort;
+
+// This device's side of remote access: its ID and the password others
+// connect with, the verification method and approval mode kept in the
+// core's options, the start and stop of the service, and the incoming
+// clients with one tab each. Views rebuild on changed().
 class ServerModel : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    // What the model reaches outside itself. `sleep` waits that many
+    // milliseconds (tests answer at once); `installEventListener` makes the
+    // owning session's dispatcher the instance's fallback event handler.
+    struct Services {
+        std::shared_ptr<ServerCorePort> core;
+        std::function<QCoro::Task<>(int ms)> sleep;
+        std::function<void()> installEventListener;
+        std::function<void()> releaseKeepAwake;
+        std::function<QString(const QString&)> translate;
+    };
 
-    // Set from "--hide": a new client does not show the window.
-    bool startHidden = false;
-    rx::Observable<QString> serverId;
-    int clientCount() const { return 0; }
+    // With `poll`, one poll runs once the core reports its options synced
+    // and then every 500 ms.
+    explicit ServerModel(Services services, bool poll = true, QObject* parent = nullptr);
+    ~ServerModel() override;
+
+    // Set from "--hide": arrivals neither show nor raise the window.
+    bool hideCm = false;
+    bool showElevation = false;
+    int statusNum = 0;
+    QString temporaryPasswordLength;
+    QString approveMode;
+    int emptyTicks = 0;
+    IDTextEditingController serverId;
+    rx::Observable<QString> serverPasswd;
+    std::shared_ptr<DesktopTabController> tabController = std::make_shared<DesktopTabController>(DesktopTabType::cm);
+    std::vector<std::shared_ptr<Client>> clients;
+
+    // The connection-manager instance binds its window; only then does the
+    // poll check the client list and do the handlers move the window.
+    void bindConnectionManager(std::shared_ptr<ServerWindowPort> window);
+    bool isConnectionManager() const { return bool(window_); }
+    ServerWindowPort* window() const { return window_.get(); }
+    // The page's card of a client, put into the client's tab.
+    std::function<QWidget*(std::shared_ptr<Client>)> cardBuilder;
+    void setChatModel(ChatModel* chat) { chat_ = chat; }
+
+    QString verificationMethod() const;
+    QCoro::Task<> setVerificationMethod(QString method);
+    QCoro::Task<bool> setPermanentPassword(QString password);
+    QCoro::Task<> fetchID();
+    QCoro::Task<> updatePasswordModel();
+    QCoro::Task<> startService();
+    QCoro::Task<> stopService();
+
+    // One poll; a poll that is still waiting for the core makes this one a
+    // no-op, so slow answers do not pile up polls.
+    QCoro::Task<> poll();
+
+    QCoro::Task<> updateClientState();
+    QCoro::Task<> checkClientList();
+    void addConnection(const QVariantMap& event);
+    void onClientRemove(const QVariantMap& event);
+    void updateVoiceCallState(const QVariantMap& event);
+    void setShowElevation(bool show);
+    void sendLoginResponse(const std::shared_ptr<Client>& client, bool res);
+    void switchKeyboard(const std::shared_ptr<Client>& client);
+    void jumpTo(int id);
+    QCoro::Task<> closeAll();
+
+    std::shared_ptr<Client> clientById(int id) const;
+    int indexOfClient(int id) const;
+
+    // The pending 3-second minimise after an authorised arrival. Pointer
+    // activity in the window cancels it.
+    bool cmHiddenTimerPending() const { return cmHiddenTimer_.isActive(); }
+    void cancelCmHiddenTimer();
+    void setCmHiddenDelay(int ms) { cmHiddenTimer_.setInterval(ms); }
+
+    void notifyListeners() { emit changed(); }
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<> pollOnce();
+    QCoro::Task<> firstPoll();
+    void addTab(const std::shared_ptr<Client>& client);
+    void removeClientAt(int index);
+    void showWindowUnlessHidden();
+    void hideWindow();
+
+    Services services_;
+    std::shared_ptr<ServerWindowPort> window_;
+    ChatModel* chat_ = nullptr;
+    QString verificationMethod_;
+    QTimer pollTimer_;
+    QTimer cmHiddenTimer_;
+    bool polling_ = false;
+    // Guards the detached steps that outlive a call (next-turn actions).
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

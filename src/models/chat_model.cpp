@@ -1,0 +1,319 @@
+#include "chat_model.h"
+
+#include "desktop_tab_controller.h"
+#include "pressed_keys.h"
+#include "run_detached.h"
+#include "server_core_port.h"
+#include "server_model.h"
+#include "server_window_port.h"
+
+#include <QTimer>
+#include <QtDebug>
+
+namespace {
+
+constexpr QSize kCmSize {300, 490};
+constexpr QSize kCmWithSidePageSize {700, 490};
+constexpr QPoint kChatWindowPos {20, 80};
+constexpr QSize kChatWindowSize {320, 400};
+
+ChatUser makeMe(const ChatModel::Services& s)
+{
+    const QString me = QStringLiteral("Me");
+    return ChatUser {QUuid::createUuid().toString(QUuid::WithoutBraces), s.translate ? s.translate(me) : me};
+}
+
+} // namespace
+
+ChatModel::ChatModel(QUuid id, Services services, QObject* parent) :
+    QObject(parent),
+    sessionId(id),
+    me(makeMe(services)),
+    services_(std::move(services))
+{
+    if (!services_.now)
+        services_.now = [] { return QDateTime::currentDateTime(); };
+}
+
+ChatModel::~ChatModel()
+{
+    *alive_ = false;
+}
+
+int ChatModel::indexOf(const MessageKey& key) const
+{
+    for (size_t i = 0; i < messages_.size(); ++i) {
+        if (messages_[i].first == key)
+            return int(i);
+    }
+    return -1;
+}
+
+const MessageBody* ChatModel::messages(const MessageKey& key) const
+{
+    const int i = indexOf(key);
+    return i < 0 ? nullptr : &messages_[size_t(i)].second;
+}
+
+bool ChatModel::handleInputKey(int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    if (textController.value().isEmpty())
+        return true;
+    if (services_.keys && services_.keys->isLeftShiftDown())
+        return false;
+    ChatMessage message;
+    message.text = textController.value();
+    message.author = me;
+    message.createdAt = services_.now();
+    send(message);
+    textController.set(QString());
+    return true;
+}
+
+void ChatModel::send(ChatMessage message)
+{
+    const QString text = message.text.trimmed();
+    if (text.isEmpty())
+        return;
+    message.text = text;
+    insertMessage(currentKey, message);
+    if (services_.core) {
+        if (currentKey.connId == clientModeID)
+            runDetached(services_.core->sessionSendChat(sessionId, text), QStringLiteral("sessionSendChat"));
+        else
+            runDetached(services_.core->cmSendChat(currentKey.connId, text), QStringLiteral("cmSendChat"));
+    }
+    notifyListeners();
+    requestChatInputFocus();
+}
+
+void ChatModel::insertMessage(const MessageKey& key, const ChatMessage& message)
+{
+    updateConnIdOfKey(key);
+    int i = indexOf(key);
+    if (i < 0) {
+        messages_.emplace_back(key, MessageBody {message.author, {}});
+        i = int(messages_.size()) - 1;
+    }
+    messages_[size_t(i)].second.insert(message);
+}
+
+void ChatModel::updateConnIdOfKey(const MessageKey& key)
+{
+    const int i = indexOf(key);
+    if (i >= 0 && messages_[size_t(i)].first.connId != key.connId) {
+        MessageBody body = std::move(messages_[size_t(i)].second);
+        messages_.erase(messages_.begin() + i);
+        messages_.emplace_back(key, std::move(body));
+    }
+    if (currentKey == key || currentKey.peerId.isEmpty())
+        currentKey = key;
+}
+
+void ChatModel::changeCurrentKey(const MessageKey& key)
+{
+    updateConnIdOfKey(key);
+    QString name;
+    if (key.isOut()) {
+        if (services_.peerUserName)
+            name = services_.peerUserName();
+    } else if (server_) {
+        for (const auto& c : server_->clients) {
+            if (c->peerId == key.peerId) {
+                name = c->name;
+                break;
+            }
+        }
+    }
+    const int i = indexOf(key);
+    if (i < 0)
+        messages_.emplace_back(key, MessageBody {ChatUser {key.peerId, name}, {}});
+    else if (!name.isEmpty())
+        messages_[size_t(i)].second.chatUser.firstName = name;
+    currentKey = key;
+    notifyListeners();
+}
+
+std::optional<ChatUser> ChatModel::currentUser() const
+{
+    const MessageBody* body = messages(currentKey);
+    if (!body)
+        return std::nullopt;
+    return body->chatUser;
+}
+
+QCoro::Task<> ChatModel::receive(int id, QString text)
+{
+    if (text.isEmpty())
+        co_return;
+    const auto alive = alive_;
+    ServerWindowPort* window = server_ ? server_->window() : nullptr;
+    if (isConnManager && window) {
+        co_await window->showCmWindow();
+        if (!*alive)
+            co_return;
+    }
+    QString peerId;
+    if (id == clientModeID) {
+        if (services_.peerId)
+            peerId = services_.peerId();
+    } else if (server_) {
+        if (const auto c = server_->clientById(id))
+            peerId = c->peerId;
+    }
+    if (peerId.isEmpty()) {
+        qDebug() << "Failed to receive msg, peerId is null";
+        co_return;
+    }
+    const MessageKey key {peerId, id};
+    co_await showChatPage(key);
+    if (!*alive)
+        co_return;
+
+    ChatUser author;
+    if (id == clientModeID) {
+        author = ChatUser {peerId, services_.peerUserName ? services_.peerUserName() : QString()};
+        if (const auto tabs = services_.windowTabs ? services_.windowTabs() : nullptr) {
+            const int index = tabs->indexOf(peerId);
+            const bool notSelected = index >= 0 && index != tabs->state.value().selected;
+            const bool maximized = services_.isWindowMaximized ? co_await services_.isWindowMaximized() : false;
+            if (!*alive)
+                co_return;
+            if (maximized) {
+                if (services_.bringWindowOnTop)
+                    runDetached(services_.bringWindowOnTop(), QStringLiteral("windowOnTop"));
+                if (notSelected)
+                    tabs->jumpTo(index);
+            } else if (notSelected && services_.raiseUnreadCount) {
+                services_.raiseUnreadCount();
+            }
+        }
+    } else {
+        const auto client = server_ ? server_->clientById(id) : nullptr;
+        if (!client) {
+            qDebug() << "Failed to receive msg, client is null";
+            co_return;
+        }
+        if (window)
+            runDetached(window->windowOnTop(std::nullopt), QStringLiteral("windowOnTop"));
+        const auto& st = server_->tabController->state.value();
+        const bool selected = st.selected >= 0 && st.selected < int(st.tabs.size()) && st.tabs[size_t(st.selected)].key == QString::number(id);
+        const bool focused = inputHasFocus && inputHasFocus();
+        if (selected || !focused)
+            server_->jumpTo(id);
+        else
+            client->unreadChatCount.set(client->unreadChatCount.value() + 1);
+        author = ChatUser {client->peerId, client->name};
+    }
+    ChatMessage message;
+    message.text = text;
+    message.author = author;
+    message.createdAt = services_.now();
+    insertMessage(key, message);
+    if (id == clientModeID || currentKey.peerId.isEmpty())
+        currentKey = key;
+    notifyListeners();
+}
+
+QCoro::Task<> ChatModel::showChatPage(MessageKey key)
+{
+    if (isConnManager) {
+        if (!isShowCMSidePage_)
+            co_await toggleCMChatPage(key);
+    } else if (!chatWindowShown_) {
+        toggleChatOverlay();
+    }
+}
+
+QCoro::Task<> ChatModel::toggleCMChatPage(MessageKey key)
+{
+    if (currentKey != key || currentKey.connId != key.connId)
+        changeCurrentKey(key);
+    co_await toggleCMSidePage();
+}
+
+QCoro::Task<> ChatModel::toggleCMSidePage()
+{
+    ServerWindowPort* window = server_ ? server_->window() : nullptr;
+    if (isShowCMSidePage_) {
+        isShowCMSidePage_ = false;
+        notifyListeners();
+        if (window)
+            window->showAtTopRight(kCmSize);
+    } else {
+        requestChatInputFocus();
+        if (window)
+            window->showAtTopRight(kCmWithSidePageSize);
+        isShowCMSidePage_ = true;
+        notifyListeners();
+    }
+    co_return;
+}
+
+void ChatModel::requestChatInputFocus()
+{
+    const auto alive = alive_;
+    QTimer::singleShot(100, this, [this, alive] {
+        if (*alive && focusInput)
+            focusInput();
+    });
+}
+
+void ChatModel::toggleChatOverlay(std::optional<QPoint> chatInitPos)
+{
+    if (!chatWindowShown_)
+        showChatWindowOverlay(chatInitPos);
+    else
+        hideChatWindowOverlay();
+}
+
+void ChatModel::showChatWindowOverlay(std::optional<QPoint> chatInitPos)
+{
+    if (chatWindowShown_)
+        return;
+    isWindowFocus.set(true);
+    if (setMiddleBlocked)
+        setMiddleBlocked(true);
+    if (!insertChatWindow || !insertChatWindow(chatInitPos.value_or(kChatWindowPos), kChatWindowSize))
+        return;
+    chatWindowShown_ = true;
+    requestChatInputFocus();
+}
+
+void ChatModel::hideChatWindowOverlay()
+{
+    if (!chatWindowShown_)
+        return;
+    if (setMiddleBlocked)
+        setMiddleBlocked(false);
+    if (removeChatWindow)
+        removeChatWindow();
+    chatWindowShown_ = false;
+}
+
+void ChatModel::setChatWindowPosition(QPoint)
+{
+    notifyListeners();
+}
+
+void ChatModel::resetClientMode()
+{
+    for (auto& [key, body] : messages_) {
+        if (key.isOut())
+            body.clear();
+    }
+}
+
+void ChatModel::close()
+{
+    hideChatWindowOverlay();
+    notifyListeners();
+}
+
+void ChatModel::onVoiceCallIncoming()
+{
+    if (isConnManager)
+        voiceCallStatus.set(VoiceCallStatus::incoming);
+}

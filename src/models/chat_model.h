@@ -1,0 +1,122 @@
+#pragma once
+
+#include "chat_message.h"
+#include "message_body.h"
+#include "message_key.h"
+#include "observable.h"
+#include "voice_call_status.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QSize>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class DesktopTabController;
+class PressedKeys;
+class ServerCorePort;
+class ServerModel;
+
+// The text chat of one session aggregate, for both sides: the controlling
+// side's one conversation (connection id clientModeID) in a remote window,
+// and one conversation per incoming client in the connection manager.
+// Views rebuild on changed().
+class ChatModel : public QObject {
+    Q_OBJECT
+public:
+    // What the model reaches outside itself; every function may be absent.
+    struct Services {
+        std::shared_ptr<ServerCorePort> core;
+        std::shared_ptr<PressedKeys> keys;
+        std::function<QString(const QString&)> translate;
+        std::function<QDateTime()> now;
+        // The owning session: its peer and the peer's user name.
+        std::function<QString()> peerId;
+        std::function<QString()> peerUserName;
+        // The remote window around the session (client mode only).
+        std::function<std::shared_ptr<DesktopTabController>()> windowTabs;
+        std::function<QCoro::Task<bool>()> isWindowMaximized;
+        std::function<QCoro::Task<>()> bringWindowOnTop;
+        std::function<void()> raiseUnreadCount;
+    };
+
+    ChatModel(QUuid sessionId, Services services, QObject* parent = nullptr);
+    ~ChatModel() override;
+
+    const QUuid sessionId;
+    const ChatUser me;
+    bool isConnManager = false;
+    rx::RxBool isWindowFocus {true};
+    rx::Observable<VoiceCallStatus> voiceCallStatus {VoiceCallStatus::notStarted};
+    // The text of the chat input.
+    rx::Observable<QString> textController;
+    MessageKey currentKey;
+
+    void setServerModel(ServerModel* server) { server_ = server; }
+
+    // The chat input's key rule; true when the key was taken (Enter sends
+    // unless the left Shift key is held, which makes a new line).
+    bool handleInputKey(int key);
+
+    void send(ChatMessage message);
+    void insertMessage(const MessageKey& key, const ChatMessage& message);
+    void updateConnIdOfKey(const MessageKey& key);
+    void changeCurrentKey(const MessageKey& key);
+    QCoro::Task<> receive(int id, QString text);
+    std::optional<ChatUser> currentUser() const;
+    // The conversation under key, or null.
+    const MessageBody* messages(const MessageKey& key) const;
+    const std::vector<std::pair<MessageKey, MessageBody>>& conversations() const { return messages_; }
+
+    QCoro::Task<> showChatPage(MessageKey key);
+    QCoro::Task<> toggleCMChatPage(MessageKey key);
+    QCoro::Task<> toggleCMSidePage();
+    bool isShowCMSidePage() const { return isShowCMSidePage_; }
+    void requestChatInputFocus();
+
+    // The draggable chat window over a remote view; the remote page binds
+    // where it goes.
+    void toggleChatOverlay(std::optional<QPoint> chatInitPos = std::nullopt);
+    void showChatWindowOverlay(std::optional<QPoint> chatInitPos);
+    void hideChatWindowOverlay();
+    bool chatWindowShown() const { return chatWindowShown_; }
+    std::function<bool(QPoint position, QSize size)> insertChatWindow;
+    std::function<void()> removeChatWindow;
+    std::function<void(bool blocked)> setMiddleBlocked;
+    void setChatWindowPosition(QPoint position);
+
+    // Bound by the chat page: whether the input holds the focus, and giving
+    // it the focus.
+    std::function<bool()> inputHasFocus;
+    std::function<void()> focusInput;
+
+    void resetClientMode();
+    void close();
+
+    void onVoiceCallWaiting() { voiceCallStatus.set(VoiceCallStatus::waitingForResponse); }
+    void onVoiceCallStarted() { voiceCallStatus.set(VoiceCallStatus::connected); }
+    void onVoiceCallClosed() { voiceCallStatus.set(VoiceCallStatus::notStarted); }
+    void onVoiceCallIncoming();
+
+    void notifyListeners() { emit changed(); }
+
+signals:
+    void changed();
+
+private:
+    int indexOf(const MessageKey& key) const;
+
+    Services services_;
+    ServerModel* server_ = nullptr;
+    std::vector<std::pair<MessageKey, MessageBody>> messages_;
+    bool isShowCMSidePage_ = false;
+    bool chatWindowShown_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,150 @@
+#include "cm_file_model.h"
+
+#include "chat_model.h"
+#include "client.h"
+#include "server_model.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QtDebug>
+
+namespace {
+
+constexpr qint64 kSpeedIntervalMs = 1000;
+
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+} // namespace
+
+CmFileModel::CmFileModel(std::function<qint64()> clockMs, QObject* parent) :
+    QObject(parent),
+    clockMs_(clockMs ? std::move(clockMs) : monotonicMs)
+{
+}
+
+CmFileModel::~CmFileModel()
+{
+    *alive_ = false;
+}
+
+const CmFileModel::JobTable& CmFileModel::currentJobTable() const
+{
+    return *current_;
+}
+
+const CmFileModel::JobTable* CmFileModel::jobTable(int connId) const
+{
+    const auto it = jobTables_.find(connId);
+    return it == jobTables_.end() ? nullptr : it->second.get();
+}
+
+void CmFileModel::onFileTransferLog(const QString& text)
+{
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parse);
+    if (doc.isNull()) {
+        qDebug().noquote() << QStringLiteral("onFileTransferLog:") + parse.errorString();
+        return;
+    }
+    if (!stopwatchRunning_) {
+        stopwatchRunning_ = true;
+        stopwatchStart_ = clockMs_();
+    }
+    const qint64 elapsed = clockMs_() - stopwatchStart_;
+    const bool refresh = elapsed - lastSpeedUpdateMs_ >= kSpeedIntervalMs;
+    if (refresh)
+        lastSpeedUpdateMs_ = elapsed;
+    const QJsonArray records = doc.isArray() ? doc.array() : QJsonArray {doc.object()};
+    for (const QJsonValue& record : records) {
+        QString why;
+        const auto d = TransferJobSerdeData::fromJson(record, &why);
+        if (!d) {
+            qDebug().noquote() << QStringLiteral("onFileTransferLog:") + why;
+            break;
+        }
+        dealOneJob(*d, refresh, elapsed);
+    }
+    emit currentJobTableChanged();
+}
+
+bool CmFileModel::isInView(int connId) const
+{
+    if (!chat_ || !chat_->isShowCMSidePage() || !server_)
+        return false;
+    const auto& st = server_->tabController->state.value();
+    return st.selected >= 0 && st.selected < int(st.tabs.size()) && st.tabs[size_t(st.selected)].key == QString::number(connId);
+}
+
+void CmFileModel::dealOneJob(const TransferJobSerdeData& d, bool refresh, qint64 nowMs)
+{
+    const auto client = server_ ? server_->clientById(d.connId) : nullptr;
+    // A client's table is made at its first report, so the transfers of a
+    // client whose tab was never selected are kept.
+    auto& table = jobTables_[d.connId];
+    if (!table)
+        table = std::make_shared<JobTable>();
+    JobProgress* job = nullptr;
+    for (auto& j : *table) {
+        if (j.id == d.id) {
+            job = &j;
+            break;
+        }
+    }
+    if (!job) {
+        table->push_back(JobProgress {});
+        job = &table->back();
+        lastSpeedAt_[{d.connId, d.id}] = nowMs;
+        if (client && !isInView(d.connId))
+            client->unreadChatCount.set(client->unreadChatCount.value() + 1);
+    }
+    job->id = d.id;
+    job->fileName = d.path;
+    job->totalSize = d.totalSize;
+    job->finishedSize = std::min(d.finishedSize, d.totalSize);
+    job->isRemote = d.isRemote;
+    if (job->finishedSize > 0)
+        job->state = job->finishedSize < job->totalSize ? JobState::inProgress : JobState::done;
+    if (d.done) {
+        job->state = JobState::done;
+    } else if (d.cancel || d.error == QLatin1String("skipped")) {
+        job->state = JobState::done;
+        job->err = QStringLiteral("skipped");
+    } else if (!d.error.isEmpty()) {
+        job->state = JobState::error;
+        job->err = d.error;
+    }
+    if (refresh) {
+        // Bytes per second over the time since this job's last computation.
+        qint64& since = lastSpeedAt_[{d.connId, d.id}];
+        const qint64 intervalMs = nowMs - since;
+        const double bytes = double(d.transferred - job->lastTransferred);
+        job->speed = intervalMs > 0 ? bytes * 1000.0 / double(intervalMs) : 0.0;
+        job->lastTransferred = d.transferred;
+        since = nowMs;
+    }
+}
+
+void CmFileModel::updateCurrentClientId(int id)
+{
+    auto& table = jobTables_[id];
+    if (!table)
+        table = std::make_shared<JobTable>();
+    const auto chosen = table;
+    const auto alive = alive_;
+    QTimer::singleShot(0, this, [this, alive, chosen] {
+        if (!*alive)
+            return;
+        current_ = chosen;
+        emit currentJobTableChanged();
+    });
+}

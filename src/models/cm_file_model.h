@@ -1,0 +1,63 @@
+#pragma once
+
+#include "job_progress.h"
+#include "transfer_job_serde_data.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class ChatModel;
+class ServerModel;
+
+// The connection manager's log of the file transfers incoming clients run
+// on this device: one table of jobs per client, with a derived speed. The
+// transfer-log page shows the table of the selected client and rebuilds on
+// currentJobTableChanged().
+class CmFileModel : public QObject {
+    Q_OBJECT
+public:
+    using JobTable = std::vector<JobProgress>;
+
+    // `clockMs` is a monotonic clock in milliseconds; the model's stopwatch
+    // starts at the first report.
+    explicit CmFileModel(std::function<qint64()> clockMs = {}, QObject* parent = nullptr);
+
+    void setServerModel(ServerModel* server) { server_ = server; }
+    void setChatModel(ChatModel* chat) { chat_ = chat; }
+
+    void onFileTransferLog(const QString& text);
+    void updateCurrentClientId(int id);
+
+    // The selected client's table itself; empty before a client is chosen.
+    const JobTable& currentJobTable() const;
+    const JobTable* jobTable(int connId) const;
+
+signals:
+    void currentJobTableChanged();
+
+private:
+    void dealOneJob(const TransferJobSerdeData& d, bool refresh, qint64 nowMs);
+    bool isInView(int connId) const;
+
+    std::function<qint64()> clockMs_;
+    ServerModel* server_ = nullptr;
+    ChatModel* chat_ = nullptr;
+    std::map<int, std::shared_ptr<JobTable>> jobTables_;
+    std::shared_ptr<JobTable> current_ = std::make_shared<JobTable>();
+    bool stopwatchRunning_ = false;
+    qint64 stopwatchStart_ = 0;
+    qint64 lastSpeedUpdateMs_ = 0;
+    // When each job's speed was last computed, for the interval the bytes
+    // moved in.
+    std::map<std::pair<int, int>, qint64> lastSpeedAt_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+public:
+    ~CmFileModel() override;
+};

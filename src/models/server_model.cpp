@@ -1,0 +1,474 @@
+#include "server_model.h"
+
+#include "chat_model.h"
+#include "message_key.h"
+#include "run_detached.h"
+#include "server_core_port.h"
+#include "server_window_port.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtDebug>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+constexpr int kPollMs = 500;
+constexpr int kCmHiddenMs = 3000;
+// The 13th empty check in a row closes the window: about 6.5 s of polls.
+constexpr int kEmptyChecksBeforeClose = 12;
+
+const QString kUsePermanent = QStringLiteral("use-permanent-password");
+
+QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+// Event values are texts; a number or bool that slipped through is taken
+// in its text form.
+bool eventText(const QVariantMap& event, const char* key, QString* out)
+{
+    const auto it = event.constFind(QLatin1String(key));
+    if (it == event.constEnd() || it->isNull() || it->type() == QVariant::Map || it->type() == QVariant::List)
+        return false;
+    *out = it->toString();
+    return true;
+}
+
+} // namespace
+
+ServerModel::ServerModel(Services services, bool poll, QObject* parent) :
+    QObject(parent),
+    services_(std::move(services))
+{
+    if (!services_.sleep)
+        services_.sleep = [](int) -> QCoro::Task<> { co_return; };
+    const QString generating = services_.translate ? services_.translate(QStringLiteral("Generating ...")) : QStringLiteral("Generating ...");
+    serverId.setText(generating);
+    serverPasswd.set(generating);
+
+    cmHiddenTimer_.setSingleShot(true);
+    cmHiddenTimer_.setInterval(kCmHiddenMs);
+    connect(&cmHiddenTimer_, &QTimer::timeout, this, [this] {
+        if (!hideCm && window_)
+            window_->minimize();
+    });
+
+    if (poll) {
+        QTimer::singleShot(0, this, [this] { runDetached(firstPoll(), QStringLiteral("first poll")); });
+        pollTimer_.setInterval(kPollMs);
+        connect(&pollTimer_, &QTimer::timeout, this, [this] { runDetached(this->poll(), QStringLiteral("poll")); });
+        pollTimer_.start();
+    }
+}
+
+ServerModel::~ServerModel()
+{
+    *alive_ = false;
+}
+
+void ServerModel::bindConnectionManager(std::shared_ptr<ServerWindowPort> window)
+{
+    window_ = std::move(window);
+}
+
+QString ServerModel::verificationMethod() const
+{
+    if (verificationMethod_ == QLatin1String("use-temporary-password") || verificationMethod_ == kUsePermanent
+        || verificationMethod_ == QLatin1String("use-both-passwords"))
+        return verificationMethod_;
+    return QStringLiteral("use-both-passwords");
+}
+
+QCoro::Task<> ServerModel::setVerificationMethod(QString method)
+{
+    co_await services_.core->mainSetOption(QStringLiteral("verification-method"), method);
+    if (method != kUsePermanent) {
+        // "allow-hide-cm" off is stored as the empty text.
+        co_await services_.core->mainSetOption(QStringLiteral("allow-hide-cm"), QString());
+    }
+}
+
+QCoro::Task<bool> ServerModel::setPermanentPassword(QString password)
+{
+    co_await services_.core->mainSetPermanentPassword(password);
+    co_await services_.sleep(500);
+    const QString stored = co_await services_.core->mainGetPermanentPassword();
+    co_return stored == password;
+}
+
+QCoro::Task<> ServerModel::fetchID()
+{
+    const QString id = co_await services_.core->mainGetMyId();
+    if (id != serverId.id()) {
+        serverId.setId(id);
+        notifyListeners();
+    }
+}
+
+QCoro::Task<> ServerModel::firstPoll()
+{
+    const bool synced = co_await services_.core->optionSynced();
+    if (synced)
+        co_await poll();
+}
+
+QCoro::Task<> ServerModel::poll()
+{
+    if (polling_)
+        co_return;
+    polling_ = true;
+    try {
+        co_await pollOnce();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("poll failed: ") + errorText(e);
+    }
+    polling_ = false;
+}
+
+QCoro::Task<> ServerModel::pollOnce()
+{
+    const QString status = co_await services_.core->mainGetConnectStatus();
+    const QJsonDocument doc = QJsonDocument::fromJson(status.toUtf8());
+    const QJsonValue num = doc.object().value(QLatin1String("status_num"));
+    if (!doc.isObject() || !num.isDouble() || num.toDouble() != std::floor(num.toDouble())) {
+        qDebug().noquote() << QStringLiteral("connect status without an integer status_num: ") + status;
+        co_return;
+    }
+    if (num.toInt() != statusNum) {
+        statusNum = num.toInt();
+        notifyListeners();
+    }
+    if (window_) {
+        const auto alive = alive_;
+        co_await checkClientList();
+        if (!*alive)
+            co_return;
+    }
+    runDetached(updatePasswordModel(), QStringLiteral("updatePasswordModel"));
+}
+
+QCoro::Task<> ServerModel::updatePasswordModel()
+{
+    ServerCorePort& core = *services_.core;
+    const auto alive = alive_;
+    const QString temporary = co_await core.mainGetTemporaryPassword();
+    const QString method = co_await core.mainGetOption(QStringLiteral("verification-method"));
+    const QString length = co_await core.mainGetOption(QStringLiteral("temporary-password-length"));
+    const QString approve = co_await core.mainGetOption(QStringLiteral("approve-mode"));
+    const QString stopService = co_await core.mainGetOption(QStringLiteral("stop-service"));
+    if (!*alive)
+        co_return;
+    bool changed = false;
+    if (approve != approveMode) {
+        approveMode = approve;
+        changed = true;
+    }
+    const QString before = serverPasswd.value();
+    // "stop-service" is on exactly when it reads "Y".
+    if (stopService == QLatin1String("Y") || method == kUsePermanent || approveMode == QLatin1String("click"))
+        serverPasswd.set(QStringLiteral("-"));
+    else if (!temporary.isEmpty() && temporary != serverPasswd.value())
+        serverPasswd.set(temporary);
+    if (serverPasswd.value() != before)
+        changed = true;
+    if (method != verificationMethod_) {
+        verificationMethod_ = method;
+        changed = true;
+    }
+    if (length != temporaryPasswordLength) {
+        // The first read only records the length; each later change gets a
+        // password of the new length.
+        if (!temporaryPasswordLength.isEmpty())
+            runDetached(core.mainUpdateTemporaryPassword(), QStringLiteral("mainUpdateTemporaryPassword"));
+        temporaryPasswordLength = length;
+        notifyListeners();
+    } else if (changed) {
+        notifyListeners();
+    }
+}
+
+QCoro::Task<> ServerModel::startService()
+{
+    notifyListeners();
+    if (services_.installEventListener)
+        services_.installEventListener();
+    co_await services_.core->mainStartService();
+    runDetached(updateClientState(), QStringLiteral("updateClientState"));
+}
+
+QCoro::Task<> ServerModel::stopService()
+{
+    runDetached(closeAll(), QStringLiteral("closeAll"));
+    co_await services_.core->mainStopService();
+    notifyListeners();
+    if (services_.releaseKeepAwake)
+        services_.releaseKeepAwake();
+}
+
+// ---- clients ----
+
+std::shared_ptr<Client> ServerModel::clientById(int id) const
+{
+    const int i = indexOfClient(id);
+    return i < 0 ? nullptr : clients[size_t(i)];
+}
+
+int ServerModel::indexOfClient(int id) const
+{
+    for (size_t i = 0; i < clients.size(); ++i) {
+        if (clients[i]->id == id)
+            return int(i);
+    }
+    return -1;
+}
+
+void ServerModel::showWindowUnlessHidden()
+{
+    if (window_ && !hideCm)
+        runDetached(window_->showCmWindow(), QStringLiteral("showCmWindow"));
+}
+
+void ServerModel::hideWindow()
+{
+    if (window_)
+        runDetached(window_->hideCmWindow(), QStringLiteral("hideCmWindow"));
+}
+
+QCoro::Task<> ServerModel::updateClientState()
+{
+    const auto alive = alive_;
+    const QString text = co_await services_.core->cmGetClientsState();
+    if (!*alive)
+        co_return;
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parse);
+    if (!doc.isArray()) {
+        const QString why = parse.error != QJsonParseError::NoError ? parse.errorString() : QStringLiteral("not a list");
+        qDebug().noquote() << QStringLiteral("Failed to decode clientsJson: '") + text + QStringLiteral("', error ") + why;
+        co_return;
+    }
+    const size_t before = clients.size();
+    clients.clear();
+    tabController->clear();
+    for (const QJsonValue& item : doc.array()) {
+        QString why;
+        auto client = item.isObject() ? Client::fromJson(item.toObject(), &why) : nullptr;
+        if (!client) {
+            if (!item.isObject())
+                why = QStringLiteral("not a JSON object");
+            const QString itemText = QString::fromUtf8(QJsonDocument(QJsonArray {item}).toJson(QJsonDocument::Compact));
+            qDebug().noquote() << QStringLiteral("Failed to decode clientJson '") + itemText.mid(1, itemText.size() - 2) + QStringLiteral("', error ") + why;
+            continue;
+        }
+        clients.push_back(client);
+        addTab(client);
+    }
+    if (window_) {
+        if (clients.empty())
+            hideWindow();
+        else
+            showWindowUnlessHidden();
+    }
+    if (clients.size() != before)
+        notifyListeners();
+}
+
+QCoro::Task<> ServerModel::checkClientList()
+{
+    const auto alive = alive_;
+    const std::optional<QString> answer = co_await services_.core->cmCheckClientsLength(int(clients.size()));
+    if (!*alive)
+        co_return;
+    if (answer) {
+        qDebug() << "clients not match!";
+        runDetached(updateClientState(), QStringLiteral("updateClientState"));
+        co_return;
+    }
+    if (!clients.empty()) {
+        emptyTicks = 0;
+        showWindowUnlessHidden();
+        co_return;
+    }
+    hideWindow();
+    const int previous = emptyTicks++;
+    if (previous == kEmptyChecksBeforeClose && window_)
+        window_->close();
+}
+
+void ServerModel::addTab(const std::shared_ptr<Client>& client)
+{
+    TabInfo tab;
+    tab.key = QString::number(client->id);
+    tab.label = client->name;
+    tab.closable = false;
+    if (tabController->indexOf(tab.key) < 0 && cardBuilder)
+        tab.page = cardBuilder(client);
+    tabController->add(tab);
+    if (window_ && !hideCm) {
+        const auto alive = alive_;
+        QTimer::singleShot(0, this, [this, alive] {
+            if (*alive && window_)
+                runDetached(window_->windowOnTop(std::nullopt), QStringLiteral("windowOnTop"));
+        });
+    }
+    // One pending minimise at a time: a later authorised arrival restarts it.
+    if (client->authorized && window_ && !hideCm)
+        cmHiddenTimer_.start();
+    if (chat_)
+        chat_->updateConnIdOfKey(MessageKey {client->peerId, client->id});
+}
+
+void ServerModel::cancelCmHiddenTimer()
+{
+    if (cmHiddenTimer_.isActive()) {
+        cmHiddenTimer_.stop();
+        qDebug() << "CM hidden timer has been canceled";
+    }
+}
+
+void ServerModel::removeClientAt(int index)
+{
+    const QString key = QString::number(clients[size_t(index)]->id);
+    clients.erase(clients.begin() + index);
+    // By key: the tab list and the client list need not line up (a tab that
+    // was already there, a reload in between).
+    const int tab = tabController->indexOf(key);
+    if (tab >= 0)
+        tabController->remove(tab);
+}
+
+void ServerModel::addConnection(const QVariantMap& event)
+{
+    QString text;
+    QString why;
+    std::shared_ptr<Client> client;
+    if (!eventText(event, "client", &text))
+        why = QStringLiteral("no client in the event");
+    else
+        client = Client::fromJsonText(text, &why);
+    if (!client) {
+        qDebug().noquote() << QStringLiteral("Failed to call loginRequest,error:") + why;
+        return;
+    }
+    const auto listed = clientById(client->id);
+    if (client->authorized) {
+        if (listed)
+            listed->authorized = true;
+        else
+            clients.push_back(client);
+    } else {
+        if (listed)
+            return;
+        clients.push_back(client);
+    }
+    addTab(listed ? listed : client);
+    // A device that reconnects replaces its ended connection.
+    for (size_t i = 0; i < clients.size(); ++i) {
+        if (clients[i]->disconnected && clients[i]->peerId == client->peerId && clients[i]->id != client->id) {
+            removeClientAt(int(i));
+            break;
+        }
+    }
+    showWindowUnlessHidden();
+    notifyListeners();
+}
+
+void ServerModel::onClientRemove(const QVariantMap& event)
+{
+    QString idText;
+    QString closeText;
+    if (!eventText(event, "id", &idText) || !eventText(event, "close", &closeText)) {
+        qDebug() << "onClientRemove failed,error: missing id or close";
+        return;
+    }
+    bool ok = false;
+    const int id = idText.toInt(&ok);
+    if (!ok) {
+        qDebug().noquote() << QStringLiteral("onClientRemove failed,error: not an id: ") + idText;
+        return;
+    }
+    const int index = indexOfClient(id);
+    if (index >= 0) {
+        if (closeText == QLatin1String("true"))
+            removeClientAt(index);
+        else
+            clients[size_t(index)]->disconnected = true;
+    }
+    if (window_ && clients.empty())
+        hideWindow();
+    notifyListeners();
+}
+
+void ServerModel::updateVoiceCallState(const QVariantMap& event)
+{
+    QString text;
+    QString why;
+    std::shared_ptr<Client> client;
+    if (!eventText(event, "client", &text))
+        why = QStringLiteral("no client in the event");
+    else
+        client = Client::fromJsonText(text, &why);
+    if (!client) {
+        qDebug().noquote() << QStringLiteral("updateVoiceCallState failed: ") + why;
+        return;
+    }
+    const auto listed = clientById(client->id);
+    if (!listed)
+        return;
+    listed->inVoiceCall = client->inVoiceCall;
+    listed->incomingVoiceCall = client->incomingVoiceCall;
+    if (client->incomingVoiceCall && window_) {
+        // A voice-call request raises the window even with "--hide".
+        const auto alive = alive_;
+        QTimer::singleShot(0, this, [this, alive] {
+            if (*alive && window_)
+                runDetached(window_->windowOnTop(std::nullopt), QStringLiteral("windowOnTop"));
+        });
+    }
+    notifyListeners();
+}
+
+void ServerModel::setShowElevation(bool show)
+{
+    if (show == showElevation)
+        return;
+    showElevation = show;
+    notifyListeners();
+}
+
+void ServerModel::sendLoginResponse(const std::shared_ptr<Client>& client, bool res)
+{
+    runDetached(services_.core->cmLoginRes(client->id, res), QStringLiteral("cmLoginRes"));
+    client->authorized = true;
+    notifyListeners();
+}
+
+void ServerModel::switchKeyboard(const std::shared_ptr<Client>& client)
+{
+    const bool enabled = !client->keyboard;
+    runDetached(services_.core->cmSwitchPermission(client->id, enabled), QStringLiteral("cmSwitchPermission"));
+    client->keyboard = enabled;
+}
+
+void ServerModel::jumpTo(int id)
+{
+    const int index = tabController->indexOf(QString::number(id));
+    if (index >= 0 && indexOfClient(id) >= 0)
+        tabController->jumpTo(index);
+}
+
+QCoro::Task<> ServerModel::closeAll()
+{
+    const auto alive = alive_;
+    std::vector<QCoro::Task<>> calls;
+    for (const auto& c : clients)
+        calls.push_back(runDetachedTask(services_.core->cmCloseConnection(c->id), QStringLiteral("cmCloseConnection")));
+    for (auto& call : calls)
+        co_await call;
+    if (!*alive)
+        co_return;
+    clients.clear();
+    tabController->clear();
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+enum class VoiceCallStatus { notStarted,
+                             waitingForResponse,
+                             connected,
+                             incoming };

@@ -1,0 +1,356 @@
+// Incoming clients: arrivals, removals, reloads, the client-list check and
+// the connection-manager window they move, as scripts of core events.
+#include "fake_server_core.h"
+#include "server_model.h"
+
+#include "await_task.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QJsonObject clientObject(int id, bool authorized, const QString& peerId)
+{
+    return QJsonObject {{"id", id}, {"authorized", authorized}, {"is_file_transfer", false}, {"port_forward", ""}, {"name", "user" + QString::number(id)}, {"peer_id", peerId}, {"keyboard", true}, {"clipboard", true}, {"audio", true}, {"file", true}, {"restart", true}, {"recording", false}, {"disconnected", false}, {"from_switch", false}, {"in_voice_call", false}, {"incoming_voice_call", false}};
+}
+
+QString text(const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
+
+// "add 1 auth peerA", "add 2 wait peerB", "remove 1 true", "voice 1 incoming",
+// "add-bad 3" (no "in_voice_call").
+QVariantMap eventFrom(const QString& line, QString* name)
+{
+    const QStringList w = line.split(QLatin1Char(' '));
+    if (w[0] == QLatin1String("add")) {
+        *name = QStringLiteral("add_connection");
+        return {{"client", text(clientObject(w[1].toInt(), w[2] == QLatin1String("auth"), w[3]))}};
+    }
+    if (w[0] == QLatin1String("add-bad")) {
+        *name = QStringLiteral("add_connection");
+        QJsonObject o = clientObject(w[1].toInt(), true, QStringLiteral("bad"));
+        o.remove(QStringLiteral("in_voice_call"));
+        return {{"client", text(o)}};
+    }
+    if (w[0] == QLatin1String("remove")) {
+        *name = QStringLiteral("on_client_remove");
+        return {{"id", w[1]}, {"close", w[2]}};
+    }
+    *name = QStringLiteral("update_voice_call_state");
+    QJsonObject o = clientObject(w[1].toInt(), true, QStringLiteral("peer"));
+    o[QStringLiteral("incoming_voice_call")] = w[2] == QLatin1String("incoming");
+    return {{"client", text(o)}};
+}
+
+void play(ServerModel& m, const QStringList& script)
+{
+    for (const QString& line : script) {
+        QString name;
+        const QVariantMap event = eventFrom(line, &name);
+        if (name == QLatin1String("add_connection"))
+            m.addConnection(event);
+        else if (name == QLatin1String("on_client_remove"))
+            m.onClientRemove(event);
+        else
+            m.updateVoiceCallState(event);
+    }
+}
+
+// "1:auth,2:wait:gone": each listed client with its state.
+QString clientsOf(const ServerModel& m)
+{
+    QStringList out;
+    for (const auto& c : m.clients)
+        out << QString::number(c->id) + (c->authorized ? ":auth" : ":wait") + (c->disconnected ? ":gone" : "") + (c->incomingVoiceCall ? ":call" : "");
+    return out.join(QLatin1Char(','));
+}
+
+QString tabsOf(const ServerModel& m)
+{
+    QStringList out;
+    for (const auto& t : m.tabController->state.value().tabs)
+        out << t.key;
+    return out.join(QLatin1Char(','));
+}
+
+struct Fixture {
+    std::shared_ptr<FakeServerCore> core = std::make_shared<FakeServerCore>();
+    std::shared_ptr<FakeServerWindow> window = std::make_shared<FakeServerWindow>();
+    std::unique_ptr<ServerModel> model;
+
+    explicit Fixture(bool hideCm = false)
+    {
+        ServerModel::Services s;
+        s.core = core;
+        model = std::make_unique<ServerModel>(s, false);
+        model->bindConnectionManager(window);
+        model->hideCm = hideCm;
+    }
+};
+
+} // namespace
+
+class TestServerClients : public QObject {
+    Q_OBJECT
+private slots:
+    void events_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<QString>("clients");
+        QTest::addColumn<QString>("tabs");
+        QTest::addColumn<int>("notifications");
+        QTest::newRow("authorised arrival of a waiting client")
+            << QStringList {"add 1 wait A", "add 1 auth A"} << "1:auth"
+            << "1" << 2;
+        QTest::newRow("waiting arrival already listed")
+            << QStringList {"add 1 wait A", "add 1 wait A"} << "1:wait"
+            << "1" << 1;
+        QTest::newRow("reconnect replaces the ended connection")
+            << QStringList {"add 1 auth A", "remove 1 false", "add 2 auth A"} << "2:auth"
+            << "2" << 3;
+        QTest::newRow("remove without close keeps the tab")
+            << QStringList {"add 1 auth A", "remove 1 false"} << "1:auth:gone"
+            << "1" << 2;
+        QTest::newRow("remove with close drops the tab")
+            << QStringList {"add 1 auth A", "add 2 auth B", "remove 1 true"} << "2:auth"
+            << "2" << 3;
+        QTest::newRow("client without a voice-call flag")
+            << QStringList {"add-bad 3"} << ""
+            << "" << 0;
+        QTest::newRow("remove of an unknown id")
+            << QStringList {"add 1 auth A", "remove 9 true"} << "1:auth"
+            << "1" << 2;
+        QTest::newRow("voice call of a listed client")
+            << QStringList {"add 1 auth A", "voice 1 incoming"} << "1:auth:call"
+            << "1" << 2;
+        QTest::newRow("voice call of an unknown client")
+            << QStringList {"add 1 auth A", "voice 7 incoming"} << "1:auth"
+            << "1" << 1;
+    }
+
+    void events()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(QString, clients);
+        QFETCH(QString, tabs);
+        QFETCH(int, notifications);
+        Fixture f;
+        QSignalSpy changed(f.model.get(), &ServerModel::changed);
+        play(*f.model, script);
+        QCOMPARE(clientsOf(*f.model), clients);
+        QCOMPARE(tabsOf(*f.model), tabs);
+        QCOMPARE(changed.count(), notifications);
+    }
+
+    void malformedRemovals_data()
+    {
+        QTest::addColumn<QVariantMap>("event");
+        QTest::newRow("no id") << QVariantMap {{"close", "true"}};
+        QTest::newRow("no close") << QVariantMap {{"id", "1"}};
+        QTest::newRow("id not a number") << QVariantMap {{"id", "x1"}, {"close", "true"}};
+    }
+
+    void malformedRemovals()
+    {
+        QFETCH(QVariantMap, event);
+        Fixture f;
+        play(*f.model, {"add 1 auth A"});
+        f.model->onClientRemove(event);
+        QCOMPARE(clientsOf(*f.model), QStringLiteral("1:auth"));
+    }
+
+    void tabRemovedByKey()
+    {
+        // A tab selected through an earlier reload sits at another position
+        // than its client; the removal must take the client's own tab.
+        Fixture f;
+        play(*f.model, {"add 1 auth A", "add 2 auth B"});
+        TabInfo extra;
+        extra.key = QStringLiteral("99");
+        f.model->tabController->add(extra);
+        f.model->tabController->remove(0);
+        QCOMPARE(tabsOf(*f.model), QStringLiteral("2,99"));
+        play(*f.model, {"remove 2 true"});
+        QCOMPARE(tabsOf(*f.model), QStringLiteral("99"));
+    }
+
+    void reloadSkipsBadItems()
+    {
+        Fixture f;
+        QJsonObject bad = clientObject(2, true, QStringLiteral("B"));
+        bad.remove(QStringLiteral("in_voice_call"));
+        f.core->clientsState = QStringLiteral("[%1,%2,%3,7]").arg(text(clientObject(1, true, "A")), text(bad), text(clientObject(3, false, "C")));
+        testing::await(f.model->updateClientState());
+        QCOMPARE(clientsOf(*f.model), QStringLiteral("1:auth,3:wait"));
+        QCOMPARE(tabsOf(*f.model), QStringLiteral("1,3"));
+        QCOMPARE(f.window->calls.filter("show").size(), 1);
+        // A list that does not decode changes nothing.
+        f.core->clientsState = QStringLiteral("{oops");
+        testing::await(f.model->updateClientState());
+        QCOMPARE(clientsOf(*f.model), QStringLiteral("1:auth,3:wait"));
+    }
+
+    void emptyChecks_data()
+    {
+        // Each step is one check: "e" empty and matching, "m" a mismatch,
+        // "c" with a client listed.
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<int>("emptyTicks");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("twelve empty") << QString(12, QLatin1Char('e')) << 12 << false;
+        QTest::newRow("thirteen empty") << QString(13, QLatin1Char('e')) << 13 << true;
+        QTest::newRow("mismatch neither counts nor resets") << QString(6, 'e') + "m" + QString(7, 'e') << 13 << true;
+        QTest::newRow("a client resets") << QString(12, 'e') + "c" + QString(12, 'e') << 12 << false;
+    }
+
+    void emptyChecks()
+    {
+        QFETCH(QString, steps);
+        QFETCH(int, emptyTicks);
+        QFETCH(bool, closed);
+        Fixture f;
+        for (QChar step : steps) {
+            f.model->clients.clear();
+            f.core->coreClients.reset();
+            if (step == QLatin1Char('m'))
+                f.core->coreClients = 1;
+            if (step == QLatin1Char('c')) {
+                f.model->clients.push_back(std::make_shared<Client>());
+                f.core->coreClients = 1;
+            }
+            f.core->clientsState = QStringLiteral("[]"); // a mismatch reloads an empty list
+            testing::await(f.model->checkClientList());
+        }
+        QCOMPARE(f.model->emptyTicks, emptyTicks);
+        QCOMPARE(f.window->calls.count("close"), closed ? 1 : 0);
+    }
+
+    void hiddenInstance()
+    {
+        Fixture f(true);
+        f.model->setCmHiddenDelay(20);
+        play(*f.model, {"add 1 auth A"});
+        QTest::qWait(60);
+        QCOMPARE(f.window->calls, QStringList {});
+        f.core->clientsState = QStringLiteral("[%1]").arg(text(clientObject(1, true, "A")));
+        testing::await(f.model->updateClientState());
+        QCOMPARE(f.window->calls, QStringList {});
+        // A voice-call request raises the window all the same.
+        play(*f.model, {"voice 1 incoming"});
+        QTRY_COMPARE(f.window->calls, QStringList {"onTop"});
+        play(*f.model, {"remove 1 true"});
+        QCOMPARE(f.window->calls.last(), QStringLiteral("hide"));
+    }
+
+    void shownInstanceMinimisesOnce()
+    {
+        Fixture f;
+        f.model->setCmHiddenDelay(40);
+        play(*f.model, {"add 1 auth A"});
+        QTest::qWait(20);
+        play(*f.model, {"add 2 auth B"}); // restarts the one pending minimise
+        QTRY_COMPARE(f.window->calls.count("minimize"), 1);
+        QTest::qWait(80);
+        QCOMPARE(f.window->calls.count("minimize"), 1);
+        QCOMPARE(f.window->calls.count("onTop"), 2);
+        QVERIFY(f.window->calls.contains("show"));
+    }
+
+    void pointerCancelsMinimise()
+    {
+        Fixture f;
+        f.model->setCmHiddenDelay(40);
+        play(*f.model, {"add 1 wait A"});
+        QVERIFY(!f.model->cmHiddenTimerPending()); // only authorised arrivals minimise
+        play(*f.model, {"add 1 auth A"});
+        QVERIFY(f.model->cmHiddenTimerPending());
+        f.model->cancelCmHiddenTimer();
+        QTest::qWait(80);
+        QCOMPARE(f.window->calls.count("minimize"), 0);
+    }
+
+    void loginAndKeyboard()
+    {
+        Fixture f;
+        QSignalSpy changed(f.model.get(), &ServerModel::changed);
+        play(*f.model, {"add 4 wait A"});
+        const auto c = f.model->clients.front();
+        f.model->sendLoginResponse(c, true);
+        QVERIFY(c->authorized);
+        QCOMPARE(changed.count(), 2);
+        f.model->switchKeyboard(c);
+        f.model->switchKeyboard(c);
+        QCOMPARE(f.core->calls, (QStringList {"cmLoginRes 4 1", "cmSwitchPermission 4 0", "cmSwitchPermission 4 1"}));
+        QVERIFY(c->keyboard);
+        QCOMPARE(changed.count(), 2); // the switch rebuilds only the board
+    }
+
+    void elevationOffer()
+    {
+        Fixture f;
+        QSignalSpy changed(f.model.get(), &ServerModel::changed);
+        f.model->setShowElevation(true);
+        f.model->setShowElevation(true);
+        QVERIFY(f.model->showElevation);
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void closeAll_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<QStringList>("closes");
+        QTest::newRow("one client") << QStringList {"add 1 auth A"} << QStringList {"cmCloseConnection 1"};
+        QTest::newRow("two clients") << QStringList {"add 1 auth A", "add 2 wait B"} << QStringList {"cmCloseConnection 1", "cmCloseConnection 2"};
+    }
+
+    void closeAll()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(QStringList, closes);
+        Fixture f;
+        play(*f.model, script);
+        testing::await(f.model->closeAll());
+        QCOMPARE(f.core->calls, closes);
+        QCOMPARE(clientsOf(*f.model), QString());
+        QCOMPARE(tabsOf(*f.model), QString());
+    }
+
+    void clientDecoding_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<bool>("decodes");
+        QTest::newRow("id as text") << "id" << QJsonValue("1") << false;
+        QTest::newRow("id fraction") << "id" << QJsonValue(1.5) << false;
+        QTest::newRow("name null") << "name" << QJsonValue() << false;
+        QTest::newRow("flag as text") << "keyboard" << QJsonValue("true") << false;
+        QTest::newRow("extra key ignored") << "something" << QJsonValue(1) << true;
+    }
+
+    void clientDecoding()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(bool, decodes);
+        QJsonObject o = clientObject(1, true, QStringLiteral("A"));
+        o[key] = value;
+        QString why;
+        QCOMPARE(bool(Client::fromJson(o, &why)), decodes);
+        QCOMPARE(why.isEmpty(), decodes);
+    }
+
+    void clientType()
+    {
+        Client c;
+        QCOMPARE(c.type_(), ClientType::remote);
+        c.portForward = QStringLiteral("8080");
+        QCOMPARE(c.type_(), ClientType::portForward);
+        c.isFileTransfer = true;
+        QCOMPARE(c.type_(), ClientType::file);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerClients)
+#include "test_server_clients.moc"

@@ -1,0 +1,271 @@
+// The chat of both sides: keys, sending, receiving and the unread badges.
+#include "chat_model.h"
+#include "fake_server_core.h"
+#include "pressed_keys.h"
+#include "server_model.h"
+
+#include "await_task.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+class FakeKeys : public PressedKeys {
+public:
+    bool leftShift = false;
+    bool isLeftShiftDown() const override { return leftShift; }
+};
+
+QVariantMap arrival(int id, const QString& peerId)
+{
+    const QJsonObject o {{"id", id}, {"authorized", true}, {"is_file_transfer", false}, {"port_forward", ""}, {"name", "user" + QString::number(id)}, {"peer_id", peerId}, {"keyboard", true}, {"clipboard", true}, {"audio", true}, {"file", true}, {"restart", true}, {"recording", false}, {"disconnected", false}, {"from_switch", false}, {"in_voice_call", false}, {"incoming_voice_call", false}};
+    return {{"client", QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))}};
+}
+
+struct Fixture {
+    std::shared_ptr<FakeServerCore> core = std::make_shared<FakeServerCore>();
+    std::shared_ptr<FakeServerWindow> window = std::make_shared<FakeServerWindow>();
+    std::shared_ptr<FakeKeys> keys = std::make_shared<FakeKeys>();
+    std::unique_ptr<ServerModel> server;
+    std::unique_ptr<ChatModel> chat;
+    bool inputFocused = false;
+
+    explicit Fixture(bool connectionManager = true)
+    {
+        ServerModel::Services s;
+        s.core = core;
+        server = std::make_unique<ServerModel>(s, false);
+        ChatModel::Services c;
+        c.core = core;
+        c.keys = keys;
+        c.peerId = [] { return QStringLiteral("P1"); };
+        c.peerUserName = [] { return QStringLiteral("peer user"); };
+        chat = std::make_unique<ChatModel>(QUuid::createUuid(), c);
+        server->setChatModel(chat.get());
+        chat->setServerModel(server.get());
+        chat->inputHasFocus = [this] { return inputFocused; };
+        if (connectionManager) {
+            server->bindConnectionManager(window);
+            chat->isConnManager = true;
+        }
+    }
+};
+
+int messageCount(const ChatModel& chat, const MessageKey& key)
+{
+    const MessageBody* body = chat.messages(key);
+    return body ? int(body->chatMessages.size()) : -1;
+}
+
+} // namespace
+
+class TestChatModel : public QObject {
+    Q_OBJECT
+private slots:
+    void keyEquality_data()
+    {
+        QTest::addColumn<QString>("peerA");
+        QTest::addColumn<int>("connA");
+        QTest::addColumn<QString>("peerB");
+        QTest::addColumn<int>("connB");
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("same peer, other connection") << "A" << 5 << "A" << 9 << true;
+        QTest::newRow("client mode and server mode") << "A" << -1 << "A" << 5 << false;
+        QTest::newRow("other peer") << "A" << 5 << "B" << 5 << false;
+        QTest::newRow("both client mode") << "A" << -1 << "A" << -1 << true;
+    }
+
+    void keyEquality()
+    {
+        QFETCH(QString, peerA);
+        QFETCH(int, connA);
+        QFETCH(QString, peerB);
+        QFETCH(int, connB);
+        QFETCH(bool, equal);
+        const MessageKey a {peerA, connA};
+        const MessageKey b {peerB, connB};
+        QCOMPARE(a == b, equal);
+        if (equal)
+            QCOMPARE(qHash(a), qHash(b));
+    }
+
+    void startState()
+    {
+        Fixture f;
+        QCOMPARE(f.chat->currentKey.connId, -2);
+        QVERIFY(f.chat->currentKey.peerId.isEmpty());
+        QVERIFY(!QUuid(f.chat->me.id).isNull());
+        QCOMPARE(f.chat->me.firstName, QStringLiteral("Me"));
+        QVERIFY(!f.chat->currentUser());
+    }
+
+    void rekeyKeepsMessages()
+    {
+        Fixture f;
+        ChatMessage m;
+        m.text = QStringLiteral("hello");
+        m.author = ChatUser {QStringLiteral("A"), QStringLiteral("a")};
+        f.chat->insertMessage(MessageKey {QStringLiteral("A"), 5}, m);
+        f.chat->updateConnIdOfKey(MessageKey {QStringLiteral("A"), 9});
+        QCOMPARE(f.chat->conversations().size(), size_t(1));
+        QCOMPARE(f.chat->conversations().front().first.connId, 9);
+        QCOMPARE(messageCount(*f.chat, MessageKey {QStringLiteral("A"), 9}), 1);
+        QCOMPARE(f.chat->currentKey.connId, 9);
+    }
+
+    void sendTrims_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("connId");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("server mode") << "  hi " << 5 << QStringList {"cmSendChat 5 hi"};
+        QTest::newRow("client mode") << "  hi " << -1 << QStringList {"sessionSendChat hi"};
+        QTest::newRow("only blanks") << "   " << 5 << QStringList {};
+    }
+
+    void sendTrims()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, connId);
+        QFETCH(QStringList, calls);
+        Fixture f;
+        f.chat->changeCurrentKey(MessageKey {QStringLiteral("A"), connId});
+        ChatMessage m;
+        m.text = typed;
+        m.author = f.chat->me;
+        f.chat->send(m);
+        QCOMPARE(f.core->calls, calls);
+        const MessageBody* body = f.chat->messages(f.chat->currentKey);
+        QCOMPARE(body->chatMessages.size(), calls.size());
+        if (!calls.isEmpty())
+            QCOMPARE(body->chatMessages.front().text, QStringLiteral("hi"));
+    }
+
+    void enterKey_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("leftShift");
+        QTest::addColumn<bool>("handled");
+        QTest::addColumn<QString>("inputAfter");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("Enter sends and clears") << "hi" << int(Qt::Key_Return) << false << true << "" << 1;
+        QTest::newRow("keypad Enter sends") << "hi" << int(Qt::Key_Enter) << false << true << "" << 1;
+        QTest::newRow("Enter on empty input") << "" << int(Qt::Key_Return) << false << true << "" << 0;
+        QTest::newRow("left Shift and Enter: new line") << "hi" << int(Qt::Key_Return) << true << false << "hi" << 0;
+        QTest::newRow("other key") << "hi" << int(Qt::Key_A) << false << false << "hi" << 0;
+    }
+
+    void enterKey()
+    {
+        QFETCH(QString, input);
+        QFETCH(int, key);
+        QFETCH(bool, leftShift);
+        QFETCH(bool, handled);
+        QFETCH(QString, inputAfter);
+        QFETCH(int, sent);
+        Fixture f;
+        f.chat->changeCurrentKey(MessageKey {QStringLiteral("A"), 5});
+        f.keys->leftShift = leftShift;
+        f.chat->textController.set(input);
+        QCOMPARE(f.chat->handleInputKey(key), handled);
+        QCOMPARE(f.chat->textController.value(), inputAfter);
+        QCOMPARE(f.core->callsNamed("cmSendChat").size(), sent);
+    }
+
+    void receiveUnknownClient()
+    {
+        Fixture f;
+        QTest::ignoreMessage(QtDebugMsg, "Failed to receive msg, peerId is null");
+        testing::await(f.chat->receive(42, QStringLiteral("hi")));
+        QVERIFY(f.chat->conversations().empty());
+    }
+
+    void receiveBadges_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<int>("badge1");
+        QTest::addColumn<int>("badge2");
+        QTest::addColumn<QString>("selectedAfter");
+        // Tab 2 is selected (the later arrival).
+        QTest::newRow("selected client, input focused") << 2 << true << 0 << 0 << "2";
+        QTest::newRow("other client, input focused") << 1 << true << 1 << 0 << "2";
+        QTest::newRow("other client, input not focused") << 1 << false << 0 << 0 << "1";
+    }
+
+    void receiveBadges()
+    {
+        QFETCH(int, from);
+        QFETCH(bool, focused);
+        QFETCH(int, badge1);
+        QFETCH(int, badge2);
+        QFETCH(QString, selectedAfter);
+        Fixture f;
+        f.server->addConnection(arrival(1, QStringLiteral("A")));
+        f.server->addConnection(arrival(2, QStringLiteral("B")));
+        f.inputFocused = focused;
+        testing::await(f.chat->receive(from, QStringLiteral("hello")));
+        QCOMPARE(f.server->clientById(1)->unreadChatCount.value(), badge1);
+        QCOMPARE(f.server->clientById(2)->unreadChatCount.value(), badge2);
+        const auto& st = f.server->tabController->state.value();
+        QCOMPARE(st.tabs[size_t(st.selected)].key, selectedAfter);
+        const MessageKey key {from == 1 ? QStringLiteral("A") : QStringLiteral("B"), from};
+        QCOMPARE(messageCount(*f.chat, key), 1);
+        QCOMPARE(f.chat->messages(key)->chatMessages.front().author.firstName, "user" + QString::number(from));
+        // The side page opens (700 wide) and the window comes forward.
+        QVERIFY(f.chat->isShowCMSidePage());
+        QVERIFY(f.window->calls.contains("size 700x490"));
+        QVERIFY(f.window->calls.contains("show"));
+    }
+
+    void sidePageToggles()
+    {
+        Fixture f;
+        testing::await(f.chat->toggleCMSidePage());
+        testing::await(f.chat->toggleCMSidePage());
+        QCOMPARE(f.window->calls, (QStringList {"size 700x490", "size 300x490"}));
+        QVERIFY(!f.chat->isShowCMSidePage());
+    }
+
+    void clientModeReceive()
+    {
+        Fixture f(false);
+        int overlays = 0;
+        f.chat->insertChatWindow = [&](QPoint pos, QSize size) {
+            ++overlays;
+            return pos == QPoint(20, 80) && size == QSize(320, 400);
+        };
+        testing::await(f.chat->receive(clientModeID, QStringLiteral("hi")));
+        QCOMPARE(overlays, 1);
+        QVERIFY(f.chat->chatWindowShown());
+        QCOMPARE(f.chat->currentKey, (MessageKey {QStringLiteral("P1"), clientModeID}));
+        QCOMPARE(f.chat->currentUser()->firstName, QStringLiteral("peer user"));
+        f.chat->resetClientMode();
+        QCOMPARE(messageCount(*f.chat, f.chat->currentKey), 0);
+        f.chat->close();
+        QVERIFY(!f.chat->chatWindowShown());
+    }
+
+    void voiceCall()
+    {
+        Fixture remote(false);
+        remote.chat->onVoiceCallIncoming();
+        QCOMPARE(remote.chat->voiceCallStatus.value(), VoiceCallStatus::notStarted);
+        remote.chat->onVoiceCallWaiting();
+        QCOMPARE(remote.chat->voiceCallStatus.value(), VoiceCallStatus::waitingForResponse);
+        remote.chat->onVoiceCallStarted();
+        QCOMPARE(remote.chat->voiceCallStatus.value(), VoiceCallStatus::connected);
+        remote.chat->onVoiceCallClosed();
+        QCOMPARE(remote.chat->voiceCallStatus.value(), VoiceCallStatus::notStarted);
+        Fixture cm;
+        cm.chat->onVoiceCallIncoming();
+        QCOMPARE(cm.chat->voiceCallStatus.value(), VoiceCallStatus::incoming);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChatModel)
+#include "test_chat_model.moc"

@@ -4,6 +4,7 @@
 #include "json_file_store.h"
 #include "op_registry.h"
 #include "poster.h"
+#include "sim_clients.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -65,6 +66,7 @@ public:
     Session *session(const QString &key);
     std::vector<GlobalStream> &globalStreams() { return m_globalStreams; }
     QHash<QString, QString> &runtime() { return m_runtime; }
+    SimClients &simClients() { return m_simClients; }
 
     QString deviceId();
     QString deviceUuid();
@@ -108,4 +110,5 @@ private:
     QJsonArray m_journal;
     QHash<QByteArray, CoreFailure> m_failNext;
     QHash<QByteArray, CoreValue> m_rawNext;
+    SimClients m_simClients{*this};
 };

@@ -111,7 +111,10 @@ void InstanceBus::receiveLoop(int fd)
                 continue;
             return;
         }
-        Core::instance().postGlobalEventText(QString::fromUtf8(buffer.data(), int(n)));
+        const QString text = QString::fromUtf8(buffer.data(), int(n));
+        if (Core::instance().simClients().handleControl(text))
+            continue;
+        Core::instance().postGlobalEventText(text);
     }
 }
 

@@ -51,6 +51,10 @@ void registerSessionOps(OpRegistry &r)
             fileSimSessionStarted(c, k.sessionKey(0));
         return CoreValue();
     });
+    r.add("session_send_chat", [](Core &c, const Call &k) {
+        c.simClients().sessionChat(k.sessionKey(0), k.text(1));
+        return CoreValue();
+    });
     r.add("session_close", [](Core &c, const Call &k) {
         const QString key = k.sessionKey(0);
         if (Core::Session *s = c.session(key)) {

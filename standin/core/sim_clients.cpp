@@ -9,19 +9,19 @@
 
 namespace {
 
-QString compact(const QJsonValue &v)
+QString compact(const QJsonValue& v)
 {
     if (v.isArray())
         return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
     return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
 }
 
-const char *const kFlags[] = {"authorized", "is_file_transfer", "keyboard", "clipboard", "audio", "file", "restart",
+const char* const kFlags[] = {"authorized", "is_file_transfer", "keyboard", "clipboard", "audio", "file", "restart",
                               "recording", "disconnected", "from_switch", "in_voice_call", "incoming_voice_call"};
 
-}  // namespace
+} // namespace
 
-QJsonObject SimClients::normalised(const QJsonObject &client)
+QJsonObject SimClients::normalised(const QJsonObject& client)
 {
     // Every key the UI needs, with defaults for those the test left out.
     QJsonObject c = client;
@@ -32,7 +32,7 @@ QJsonObject SimClients::normalised(const QJsonObject &client)
         c[QStringLiteral("peer_id")] = QStringLiteral("987654321");
     if (!c.contains(QStringLiteral("port_forward")))
         c[QStringLiteral("port_forward")] = QString();
-    for (const char *f : kFlags) {
+    for (const char* f : kFlags) {
         const QString key = QString::fromLatin1(f);
         if (!c.contains(key))
             c[key] = key == QLatin1String("keyboard") || key == QLatin1String("clipboard");
@@ -49,7 +49,7 @@ int SimClients::indexOf(int id) const
     return -1;
 }
 
-void SimClients::record(const QString &what)
+void SimClients::record(const QString& what)
 {
     m_journal << what;
     save();
@@ -60,17 +60,17 @@ void SimClients::save()
     QSaveFile file(m_core.stateDir() + QStringLiteral("/sim_clients.json"));
     if (!file.open(QIODevice::WriteOnly))
         return;
-    const QJsonObject state{{QStringLiteral("clients"), m_clients}, {QStringLiteral("calls"), QJsonArray::fromStringList(m_journal)}};
+    const QJsonObject state {{QStringLiteral("clients"), m_clients}, {QStringLiteral("calls"), QJsonArray::fromStringList(m_journal)}};
     file.write(QJsonDocument(state).toJson());
     file.commit();
 }
 
-void SimClients::post(const QJsonObject &event)
+void SimClients::post(const QJsonObject& event)
 {
     m_core.postGlobalEvent(event, QStringLiteral("cm"));
 }
 
-bool SimClients::handleControl(const QString &json)
+bool SimClients::handleControl(const QString& json)
 {
     const QJsonObject msg = QJsonDocument::fromJson(json.toUtf8()).object();
     const QString cmd = msg.value(QStringLiteral("sim")).toString();
@@ -177,7 +177,7 @@ void SimClients::removeDisconnected(int id)
     record(QStringLiteral("cm_remove_disconnected_connection %1").arg(id));
 }
 
-void SimClients::switchPermission(int id, const QString &name, bool enabled)
+void SimClients::switchPermission(int id, const QString& name, bool enabled)
 {
     std::lock_guard lock(m_core.mutex());
     const int i = indexOf(id);
@@ -228,7 +228,7 @@ void SimClients::closeVoiceCall(int id)
     record(QStringLiteral("cm_close_voice_call %1").arg(id));
 }
 
-void SimClients::sendChat(int id, const QString &text)
+void SimClients::sendChat(int id, const QString& text)
 {
     std::lock_guard lock(m_core.mutex());
     record(QStringLiteral("cm_send_chat %1 %2").arg(id).arg(text));
@@ -240,14 +240,14 @@ void SimClients::sendChat(int id, const QString &text)
     }
 }
 
-void SimClients::sessionChat(const QString &sessionKey, const QString &text)
+void SimClients::sessionChat(const QString& sessionKey, const QString& text)
 {
     std::lock_guard lock(m_core.mutex());
-    Core::Session *s = m_core.session(sessionKey);
+    Core::Session* s = m_core.session(sessionKey);
     if (!s || !s->streamPort)
         return;
-    const QJsonObject event{{QStringLiteral("name"), QStringLiteral("chat_client_mode")}, {QStringLiteral("text"), QStringLiteral("echo: ") + text}};
-    m_core.postSuccess(s->streamPort, CoreValue(std::vector<CoreValue>{qint64(0), compact(event)}));
+    const QJsonObject event {{QStringLiteral("name"), QStringLiteral("chat_client_mode")}, {QStringLiteral("text"), QStringLiteral("echo: ") + text}};
+    m_core.postSuccess(s->streamPort, CoreValue(std::vector<CoreValue> {qint64(0), compact(event)}));
 }
 
 double SimClients::clickTime()

@@ -17,34 +17,35 @@ class Core;
 // asked for. Guarded by the core's mutex.
 class SimClients {
 public:
-    explicit SimClients(Core &core) : m_core(core) {}
+    explicit SimClients(Core& core) :
+        m_core(core) { }
 
     // A bus message with a "sim" command is handled here and not posted as
     // an event; false for anything else.
-    bool handleControl(const QString &json);
+    bool handleControl(const QString& json);
 
     QString clientsState();
     int count();
     void loginRes(int id, bool accept);
     void closeConnection(int id);
     void removeDisconnected(int id);
-    void switchPermission(int id, const QString &name, bool enabled);
+    void switchPermission(int id, const QString& name, bool enabled);
     void switchBack(int id);
     void elevate(int id);
     void voiceCall(int id, bool accept);
     void closeVoiceCall(int id);
-    void sendChat(int id, const QString &text);
-    void sessionChat(const QString &sessionKey, const QString &text);
+    void sendChat(int id, const QString& text);
+    void sessionChat(const QString& sessionKey, const QString& text);
     double clickTime();
 
 private:
     int indexOf(int id) const;
-    void record(const QString &what);
+    void record(const QString& what);
     void save();
-    void post(const QJsonObject &event);
-    static QJsonObject normalised(const QJsonObject &client);
+    void post(const QJsonObject& event);
+    static QJsonObject normalised(const QJsonObject& client);
 
-    Core &m_core;
+    Core& m_core;
     QJsonArray m_clients;
     QStringList m_journal;
     // When remote input last moved the pointer, in ms since the epoch.

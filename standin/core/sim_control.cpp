@@ -25,9 +25,9 @@ QString stateDir()
     return QDir::homePath() + QStringLiteral("/.local/state/vantiro");
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc < 2) {
         std::fprintf(stderr, "usage: tessaro-sim '<json>' [role]\n");
@@ -41,7 +41,7 @@ int main(int argc, char **argv)
     if (fd < 0)
         return 1;
     int sent = 0;
-    for (const QString &name : QDir(bus).entryList({QStringLiteral("*") + suffix}, QDir::System)) {
+    for (const QString& name : QDir(bus).entryList({QStringLiteral("*") + suffix}, QDir::System)) {
         const QByteArray path = QFile::encodeName(bus + QLatin1Char('/') + name);
         sockaddr_un addr;
         if (path.size() >= int(sizeof(addr.sun_path)))
@@ -49,7 +49,7 @@ int main(int argc, char **argv)
         std::memset(&addr, 0, sizeof(addr));
         addr.sun_family = AF_UNIX;
         std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
-        if (::sendto(fd, payload.constData(), size_t(payload.size()), MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) >= 0)
+        if (::sendto(fd, payload.constData(), size_t(payload.size()), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) >= 0)
             ++sent;
     }
     ::close(fd);

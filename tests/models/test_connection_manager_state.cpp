@@ -1,0 +1,247 @@
+// The connection-manager window's decisions: card buttons, the click guard,
+// the tab hook and the close, over a recording core and window.
+#include "chat_model.h"
+#include "cm_file_model.h"
+#include "connection_manager_state.h"
+#include "fake_server_core.h"
+#include "server_model.h"
+
+#include "await_task.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <limits>
+
+namespace {
+
+QVariantMap arrival(int id, bool authorized, const QString& peerId)
+{
+    const QJsonObject o {{"id", id}, {"authorized", authorized}, {"is_file_transfer", false}, {"port_forward", ""}, {"name", "user" + QString::number(id)}, {"peer_id", peerId}, {"keyboard", true}, {"clipboard", true}, {"audio", true}, {"file", true}, {"restart", true}, {"recording", false}, {"disconnected", false}, {"from_switch", false}, {"in_voice_call", false}, {"incoming_voice_call", false}};
+    return {{"client", QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))}};
+}
+
+struct Fixture {
+    std::shared_ptr<FakeServerCore> core = std::make_shared<FakeServerCore>();
+    std::shared_ptr<FakeServerWindow> window = std::make_shared<FakeServerWindow>();
+    std::unique_ptr<ServerModel> server;
+    std::unique_ptr<ChatModel> chat;
+    CmFileModel files;
+    std::unique_ptr<ConnectionManagerState> cm;
+    qint64 now = 1'000'000;
+    QStringList order;
+    int confirms = 0;
+    bool confirmAnswer = true;
+
+    Fixture()
+    {
+        ServerModel::Services s;
+        s.core = core;
+        server = std::make_unique<ServerModel>(s, false);
+        server->bindConnectionManager(window);
+        ChatModel::Services c;
+        c.core = core;
+        chat = std::make_unique<ChatModel>(QUuid::createUuid(), c);
+        server->setChatModel(chat.get());
+        chat->setServerModel(server.get());
+        files.setServerModel(server.get());
+        files.setChatModel(chat.get());
+        ConnectionManagerState::Services cs;
+        cs.core = core;
+        cs.nowMs = [this] { return now; };
+        cs.confirmClose = [this]() -> QCoro::Task<bool> {
+            ++confirms;
+            co_return confirmAnswer;
+        };
+        cs.closeFfi = [this]() -> QCoro::Task<> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+            order << QStringLiteral("ffi closed");
+        };
+        cs.finishClose = [this] { order << QStringLiteral("closed, clients %1").arg(server->clients.size()); };
+        cs.windowName = [](const QString& peerId) { return peerId + QStringLiteral(" - Vantiro"); };
+        cm = std::make_unique<ConnectionManagerState>(*server, *chat, files, cs);
+        cm->start();
+    }
+};
+
+} // namespace
+
+class TestConnectionManagerState : public QObject {
+    Q_OBJECT
+private slots:
+    void requestPanel_data()
+    {
+        QTest::addColumn<QString>("approveMode");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("click") << "click" << QStringList {"Accept", "Cancel"};
+        QTest::newRow("both") << "" << QStringList {"Accept", "Cancel"};
+        QTest::newRow("password") << "password" << QStringList {"Cancel"};
+    }
+
+    void requestPanel()
+    {
+        QFETCH(QString, approveMode);
+        QFETCH(QStringList, buttons);
+        Fixture f;
+        f.server->approveMode = approveMode;
+        f.server->addConnection(arrival(1, false, "A"));
+        QCOMPARE(f.cm->panelButtons(*f.server->clients.front()), buttons);
+    }
+
+    void connectedPanel()
+    {
+        Fixture f;
+        f.server->addConnection(arrival(1, true, "A"));
+        const auto c = f.server->clients.front();
+        QCOMPARE(f.cm->panelButtons(*c), QStringList {"Disconnect"});
+        c->inVoiceCall = true;
+        c->incomingVoiceCall = true;
+        c->fromSwitch = true;
+        QCOMPARE(f.cm->panelButtons(*c), (QStringList {"Stop voice call", "Accept call", "Dismiss", "Switch Sides", "Disconnect"}));
+        QVERIFY(f.cm->showsPrivilegeBoard(*c));
+        c->disconnected = true;
+        QCOMPARE(f.cm->panelButtons(*c), QStringList {"Close"});
+        QVERIFY(!f.cm->showsPrivilegeBoard(*c));
+        c->disconnected = false;
+        c->isFileTransfer = true;
+        QVERIFY(!f.cm->showsPrivilegeBoard(*c));
+    }
+
+    void clickGuard_data()
+    {
+        QTest::addColumn<double>("clickTime");
+        QTest::addColumn<bool>("failRead");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("121 ms after remote input") << 1'000'000.0 - 121 << false << true;
+        QTest::newRow("120 ms after remote input") << 1'000'000.0 - 120 << false << false;
+        QTest::newRow("no remote input") << 0.0 << false << true;
+        QTest::newRow("read fails") << 0.0 << true << false;
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << false << false;
+    }
+
+    void clickGuard()
+    {
+        QFETCH(double, clickTime);
+        QFETCH(bool, failRead);
+        QFETCH(bool, runs);
+        Fixture f;
+        f.server->addConnection(arrival(3, true, "A"));
+        f.core->clickTime = clickTime;
+        f.core->failClickTime = failRead;
+        f.core->calls.clear();
+        testing::await(f.cm->press(f.server->clients.front(), QStringLiteral("Disconnect")));
+        QCOMPARE(f.core->calls.contains("cmCloseConnection 3"), runs);
+        QCOMPARE(f.core->calls.value(0), QStringLiteral("cmCheckClickTime 3"));
+    }
+
+    void acceptAnswersTheCore()
+    {
+        Fixture f;
+        f.server->addConnection(arrival(5, false, "A"));
+        testing::await(f.cm->press(f.server->clients.front(), QStringLiteral("Accept")));
+        QVERIFY(f.core->calls.contains("cmLoginRes 5 1"));
+        QVERIFY(f.server->clients.front()->authorized);
+        QCOMPARE(f.window->calls.last(), QStringLiteral("minimize"));
+    }
+
+    void closeButtonOfAnEndedClient_data()
+    {
+        QTest::addColumn<int>("coreClients");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("none left") << 0 << true;
+        QTest::newRow("one left") << 1 << false;
+    }
+
+    void closeButtonOfAnEndedClient()
+    {
+        QFETCH(int, coreClients);
+        QFETCH(bool, closes);
+        Fixture f;
+        f.server->addConnection(arrival(5, true, "A"));
+        f.core->coreClients = coreClients;
+        testing::await(f.cm->press(f.server->clients.front(), QStringLiteral("Close")));
+        QVERIFY(f.core->calls.contains("cmRemoveDisconnectedConnection 5"));
+        QCOMPARE(f.window->calls.contains("close"), closes);
+    }
+
+    void windowCloseButton_data()
+    {
+        QTest::addColumn<int>("clients");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("confirms");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("one client, option on") << 1 << "" << false << 0 << true;
+        QTest::newRow("two clients, option on, OK") << 2 << "" << true << 1 << true;
+        QTest::newRow("two clients, option on, cancelled") << 2 << "" << false << 1 << false;
+        QTest::newRow("two clients, option off") << 2 << "N" << false << 0 << true;
+    }
+
+    void windowCloseButton()
+    {
+        QFETCH(int, clients);
+        QFETCH(QString, option);
+        QFETCH(bool, answer);
+        QFETCH(int, confirms);
+        QFETCH(bool, closes);
+        Fixture f;
+        for (int i = 1; i <= clients; ++i)
+            f.server->addConnection(arrival(i, true, "P" + QString::number(i)));
+        f.core->localOptions[QStringLiteral("enable-confirm-closing-tabs")] = option;
+        f.confirmAnswer = answer;
+        QCOMPARE(testing::await(f.cm->handleWindowCloseButton()), closes);
+        QCOMPARE(f.confirms, confirms);
+        QCOMPARE(f.window->calls.contains("close"), closes);
+    }
+
+    void closeWaitsForClientsAndSession()
+    {
+        Fixture f;
+        f.server->addConnection(arrival(1, true, "A"));
+        f.server->addConnection(arrival(2, true, "B"));
+        testing::await(f.cm->onCloseRequest());
+        QCOMPARE(f.order, (QStringList {"ffi closed", "closed, clients 0"}));
+        QVERIFY(f.core->calls.contains("cmCloseConnection 1"));
+        QVERIFY(f.core->calls.contains("cmCloseConnection 2"));
+    }
+
+    void lastTabRemovedClosesTheWindow()
+    {
+        Fixture f;
+        f.server->addConnection(arrival(1, true, "A"));
+        f.server->onClientRemove({{"id", "1"}, {"close", "true"}});
+        QVERIFY(f.window->calls.contains("close"));
+    }
+
+    void tabHook()
+    {
+        Fixture f;
+        f.server->addConnection(arrival(1, true, "A"));
+        f.server->addConnection(arrival(2, true, "B"));
+        f.server->clientById(1)->unreadChatCount.set(3);
+        f.server->jumpTo(1);
+        QCOMPARE(f.chat->currentKey, (MessageKey {"A", 1}));
+        QVERIFY(f.window->calls.contains("title A - Vantiro"));
+        QTRY_COMPARE(f.server->clientById(1)->unreadChatCount.value(), 0);
+        QTRY_VERIFY(f.chat->isShowCMSidePage());
+        f.cm->onTabSelected(QStringLiteral("not a number"));
+        f.cm->onTabSelected(QStringLiteral("77"));
+        QCOMPARE(f.chat->currentKey, (MessageKey {"A", 1}));
+    }
+
+    void keyboardSwitchThroughTheBoard()
+    {
+        Fixture f;
+        f.server->addConnection(arrival(1, true, "A"));
+        int rebuilt = 0;
+        QObject::connect(f.cm.get(), &ConnectionManagerState::boardChanged, [&] { ++rebuilt; });
+        testing::await(f.cm->press(f.server->clients.front(), QStringLiteral("键盘鼠标权限")));
+        QVERIFY(f.core->calls.contains("cmSwitchPermission 1 0"));
+        QVERIFY(!f.server->clients.front()->keyboard);
+        QCOMPARE(rebuilt, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnectionManagerState)
+#include "test_connection_manager_state.moc"

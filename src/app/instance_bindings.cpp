@@ -1,5 +1,6 @@
 #include "instance_bindings.h"
 
+#include "cm_window_port.h"
 #include "dialog_port.h"
 #include "ffi_window_core_port.h"
 #include "instance_context.h"
@@ -25,4 +26,5 @@ void bindInstanceServices()
     stateGlobal().setWindowPort(std::make_shared<StateGlobalWindowPort>(mainWindow, s.kit));
     registry.put<UniLinkTarget>(std::make_shared<ManagerLinkTarget>());
     registry.put<DialogPort>(std::make_shared<ProgramDialogPort>());
+    registry.put<ServerWindowPort>(std::make_shared<CmWindowPort>()); // the connection manager's window
 }

@@ -60,6 +60,7 @@ public:
     MessageKey currentKey;
 
     void setServerModel(ServerModel* server) { server_ = server; }
+    void setPressedKeys(std::shared_ptr<PressedKeys> keys) { services_.keys = std::move(keys); }
 
     // The chat input's key rule; true when the key was taken (Enter sends
     // unless the left Shift key is held, which makes a new line).

@@ -48,6 +48,7 @@ DesktopTabItem::DesktopTabItem(Config config, QWidget* parent) : QWidget(parent)
 
     labelView_ = new QLabel;
     labelView_->setObjectName(QStringLiteral("tabLabel"));
+    labelView_->setTextFormat(Qt::PlainText); // labels are peer names and aliases
     labelView_->setAlignment(Qt::AlignCenter);
     labelView_->setMaximumWidth(int(c_.maxLabelWidth));
     QPalette pal = labelView_->palette();

@@ -1,8 +1,95 @@
 #include "desktop_server_page.h"
 
-DesktopServerPage::DesktopServerPage(QVariantMap arguments, QWidget* parent)
-    : QWidget(parent)
-    , arguments_(std::move(arguments))
+#include "close_confirm_dialog.h"
+#include "connection_card.h"
+#include "connection_manager.h"
+#include "connection_manager_state.h"
+#include "ffi.h"
+#include "ffi_server_core_port.h"
+#include "held_keys.h"
+#include "platform_ffi.h"
+#include "run_detached.h"
+#include "server_events.h"
+#include "server_window_port.h"
+#include "shared_registry.h"
+#include "window_manager.h"
+#include "windows_runtime.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
+namespace {
+
+// Until the session's own dispatcher takes over, the events of the
+// incoming clients reach the global models through this one.
+void installServerEvents(std::weak_ptr<FFI> weak)
+{
+    (void)platformFFI().setEventCallback([weak](const EventMap& event) -> QCoro::Task<void> {
+        const auto ffi = weak.lock();
+        if (!ffi)
+            co_return;
+        const QString name = event.value(QStringLiteral("name")).toString();
+        if (!routeServerEvent(*ffi, ffi.get(), name, event))
+            qDebug().noquote() << QStringLiteral("Unknown event name: ") + name;
+    });
+}
+
+} // namespace
+
+DesktopServerPage::DesktopServerPage(QVariantMap arguments, QWidget* parent) :
+    QWidget(parent),
+    arguments_(std::move(arguments)),
+    ffi_(rx::SharedRegistry::instance().find<FFI>())
 {
     setObjectName(QStringLiteral("DesktopServerPage"));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(1, 1, 1, 1);
+    if (!ffi_) {
+        col->addWidget(new QLabel(QStringLiteral("Waiting")));
+        return;
+    }
+    ServerModel& server = *ffi_->serverModel;
+    ChatModel& chat = *ffi_->chatModel;
+    server.bindConnectionManager(rx::SharedRegistry::instance().find<ServerWindowPort>());
+    chat.setPressedKeys(std::make_shared<HeldKeys>());
+    installServerEvents(ffi_);
+    rx::SharedRegistry::instance().put<DesktopTabController>(server.tabController);
+
+    ConnectionManagerState::Services services;
+    services.core = std::make_shared<FfiServerCorePort>();
+    services.sleep = [](int ms) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(ms)); };
+    services.confirmClose = [] { return closeConfirmDialog(); };
+    services.closeFfi = [weak = std::weak_ptr<FFI>(ffi_)]() -> QCoro::Task<> {
+        if (auto ffi = weak.lock())
+            ffi->chatModel->close();
+        co_return;
+    };
+    services.finishClose = [] {
+        WindowManager& wm = windowManager();
+        wm.setPreventClose(false);
+        wm.close();
+        qApp->quit();
+    };
+    services.windowName = [](const QString& peerId) { return getWindowNameWithId(peerId); };
+    state_ = new ConnectionManagerState(server, chat, *ffi_->cmFileModel, services, this);
+    QPointer<ConnectionManagerState> state = state_;
+    server.cardBuilder = [server = &server, state](std::shared_ptr<Client> client) -> QWidget* {
+        return new ConnectionCard(std::move(client), server, state);
+    };
+    // Closing waits until every client is disconnected, so remote control
+    // never goes on without a window that shows it.
+    windowManager().setPreventClose(true);
+    windowManager().onCloseRequest = [state] {
+        if (state)
+            runDetached(state->onCloseRequest(), QStringLiteral("close"));
+    };
+    state_->start();
+
+    col->addWidget(new ConnectionManager(&server, &chat, ffi_->cmFileModel.get(), state_));
 }

@@ -3,12 +3,23 @@
 #include <QVariantMap>
 #include <QWidget>
 
-// Root view of the connection-manager instance. An empty page for now: the client list and its tabs come with the incoming-connections work.
+#include <memory>
+
+class ConnectionManagerState;
+class FFI;
+
+// Root view of the connection-manager instance: binds the instance's window
+// to the global server and chat models, takes the core's events of the
+// incoming clients and shows their tabs.
 class DesktopServerPage : public QWidget {
+    Q_OBJECT
 public:
     explicit DesktopServerPage(QVariantMap arguments = {}, QWidget* parent = nullptr);
     const QVariantMap& arguments() const { return arguments_; }
+    ConnectionManagerState* state() const { return state_; }
 
 private:
     QVariantMap arguments_;
+    std::shared_ptr<FFI> ffi_;
+    ConnectionManagerState* state_ = nullptr;
 };

@@ -1,0 +1,44 @@
+#include "cm_window_port.h"
+
+#include "main_entry.h"
+#include "window_manager.h"
+#include "windows_runtime.h"
+
+QCoro::Task<> CmWindowPort::showCmWindow()
+{
+    co_await ::showCmWindow();
+}
+
+QCoro::Task<> CmWindowPort::hideCmWindow()
+{
+    co_await ::hideCmWindow();
+}
+
+QCoro::Task<> CmWindowPort::windowOnTop(std::optional<int> windowId)
+{
+    co_await ::windowOnTop(windowId);
+}
+
+void CmWindowPort::minimize()
+{
+    windowManager().minimize();
+}
+
+void CmWindowPort::close()
+{
+    windowManager().close();
+}
+
+void CmWindowPort::showAtTopRight(QSize size)
+{
+    WindowManager& wm = windowManager();
+    wm.show();
+    // The user cannot resize the window; the side page can.
+    wm.setFixedLogicalSize(size);
+    wm.alignTopRight(size);
+}
+
+void CmWindowPort::setTitle(const QString& title)
+{
+    windowManager().setTitle(title);
+}

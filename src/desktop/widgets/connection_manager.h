@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class ChatModel;
+class CmFileModel;
+class ConnectionManagerState;
+class DesktopTab;
+class QStackedWidget;
+class ServerModel;
+
+// The clients' tabs of the connection-manager window, or its "Waiting"
+// view while none is listed. The side page (transfer log or chat) sits
+// beside the selected client's card.
+class ConnectionManager : public QWidget {
+    Q_OBJECT
+public:
+    ConnectionManager(ServerModel* server, ChatModel* chat, CmFileModel* files, ConnectionManagerState* cm, QWidget* parent = nullptr);
+    ~ConnectionManager() override;
+
+    DesktopTab* tabs() const { return tabs_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* waitingView();
+    QWidget* pageRow(QWidget* pageView);
+    void refresh();
+    void refreshSidePage();
+
+    QPointer<ServerModel> server_;
+    QPointer<ChatModel> chat_;
+    QPointer<CmFileModel> files_;
+    QPointer<ConnectionManagerState> cm_;
+    QStackedWidget* stack_ = nullptr;
+    QWidget* waiting_ = nullptr;
+    DesktopTab* tabs_ = nullptr;
+    QWidget* side_ = nullptr;
+    QWidget* sideContent_ = nullptr;
+    QWidget* arrows_ = nullptr;
+    int sideFor_ = -1;
+    bool sideWasFile_ = false;
+    int stateSub_ = 0;
+    std::function<void(int by)> arrowScroll_;
+};

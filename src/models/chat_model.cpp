@@ -211,6 +211,8 @@ QCoro::Task<> ChatModel::receive(int id, QString text)
     message.text = text;
     message.author = author;
     message.createdAt = services_.now();
+    // Who wrote, never what: chat texts stay out of the log.
+    qDebug().noquote() << QStringLiteral("chat message from %1 (connection %2)").arg(peerId).arg(id);
     insertMessage(key, message);
     if (id == clientModeID || currentKey.peerId.isEmpty())
         currentKey = key;

@@ -47,6 +47,9 @@ public:
         std::function<void()> raiseUnreadCount;
     };
 
+    // The controlling side's connection id, as the session dispatcher names it.
+    static constexpr int clientModeId = clientModeID;
+
     ChatModel(QUuid sessionId, Services services, QObject* parent = nullptr);
     ~ChatModel() override;
 

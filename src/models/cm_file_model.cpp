@@ -48,6 +48,15 @@ const CmFileModel::JobTable* CmFileModel::jobTable(int connId) const
     return it == jobTables_.end() ? nullptr : it->second.get();
 }
 
+void CmFileModel::onFileTransferLog(const QVariant& log)
+{
+    if (log.type() != QVariant::String) {
+        qDebug() << "onFileTransferLog: no log text";
+        return;
+    }
+    onFileTransferLog(log.toString());
+}
+
 void CmFileModel::onFileTransferLog(const QString& text)
 {
     QJsonParseError parse;

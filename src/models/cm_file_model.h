@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <map>
@@ -32,6 +33,8 @@ public:
     void setChatModel(ChatModel* chat) { chat_ = chat; }
 
     void onFileTransferLog(const QString& text);
+    // The event's "log" value as it comes; anything but a text is dropped.
+    void onFileTransferLog(const QVariant& log);
     void updateCurrentClientId(int id);
 
     // The selected client's table itself; empty before a client is chosen.

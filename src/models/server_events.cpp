@@ -48,12 +48,7 @@ bool routeServerEvent(FFI& own, FFI* global, const QString& name, const QVariant
         chat.onVoiceCallIncoming();
     } else if (name == QLatin1String("cm_file_transfer_log")) {
         FFI& target = global ? *global : own;
-        const QVariant log = event.value(QStringLiteral("log"));
-        if (log.type() != QVariant::String) {
-            qDebug() << "onFileTransferLog: no log text";
-            return true;
-        }
-        target.cmFileModel->onFileTransferLog(log.toString());
+        target.cmFileModel->onFileTransferLog(event.value(QStringLiteral("log")));
     } else {
         return false;
     }

@@ -99,9 +99,13 @@ bool SimClients::handleControl(const QString& json)
             }
         }
         save();
-        post({{QStringLiteral("name"), QStringLiteral("on_client_remove")},
-              {QStringLiteral("id"), QString::number(id)},
-              {QStringLiteral("close"), close ? QStringLiteral("true") : QStringLiteral("false")}});
+        // "silent": the core drops the client without telling the UI, which
+        // finds out at its next client-list check.
+        if (!msg.value(QStringLiteral("silent")).toBool()) {
+            post({{QStringLiteral("name"), QStringLiteral("on_client_remove")},
+                  {QStringLiteral("id"), QString::number(id)},
+                  {QStringLiteral("close"), close ? QStringLiteral("true") : QStringLiteral("false")}});
+        }
     } else if (cmd == QLatin1String("voice_call")) {
         if (i < 0)
             return true;

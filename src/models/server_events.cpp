@@ -1,7 +1,9 @@
 #include "server_events.h"
 
-#include "ffi.h"
+#include "chat_model.h"
+#include "cm_file_model.h"
 #include "run_detached.h"
+#include "server_model.h"
 
 #include <QtDebug>
 
@@ -15,10 +17,8 @@ QString textOf(const QVariantMap& event, const char* key)
 
 } // namespace
 
-bool routeServerEvent(FFI& own, FFI* global, const QString& name, const QVariantMap& event)
+bool routeServerEvent(ServerModel& server, ChatModel& chat, CmFileModel& globalLog, const QString& name, const QVariantMap& event)
 {
-    ServerModel& server = *own.serverModel;
-    ChatModel& chat = *own.chatModel;
     if (name == QLatin1String("add_connection")) {
         server.addConnection(event);
     } else if (name == QLatin1String("on_client_remove")) {
@@ -47,8 +47,7 @@ bool routeServerEvent(FFI& own, FFI* global, const QString& name, const QVariant
     } else if (name == QLatin1String("on_voice_call_incoming")) {
         chat.onVoiceCallIncoming();
     } else if (name == QLatin1String("cm_file_transfer_log")) {
-        FFI& target = global ? *global : own;
-        target.cmFileModel->onFileTransferLog(event.value(QStringLiteral("log")));
+        globalLog.onFileTransferLog(event.value(QStringLiteral("log")));
     } else {
         return false;
     }

@@ -3,9 +3,12 @@
 #include <QString>
 #include <QVariantMap>
 
-class FFI;
+class ChatModel;
+class CmFileModel;
+class ServerModel;
 
 // Hands an event of the incoming-connection, chat and transfer-log kind to
-// the models of `own`; transfer-log reports always go to `global`'s log.
-// False when the event is none of these, so the caller can try others.
-bool routeServerEvent(FFI& own, FFI* global, const QString& name, const QVariantMap& event);
+// the session's server and chat models; transfer-log reports go to the log
+// of the instance's global aggregate. False when the event is none of
+// these, so the caller can try others.
+bool routeServerEvent(ServerModel& server, ChatModel& chat, CmFileModel& globalLog, const QString& name, const QVariantMap& event);

@@ -35,7 +35,7 @@ void installServerEvents(std::weak_ptr<FFI> weak)
         if (!ffi)
             co_return;
         const QString name = event.value(QStringLiteral("name")).toString();
-        if (!routeServerEvent(*ffi, ffi.get(), name, event))
+        if (!routeServerEvent(*ffi->serverModel, *ffi->chatModel, *ffi->cmFileModel, name, event))
             qDebug().noquote() << QStringLiteral("Unknown event name: ") + name;
     });
 }

@@ -124,6 +124,8 @@ bool SimClients::handleControl(const QString& json)
               {QStringLiteral("text"), msg.value(QStringLiteral("text")).toString()}});
     } else if (cmd == QLatin1String("transfer_log")) {
         post({{QStringLiteral("name"), QStringLiteral("cm_file_transfer_log")}, {QStringLiteral("log"), compact(msg.value(QStringLiteral("log")))}});
+    } else if (cmd == QLatin1String("can_elevate")) {
+        m_canElevate = msg.value(QStringLiteral("can")).toBool();
     } else if (cmd == QLatin1String("remote_input")) {
         m_remoteInputMs = double(QDateTime::currentMSecsSinceEpoch() - msg.value(QStringLiteral("ago_ms")).toInt());
     }
@@ -258,4 +260,10 @@ double SimClients::clickTime()
 {
     std::lock_guard lock(m_core.mutex());
     return m_remoteInputMs;
+}
+
+bool SimClients::canElevate()
+{
+    std::lock_guard lock(m_core.mutex());
+    return m_canElevate;
 }

@@ -37,6 +37,7 @@ public:
     void sendChat(int id, const QString& text);
     void sessionChat(const QString& sessionKey, const QString& text);
     double clickTime();
+    bool canElevate();
 
 private:
     int indexOf(int id) const;
@@ -50,4 +51,5 @@ private:
     QStringList m_journal;
     // When remote input last moved the pointer, in ms since the epoch.
     double m_remoteInputMs = 0;
+    bool m_canElevate = false;
 };

@@ -112,7 +112,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!cmWindow().isEmpty(), 10000);
         QTest::qWait(500); // the card is laid out
 
-        // "Accept" at the bottom left of the 300 x 490 card.
+        // A press right after the remote side moved the pointer is not the
+        // user's: it does nothing.
+        QVERIFY(sim({{"sim", "remote_input"}, {"ago_ms", -2000}}));
+        clickAt(80, 464); // "Accept" at the bottom left of the 300 x 490 card
+        QTest::qWait(1000);
+        QVERIFY(!coreCalls().contains("cm_login_res 7 true"));
+        QVERIFY(sim({{"sim", "remote_input"}, {"ago_ms", 60000}}));
         clickAt(80, 464);
         QTRY_VERIFY_WITH_TIMEOUT(coreCalls().contains("cm_login_res 7 true"), 10000);
         QTest::qWait(300);

@@ -1,6 +1,8 @@
 #include "chat_model.h"
 
 #include "desktop_tab_controller.h"
+#include "ffi.h"
+#include "ffi_server_core_port.h"
 #include "pressed_keys.h"
 #include "run_detached.h"
 #include "server_core_port.h"
@@ -33,6 +35,37 @@ ChatModel::ChatModel(QUuid id, Services services, QObject* parent) :
 {
     if (!services_.now)
         services_.now = [] { return QDateTime::currentDateTime(); };
+}
+
+namespace {
+
+QUuid sessionOf(const std::weak_ptr<FFI>& owner)
+{
+    const auto ffi = owner.lock();
+    return ffi ? ffi->sessionId : QUuid::createUuid();
+}
+
+ChatModel::Services instanceServices()
+{
+    ChatModel::Services s;
+    s.core = std::make_shared<FfiServerCorePort>();
+    return s;
+}
+
+} // namespace
+
+ChatModel::ChatModel(std::weak_ptr<FFI> owner) :
+    ChatModel(sessionOf(owner), instanceServices())
+{
+    owner_ = std::move(owner);
+}
+
+ServerModel* ChatModel::server() const
+{
+    if (server_)
+        return server_;
+    const auto ffi = owner_.lock();
+    return ffi ? ffi->serverModel.get() : nullptr;
 }
 
 ChatModel::~ChatModel()
@@ -119,8 +152,8 @@ void ChatModel::changeCurrentKey(const MessageKey& key)
     if (key.isOut()) {
         if (services_.peerUserName)
             name = services_.peerUserName();
-    } else if (server_) {
-        for (const auto& c : server_->clients) {
+    } else if (server()) {
+        for (const auto& c : server()->clients) {
             if (c->peerId == key.peerId) {
                 name = c->name;
                 break;
@@ -149,7 +182,7 @@ QCoro::Task<> ChatModel::receive(int id, QString text)
     if (text.isEmpty())
         co_return;
     const auto alive = alive_;
-    ServerWindowPort* window = server_ ? server_->window() : nullptr;
+    ServerWindowPort* window = server() ? server()->window() : nullptr;
     if (isConnManager && window) {
         co_await window->showCmWindow();
         if (!*alive)
@@ -159,8 +192,8 @@ QCoro::Task<> ChatModel::receive(int id, QString text)
     if (id == clientModeID) {
         if (services_.peerId)
             peerId = services_.peerId();
-    } else if (server_) {
-        if (const auto c = server_->clientById(id))
+    } else if (server()) {
+        if (const auto c = server()->clientById(id))
             peerId = c->peerId;
     }
     if (peerId.isEmpty()) {
@@ -191,18 +224,18 @@ QCoro::Task<> ChatModel::receive(int id, QString text)
             }
         }
     } else {
-        const auto client = server_ ? server_->clientById(id) : nullptr;
+        const auto client = server() ? server()->clientById(id) : nullptr;
         if (!client) {
             qDebug() << "Failed to receive msg, client is null";
             co_return;
         }
         if (window)
             runDetached(window->windowOnTop(std::nullopt), QStringLiteral("windowOnTop"));
-        const auto& st = server_->tabController->state.value();
+        const auto& st = server()->tabController->state.value();
         const bool selected = st.selected >= 0 && st.selected < int(st.tabs.size()) && st.tabs[size_t(st.selected)].key == QString::number(id);
         const bool focused = inputHasFocus && inputHasFocus();
         if (selected || !focused)
-            server_->jumpTo(id);
+            server()->jumpTo(id);
         else
             client->unreadChatCount.set(client->unreadChatCount.value() + 1);
         author = ChatUser {client->peerId, client->name};
@@ -238,7 +271,7 @@ QCoro::Task<> ChatModel::toggleCMChatPage(MessageKey key)
 
 QCoro::Task<> ChatModel::toggleCMSidePage()
 {
-    ServerWindowPort* window = server_ ? server_->window() : nullptr;
+    ServerWindowPort* window = server() ? server()->window() : nullptr;
     if (isShowCMSidePage_) {
         isShowCMSidePage_ = false;
         notifyListeners();

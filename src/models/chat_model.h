@@ -20,6 +20,7 @@
 #include <vector>
 
 class DesktopTabController;
+class FFI;
 class PressedKeys;
 class ServerCorePort;
 class ServerModel;
@@ -51,6 +52,9 @@ public:
     static constexpr int clientModeId = clientModeID;
 
     ChatModel(QUuid sessionId, Services services, QObject* parent = nullptr);
+    // As a session aggregate makes it: the owner's session id and the
+    // instance's core; the server model is the owner's unless one is set.
+    explicit ChatModel(std::weak_ptr<FFI> owner);
     ~ChatModel() override;
 
     const QUuid sessionId;
@@ -116,9 +120,11 @@ signals:
 
 private:
     int indexOf(const MessageKey& key) const;
+    ServerModel* server() const;
 
     Services services_;
     ServerModel* server_ = nullptr;
+    std::weak_ptr<FFI> owner_;
     std::vector<std::pair<MessageKey, MessageBody>> messages_;
     bool isShowCMSidePage_ = false;
     bool chatWindowShown_ = false;

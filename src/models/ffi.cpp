@@ -11,7 +11,11 @@ namespace {
 
 QString translateText(const QString& key)
 {
-    return platformFFI().translate(key, localeName());
+    try {
+        return platformFFI().translate(key, localeName());
+    } catch (const std::exception&) {
+        return key; // no core to ask: the key is the text
+    }
 }
 
 ServerModel::Services serverServices(std::shared_ptr<ServerCorePort> core)

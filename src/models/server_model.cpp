@@ -1,6 +1,7 @@
 #include "server_model.h"
 
 #include "chat_model.h"
+#include "ffi_server_core_port.h"
 #include "message_key.h"
 #include "run_detached.h"
 #include "server_core_port.h"
@@ -11,6 +12,9 @@
 #include <QJsonObject>
 #include <QtDebug>
 
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 #include <cmath>
 #include <exception>
 
@@ -42,8 +46,11 @@ ServerModel::ServerModel(Services services, bool poll, QObject* parent) :
     QObject(parent),
     services_(std::move(services))
 {
+    // Without ports of its own the model talks to the instance's core.
+    if (!services_.core)
+        services_.core = std::make_shared<FfiServerCorePort>();
     if (!services_.sleep)
-        services_.sleep = [](int) -> QCoro::Task<> { co_return; };
+        services_.sleep = [](int ms) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(ms)); };
     const QString generating = services_.translate ? services_.translate(QStringLiteral("Generating ...")) : QStringLiteral("Generating ...");
     serverId.setText(generating);
     serverPasswd.set(generating);

@@ -39,8 +39,9 @@ public:
     };
 
     // With `poll`, one poll runs once the core reports its options synced
-    // and then every 500 ms.
-    explicit ServerModel(Services services, bool poll = true, QObject* parent = nullptr);
+    // and then every 500 ms. Missing services are the instance's own: its
+    // core, and real waits.
+    explicit ServerModel(Services services = {}, bool poll = true, QObject* parent = nullptr);
     ~ServerModel() override;
 
     // Set from "--hide": arrivals neither show nor raise the window.

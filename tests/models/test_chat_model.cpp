@@ -1,6 +1,7 @@
 // The chat of both sides: keys, sending, receiving and the unread badges.
 #include "chat_model.h"
 #include "fake_server_core.h"
+#include "ffi.h"
 #include "pressed_keys.h"
 #include "server_model.h"
 
@@ -248,6 +249,17 @@ private slots:
         QCOMPARE(messageCount(*f.chat, f.chat->currentKey), 0);
         f.chat->close();
         QVERIFY(!f.chat->chatWindowShown());
+    }
+
+    void madeByItsOwner()
+    {
+        // As a session aggregate makes it: the owner's id and server model.
+        const auto ffi = std::make_shared<FFI>(false);
+        ChatModel chat {std::weak_ptr<FFI>(ffi)};
+        QCOMPARE(chat.sessionId, ffi->sessionId);
+        ffi->serverModel->addConnection(arrival(6, QStringLiteral("Z")));
+        testing::await(chat.receive(6, QStringLiteral("hello")));
+        QCOMPARE(messageCount(chat, MessageKey {QStringLiteral("Z"), 6}), 1);
     }
 
     void voiceCall()

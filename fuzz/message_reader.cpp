@@ -49,6 +49,14 @@ QByteArray MessageReader::bytes(size_t n)
     return out;
 }
 
+size_t MessageReader::copiesOf(const MessageObject* object) const
+{
+    // Scalars count one; so does an array still being read, which only an
+    // array inside it can name: a cycle, refused where it closes.
+    const auto it = m_copies.find(object);
+    return it == m_copies.end() ? 1 : it->second;
+}
+
 MessageObject* MessageReader::read()
 {
     return readNode(0);
@@ -92,8 +100,13 @@ MessageObject* MessageReader::readNode(int level)
         MessageObject* array = m_pool.arrayWithLength(intptr_t(n), n);
         // Named before its elements are read, so that they can name it.
         m_named.push_back(array);
-        for (size_t i = 0; i < n; ++i)
-            MessagePool::set(array, i, readNode(level + 1));
+        size_t copies = 1;
+        for (size_t i = 0; i < n; ++i) {
+            MessageObject* item = readNode(level + 1);
+            MessagePool::set(array, i, item);
+            copies += copiesOf(item);
+        }
+        m_copies[array] = copies;
         return array;
     }
     case 8:
@@ -107,8 +120,13 @@ MessageObject* MessageReader::readNode(int level)
     case 10: {
         if (m_named.empty())
             return m_pool.null();
-        const size_t i = (size_t(byte()) << 8 | byte()) % m_named.size();
-        return m_named[i];
+        MessageObject* named = m_named[(size_t(byte()) << 8 | byte()) % m_named.size()];
+        // Naming an array again copies it again: within the budget only.
+        const size_t copies = copiesOf(named);
+        if (copies > m_copiesLeft)
+            return m_pool.null();
+        m_copiesLeft -= copies;
+        return named;
     }
     case 11: {
         // Around the limit of 128, or the shared chain a million deep.
@@ -116,11 +134,16 @@ MessageObject* MessageReader::readNode(int level)
             return m_millionDeep;
         const size_t depth = std::min(1 + size_t(byte()), m_chainLeft);
         m_chainLeft -= depth;
-        return m_pool.nested(depth, readNode(level + 1));
+        MessageObject* leaf = readNode(level + 1);
+        MessageObject* chain = m_pool.nested(depth, leaf);
+        m_copies[chain] = depth + copiesOf(leaf);
+        return chain;
     }
     case 12: {
         MessageObject* array = m_pool.arrayWithLength(kArrayLengths[byte() % std::size(kArrayLengths)], 1);
-        MessagePool::set(array, 0, readNode(level + 1));
+        MessageObject* item = readNode(level + 1);
+        MessagePool::set(array, 0, item);
+        m_copies[array] = 1 + copiesOf(item);
         return array;
     }
     case 13: {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <unordered_map>
 #include <vector>
 
 // Reads the fuzzer's bytes as message objects: every kind of the tag table,
@@ -36,6 +37,8 @@ public:
 
 private:
     MessageObject* readNode(int level);
+    // How many values a copy of `object` makes, cycles cut where they close.
+    size_t copiesOf(const MessageObject* object) const;
 
     const uint8_t* m_data;
     size_t m_size;
@@ -47,4 +50,9 @@ private:
     std::vector<Lent> m_lent;
     size_t m_nodesLeft = 4096;
     size_t m_chainLeft = 4096;
+    // Naming arrays again can make a small input copy a million values (the
+    // limit of a message, which the tests reach); the fuzzer stays far below
+    // that, where each input is quick.
+    std::unordered_map<const MessageObject*, size_t> m_copies;
+    size_t m_copiesLeft = size_t(1) << 15;
 };

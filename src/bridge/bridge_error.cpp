@@ -1,7 +1,7 @@
 #include "bridge_error.h"
 
-BridgeError::BridgeError(QString code, QString message, QVariant details)
-    : m_code(std::move(code)), m_message(std::move(message)), m_details(std::move(details))
+BridgeError::BridgeError(QString code, QString message, QVariant details) :
+    m_code(std::move(code)), m_message(std::move(message)), m_details(std::move(details))
 {
     m_what = toString().toUtf8();
 }
@@ -12,7 +12,7 @@ QString BridgeError::toString() const
     return QStringLiteral("BridgeError(code: %1, message: %2, details: %3)").arg(m_code, m_message, details);
 }
 
-const char *BridgeError::what() const noexcept
+const char* BridgeError::what() const noexcept
 {
     return m_what.constData();
 }

@@ -10,9 +10,9 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
-#include <qcoro/qcorotask.h>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class BriskoPlatform;
 
@@ -37,12 +37,12 @@ public:
     // when the process has a bound BriskoImpl already or the core lacks
     // store_post_object.
     explicit BriskoImpl(SymbolLookup lookup);
-    BriskoImpl(BriskoImpl &&other) noexcept;
-    BriskoImpl &operator=(BriskoImpl &&other) noexcept;
+    BriskoImpl(BriskoImpl&& other) noexcept;
+    BriskoImpl& operator=(BriskoImpl&& other) noexcept;
     ~BriskoImpl();
 
     bool isBound() const { return bool(m_platform); }
-    BriskoPlatform *platform() const { return m_platform.get(); }
+    BriskoPlatform* platform() const { return m_platform.get(); }
 
 #define BRISKO_OP(kind, method, exp, decoder, args) \
     BRISKO_RESULT_##kind(decoder) method(BRISKO_STRIP_COMMA(BRISKO_PARAMS(args)));
@@ -51,21 +51,21 @@ public:
 
     // Result decoders; each throws BridgeError(TYPE_ERROR) for a value of
     // another kind.
-    static void wire2api_unit(const MessageValue &raw);
-    static QString wire2api_String(const MessageValue &raw);
-    static std::optional<QString> wire2api_opt_String(const MessageValue &raw);
-    static bool wire2api_bool(const MessageValue &raw);
-    static std::optional<bool> wire2api_opt_box_autoadd_bool(const MessageValue &raw);
-    static int wire2api_i32(const MessageValue &raw);
-    static qint64 wire2api_i64(const MessageValue &raw);
-    static quint64 wire2api_usize(const MessageValue &raw);
-    static double wire2api_f64(const MessageValue &raw);
-    static QStringList wire2api_StringList(const MessageValue &raw);
+    static void wire2api_unit(const MessageValue& raw);
+    static QString wire2api_String(const MessageValue& raw);
+    static std::optional<QString> wire2api_opt_String(const MessageValue& raw);
+    static bool wire2api_bool(const MessageValue& raw);
+    static std::optional<bool> wire2api_opt_box_autoadd_bool(const MessageValue& raw);
+    static int wire2api_i32(const MessageValue& raw);
+    static qint64 wire2api_i64(const MessageValue& raw);
+    static quint64 wire2api_usize(const MessageValue& raw);
+    static double wire2api_f64(const MessageValue& raw);
+    static QStringList wire2api_StringList(const MessageValue& raw);
     // [0, text] is an event, [1] a frame; anything else fails "unreachable".
-    static EventToUI wire2api_event_to_ui(const MessageValue &raw);
+    static EventToUI wire2api_event_to_ui(const MessageValue& raw);
 
 private:
-    BriskoPlatform &requirePlatform() const;
+    BriskoPlatform& requirePlatform() const;
 
     std::unique_ptr<BriskoPlatform> m_platform;
 };

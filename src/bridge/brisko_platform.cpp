@@ -6,9 +6,9 @@
 
 namespace {
 
-std::atomic<bool> g_platformExists{false};
+std::atomic<bool> g_platformExists {false};
 
-BridgeError typeError(const MessageValue &value, const char *expected)
+BridgeError typeError(const MessageValue& value, const char* expected)
 {
     return BridgeError(QString::fromLatin1(BridgeError::kTypeError),
                        QStringLiteral("type '%1' is not a subtype of type '%2'")
@@ -17,9 +17,9 @@ BridgeError typeError(const MessageValue &value, const char *expected)
 
 // UTF-8 length of a UTF-16 text; a lone surrogate counts as U+FFFD. Up to
 // three bytes per UTF-16 unit: a long text needs more than 32 bits.
-qint64 utf8Length(const QString &text)
+qint64 utf8Length(const QString& text)
 {
-    const QChar *p = text.constData();
+    const QChar* p = text.constData();
     const int n = text.size();
     int64_t len = 0;
     for (int i = 0; i < n; ++i) {
@@ -38,7 +38,7 @@ qint64 utf8Length(const QString &text)
     return len;
 }
 
-BridgeError allocationFailed(const char *what, int32_t len)
+BridgeError allocationFailed(const char* what, int32_t len)
 {
     return BridgeError(QString::fromLatin1(BridgeError::kAllocationFailed),
                        QStringLiteral("the core gave no memory for %1 of %2").arg(QLatin1String(what)).arg(len));
@@ -46,16 +46,16 @@ BridgeError allocationFailed(const char *what, int32_t len)
 
 // A list that the core's allocator gave: there, with a buffer for len items.
 template <typename List>
-List *checkedList(List *list, int32_t len, const char *what)
+List* checkedList(List* list, int32_t len, const char* what)
 {
     if (!list || (len > 0 && !list->ptr))
         throw allocationFailed(what, len);
     return list;
 }
 
-void encodeUtf8(const QString &text, uint8_t *out)
+void encodeUtf8(const QString& text, uint8_t* out)
 {
-    const QChar *p = text.constData();
+    const QChar* p = text.constData();
     const int n = text.size();
     for (int i = 0; i < n; ++i) {
         char32_t c = p[i].unicode();
@@ -83,29 +83,37 @@ void encodeUtf8(const QString &text, uint8_t *out)
     }
 }
 
-QVariant toVariant(const MessageValue &v)
+QVariant toVariant(const MessageValue& v)
 {
     switch (v.kind()) {
-    case MessageValue::Kind::Null: return {};
-    case MessageValue::Kind::Bool: return v.toBool();
-    case MessageValue::Kind::Int: return v.toInt();
-    case MessageValue::Kind::Double: return v.toDouble();
-    case MessageValue::Kind::Text: return v.toText();
-    case MessageValue::Kind::Bytes: return v.toBytes();
+    case MessageValue::Kind::Null:
+        return {};
+    case MessageValue::Kind::Bool:
+        return v.toBool();
+    case MessageValue::Kind::Int:
+        return v.toInt();
+    case MessageValue::Kind::Double:
+        return v.toDouble();
+    case MessageValue::Kind::Text:
+        return v.toText();
+    case MessageValue::Kind::Bytes:
+        return v.toBytes();
     case MessageValue::Kind::Array: {
         QVariantList list;
-        for (const MessageValue &item : v.toArray())
+        for (const MessageValue& item : v.toArray())
             list.append(toVariant(item));
         return list;
     }
-    case MessageValue::Kind::Invalid: return v.toString();
+    case MessageValue::Kind::Invalid:
+        return v.toString();
     }
     return {};
 }
 
-}  // namespace
+} // namespace
 
-BriskoPlatform::BriskoPlatform(std::unique_ptr<BriskoWire> wire) : m_wire(std::move(wire))
+BriskoPlatform::BriskoPlatform(std::unique_ptr<BriskoWire> wire) :
+    m_wire(std::move(wire))
 {
     if (g_platformExists.exchange(true)) {
         throw BridgeError(QString::fromLatin1(BridgeError::kAlreadyInitialized),
@@ -127,7 +135,7 @@ BriskoPlatform::~BriskoPlatform()
     g_platformExists = false;
 }
 
-void BriskoPlatform::checkText(const QString &text)
+void BriskoPlatform::checkText(const QString& text)
 {
     // Cheap for every text that can be long enough: the count is taken only
     // when three bytes per unit could pass the limit.
@@ -142,31 +150,31 @@ void BriskoPlatform::checkText(const QString &text)
     }
 }
 
-void BriskoPlatform::checkStringList(const QStringList &texts)
+void BriskoPlatform::checkStringList(const QStringList& texts)
 {
-    for (const QString &text : texts)
+    for (const QString& text : texts)
         checkText(text);
 }
 
-wire_uint_8_list *BriskoPlatform::api2wire_uint_8_list(const uint8_t *bytes, int32_t len)
+wire_uint_8_list* BriskoPlatform::api2wire_uint_8_list(const uint8_t* bytes, int32_t len)
 {
-    wire_uint_8_list *list = checkedList(m_wire->new_uint_8_list_0(len), len, "a list");
+    wire_uint_8_list* list = checkedList(m_wire->new_uint_8_list_0(len), len, "a list");
     if (len > 0)
         std::memcpy(list->ptr, bytes, size_t(len));
     return list;
 }
 
-wire_uint_8_list *BriskoPlatform::api2wire_String(const QString &text)
+wire_uint_8_list* BriskoPlatform::api2wire_String(const QString& text)
 {
     checkText(text);
     const int32_t len = int32_t(utf8Length(text));
-    wire_uint_8_list *list = checkedList(m_wire->new_uint_8_list_0(len), len, "a text");
+    wire_uint_8_list* list = checkedList(m_wire->new_uint_8_list_0(len), len, "a text");
     if (len > 0)
         encodeUtf8(text, list->ptr);
     return list;
 }
 
-void BriskoPlatform::uuidBytes(const QUuid &uuid, uint8_t (&bytes)[16])
+void BriskoPlatform::uuidBytes(const QUuid& uuid, uint8_t (&bytes)[16])
 {
     bytes[0] = uint8_t(uuid.data1 >> 24);
     bytes[1] = uint8_t(uuid.data1 >> 16);
@@ -179,25 +187,25 @@ void BriskoPlatform::uuidBytes(const QUuid &uuid, uint8_t (&bytes)[16])
     std::memcpy(bytes + 8, uuid.data4, 8);
 }
 
-wire_uint_8_list *BriskoPlatform::api2wire_Uuid(const QUuid &uuid)
+wire_uint_8_list* BriskoPlatform::api2wire_Uuid(const QUuid& uuid)
 {
     uint8_t bytes[16];
     uuidBytes(uuid, bytes);
     return api2wire_uint_8_list(bytes, 16);
 }
 
-wire_StringList *BriskoPlatform::api2wire_StringList(const QStringList &texts)
+wire_StringList* BriskoPlatform::api2wire_StringList(const QStringList& texts)
 {
     // Every text is checked before the first list is asked for.
     checkStringList(texts);
     const int32_t len = int32_t(texts.size());
-    wire_StringList *list = checkedList(m_wire->new_StringList_0(len), len, "a list of texts");
+    wire_StringList* list = checkedList(m_wire->new_StringList_0(len), len, "a list of texts");
     for (int i = 0; i < texts.size(); ++i)
         list->ptr[i] = api2wire_String(texts.at(i));
     return list;
 }
 
-BriskoPlatform::Reply BriskoPlatform::decodeReply(MessageValue &&message)
+BriskoPlatform::Reply BriskoPlatform::decodeReply(MessageValue&& message)
 {
     if (message.isInvalid()) {
         throw BridgeError(QString::fromLatin1(BridgeError::kUnsupportedMessage),
@@ -205,13 +213,13 @@ BriskoPlatform::Reply BriskoPlatform::decodeReply(MessageValue &&message)
     }
     if (!message.isArray() || message.toArray().empty() || !message.toArray().front().isInt())
         throw typeError(message, "List<dynamic> starting with an action");
-    std::vector<MessageValue> &items = message.toArray();
+    std::vector<MessageValue>& items = message.toArray();
     const qint64 action = items.front().toInt();
     switch (action) {
     case 0:
         if (items.size() < 2)
             break;
-        return Reply{false, std::move(items[1])};
+        return Reply {false, std::move(items[1])};
     case 1: {
         if (items.size() < 4)
             break;
@@ -222,7 +230,7 @@ BriskoPlatform::Reply BriskoPlatform::decodeReply(MessageValue &&message)
         throw BridgeError(items[1].toText(), items[2].toText(), toVariant(items[3]));
     }
     case 2:
-        return Reply{true, {}};
+        return Reply {true, {}};
     default:
         break;
     }
@@ -230,7 +238,7 @@ BriskoPlatform::Reply BriskoPlatform::decodeReply(MessageValue &&message)
                       QStringLiteral("Unsupported message, action=%1 raw=%2").arg(action).arg(message.toString()));
 }
 
-MessageValue BriskoPlatform::takeSingleReply(MessageValue &&message)
+MessageValue BriskoPlatform::takeSingleReply(MessageValue&& message)
 {
     Reply reply = decodeReply(std::move(message));
     if (reply.endOfStream)
@@ -238,12 +246,12 @@ MessageValue BriskoPlatform::takeSingleReply(MessageValue &&message)
     return std::move(reply.value);
 }
 
-QString BriskoPlatform::syncAbortDetails(const OpDescriptor &op)
+QString BriskoPlatform::syncAbortDetails(const OpDescriptor& op)
 {
     return QString::fromLatin1(op.debugName) + QLatin1Char('\n') + currentStackTrace();
 }
 
-MessageValue BriskoPlatform::unpackSyncReturn(const MessageObject *object, const OpDescriptor &op)
+MessageValue BriskoPlatform::unpackSyncReturn(const MessageObject* object, const OpDescriptor& op)
 {
     // The stack is read only when the call fails: sync calls must stay cheap.
     auto details = [&op] { return syncAbortDetails(op); };
@@ -256,7 +264,7 @@ MessageValue BriskoPlatform::unpackSyncReturn(const MessageObject *object, const
         throw BridgeError(QString::fromLatin1(BridgeError::kExecuteSyncAbort),
                           QStringLiteral("Malformed sync return: ") + value.toString(), details());
     }
-    const std::vector<MessageValue> &items = value.toArray();
+    const std::vector<MessageValue>& items = value.toArray();
     if (!items[1].isBool()) {
         const BridgeError e = typeError(items[1], "bool");
         throw BridgeError(QString::fromLatin1(BridgeError::kExecuteSyncAbort), e.message(), details());

@@ -25,11 +25,11 @@ public:
     explicit BriskoPlatform(std::unique_ptr<BriskoWire> wire);
     ~BriskoPlatform();
 
-    BriskoPlatform(const BriskoPlatform &) = delete;
-    BriskoPlatform &operator=(const BriskoPlatform &) = delete;
+    BriskoPlatform(const BriskoPlatform&) = delete;
+    BriskoPlatform& operator=(const BriskoPlatform&) = delete;
 
-    BriskoWire &wire() { return *m_wire; }
-    ReceivePorts &ports() { return *m_ports; }
+    BriskoWire& wire() { return *m_wire; }
+    ReceivePorts& ports() { return *m_ports; }
 
     // Argument converters. Each copies its bytes once, straight into a list
     // that the core allocates; the list then belongs to the core.
@@ -54,20 +54,20 @@ public:
     //
     // BridgeError(INVALID_ARGUMENT) for a text of more than INT32_MAX bytes
     // of UTF-8, which no list can carry.
-    static void checkText(const QString &text);
-    static void checkStringList(const QStringList &texts);
-    wire_uint_8_list *api2wire_uint_8_list(const uint8_t *bytes, int32_t len);
-    wire_uint_8_list *api2wire_String(const QString &text);
-    wire_uint_8_list *api2wire_Uuid(const QUuid &uuid);
+    static void checkText(const QString& text);
+    static void checkStringList(const QStringList& texts);
+    wire_uint_8_list* api2wire_uint_8_list(const uint8_t* bytes, int32_t len);
+    wire_uint_8_list* api2wire_String(const QString& text);
+    wire_uint_8_list* api2wire_Uuid(const QUuid& uuid);
     // The UUID's 16 bytes in the order of its canonical text, without
     // allocating.
-    static void uuidBytes(const QUuid &uuid, uint8_t (&out)[16]);
-    wire_StringList *api2wire_StringList(const QStringList &texts);
+    static void uuidBytes(const QUuid& uuid, uint8_t (&out)[16]);
+    wire_StringList* api2wire_StringList(const QStringList& texts);
 
     // Async kind: awaitable that opens a single-use port, calls `call` with
     // its number at once and yields the message that arrives on it.
     template <typename Call>
-    ReplyAwaiter executeNormal(const OpDescriptor &op, Call &&call)
+    ReplyAwaiter executeNormal(const OpDescriptor& op, Call&& call)
     {
         return ReplyAwaiter(*m_ports, op, std::forward<Call>(call));
     }
@@ -76,8 +76,8 @@ public:
     // releases it exactly once, then returns the decoded payload or throws
     // BridgeError(EXECUTE_SYNC / EXECUTE_SYNC_ABORT).
     template <typename Call, typename Decode>
-    auto executeSync(const OpDescriptor &op, Call &&call, Decode decode)
-        -> decltype(decode(std::declval<const MessageValue &>()));
+    auto executeSync(const OpDescriptor& op, Call&& call, Decode decode)
+        -> decltype(decode(std::declval<const MessageValue&>()));
 
     // A reply of an async call or a stream message, decoded by its action.
     struct Reply {
@@ -86,16 +86,16 @@ public:
     };
     // [0, value] gives the value; [2] the end of the stream; [1, code,
     // message, details] and every other form throw BridgeError.
-    static Reply decodeReply(MessageValue &&message);
+    static Reply decodeReply(MessageValue&& message);
     // As decodeReply, for a call that expects exactly one reply: the end
     // message fails with the close-stream error.
-    static MessageValue takeSingleReply(MessageValue &&message);
+    static MessageValue takeSingleReply(MessageValue&& message);
 
     // Details of an EXECUTE_SYNC_ABORT error: the operation and the stack.
-    static QString syncAbortDetails(const OpDescriptor &op);
+    static QString syncAbortDetails(const OpDescriptor& op);
 
     // The payload of a sync return, or the BridgeError it stands for.
-    static MessageValue unpackSyncReturn(const MessageObject *object, const OpDescriptor &op);
+    static MessageValue unpackSyncReturn(const MessageObject* object, const OpDescriptor& op);
 
 private:
     void releaseSyncReturn(WireSyncReturn value) noexcept;
@@ -105,28 +105,28 @@ private:
 };
 
 template <typename Call, typename Decode>
-auto BriskoPlatform::executeSync(const OpDescriptor &op, Call &&call, Decode decode)
-    -> decltype(decode(std::declval<const MessageValue &>()))
+auto BriskoPlatform::executeSync(const OpDescriptor& op, Call&& call, Decode decode)
+    -> decltype(decode(std::declval<const MessageValue&>()))
 {
     WireSyncReturn raw = nullptr;
     try {
         raw = call();
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         // The call itself broke: nothing came back, so nothing is released.
-        const BridgeError *be = dynamic_cast<const BridgeError *>(&e);
+        const BridgeError* be = dynamic_cast<const BridgeError*>(&e);
         throw BridgeError(QString::fromLatin1(BridgeError::kExecuteSyncAbort),
                           be ? be->message() : QString::fromUtf8(e.what()), syncAbortDetails(op));
     }
     struct Release {
-        BriskoPlatform *self;
+        BriskoPlatform* self;
         WireSyncReturn raw;
         ~Release() { self->releaseSyncReturn(raw); }
-    } release{this, raw};
+    } release {this, raw};
 
     MessageValue payload = unpackSyncReturn(raw, op);
     try {
         return decode(payload);
-    } catch (const BridgeError &e) {
+    } catch (const BridgeError& e) {
         throw BridgeError(QString::fromLatin1(BridgeError::kExecuteSyncAbort), e.message(), syncAbortDetails(op));
     }
 }

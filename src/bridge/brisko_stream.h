@@ -15,33 +15,33 @@
 template <typename T>
 class BriskoStream {
 public:
-    using Decoder = T (*)(const MessageValue &);
+    using Decoder = T (*)(const MessageValue&);
 
     BriskoStream() = default;
-    BriskoStream(ReceivePorts &ports, const OpDescriptor &op, BriskoStreamState::Start start, Decoder decode)
-        : m_state(std::make_shared<BriskoStreamState>(ports, op, std::move(start))), m_decode(decode) {}
+    BriskoStream(ReceivePorts& ports, const OpDescriptor& op, BriskoStreamState::Start start, Decoder decode) :
+        m_state(std::make_shared<BriskoStreamState>(ports, op, std::move(start))), m_decode(decode) { }
 
-    static BriskoStream failed(const BridgeError &error)
+    static BriskoStream failed(const BridgeError& error)
     {
         BriskoStream s;
         s.m_state = std::make_shared<BriskoStreamState>(error);
         return s;
     }
 
-    void listen(std::function<void(T)> onItem, std::function<void(const BridgeError &)> onError = {},
+    void listen(std::function<void(T)> onItem, std::function<void(const BridgeError&)> onError = {},
                 std::function<void()> onDone = {})
     {
         if (!m_state)
             throw std::logic_error("listen on an empty stream");
         Decoder decode = m_decode;
         m_state->listen(
-            [decode, onItem = std::move(onItem)](const MessageValue &item) {
-                T value = decode(item);  // a BridgeError here ends the stream
+            [decode, onItem = std::move(onItem)](const MessageValue& item) {
+                T value = decode(item); // a BridgeError here ends the stream
                 if (!onItem)
                     return;
                 try {
                     onItem(std::move(value));
-                } catch (const std::exception &e) {
+                } catch (const std::exception& e) {
                     // The listener's own failure is not the stream's.
                     BriskoStreamState::reportListenerFailure(e);
                 } catch (...) {

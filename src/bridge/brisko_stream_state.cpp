@@ -7,12 +7,13 @@
 #include <QMetaObject>
 #include <stdexcept>
 
-BriskoStreamState::BriskoStreamState(ReceivePorts &ports, const OpDescriptor &op, Start start)
-    : m_ports(&ports), m_op(&op), m_start(std::move(start))
+BriskoStreamState::BriskoStreamState(ReceivePorts& ports, const OpDescriptor& op, Start start) :
+    m_ports(&ports), m_op(&op), m_start(std::move(start))
 {
 }
 
-BriskoStreamState::BriskoStreamState(BridgeError error) : m_startError(std::move(error)) {}
+BriskoStreamState::BriskoStreamState(BridgeError error) :
+    m_startError(std::move(error)) { }
 
 void BriskoStreamState::setState(State state)
 {
@@ -23,7 +24,7 @@ void BriskoStreamState::setState(State state)
         m_self.reset();
 }
 
-void BriskoStreamState::reportListenerFailure(const std::exception &e)
+void BriskoStreamState::reportListenerFailure(const std::exception& e)
 {
     qWarning().noquote() << "stream listener raised:" << e.what();
 }
@@ -50,9 +51,9 @@ void BriskoStreamState::listen(Deliver deliver, ErrorFn onError, DoneFn onDone)
         m_port = m_ports->open(this, m_op->debugName, false);
         try {
             m_start(m_port);
-        } catch (const BridgeError &e) {
+        } catch (const BridgeError& e) {
             failure = e;
-        } catch (const std::exception &e) {
+        } catch (const std::exception& e) {
             failure = BridgeError(QString::fromLatin1(BridgeError::kMissingExport), QString::fromUtf8(e.what()));
         } catch (...) {
             failure = BridgeError(QString::fromLatin1(BridgeError::kMissingExport), QStringLiteral("unknown error"));
@@ -76,13 +77,13 @@ void BriskoStreamState::cancel()
     setState(State::Done);
 }
 
-void BriskoStreamState::end(const BridgeError *error)
+void BriskoStreamState::end(const BridgeError* error)
 {
     if (m_state != State::Listening)
         return;
     if (m_ports && m_port)
         m_ports->close(m_port);
-    auto keep = shared_from_this();  // stay alive through the callbacks
+    auto keep = shared_from_this(); // stay alive through the callbacks
     setState(State::Done);
     try {
         if (error) {
@@ -91,14 +92,14 @@ void BriskoStreamState::end(const BridgeError *error)
         } else if (m_onDone) {
             m_onDone();
         }
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         reportListenerFailure(e);
     } catch (...) {
         reportListenerFailure();
     }
 }
 
-void BriskoStreamState::onPortMessage(MessageValue &&message)
+void BriskoStreamState::onPortMessage(MessageValue&& message)
 {
     if (m_state != State::Listening)
         return;
@@ -110,9 +111,9 @@ void BriskoStreamState::onPortMessage(MessageValue &&message)
             return;
         }
         m_deliver(reply.value);
-    } catch (const BridgeError &e) {
+    } catch (const BridgeError& e) {
         end(&e);
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         const BridgeError error(QString::fromLatin1(BridgeError::kTypeError), QString::fromUtf8(e.what()));
         end(&error);
     } catch (...) {

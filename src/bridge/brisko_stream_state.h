@@ -17,16 +17,18 @@
 // not decode.
 class BriskoStreamState final : public PortListener, public std::enable_shared_from_this<BriskoStreamState> {
 public:
-    enum class State { Idle, Listening, Done };
+    enum class State { Idle,
+                       Listening,
+                       Done };
 
     using Start = std::function<void(int64_t port)>;
     // Decodes one item and hands it to the listener; throws BridgeError
     // when the item does not decode.
-    using Deliver = std::function<void(const MessageValue &item)>;
-    using ErrorFn = std::function<void(const BridgeError &error)>;
+    using Deliver = std::function<void(const MessageValue& item)>;
+    using ErrorFn = std::function<void(const BridgeError& error)>;
     using DoneFn = std::function<void()>;
 
-    BriskoStreamState(ReceivePorts &ports, const OpDescriptor &op, Start start);
+    BriskoStreamState(ReceivePorts& ports, const OpDescriptor& op, Start start);
     // A stream that fails as soon as it is listened to.
     explicit BriskoStreamState(BridgeError error);
 
@@ -38,18 +40,18 @@ public:
     State state() const { return m_state; }
     qint64 port() const { return m_port; }
 
-    void onPortMessage(MessageValue &&message) override;
+    void onPortMessage(MessageValue&& message) override;
     // The debug line for listener code that raised: an exception, or
     // anything else that was thrown.
-    static void reportListenerFailure(const std::exception &e);
+    static void reportListenerFailure(const std::exception& e);
     static void reportListenerFailure();
 
 private:
     void setState(State state);
-    void end(const BridgeError *error);
+    void end(const BridgeError* error);
 
     QPointer<ReceivePorts> m_ports;
-    const OpDescriptor *m_op = nullptr;
+    const OpDescriptor* m_op = nullptr;
     Start m_start;
     std::optional<BridgeError> m_startError;
     qint64 m_port = 0;

@@ -2,11 +2,12 @@
 
 #include "bridge_error.h"
 
-BriskoWire::BriskoWire(SymbolLookup lookup) : m_lookup(std::move(lookup)) {}
+BriskoWire::BriskoWire(SymbolLookup lookup) :
+    m_lookup(std::move(lookup)) { }
 
-void *BriskoWire::lookupOrThrow(const char *exportName)
+void* BriskoWire::lookupOrThrow(const char* exportName)
 {
-    void *address = m_lookup ? m_lookup(exportName) : nullptr;
+    void* address = m_lookup ? m_lookup(exportName) : nullptr;
     if (!address) {
         throw BridgeError(QString::fromLatin1(BridgeError::kMissingExport),
                           QStringLiteral("Failed to lookup symbol '%1'").arg(QLatin1String(exportName)));
@@ -15,11 +16,11 @@ void *BriskoWire::lookupOrThrow(const char *exportName)
 }
 
 template <typename Sig>
-Sig *BriskoWire::resolve(Slot<Sig> &slot, const char *exportName)
+Sig* BriskoWire::resolve(Slot<Sig>& slot, const char* exportName)
 {
     if (!slot.call) {
         slot.address = lookupOrThrow(exportName);
-        slot.call = reinterpret_cast<Sig *>(slot.address);
+        slot.call = reinterpret_cast<Sig*>(slot.address);
     }
     return slot.call;
 }
@@ -29,12 +30,12 @@ void BriskoWire::store_post_object(PostObjectFn post)
     resolve(m_store_post_object, "store_post_object")(post);
 }
 
-wire_uint_8_list *BriskoWire::new_uint_8_list_0(int32_t len)
+wire_uint_8_list* BriskoWire::new_uint_8_list_0(int32_t len)
 {
     return resolve(m_new_uint_8_list_0, "new_uint_8_list_0")(len);
 }
 
-wire_StringList *BriskoWire::new_StringList_0(int32_t len)
+wire_StringList* BriskoWire::new_StringList_0(int32_t len)
 {
     return resolve(m_new_StringList_0, "new_StringList_0")(len);
 }
@@ -44,16 +45,16 @@ void BriskoWire::free_WireSyncReturn(WireSyncReturn value)
     resolve(m_free_WireSyncReturn, "free_WireSyncReturn")(value);
 }
 
-#define BRISKO_WIRE_DEF_ASYNC(exp, args)                                  \
-    void BriskoWire::wire_##exp(int64_t port BRISKO_WPARAMS(args))        \
-    {                                                                     \
-        resolve(m_##exp, "wire_" #exp)(port BRISKO_WNAMES(args));         \
+#define BRISKO_WIRE_DEF_ASYNC(exp, args)                           \
+    void BriskoWire::wire_##exp(int64_t port BRISKO_WPARAMS(args)) \
+    {                                                              \
+        resolve(m_##exp, "wire_" #exp)(port BRISKO_WNAMES(args));  \
     }
 #define BRISKO_WIRE_DEF_STREAM(exp, args) BRISKO_WIRE_DEF_ASYNC(exp, args)
-#define BRISKO_WIRE_DEF_SYNC(exp, args)                                                   \
-    WireSyncReturn BriskoWire::wire_##exp(BRISKO_STRIP_COMMA(BRISKO_WPARAMS(args)))       \
-    {                                                                                     \
-        return resolve(m_##exp, "wire_" #exp)(BRISKO_STRIP_COMMA(BRISKO_WNAMES(args)));   \
+#define BRISKO_WIRE_DEF_SYNC(exp, args)                                                 \
+    WireSyncReturn BriskoWire::wire_##exp(BRISKO_STRIP_COMMA(BRISKO_WPARAMS(args)))     \
+    {                                                                                   \
+        return resolve(m_##exp, "wire_" #exp)(BRISKO_STRIP_COMMA(BRISKO_WNAMES(args))); \
     }
 #define BRISKO_OP(kind, method, exp, decoder, args) BRISKO_WIRE_DEF_##kind(exp, args)
 #include "operations.def"

@@ -11,17 +11,17 @@
 // calls that need it.
 class BriskoWire {
 public:
-    using SymbolLookup = std::function<void *(const char *name)>;
+    using SymbolLookup = std::function<void*(const char* name)>;
 
     explicit BriskoWire(SymbolLookup lookup);
 
-    BriskoWire(const BriskoWire &) = delete;
-    BriskoWire &operator=(const BriskoWire &) = delete;
+    BriskoWire(const BriskoWire&) = delete;
+    BriskoWire& operator=(const BriskoWire&) = delete;
 
     // Support exports.
     void store_post_object(PostObjectFn post);
-    wire_uint_8_list *new_uint_8_list_0(int32_t len);
-    wire_StringList *new_StringList_0(int32_t len);
+    wire_uint_8_list* new_uint_8_list_0(int32_t len);
+    wire_StringList* new_StringList_0(int32_t len);
     void free_WireSyncReturn(WireSyncReturn value);
 
     // One forwarding routine per operation export.
@@ -45,21 +45,21 @@ public:
 private:
     template <typename Sig>
     struct Slot {
-        void *address = nullptr;
-        Sig *call = nullptr;
+        void* address = nullptr;
+        Sig* call = nullptr;
     };
 
     // Fills an empty slot; throws BridgeError(MISSING_EXPORT) when the
     // library has no such export.
     template <typename Sig>
-    Sig *resolve(Slot<Sig> &slot, const char *exportName);
-    void *lookupOrThrow(const char *exportName);
+    Sig* resolve(Slot<Sig>& slot, const char* exportName);
+    void* lookupOrThrow(const char* exportName);
 
     SymbolLookup m_lookup;
 
     Slot<void(PostObjectFn)> m_store_post_object;
-    Slot<wire_uint_8_list *(int32_t)> m_new_uint_8_list_0;
-    Slot<wire_StringList *(int32_t)> m_new_StringList_0;
+    Slot<wire_uint_8_list*(int32_t)> m_new_uint_8_list_0;
+    Slot<wire_StringList*(int32_t)> m_new_StringList_0;
     Slot<void(WireSyncReturn)> m_free_WireSyncReturn;
 
 #define BRISKO_OP(kind, method, exp, decoder, args) Slot<BRISKO_NSIG_##kind(args)> m_##exp;

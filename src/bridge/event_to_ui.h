@@ -9,16 +9,17 @@ class EventToUI {
 public:
     struct Event {
         QString field0;
-        bool operator==(const Event &) const = default;
+        bool operator==(const Event&) const = default;
     };
     struct Rgba {
-        bool operator==(const Rgba &) const = default;
+        bool operator==(const Rgba&) const = default;
     };
 
-    static EventToUI event(QString field0) { return EventToUI(Event{std::move(field0)}); }
-    static EventToUI rgba() { return EventToUI(Rgba{}); }
+    static EventToUI event(QString field0) { return EventToUI(Event {std::move(field0)}); }
+    static EventToUI rgba() { return EventToUI(Rgba {}); }
 
-    EventToUI() : m_value(Rgba{}) {}
+    EventToUI() :
+        m_value(Rgba {}) { }
 
     bool isEvent() const { return std::holds_alternative<Event>(m_value); }
     bool isRgba() const { return std::holds_alternative<Rgba>(m_value); }
@@ -28,9 +29,10 @@ public:
     // "EventToUI.event(field0: <text>)" or "EventToUI.rgba()"
     QString toString() const;
 
-    bool operator==(const EventToUI &) const = default;
+    bool operator==(const EventToUI&) const = default;
 
 private:
-    explicit EventToUI(std::variant<Event, Rgba> value) : m_value(std::move(value)) {}
+    explicit EventToUI(std::variant<Event, Rgba> value) :
+        m_value(std::move(value)) { }
     std::variant<Event, Rgba> m_value;
 };

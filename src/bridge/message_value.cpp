@@ -7,7 +7,7 @@
 
 MessageValue MessageValue::invalid(QString reason)
 {
-    return MessageValue(Invalid{std::move(reason)});
+    return MessageValue(Invalid {std::move(reason)});
 }
 
 namespace {
@@ -15,12 +15,12 @@ namespace {
 // One deep copy of a message object within the limits of one message.
 class Copier {
 public:
-    Copier(const MessageValue::Limits &limits, std::vector<MessageValue::Release> &releases) :
+    Copier(const MessageValue::Limits& limits, std::vector<MessageValue::Release>& releases) :
         m_limits(limits), m_releases(releases)
     {
     }
 
-    MessageValue copy(const MessageObject *object, int depth)
+    MessageValue copy(const MessageObject* object, int depth)
     {
         if (!object)
             return MessageValue::invalid(QStringLiteral("null message object"));
@@ -42,17 +42,17 @@ public:
         case kMessageArray:
             return copyArray(object, depth);
         case kMessageTypedData: {
-            const MessageTypedData &d = object->value.as_typed_data;
+            const MessageTypedData& d = object->value.as_typed_data;
             return copyBytes(d.values, d.length);
         }
         case kMessageExternalTypedData: {
-            const MessageExternalTypedData &d = object->value.as_external_typed_data;
+            const MessageExternalTypedData& d = object->value.as_external_typed_data;
             MessageValue copy = copyBytes(d.data, d.length);
             // The copy is all the UI keeps, so the buffer can go back to the
             // core once the message is accepted; once, however often the
             // message names it.
             if (!copy.isInvalid() && d.callback && m_lent.insert(object).second)
-                m_releases.push_back(MessageValue::Release{d.callback, d.peer});
+                m_releases.push_back(MessageValue::Release {d.callback, d.peer});
             return copy;
         }
         default:
@@ -69,7 +69,7 @@ private:
         return true;
     }
 
-    MessageValue copyText(const char *text)
+    MessageValue copyText(const char* text)
     {
         if (!text)
             return MessageValue::fromText(QString());
@@ -82,7 +82,7 @@ private:
         return MessageValue::fromText(QString::fromUtf8(text, int(n)));
     }
 
-    MessageValue copyBytes(const uint8_t *bytes, intptr_t length)
+    MessageValue copyBytes(const uint8_t* bytes, intptr_t length)
     {
         if (length < 0 || (length > 0 && !bytes))
             return MessageValue::invalid(QStringLiteral("malformed typed data"));
@@ -90,12 +90,12 @@ private:
             return MessageValue::invalid(QStringLiteral("typed data of %1 bytes is too large").arg(qint64(length)));
         if (!spendBytes(length))
             return MessageValue::invalid(QStringLiteral("more than %1 bytes in one message").arg(m_limits.maxBytes));
-        return MessageValue::fromBytes(QByteArray(reinterpret_cast<const char *>(bytes), int(length)));
+        return MessageValue::fromBytes(QByteArray(reinterpret_cast<const char*>(bytes), int(length)));
     }
 
-    MessageValue copyArray(const MessageObject *object, int depth)
+    MessageValue copyArray(const MessageObject* object, int depth)
     {
-        const MessageArray &a = object->value.as_array;
+        const MessageArray& a = object->value.as_array;
         if (a.length < 0 || (a.length > 0 && !a.values))
             return MessageValue::invalid(QStringLiteral("malformed array"));
         if (depth >= m_limits.maxDepth)
@@ -105,7 +105,7 @@ private:
             return MessageValue::invalid(QStringLiteral("array of %1 values is too long").arg(qint64(a.length)));
         if (qint64(a.length) > m_limits.maxValues - m_values)
             return MessageValue::invalid(QStringLiteral("more than %1 values in one message").arg(m_limits.maxValues));
-        for (const MessageObject *outer : m_path) {
+        for (const MessageObject* outer : m_path) {
             if (outer == object)
                 return MessageValue::invalid(QStringLiteral("array contains itself"));
         }
@@ -124,20 +124,20 @@ private:
         return MessageValue::fromArray(std::move(items));
     }
 
-    const MessageValue::Limits &m_limits;
-    std::vector<MessageValue::Release> &m_releases;
+    const MessageValue::Limits& m_limits;
+    std::vector<MessageValue::Release>& m_releases;
     qint64 m_values = 0;
     qint64 m_bytes = 0;
     // The arrays being copied, outermost first.
-    std::vector<const MessageObject *> m_path;
+    std::vector<const MessageObject*> m_path;
     // The lent buffers met so far.
-    std::unordered_set<const MessageObject *> m_lent;
+    std::unordered_set<const MessageObject*> m_lent;
 };
 
-}  // namespace
+} // namespace
 
-MessageValue MessageValue::fromObject(const MessageObject *object, const Limits &limits,
-                                      std::vector<Release> &releases) noexcept
+MessageValue MessageValue::fromObject(const MessageObject* object, const Limits& limits,
+                                      std::vector<Release>& releases) noexcept
 {
     const size_t lentBefore = releases.size();
     try {
@@ -146,7 +146,7 @@ MessageValue MessageValue::fromObject(const MessageObject *object, const Limits 
         if (value.isInvalid())
             releases.resize(lentBefore);
         return value;
-    } catch (const std::bad_alloc &) {
+    } catch (const std::bad_alloc&) {
         releases.resize(lentBefore);
         return invalidNoThrow("out of memory while copying a message");
     } catch (...) {
@@ -155,7 +155,7 @@ MessageValue MessageValue::fromObject(const MessageObject *object, const Limits 
     }
 }
 
-MessageValue MessageValue::fromObject(const MessageObject *object) noexcept
+MessageValue MessageValue::fromObject(const MessageObject* object) noexcept
 {
     std::vector<Release> releases;
     MessageValue value = fromObject(object, Limits(), releases);
@@ -163,33 +163,41 @@ MessageValue MessageValue::fromObject(const MessageObject *object) noexcept
     return value;
 }
 
-void MessageValue::release(const std::vector<Release> &releases) noexcept
+void MessageValue::release(const std::vector<Release>& releases) noexcept
 {
-    for (const Release &r : releases)
+    for (const Release& r : releases)
         r.callback(nullptr, r.peer);
 }
 
-MessageValue MessageValue::invalidNoThrow(const char *reason) noexcept
+MessageValue MessageValue::invalidNoThrow(const char* reason) noexcept
 {
     try {
         return invalid(QString::fromLatin1(reason));
     } catch (...) {
         // Not even the reason fits: an invalid value without one.
-        return MessageValue(Invalid{});
+        return MessageValue(Invalid {});
     }
 }
 
 QString MessageValue::kindName() const
 {
     switch (kind()) {
-    case Kind::Null: return QStringLiteral("null");
-    case Kind::Bool: return QStringLiteral("bool");
-    case Kind::Int: return QStringLiteral("int");
-    case Kind::Double: return QStringLiteral("double");
-    case Kind::Text: return QStringLiteral("String");
-    case Kind::Array: return QStringLiteral("List");
-    case Kind::Bytes: return QStringLiteral("Uint8List");
-    case Kind::Invalid: return QStringLiteral("invalid");
+    case Kind::Null:
+        return QStringLiteral("null");
+    case Kind::Bool:
+        return QStringLiteral("bool");
+    case Kind::Int:
+        return QStringLiteral("int");
+    case Kind::Double:
+        return QStringLiteral("double");
+    case Kind::Text:
+        return QStringLiteral("String");
+    case Kind::Array:
+        return QStringLiteral("List");
+    case Kind::Bytes:
+        return QStringLiteral("Uint8List");
+    case Kind::Invalid:
+        return QStringLiteral("invalid");
     }
     return {};
 }
@@ -197,9 +205,12 @@ QString MessageValue::kindName() const
 QString MessageValue::toString() const
 {
     switch (kind()) {
-    case Kind::Null: return QStringLiteral("null");
-    case Kind::Bool: return toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case Kind::Int: return QString::number(toInt());
+    case Kind::Null:
+        return QStringLiteral("null");
+    case Kind::Bool:
+        return toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case Kind::Int:
+        return QString::number(toInt());
     case Kind::Double: {
         const double d = toDouble();
         QString s = QString::number(d, 'g', QLocale::FloatingPointShortest);
@@ -207,11 +218,12 @@ QString MessageValue::toString() const
             s += QStringLiteral(".0");
         return s;
     }
-    case Kind::Text: return toText();
+    case Kind::Text:
+        return toText();
     case Kind::Array: {
         QString out = QStringLiteral("[");
         bool first = true;
-        for (const MessageValue &item : toArray()) {
+        for (const MessageValue& item : toArray()) {
             if (!first)
                 out += QStringLiteral(", ");
             first = false;
@@ -221,7 +233,7 @@ QString MessageValue::toString() const
     }
     case Kind::Bytes: {
         QString out = QStringLiteral("[");
-        const QByteArray &b = toBytes();
+        const QByteArray& b = toBytes();
         for (int i = 0; i < b.size(); ++i) {
             if (i)
                 out += QStringLiteral(", ");
@@ -229,7 +241,8 @@ QString MessageValue::toString() const
         }
         return out + QLatin1Char(']');
     }
-    case Kind::Invalid: return QStringLiteral("<invalid: ") + invalidReason() + QLatin1Char('>');
+    case Kind::Invalid:
+        return QStringLiteral("<invalid: ") + invalidReason() + QLatin1Char('>');
     }
     return {};
 }

@@ -12,7 +12,14 @@
 // the core's memory and can travel to the UI loop.
 class MessageValue {
 public:
-    enum class Kind { Null, Bool, Int, Double, Text, Array, Bytes, Invalid };
+    enum class Kind { Null,
+                      Bool,
+                      Int,
+                      Double,
+                      Text,
+                      Array,
+                      Bytes,
+                      Invalid };
 
     // What one message may hold. Real messages are a few levels deep and far
     // smaller; the bounds keep a broken or hostile core from overflowing the
@@ -35,8 +42,8 @@ public:
     // A buffer that the core lent with a message (external typed data), to
     // be handed back once the message is accepted.
     struct Release {
-        void (*callback)(void *runtimeData, void *peer);
-        void *peer;
+        void (*callback)(void* runtimeData, void* peer);
+        void* peer;
     };
 
     MessageValue() = default;
@@ -55,12 +62,12 @@ public:
     // answer; nothing is thrown. The lent buffers met on the way are listed
     // in `releases` (each once) and not handed back: the caller does that
     // when it accepts the message.
-    static MessageValue fromObject(const MessageObject *object, const Limits &limits,
-                                   std::vector<Release> &releases) noexcept;
+    static MessageValue fromObject(const MessageObject* object, const Limits& limits,
+                                   std::vector<Release>& releases) noexcept;
     // As above, with the default limits; lent buffers are handed back at
     // once when the copy succeeds.
-    static MessageValue fromObject(const MessageObject *object) noexcept;
-    static void release(const std::vector<Release> &releases) noexcept;
+    static MessageValue fromObject(const MessageObject* object) noexcept;
+    static void release(const std::vector<Release>& releases) noexcept;
 
     Kind kind() const { return static_cast<Kind>(m_value.index()); }
     bool isNull() const { return kind() == Kind::Null; }
@@ -74,11 +81,11 @@ public:
     bool toBool() const { return std::get<bool>(m_value); }
     qint64 toInt() const { return std::get<qint64>(m_value); }
     double toDouble() const { return std::get<double>(m_value); }
-    const QString &toText() const { return std::get<QString>(m_value); }
-    const std::vector<MessageValue> &toArray() const { return std::get<std::vector<MessageValue>>(m_value); }
-    std::vector<MessageValue> &toArray() { return std::get<std::vector<MessageValue>>(m_value); }
-    const QByteArray &toBytes() const { return std::get<QByteArray>(m_value); }
-    const QString &invalidReason() const { return std::get<Invalid>(m_value).reason; }
+    const QString& toText() const { return std::get<QString>(m_value); }
+    const std::vector<MessageValue>& toArray() const { return std::get<std::vector<MessageValue>>(m_value); }
+    std::vector<MessageValue>& toArray() { return std::get<std::vector<MessageValue>>(m_value); }
+    const QByteArray& toBytes() const { return std::get<QByteArray>(m_value); }
+    const QString& invalidReason() const { return std::get<Invalid>(m_value).reason; }
 
     // The kind's name, for type errors.
     QString kindName() const;
@@ -89,9 +96,10 @@ private:
     struct Invalid {
         QString reason;
     };
-    static MessageValue invalidNoThrow(const char *reason) noexcept;
+    static MessageValue invalidNoThrow(const char* reason) noexcept;
     template <typename T>
-    explicit MessageValue(T v) : m_value(std::move(v)) {}
+    explicit MessageValue(T v) :
+        m_value(std::move(v)) { }
 
     // Order follows Kind.
     std::variant<std::monostate, bool, qint64, double, QString, std::vector<MessageValue>, QByteArray, Invalid>

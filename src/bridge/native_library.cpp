@@ -40,9 +40,9 @@ QString programDir()
     return {};
 }
 
-}  // namespace
+} // namespace
 
-NativeLibrary NativeLibrary::open(const QString &fileName)
+NativeLibrary NativeLibrary::open(const QString& fileName)
 {
     const QString dir = programDir();
     const QString local = dir.isEmpty() ? QString() : QDir(dir).absoluteFilePath(fileName);
@@ -66,9 +66,9 @@ NativeLibrary NativeLibrary::open(const QString &fileName)
     // A name without a slash makes dlopen search the system's library
     // folders only, never the current directory.
     const QByteArray path = haveLocal ? QFile::encodeName(local) : QFile::encodeName(fileName);
-    void *handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        const char *reason = dlerror();
+        const char* reason = dlerror();
         throw BridgeError(QString::fromLatin1(BridgeError::kOpenLibrary),
                           QStringLiteral("Failed to load dynamic library '%1': %2")
                               .arg(fileName, QString::fromLocal8Bit(reason ? reason : "unknown error")));
@@ -77,10 +77,10 @@ NativeLibrary NativeLibrary::open(const QString &fileName)
 #endif
 }
 
-void *NativeLibrary::symbol(const char *name) const
+void* NativeLibrary::symbol(const char* name) const
 {
 #ifdef Q_OS_WIN
-    return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(m_handle), name));
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(m_handle), name));
 #else
     return dlsym(m_handle, name);
 #endif

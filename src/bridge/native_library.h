@@ -12,13 +12,14 @@ public:
     // by the system's search for a bare name, which never looks in the
     // current directory. Throws BridgeError(OPEN_LIBRARY) with the system's
     // reason when neither opens.
-    static NativeLibrary open(const QString &fileName);
+    static NativeLibrary open(const QString& fileName);
 
-    void *symbol(const char *name) const;
-    const QString &path() const { return m_path; }
+    void* symbol(const char* name) const;
+    const QString& path() const { return m_path; }
 
 private:
-    NativeLibrary(void *handle, QString path) : m_handle(handle), m_path(std::move(path)) {}
-    void *m_handle = nullptr;
+    NativeLibrary(void* handle, QString path) :
+        m_handle(handle), m_path(std::move(path)) { }
+    void* m_handle = nullptr;
     QString m_path;
 };

@@ -4,7 +4,7 @@
 
 namespace {
 
-OperationInfo::Kind kindOf(const char *kind)
+OperationInfo::Kind kindOf(const char* kind)
 {
     const QLatin1String k(kind);
     if (k == QLatin1String("ASYNC"))
@@ -14,10 +14,10 @@ OperationInfo::Kind kindOf(const char *kind)
     return OperationInfo::Kind::Stream;
 }
 
-QStringList listOf(std::initializer_list<const char *> items)
+QStringList listOf(std::initializer_list<const char*> items)
 {
     QStringList out;
-    for (const char *item : items) {
+    for (const char* item : items) {
         if (item)
             out.append(QString::fromUtf8(item));
     }
@@ -27,26 +27,26 @@ QStringList listOf(std::initializer_list<const char *> items)
 std::vector<OperationInfo> build()
 {
     std::vector<OperationInfo> ops;
-#define BRISKO_OP(kind, method, exp, decoder, args)                                              \
-    ops.push_back(OperationInfo{QStringLiteral(#method), QStringLiteral("wire_" #exp), kindOf(#kind), \
-                                QStringLiteral(#decoder), listOf({BRISKO_NAMES(args) nullptr}),   \
-                                listOf({BRISKO_TYPES(args) nullptr})});
+#define BRISKO_OP(kind, method, exp, decoder, args)                                                    \
+    ops.push_back(OperationInfo {QStringLiteral(#method), QStringLiteral("wire_" #exp), kindOf(#kind), \
+                                 QStringLiteral(#decoder), listOf({BRISKO_NAMES(args) nullptr}),       \
+                                 listOf({BRISKO_TYPES(args) nullptr})});
 #include "operations.def"
 #undef BRISKO_OP
     return ops;
 }
 
-}  // namespace
+} // namespace
 
-const std::vector<OperationInfo> &OperationTable::all()
+const std::vector<OperationInfo>& OperationTable::all()
 {
     static const std::vector<OperationInfo> ops = build();
     return ops;
 }
 
-const OperationInfo *OperationTable::find(const QString &method)
+const OperationInfo* OperationTable::find(const QString& method)
 {
-    for (const OperationInfo &op : all()) {
+    for (const OperationInfo& op : all()) {
         if (op.method == method)
             return &op;
     }

@@ -7,25 +7,25 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <qcoro/qcorotimer.h>
 #include <chrono>
+#include <qcoro/qcorotimer.h>
 
 namespace {
 
-void debugLine(const QString &text)
+void debugLine(const QString& text)
 {
     qDebug().noquote() << text;
 }
 
-QString errorText(const std::exception &e)
+QString errorText(const std::exception& e)
 {
-    if (auto *be = dynamic_cast<const BridgeError *>(&e))
+    if (auto* be = dynamic_cast<const BridgeError*>(&e))
         return be->toString();
     return QString::fromUtf8(e.what());
 }
 
 // Canonical lower-case text of a UUID, NUL-terminated, without allocating.
-void uuidText(const QUuid &uuid, char (&out)[37])
+void uuidText(const QUuid& uuid, char (&out)[37])
 {
     static const char hex[] = "0123456789abcdef";
     uint8_t b[16];
@@ -40,20 +40,20 @@ void uuidText(const QUuid &uuid, char (&out)[37])
     out[o] = '\0';
 }
 
-}  // namespace
+} // namespace
 
-PlatformFFI &PlatformFFI::instance()
+PlatformFFI& PlatformFFI::instance()
 {
     static PlatformFFI ffi;
     return ffi;
 }
 
-PlatformFFI &platformFFI()
+PlatformFFI& platformFFI()
 {
     return PlatformFFI::instance();
 }
 
-const QString &localeName()
+const QString& localeName()
 {
     static const QString name = DeviceInfo::localeName();
     return name;
@@ -74,18 +74,18 @@ QCoro::Task<void> PlatformFFI::init(QString appType, int windowId)
     debugLine(QStringLiteral("initializing FFI ") + appType);
     try {
         const NativeLibrary library = *m_library;
-        m_getRgba = reinterpret_cast<uint8_t *(*)(const char *)>(library.symbol("session_get_rgba"));
+        m_getRgba = reinterpret_cast<uint8_t* (*)(const char*)>(library.symbol("session_get_rgba"));
         if (!m_getRgba) {
             throw BridgeError(QString::fromLatin1(BridgeError::kMissingExport),
                               QStringLiteral("Failed to lookup symbol 'session_get_rgba'"));
         }
         try {
             m_documentsDir = m_device.documentsFolder();
-        } catch (const std::exception &e) {
+        } catch (const std::exception& e) {
             debugLine(QStringLiteral("Failed to get documents directory: ") + errorText(e));
             m_documentsDir.clear();
         }
-        ffiBind = BriskoImpl([library](const char *name) { return library.symbol(name); });
+        ffiBind = BriskoImpl([library](const char* name) { return library.symbol(name); });
 
         startGlobalEventStream(appType == QLatin1String("remote")
                                    ? QStringLiteral("remote,") + QString::number(windowId)
@@ -97,13 +97,12 @@ QCoro::Task<void> PlatformFFI::init(QString appType, int windowId)
             name = m_device.computerName();
             if (name.isEmpty())
                 throw std::runtime_error("the computer name is empty");
-        } catch (const std::exception &e) {
+        } catch (const std::exception& e) {
             debugLine(QStringLiteral("get windows device info failed: ") + errorText(e));
             debugLine(currentStackTrace());
             name = QStringLiteral("unknown");
         }
-        debugLine(QStringLiteral("_appType:") + appType + QStringLiteral(",info1-id:") + name +
-                  QStringLiteral(",info2-name:") + name + QStringLiteral(",dir:") + m_documentsDir);
+        debugLine(QStringLiteral("_appType:") + appType + QStringLiteral(",info1-id:") + name + QStringLiteral(",info2-name:") + name + QStringLiteral(",dir:") + m_documentsDir);
 
         if (appType == QLatin1String("cm"))
             co_await ffiBind.cmInit();
@@ -111,7 +110,7 @@ QCoro::Task<void> PlatformFFI::init(QString appType, int windowId)
         co_await ffiBind.mainDeviceName(name);
         co_await ffiBind.mainSetHomeDir();
         co_await ffiBind.mainInit(m_documentsDir);
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         debugLine(QStringLiteral("initialize failed: ") + errorText(e));
         debugLine(currentStackTrace());
     } catch (...) {
@@ -120,7 +119,7 @@ QCoro::Task<void> PlatformFFI::init(QString appType, int windowId)
     }
 }
 
-void PlatformFFI::startGlobalEventStream(const QString &argument)
+void PlatformFFI::startGlobalEventStream(const QString& argument)
 {
     m_globalStream = ffiBind.startGlobalEventStream(argument);
     // Listened to for the life of the instance, without an error handler: a
@@ -150,31 +149,31 @@ QCoro::Task<void> PlatformFFI::handleGlobalEvent(QString text)
             if (fallback)
                 co_await fallback(event);
         }
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         debugLine(QStringLiteral("json.decode fail(): ") + errorText(e));
     } catch (...) {
         debugLine(QStringLiteral("json.decode fail(): unknown error"));
     }
 }
 
-PlatformFFI::HandlerList *PlatformFFI::entryFor(const QString &eventName)
+PlatformFFI::HandlerList* PlatformFFI::entryFor(const QString& eventName)
 {
-    for (auto &entry : m_handlers) {
+    for (auto& entry : m_handlers) {
         if (entry.first == eventName)
             return &entry.second;
     }
     return nullptr;
 }
 
-bool PlatformFFI::registerEventHandler(const QString &eventName, const QString &handlerName, EventHandler handler)
+bool PlatformFFI::registerEventHandler(const QString& eventName, const QString& handlerName, EventHandler handler)
 {
     debugLine(QStringLiteral("registerEventHandler ") + eventName + QLatin1Char(' ') + handlerName);
-    HandlerList *entry = entryFor(eventName);
+    HandlerList* entry = entryFor(eventName);
     if (!entry) {
-        m_handlers.emplace_back(eventName, HandlerList{{handlerName, std::move(handler)}});
+        m_handlers.emplace_back(eventName, HandlerList {{handlerName, std::move(handler)}});
         return true;
     }
-    for (const auto &h : *entry) {
+    for (const auto& h : *entry) {
         if (h.first == handlerName)
             return false;
     }
@@ -182,10 +181,10 @@ bool PlatformFFI::registerEventHandler(const QString &eventName, const QString &
     return true;
 }
 
-void PlatformFFI::unregisterEventHandler(const QString &eventName, const QString &handlerName)
+void PlatformFFI::unregisterEventHandler(const QString& eventName, const QString& handlerName)
 {
     debugLine(QStringLiteral("unregisterEventHandler ") + eventName + QLatin1Char(' ') + handlerName);
-    HandlerList *entry = entryFor(eventName);
+    HandlerList* entry = entryFor(eventName);
     if (!entry)
         return;
     for (auto it = entry->begin(); it != entry->end(); ++it) {
@@ -207,46 +206,46 @@ QCoro::Task<bool> PlatformFFI::tryHandle(EventMap event)
     const auto name = event.constFind(QStringLiteral("name"));
     if (name == event.constEnd())
         co_return false;
-    HandlerList *entry = entryFor(name->toString());
+    HandlerList* entry = entryFor(name->toString());
     if (!entry || entry->empty())
         co_return false;
     // A handler may change the registry while it runs; this event goes to
     // the handlers that were registered when it arrived.
     const HandlerList handlers = *entry;
-    for (const auto &h : handlers)
+    for (const auto& h : handlers)
         co_await h.second(event);
     co_return true;
 }
 
-QString PlatformFFI::translate(const QString &name, const QString &locale)
+QString PlatformFFI::translate(const QString& name, const QString& locale)
 {
     return ffiBind.translate(name, locale);
 }
 
-std::optional<std::span<const uint8_t>> PlatformFFI::getRgba(const QUuid &sessionId, quint64 size)
+std::optional<std::span<const uint8_t>> PlatformFFI::getRgba(const QUuid& sessionId, quint64 size)
 {
     if (!m_getRgba)
         return std::nullopt;
     // The text lives on this frame: allocated here, freed on every way out.
     char text[37];
     uuidText(sessionId, text);
-    const uint8_t *data = m_getRgba(text);
+    const uint8_t* data = m_getRgba(text);
     if (!data)
         return std::nullopt;
     return std::span<const uint8_t>(data, size_t(size));
 }
 
-quint64 PlatformFFI::getRgbaSize(const QUuid &sessionId)
+quint64 PlatformFFI::getRgbaSize(const QUuid& sessionId)
 {
     return ffiBind.sessionGetRgbaSize(sessionId);
 }
 
-void PlatformFFI::nextRgba(const QUuid &sessionId)
+void PlatformFFI::nextRgba(const QUuid& sessionId)
 {
     ffiBind.sessionNextRgba(sessionId);
 }
 
-void PlatformFFI::registerTexture(const QUuid &sessionId, quint64 ptr)
+void PlatformFFI::registerTexture(const QUuid& sessionId, quint64 ptr)
 {
     ffiBind.sessionRegisterTexture(sessionId, ptr);
 }

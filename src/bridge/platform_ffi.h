@@ -6,10 +6,10 @@
 #include <QString>
 #include <QUuid>
 #include <QVariantMap>
-#include <qcoro/qcorotask.h>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <span>
 #include <utility>
 #include <vector>
@@ -17,7 +17,7 @@
 // A global event of the core: the decoded JSON object, "name" included.
 using EventMap = QVariantMap;
 // Handlers of global events run on the UI loop and may wait.
-using EventHandler = std::function<QCoro::Task<void>(const EventMap &event)>;
+using EventHandler = std::function<QCoro::Task<void>(const EventMap& event)>;
 
 // The one object through which a UI instance meets the core library: it
 // opens the library, starts the core under the instance's role name, keeps
@@ -26,10 +26,10 @@ using EventHandler = std::function<QCoro::Task<void>(const EventMap &event)>;
 // Everything runs on the UI loop. Reach it through platformFFI().
 class PlatformFFI {
 public:
-    static PlatformFFI &instance();
+    static PlatformFFI& instance();
 
-    PlatformFFI(const PlatformFFI &) = delete;
-    PlatformFFI &operator=(const PlatformFFI &) = delete;
+    PlatformFFI(const PlatformFFI&) = delete;
+    PlatformFFI& operator=(const PlatformFFI&) = delete;
 
     // Opens the core library and starts the core under `appType` ("main",
     // "cm", "remote", "file transfer", "port forward"); a "remote" instance
@@ -41,8 +41,8 @@ public:
 
     // False when handlerName is already registered for eventName; the first
     // one registered stays.
-    bool registerEventHandler(const QString &eventName, const QString &handlerName, EventHandler handler);
-    void unregisterEventHandler(const QString &eventName, const QString &handlerName);
+    bool registerEventHandler(const QString& eventName, const QString& handlerName, EventHandler handler);
+    void unregisterEventHandler(const QString& eventName, const QString& handlerName);
     // Replaces the handler of events that no registered handler takes.
     QCoro::Task<void> setEventCallback(EventHandler handler);
     // Runs the handlers registered under the event's "name", one after the
@@ -50,21 +50,21 @@ public:
     QCoro::Task<bool> tryHandle(EventMap event);
 
     // The core's text for a UI text key in `locale` (see localeName()).
-    QString translate(const QString &name, const QString &locale);
+    QString translate(const QString& name, const QString& locale);
 
     // The session's current frame, `size` bytes viewed in place in the
     // core's memory until nextRgba(); none when the core has no frame.
-    std::optional<std::span<const uint8_t>> getRgba(const QUuid &sessionId, quint64 size);
-    quint64 getRgbaSize(const QUuid &sessionId);
-    void nextRgba(const QUuid &sessionId);
-    void registerTexture(const QUuid &sessionId, quint64 ptr);
+    std::optional<std::span<const uint8_t>> getRgba(const QUuid& sessionId, quint64 size);
+    quint64 getRgbaSize(const QUuid& sessionId);
+    void nextRgba(const QUuid& sessionId);
+    void registerTexture(const QUuid& sessionId, quint64 ptr);
 
     // Nothing to do on this platform: completes with false on a later turn
     // of the UI loop.
     QCoro::Task<bool> invokeMethod();
 
-    const QString &appType() const { return m_appType; }
-    const QString &documentsDir() const { return m_documentsDir; }
+    const QString& appType() const { return m_appType; }
+    const QString& documentsDir() const { return m_documentsDir; }
     // The Windows build number read during init; 0 elsewhere.
     int osBuildNumber() const { return m_osBuildNumber; }
 
@@ -84,25 +84,25 @@ public:
 private:
     PlatformFFI();
 
-    void startGlobalEventStream(const QString &argument);
+    void startGlobalEventStream(const QString& argument);
     QCoro::Task<void> handleGlobalEvent(QString text);
 
     using HandlerList = std::vector<std::pair<QString, EventHandler>>;
-    HandlerList *entryFor(const QString &eventName);
+    HandlerList* entryFor(const QString& eventName);
 
     QString m_appType;
     QString m_documentsDir;
     int m_osBuildNumber = 0;
     DeviceSource m_device;
     std::optional<NativeLibrary> m_library;
-    uint8_t *(*m_getRgba)(const char *sessionId) = nullptr;
+    uint8_t* (*m_getRgba)(const char* sessionId) = nullptr;
     std::vector<std::pair<QString, HandlerList>> m_handlers;
     EventHandler m_fallback;
     BriskoStream<QString> m_globalStream;
 };
 
 // The process-wide PlatformFFI.
-PlatformFFI &platformFFI();
+PlatformFFI& platformFFI();
 
 // The operating system's locale name, read once on first use.
-const QString &localeName();
+const QString& localeName();

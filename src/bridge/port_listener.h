@@ -7,5 +7,5 @@ class PortListener {
 public:
     virtual ~PortListener() = default;
     // Called on the UI loop, once per message, in posting order.
-    virtual void onPortMessage(MessageValue &&message) = 0;
+    virtual void onPortMessage(MessageValue&& message) = 0;
 };

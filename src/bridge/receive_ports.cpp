@@ -14,20 +14,20 @@ const QEvent::Type kPortMessageEvent = static_cast<QEvent::Type>(QEvent::registe
 
 class PortMessageEvent : public QEvent {
 public:
-    PortMessageEvent(qint64 port, MessageValue message)
-        : QEvent(kPortMessageEvent), port(port), message(std::move(message)) {}
+    PortMessageEvent(qint64 port, MessageValue message) :
+        QEvent(kPortMessageEvent), port(port), message(std::move(message)) { }
     qint64 port;
     MessageValue message;
 };
 
 // Port numbers are never reused within a process, so a late answer meant
 // for a port that was closed can never reach a newer one.
-std::atomic<qint64> g_nextPort{1};
+std::atomic<qint64> g_nextPort {1};
 
 std::shared_mutex g_targetLock;
-ReceivePorts *g_target = nullptr;
+ReceivePorts* g_target = nullptr;
 
-}  // namespace
+} // namespace
 
 ReceivePorts::ReceivePorts()
 {
@@ -46,11 +46,11 @@ ReceivePorts::~ReceivePorts()
     QCoreApplication::removePostedEvents(this, kPortMessageEvent);
 }
 
-qint64 ReceivePorts::open(PortListener *listener, const char *label, bool singleUse)
+qint64 ReceivePorts::open(PortListener* listener, const char* label, bool singleUse)
 {
     const qint64 port = g_nextPort.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard lock(m_lock);
-    m_ports.push_back(Entry{port, listener, label, singleUse, false});
+    m_ports.push_back(Entry {port, listener, label, singleUse, false});
     return port;
 }
 
@@ -71,10 +71,10 @@ bool ReceivePorts::isOpen(qint64 port) const
     return label(port) != nullptr;
 }
 
-const char *ReceivePorts::label(qint64 port) const
+const char* ReceivePorts::label(qint64 port) const
 {
     std::lock_guard lock(m_lock);
-    for (const Entry &e : m_ports) {
+    for (const Entry& e : m_ports) {
         if (e.port == port)
             return e.label ? e.label : "";
     }
@@ -84,7 +84,7 @@ const char *ReceivePorts::label(qint64 port) const
 bool ReceivePorts::accepts(qint64 port, bool take)
 {
     std::lock_guard lock(m_lock);
-    for (Entry &e : m_ports) {
+    for (Entry& e : m_ports) {
         if (e.port != port)
             continue;
         if (e.singleUse && e.taken)
@@ -96,7 +96,7 @@ bool ReceivePorts::accepts(qint64 port, bool take)
     return false;
 }
 
-bool ReceivePorts::post(int64_t port, MessageObject *message) noexcept
+bool ReceivePorts::post(int64_t port, MessageObject* message) noexcept
 {
     // Runs on the core's threads, behind a C boundary: nothing may escape.
     try {
@@ -120,17 +120,17 @@ bool ReceivePorts::post(int64_t port, MessageObject *message) noexcept
     }
 }
 
-void ReceivePorts::customEvent(QEvent *event)
+void ReceivePorts::customEvent(QEvent* event)
 {
     if (event->type() != kPortMessageEvent)
         return;
-    auto *e = static_cast<PortMessageEvent *>(event);
+    auto* e = static_cast<PortMessageEvent*>(event);
     deliver(e->port, std::move(e->message));
 }
 
-void ReceivePorts::deliver(qint64 port, MessageValue &&message)
+void ReceivePorts::deliver(qint64 port, MessageValue&& message)
 {
-    PortListener *listener = nullptr;
+    PortListener* listener = nullptr;
     {
         std::lock_guard lock(m_lock);
         for (auto it = m_ports.begin(); it != m_ports.end(); ++it) {
@@ -150,7 +150,7 @@ void ReceivePorts::deliver(qint64 port, MessageValue &&message)
     // Listener code must not unwind into the event loop.
     try {
         listener->onPortMessage(std::move(message));
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         qDebug().noquote() << "port listener raised:" << e.what();
     } catch (...) {
         qDebug().noquote() << "port listener raised an unknown error";

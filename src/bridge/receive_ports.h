@@ -20,12 +20,12 @@ public:
     ~ReceivePorts() override;
 
     // A single-use port closes itself before its first message is handed on.
-    qint64 open(PortListener *listener, const char *label, bool singleUse);
+    qint64 open(PortListener* listener, const char* label, bool singleUse);
     void close(qint64 port);
     bool isOpen(qint64 port) const;
     int openCount() const { return int(m_ports.size()); }
     // The label a port was opened with, for diagnostics; null when closed.
-    const char *label(qint64 port) const;
+    const char* label(qint64 port) const;
 
     // The core's post function: callable from any thread, copies the message
     // before it returns and never throws. False when the message is not
@@ -34,21 +34,21 @@ public:
     // is refused (see MessageValue::Limits); a refused message still reaches
     // its port as an unreadable one, so that the waiting call fails. Lent
     // buffers go back to the core only when the message is taken.
-    static bool post(int64_t port, MessageObject *message) noexcept;
+    static bool post(int64_t port, MessageObject* message) noexcept;
 
 protected:
-    void customEvent(QEvent *event) override;
+    void customEvent(QEvent* event) override;
 
 private:
     struct Entry {
         qint64 port;
-        PortListener *listener;
-        const char *label;
+        PortListener* listener;
+        const char* label;
         bool singleUse;
         // A single-use port takes one message; the post function marks it.
         bool taken;
     };
-    void deliver(qint64 port, MessageValue &&message);
+    void deliver(qint64 port, MessageValue&& message);
     // For the post function: whether `port` takes a message now.
     bool accepts(qint64 port, bool take);
 

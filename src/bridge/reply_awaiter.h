@@ -13,7 +13,8 @@
 class ReplyAwaiter final : public PortListener {
 public:
     template <typename Call>
-    ReplyAwaiter(ReceivePorts &ports, const OpDescriptor &op, Call &&call) : m_ports(ports)
+    ReplyAwaiter(ReceivePorts& ports, const OpDescriptor& op, Call&& call) :
+        m_ports(ports)
     {
         m_port = ports.open(this, op.debugName, true);
         try {
@@ -24,8 +25,8 @@ public:
             throw;
         }
     }
-    ReplyAwaiter(const ReplyAwaiter &) = delete;
-    ReplyAwaiter &operator=(const ReplyAwaiter &) = delete;
+    ReplyAwaiter(const ReplyAwaiter&) = delete;
+    ReplyAwaiter& operator=(const ReplyAwaiter&) = delete;
 
     ~ReplyAwaiter() override
     {
@@ -37,23 +38,23 @@ public:
     // What a coroutine awaits: `co_await awaiter.reply()`. A small copyable
     // handle, since the awaiter itself must stay where its port points.
     struct Reply {
-        ReplyAwaiter *owner;
+        ReplyAwaiter* owner;
         bool await_ready() const noexcept { return owner->m_received; }
         void await_suspend(std::coroutine_handle<> handle) noexcept { owner->m_handle = handle; }
         MessageValue await_resume() { return std::move(owner->m_value); }
     };
-    Reply reply() { return Reply{this}; }
+    Reply reply() { return Reply {this}; }
 
-    void onPortMessage(MessageValue &&message) override
+    void onPortMessage(MessageValue&& message) override
     {
         m_value = std::move(message);
         m_received = true;
         if (m_handle)
-            m_handle.resume();  // may destroy this object; nothing follows
+            m_handle.resume(); // may destroy this object; nothing follows
     }
 
 private:
-    ReceivePorts &m_ports;
+    ReceivePorts& m_ports;
     qint64 m_port = 0;
     bool m_received = false;
     std::coroutine_handle<> m_handle;

@@ -1,16 +1,16 @@
 #include "stack_trace.h"
 
 #if defined(__GLIBC__)
-#include <execinfo.h>
 #include <cstdlib>
+#include <execinfo.h>
 #endif
 
 QString currentStackTrace()
 {
 #if defined(__GLIBC__)
-    void *frames[32];
+    void* frames[32];
     const int n = backtrace(frames, 32);
-    char **symbols = backtrace_symbols(frames, n);
+    char** symbols = backtrace_symbols(frames, n);
     if (!symbols)
         return {};
     QString out;

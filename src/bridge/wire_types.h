@@ -8,12 +8,12 @@
 extern "C" {
 
 struct wire_uint_8_list {
-    uint8_t *ptr;
+    uint8_t* ptr;
     int32_t len;
 };
 
 struct wire_StringList {
-    wire_uint_8_list **ptr;
+    wire_uint_8_list** ptr;
     int32_t len;
 };
 
@@ -34,21 +34,21 @@ struct MessageObject;
 
 struct MessageArray {
     intptr_t length;
-    MessageObject **values;
+    MessageObject** values;
 };
 
 struct MessageTypedData {
     int32_t type;
     intptr_t length;
-    const uint8_t *values;
+    const uint8_t* values;
 };
 
 struct MessageExternalTypedData {
     int32_t type;
     intptr_t length;
-    uint8_t *data;
-    void *peer;
-    void (*callback)(void *runtimeData, void *peer);
+    uint8_t* data;
+    void* peer;
+    void (*callback)(void* runtimeData, void* peer);
 };
 
 struct MessageObject {
@@ -58,17 +58,17 @@ struct MessageObject {
         int32_t as_int32;
         int64_t as_int64;
         double as_double;
-        char *as_string;
+        char* as_string;
         MessageArray as_array;
         MessageTypedData as_typed_data;
         MessageExternalTypedData as_external_typed_data;
     } value;
 };
 
-typedef MessageObject *WireSyncReturn;
+typedef MessageObject* WireSyncReturn;
 
 // The function the core calls, from any of its threads, to send a message
 // to a receive port. It copies what it needs before it returns.
-typedef bool (*PostObjectFn)(int64_t port, MessageObject *message);
+typedef bool (*PostObjectFn)(int64_t port, MessageObject* message);
 
-}  // extern "C"
+} // extern "C"

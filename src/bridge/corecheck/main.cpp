@@ -6,7 +6,7 @@
 
 namespace {
 
-QCoro::Task<void> run(int &exitCode)
+QCoro::Task<void> run(int& exitCode)
 {
     try {
         co_await platformFFI().init(QStringLiteral("main"));
@@ -14,16 +14,16 @@ QCoro::Task<void> run(int &exitCode)
         std::printf("%s\n", id.toUtf8().constData());
         std::fflush(stdout);
         exitCode = 0;
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         std::fprintf(stderr, "vantiro-corecheck: %s\n", e.what());
         exitCode = 1;
     }
     QCoreApplication::exit(exitCode);
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     int exitCode = 1;

@@ -11,6 +11,5 @@ AbModel::AbModel(bool mainInstance, QObject* parent)
 
 QCoro::Task<> AbModel::loadCache()
 {
-    ++loadCacheCalls_;
     co_return;
 }

@@ -17,9 +17,7 @@ public:
     // Loads the cached address book once a user is signed in; errors are
     // only printed. Nothing is cached yet.
     QCoro::Task<> loadCache();
-    int loadCacheCalls() const { return loadCacheCalls_; }
 
 private:
     QTimer tick_;
-    int loadCacheCalls_ = 0;
 };

@@ -24,7 +24,6 @@ struct InstanceContext {
     QStringList launchArgs;
 
     bool isMain() const { return desktopType == DesktopType::main; }
-    bool isConnectionManager() const { return desktopType == DesktopType::cm; }
     bool isPortForward() const { return desktopType == DesktopType::portForward; }
     // The kit window id, -1 outside session windows.
     int kitWindowId() const { return windowId.value_or(-1); }

@@ -2,6 +2,5 @@
 
 QCoro::Task<> UserModel::refreshCurrentUser()
 {
-    ++refreshCalls_;
     co_return;
 }

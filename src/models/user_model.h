@@ -16,8 +16,4 @@ public:
     // With a stored API token, refreshes the user from the server; errors
     // stay inside. The request itself comes with the account work.
     QCoro::Task<> refreshCurrentUser();
-    int refreshCalls() const { return refreshCalls_; }
-
-private:
-    int refreshCalls_ = 0;
 };

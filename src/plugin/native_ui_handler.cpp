@@ -11,7 +11,5 @@ NativeUiHandler& nativeUiHandler()
 
 void NativeUiHandler::onEvent(const QVariantMap& event)
 {
-    last_ = event;
-    ++count_;
     qDebug() << "native_ui event" << event.value(QStringLiteral("action")).toString();
 }

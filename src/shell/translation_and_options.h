@@ -7,9 +7,6 @@
 // The UI texts and the option encodings every instance shares; the core
 // holds the texts and the options, these helpers only reach it.
 
-// The program runs on the desktop only.
-inline constexpr bool isMobile = false;
-
 // The locales offered to the UI, in order (language and, where given, country).
 QStringList supportedLocales();
 

@@ -19,6 +19,7 @@
 #include <set>
 
 #include "action_icon.h"
+#include "vantiro_version.h"
 #include "desktop_tab_item.h"
 #include "small_views.h"
 #include "peer_label.h"
@@ -114,7 +115,7 @@ DesktopTab::DesktopTab(std::shared_ptr<DesktopTabController> controller, Desktop
     logoRow->setSpacing(0);
     logoRow->addWidget(new LogoView);
     if (options_.showTitle) {
-        auto* title = new QLabel(QStringLiteral("Vantiro -v1.0.0.0"));
+        auto* title = new QLabel(QStringLiteral("Vantiro -v" VANTIRO_VERSION));
         title->setObjectName(QStringLiteral("tabBarTitle"));
         QFont f = title->font();
         f.setPointSizeF(13);

@@ -64,7 +64,6 @@ public:
     void resetLastResolutionGroupValues(const QString& peerId);
 
     void setWindowPort(std::shared_ptr<WindowPort> port) { port_ = std::move(port); }
-    WindowPort* windowPort() const { return port_.get(); }
 
 private:
     bool fullscreen_ = false;

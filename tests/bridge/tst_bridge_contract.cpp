@@ -1,7 +1,8 @@
 // The bridge contract over the stand-in core: argument encoding, the three
 // call kinds, reply decoding, streams, missing exports and the one binding
 // per process.
-#include "await_result.h"
+#include "await_task.h"
+#include "standin_core.h"
 #include "brisko_impl.h"
 #include "brisko_platform.h"
 #include "native_library.h"
@@ -128,7 +129,7 @@ void TestBridgeContract::textArgument()
     QFETCH(QString, text);
     QFETCH(QByteArray, hex);
 
-    awaitResult(m_impl->mainGetOption(text));
+    testing::await(m_impl->mainGetOption(text));
 
     const QJsonObject arg = lastCall().value(QStringLiteral("args")).toArray().at(0).toObject();
     QCOMPARE(arg.value(QStringLiteral("type")).toString(), QStringLiteral("TEXT"));
@@ -140,7 +141,7 @@ void TestBridgeContract::textArgument()
 
 void TestBridgeContract::uuidArgumentIsSixteenBytes()
 {
-    awaitResult(m_impl->setCurSessionId(kSession));
+    testing::await(m_impl->setCurSessionId(kSession));
 
     const QJsonObject arg = lastCall().value(QStringLiteral("args")).toArray().at(0).toObject();
     QCOMPARE(arg.value(QStringLiteral("len")).toInt(), 16);
@@ -163,7 +164,7 @@ void TestBridgeContract::stringListArgument()
     QFETCH(QStringList, texts);
     QFETCH(QList<qint64>, itemLengths);
 
-    awaitResult(m_impl->mainStoreFav(texts));
+    testing::await(m_impl->mainStoreFav(texts));
 
     StandinCore &core = StandinCore::instance();
     QCOMPARE(core.supportValues("new_StringList_0"), QList<qint64>{texts.size()});
@@ -173,7 +174,7 @@ void TestBridgeContract::stringListArgument()
     for (int i = 0; i < texts.size(); ++i)
         QCOMPARE(items.at(i).toObject().value(QStringLiteral("hex")).toString().toLatin1(), texts.at(i).toUtf8().toHex());
     // The list round-trips through the core.
-    QCOMPARE(awaitResult(m_impl->mainGetFav()), texts);
+    QCOMPARE(testing::await(m_impl->mainGetFav()), texts);
 }
 
 void TestBridgeContract::asyncReply_data()
@@ -207,7 +208,7 @@ void TestBridgeContract::asyncReply()
 
     StandinCore::instance().answerNextRaw("main_get_option", raw.constData());
     QString value;
-    const auto failure = failureOf([&] { value = awaitResult(m_impl->mainGetOption(QStringLiteral("k"))); });
+    const auto failure = failureOf([&] { value = testing::await(m_impl->mainGetOption(QStringLiteral("k"))); });
     if (code.isEmpty()) {
         QVERIFY(!failure);
         QCOMPARE(value, text);
@@ -222,7 +223,7 @@ void TestBridgeContract::asyncReply()
 void TestBridgeContract::asyncErrorKeepsNullDetails()
 {
     StandinCore::instance().failNext("main_get_my_id", "E_ID", "no id");
-    const auto failure = failureOf([&] { awaitResult(m_impl->mainGetMyId()); });
+    const auto failure = failureOf([&] { testing::await(m_impl->mainGetMyId()); });
     QVERIFY(failure);
     QCOMPARE(failure->code, QStringLiteral("E_ID"));
     QCOMPARE(failure->message, QStringLiteral("no id"));
@@ -320,19 +321,19 @@ void TestBridgeContract::decoders()
     QString got;
     const auto failure = failureOf([&] {
         if (method == QLatin1String("sessionGetViewStyle"))
-            got = opt(awaitResult(b.sessionGetViewStyle(kSession)));
+            got = opt(testing::await(b.sessionGetViewStyle(kSession)));
         else if (method == QLatin1String("sessionGetRemember"))
-            got = opt(awaitResult(b.sessionGetRemember(kSession)));
+            got = opt(testing::await(b.sessionGetRemember(kSession)));
         else if (method == QLatin1String("optionSynced"))
-            got = awaitResult(b.optionSynced()) ? QStringLiteral("true") : QStringLiteral("false");
+            got = testing::await(b.optionSynced()) ? QStringLiteral("true") : QStringLiteral("false");
         else if (method == QLatin1String("cmGetClientsLength"))
-            got = QString::number(awaitResult(b.cmGetClientsLength()));
+            got = QString::number(testing::await(b.cmGetClientsLength()));
         else if (method == QLatin1String("mainGetMouseTime"))
-            got = QString::number(awaitResult(b.mainGetMouseTime()));
+            got = QString::number(testing::await(b.mainGetMouseTime()));
         else if (method == QLatin1String("mainGetFav"))
-            got = awaitResult(b.mainGetFav()).join(QLatin1Char('|'));
+            got = testing::await(b.mainGetFav()).join(QLatin1Char('|'));
         else if (method == QLatin1String("mainStartService"))
-            awaitResult(b.mainStartService());
+            testing::await(b.mainStartService());
         else if (method == QLatin1String("versionToNumber"))
             got = QString::number(b.versionToNumber(QStringLiteral("1.2.3")));
         else if (method == QLatin1String("getDoubleClickTime"))
@@ -429,7 +430,7 @@ void TestBridgeContract::cancelledStreamAndClosedPortsDropAnswers()
     StandinCore::instance().postRaw(streamPort, "[0, \"late\"]");
 
     // A finished call's port is closed too.
-    awaitResult(m_impl->mainGetMyId());
+    testing::await(m_impl->mainGetMyId());
     const int64_t callPort = lastCall().value(QStringLiteral("port")).toString().toLongLong();
     StandinCore::instance().postRaw(callPort, "[0, \"again\"]");
     StandinCore::instance().postRaw(987654321, "[0, \"nobody\"]");
@@ -449,7 +450,7 @@ void TestBridgeContract::missingExportFailsOnlyItsOwnCalls()
     // Async: the task has failed before anything was awaited.
     QCoro::Task<QString> task = m_impl->mainGetMyId();
     QVERIFY(task.isReady());
-    auto failure = failureOf([&] { awaitResult(std::move(task)); });
+    auto failure = failureOf([&] { testing::await(std::move(task)); });
     QVERIFY(failure);
     QCOMPARE(failure->code, QStringLiteral("MISSING_EXPORT"));
     QCOMPARE(m_impl->platform()->ports().openCount(), 0);
@@ -468,7 +469,7 @@ void TestBridgeContract::missingExportFailsOnlyItsOwnCalls()
     QCOMPARE(streamError, QStringLiteral("MISSING_EXPORT"));
 
     // Everything else still works.
-    QVERIFY(!awaitResult(m_impl->mainGetUuid()).isEmpty());
+    QVERIFY(!testing::await(m_impl->mainGetUuid()).isEmpty());
     QCOMPARE(m_impl->mainGetUserDefaultOption(QStringLiteral("image_quality")), QString());
 }
 
@@ -491,7 +492,7 @@ void TestBridgeContract::secondBindingFails()
     QCOMPARE(failure->code, QStringLiteral("ALREADY_INITIALIZED"));
     QCOMPARE(StandinCore::instance().supportCalls("store_post_object"), 0);
     // The first binding is unharmed.
-    QVERIFY(!awaitResult(m_impl->mainGetMyId()).isEmpty());
+    QVERIFY(!testing::await(m_impl->mainGetMyId()).isEmpty());
 }
 
 void TestBridgeContract::unboundBindingFails()
@@ -500,7 +501,7 @@ void TestBridgeContract::unboundBindingFails()
     auto failure = failureOf([&] { unbound.mainGetLocalOption(QStringLiteral("theme")); });
     QVERIFY(failure);
     QCOMPARE(failure->code, QStringLiteral("NOT_INITIALIZED"));
-    failure = failureOf([&] { awaitResult(unbound.mainGetMyId()); });
+    failure = failureOf([&] { testing::await(unbound.mainGetMyId()); });
     QVERIFY(failure);
     QCOMPARE(failure->code, QStringLiteral("NOT_INITIALIZED"));
 }

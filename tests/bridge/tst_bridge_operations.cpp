@@ -1,7 +1,8 @@
 // Every operation of the binding, called once through the stand-in core:
 // its method's call kind, its export name, and the encoding of each
 // argument as the core received it.
-#include "await_result.h"
+#include "await_task.h"
+#include "standin_core.h"
 #include "brisko_impl.h"
 #include "operation_macros.h"
 #include "operation_table.h"
@@ -259,7 +260,7 @@ QString runOp(Fn &&fn)
 {
     using R = decltype(fn());
     if constexpr (IsTask<R>::value) {
-        awaitResult(fn());
+        testing::await(fn());
         return QStringLiteral("async");
     } else if constexpr (IsStream<R>::value) {
         R stream = fn();

@@ -2,7 +2,8 @@
 // a role name, the global event stream with its handler registry and
 // fallback, frames, translation. The role comes from PFFI_ROLE (default
 // "main") and PFFI_WINDOW_ID, so one program covers every role.
-#include "await_result.h"
+#include "await_task.h"
+#include "standin_core.h"
 #include "platform_ffi.h"
 #include "standin_core.h"
 
@@ -131,7 +132,7 @@ void TestPlatformFfi::initTestCase()
     platformFFI().setDeviceSource(source);
 
     qInstallMessageHandler(captureMessages);
-    awaitResult(platformFFI().init(role(), qEnvironmentVariableIntValue("PFFI_WINDOW_ID")));
+    testing::await(platformFFI().init(role(), qEnvironmentVariableIntValue("PFFI_WINDOW_ID")));
     drainCore();
 }
 
@@ -191,7 +192,7 @@ void TestPlatformFfi::frameFetchMissing()
     QVERIFY(!platformFFI().ffiBind.isBound());
     QVERIFY(StandinCore::instance().journal().isEmpty());
     try {
-        awaitResult(platformFFI().ffiBind.mainGetMyId());
+        testing::await(platformFFI().ffiBind.mainGetMyId());
         QFAIL("an unbound binding answered");
     } catch (const BridgeError &e) {
         QCOMPARE(e.code(), QStringLiteral("NOT_INITIALIZED"));
@@ -272,7 +273,7 @@ void TestPlatformFfi::fallback()
         platformFFI().unregisterEventHandler(QStringLiteral("emptied"), QStringLiteral("h"));
         QVERIFY(g_debugLines.contains(QStringLiteral("unregisterEventHandler emptied h")));
         platformFFI().registerEventHandler(QStringLiteral("claimed"), QStringLiteral("h"), nothing);
-        awaitResult(platformFFI().setEventCallback([this](const EventMap &e) -> QCoro::Task<void> {
+        testing::await(platformFFI().setEventCallback([this](const EventMap &e) -> QCoro::Task<void> {
             m_fallbackSeen.append(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(e)).toJson(QJsonDocument::Compact)));
             co_return;
         }));
@@ -416,7 +417,7 @@ void TestPlatformFfi::invokeMethodCompletesLater()
 {
     QCoro::Task<bool> task = platformFFI().invokeMethod();
     QVERIFY(!task.isReady());
-    QCOMPARE(awaitResult(std::move(task)), false);
+    QCOMPARE(testing::await(std::move(task)), false);
 }
 
 QTEST_GUILESS_MAIN(TestPlatformFfi)

@@ -1,7 +1,8 @@
 // What the stand-in core keeps: option stores in files shared by several
 // processes, this device's identity and passwords, recent peers, sessions
 // and their frames.
-#include "await_result.h"
+#include "await_task.h"
+#include "standin_core.h"
 #include "brisko_impl.h"
 #include "standin_core.h"
 
@@ -96,7 +97,7 @@ void TestStandinCore::optionStores()
 
     auto get = [&]() -> QString {
         if (store == QLatin1String("global"))
-            return awaitResult(b.mainGetOption(key));
+            return testing::await(b.mainGetOption(key));
         if (store == QLatin1String("local"))
             return b.mainGetLocalOption(key);
         if (store == QLatin1String("userDefault"))
@@ -107,13 +108,13 @@ void TestStandinCore::optionStores()
     };
     auto set = [&](const QString &v) {
         if (store == QLatin1String("global"))
-            awaitResult(b.mainSetOption(key, v));
+            testing::await(b.mainSetOption(key, v));
         else if (store == QLatin1String("local"))
-            awaitResult(b.mainSetLocalOption(key, v));
+            testing::await(b.mainSetLocalOption(key, v));
         else if (store == QLatin1String("userDefault"))
-            awaitResult(b.mainSetUserDefaultOption(key, v));
+            testing::await(b.mainSetUserDefaultOption(key, v));
         else if (store == QLatin1String("localUi"))
-            awaitResult(b.setLocalUiOption(key, v));
+            testing::await(b.setLocalUiOption(key, v));
         else
             b.mainSetPeerUiOptionSync(QStringLiteral("123456789"), key, v);
     };
@@ -128,7 +129,7 @@ void TestStandinCore::optionStores()
 
 void TestStandinCore::filesAreOwnerOnlyAndWrittenBeforeTheReply()
 {
-    awaitResult(m_impl->mainSetOption(QStringLiteral("relay-server"), QStringLiteral("relay.example:21117")));
+    testing::await(m_impl->mainSetOption(QStringLiteral("relay-server"), QStringLiteral("relay.example:21117")));
     // The reply came, so the file holds the write.
     const QString path = m_state.path() + QStringLiteral("/state/options.json");
     QCOMPARE(fileObject(path).value(QStringLiteral("relay-server")).toString(), QStringLiteral("relay.example:21117"));
@@ -144,7 +145,7 @@ void TestStandinCore::filesAreOwnerOnlyAndWrittenBeforeTheReply()
 void TestStandinCore::anotherProcessesWriteIsSeen()
 {
     const QString path = m_state.path() + QStringLiteral("/state/local.json");
-    awaitResult(m_impl->mainSetLocalOption(QStringLiteral("theme"), QStringLiteral("dark")));
+    testing::await(m_impl->mainSetLocalOption(QStringLiteral("theme"), QStringLiteral("dark")));
     QCOMPARE(m_impl->mainGetLocalOption(QStringLiteral("theme")), QStringLiteral("dark"));
 
     QJsonObject changed = fileObject(path);
@@ -159,7 +160,7 @@ void TestStandinCore::anotherProcessesWriteIsSeen()
     QVERIFY(writer.waitForFinished(30000));
     QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
     QCOMPARE(writer.exitCode(), 0);
-    QCOMPARE(awaitResult(m_impl->mainGetOption(QStringLiteral("from-other-0"))), QStringLiteral("0"));
+    QCOMPARE(testing::await(m_impl->mainGetOption(QStringLiteral("from-other-0"))), QStringLiteral("0"));
 }
 
 void TestStandinCore::concurrentProcessesLoseNoWrite()
@@ -172,7 +173,7 @@ void TestStandinCore::concurrentProcessesLoseNoWrite()
     b.start(program, {QStringLiteral("b-"), QString::number(count)});
     // This process writes too, at the same time.
     for (int i = 0; i < count; ++i)
-        awaitResult(m_impl->mainSetOption(QStringLiteral("c-") + QString::number(i), QString::number(i)));
+        testing::await(m_impl->mainSetOption(QStringLiteral("c-") + QString::number(i), QString::number(i)));
     // The loop above may already have seen them finish.
     QVERIFY(a.state() == QProcess::NotRunning || a.waitForFinished(60000));
     QVERIFY(b.state() == QProcess::NotRunning || b.waitForFinished(60000));
@@ -182,7 +183,7 @@ void TestStandinCore::concurrentProcessesLoseNoWrite()
     for (const char *prefix : {"a-", "b-", "c-"}) {
         for (int i = 0; i < count; ++i) {
             const QString key = QLatin1String(prefix) + QString::number(i);
-            QCOMPARE(awaitResult(m_impl->mainGetOption(key)), QString::number(i));
+            QCOMPARE(testing::await(m_impl->mainGetOption(key)), QString::number(i));
         }
     }
 }
@@ -190,33 +191,33 @@ void TestStandinCore::concurrentProcessesLoseNoWrite()
 void TestStandinCore::deviceIdentityAndPasswords()
 {
     BriskoImpl &b = *m_impl;
-    const QString id = awaitResult(b.mainGetMyId());
+    const QString id = testing::await(b.mainGetMyId());
     QCOMPARE(id.size(), 9);
     QVERIFY(id.toLongLong() >= 100000000);
-    QCOMPARE(awaitResult(b.mainGetMyId()), id);
+    QCOMPARE(testing::await(b.mainGetMyId()), id);
     QCOMPARE(fileObject(m_state.path() + QStringLiteral("/state/device.json")).value(QStringLiteral("id")).toString(), id);
 
     // No built-in password: none until one is set, a random temporary one.
-    QCOMPARE(awaitResult(b.mainGetPermanentPassword()), QString());
-    const QString first = awaitResult(b.mainGetTemporaryPassword());
+    QCOMPARE(testing::await(b.mainGetPermanentPassword()), QString());
+    const QString first = testing::await(b.mainGetTemporaryPassword());
     QCOMPARE(first.size(), 6);
-    QCOMPARE(awaitResult(b.mainGetTemporaryPassword()), first);
-    awaitResult(b.mainSetOption(QStringLiteral("temporary-password-length"), QStringLiteral("8")));
-    awaitResult(b.mainUpdateTemporaryPassword());
-    const QString second = awaitResult(b.mainGetTemporaryPassword());
+    QCOMPARE(testing::await(b.mainGetTemporaryPassword()), first);
+    testing::await(b.mainSetOption(QStringLiteral("temporary-password-length"), QStringLiteral("8")));
+    testing::await(b.mainUpdateTemporaryPassword());
+    const QString second = testing::await(b.mainGetTemporaryPassword());
     QCOMPARE(second.size(), 8);
     QVERIFY(second != first);
 
-    awaitResult(b.mainSetPermanentPassword(QStringLiteral("s3cret!")));
-    QCOMPARE(awaitResult(b.mainGetPermanentPassword()), QStringLiteral("s3cret!"));
+    testing::await(b.mainSetPermanentPassword(QStringLiteral("s3cret!")));
+    QCOMPARE(testing::await(b.mainGetPermanentPassword()), QStringLiteral("s3cret!"));
 
     // The service status follows "stop-service".
-    awaitResult(b.mainStopService());
-    QCOMPARE(awaitResult(b.mainGetOption(QStringLiteral("stop-service"))), QStringLiteral("Y"));
-    QCOMPARE(QJsonDocument::fromJson(awaitResult(b.mainGetConnectStatus()).toUtf8()).object().value(QStringLiteral("status_num")).toInt(), -1);
-    awaitResult(b.mainStartService());
-    QCOMPARE(awaitResult(b.mainGetOption(QStringLiteral("stop-service"))), QString());
-    QCOMPARE(QJsonDocument::fromJson(awaitResult(b.mainGetConnectStatus()).toUtf8()).object().value(QStringLiteral("status_num")).toInt(), 1);
+    testing::await(b.mainStopService());
+    QCOMPARE(testing::await(b.mainGetOption(QStringLiteral("stop-service"))), QStringLiteral("Y"));
+    QCOMPARE(QJsonDocument::fromJson(testing::await(b.mainGetConnectStatus()).toUtf8()).object().value(QStringLiteral("status_num")).toInt(), -1);
+    testing::await(b.mainStartService());
+    QCOMPARE(testing::await(b.mainGetOption(QStringLiteral("stop-service"))), QString());
+    QCOMPARE(QJsonDocument::fromJson(testing::await(b.mainGetConnectStatus()).toUtf8()).object().value(QStringLiteral("status_num")).toInt(), 1);
 }
 
 void TestStandinCore::recentPeersAndTheirEvent()
@@ -229,8 +230,8 @@ void TestStandinCore::recentPeersAndTheirEvent()
 
     b.sessionAddSync(QUuid::createUuid(), QStringLiteral("111111111"), false, false, false, {}, false, {});
     b.sessionAddSync(QUuid::createUuid(), QStringLiteral("222222222"), false, false, false, {}, false, {});
-    QCOMPARE(awaitResult(b.mainGetLastRemoteId()), QStringLiteral("222222222"));
-    awaitResult(b.mainSetPeerAlias(QStringLiteral("111111111"), QStringLiteral("办公室")));
+    QCOMPARE(testing::await(b.mainGetLastRemoteId()), QStringLiteral("222222222"));
+    testing::await(b.mainSetPeerAlias(QStringLiteral("111111111"), QStringLiteral("办公室")));
 
     const QJsonArray peers =
         QJsonDocument::fromJson(b.mainLoadRecentPeersSync().toUtf8()).object().value(QStringLiteral("peers")).toArray();
@@ -238,16 +239,16 @@ void TestStandinCore::recentPeersAndTheirEvent()
     QCOMPARE(peers.at(0).toObject().value(QStringLiteral("id")).toString(), QStringLiteral("222222222"));
     QCOMPARE(peers.at(1).toObject().value(QStringLiteral("alias")).toString(), QStringLiteral("办公室"));
 
-    awaitResult(b.mainLoadRecentPeers());
+    testing::await(b.mainLoadRecentPeers());
     drainCore();
     QCOMPARE(events.size(), 1);
     const QJsonObject event = QJsonDocument::fromJson(events.at(0).toUtf8()).object();
     QCOMPARE(event.value(QStringLiteral("name")).toString(), QStringLiteral("load_recent_peers"));
     QCOMPARE(QJsonDocument::fromJson(event.value(QStringLiteral("peers")).toString().toUtf8()).array().size(), 2);
 
-    QCOMPARE(QJsonDocument::fromJson(awaitResult(b.mainGetNewStoredPeers()).toUtf8()).array().size(), 2);
-    QCOMPARE(awaitResult(b.mainGetNewStoredPeers()), QString());
-    awaitResult(b.mainRemovePeer(QStringLiteral("111111111")));
+    QCOMPARE(QJsonDocument::fromJson(testing::await(b.mainGetNewStoredPeers()).toUtf8()).array().size(), 2);
+    QCOMPARE(testing::await(b.mainGetNewStoredPeers()), QString());
+    testing::await(b.mainRemovePeer(QStringLiteral("111111111")));
     QCOMPARE(QJsonDocument::fromJson(b.mainLoadRecentPeersSync().toUtf8()).object().value(QStringLiteral("peers")).toArray().size(), 1);
     stream.cancel();
 }
@@ -262,7 +263,7 @@ void TestStandinCore::sessionCloseEndsItsStream()
     BriskoStream<EventToUI> stream = b.sessionStart(session, QStringLiteral("333333333"));
     stream.listen([&](EventToUI item) { items.append(item.toString()); }, {}, [&] { done = true; });
     QCOMPARE(StandinCore::instance().injectSessionEvent(session.toString(QUuid::WithoutBraces), "{\"name\":\"msgbox\"}"), 1);
-    awaitResult(b.sessionClose(session));
+    testing::await(b.sessionClose(session));
     drainCore();
     QCOMPARE(items, QStringList{"EventToUI.event(field0: {\"name\":\"msgbox\"})"});
     QVERIFY(done);

@@ -21,16 +21,6 @@ class TestE2eDeepLink : public QObject {
 
     QString program() const { return QCoreApplication::applicationDirPath() + "/vantiro"; }
 
-    static QString freeDisplay()
-    {
-        for (int n = 90; n < 200; ++n) {
-            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
-                && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                return QStringLiteral(":%1").arg(n);
-        }
-        return {};
-    }
-
     // Window ids whose title is exactly `title`, shown or not.
     QStringList windowsTitled(const QString& title)
     {
@@ -71,11 +61,13 @@ private slots:
             QSKIP("needs Xvfb and xdotool");
         if (!QFile::exists(program()))
             QSKIP("the host runner is not built");
-        display = freeDisplay();
-        if (display.isEmpty())
-            QSKIP("no free display number");
-        xvfb.start("Xvfb", {display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
+        // The server picks a free display itself and names it: test runs in
+        // other worktrees may start theirs at the same moment.
+        xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
         QVERIFY(xvfb.waitForStarted(5000));
+        QByteArray number;
+        QTRY_VERIFY_WITH_TIMEOUT((number += xvfb.readAllStandardOutput()).contains('\n'), 10000);
+        display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
         const QString socket = "/tmp/.X11-unix/X" + display.mid(1);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
 
@@ -130,8 +122,7 @@ private slots:
 
     void secondStartHandsItsLinkToTheMainInstance()
     {
-        if (mainInstance.state() != QProcess::Running)
-            QSKIP("the main instance is not running");
+        QVERIFY2(mainInstance.state() == QProcess::Running, "the main instance is not running");
         QProcess second;
         second.setProcessEnvironment(env);
         second.setProcessChannelMode(QProcess::MergedChannels);

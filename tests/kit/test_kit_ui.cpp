@@ -258,11 +258,18 @@ private slots:
         QCOMPARE(channel_.sent.value(0).arguments.toMap().value("windowId").toInt(), 5);
         channel_.sent.clear();
         QTest::mouseDClick(strip, Qt::LeftButton, {}, QPoint(1, 1));
-        QTest::qWait(50);
-        bool maximised = false;
-        for (const Sent& s : channel_.sent)
-            maximised = maximised || s.method == QLatin1String("maximize");
-        QCOMPARE(maximised, maximises);
+        auto maximised = [&] {
+            for (const Sent& s : channel_.sent)
+                if (s.method == QLatin1String("maximize"))
+                    return true;
+            return false;
+        };
+        if (maximises) {
+            QTRY_VERIFY(maximised());
+        } else {
+            QTest::qWait(50); // nothing may follow
+            QVERIFY(!maximised());
+        }
         QCOMPARE(content->geometry(), QRect(0, 0, 200, 100));
     }
 

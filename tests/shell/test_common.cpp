@@ -263,8 +263,10 @@ private slots:
             co_await QCoro::sleepFor(std::chrono::milliseconds(20));
             co_return QVariant(QStringLiteral("ready"));
         };
-        auto failing = []() -> QCoro::Task<QVariant> {
+        bool thrown = false;
+        auto failing = [&thrown]() -> QCoro::Task<QVariant> {
             co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+            thrown = true;
             throw std::runtime_error("no value");
         };
         auto build = [](const QVariant& v) -> QWidget* { return new QLabel(v.toString()); };
@@ -273,7 +275,8 @@ private slots:
         QTRY_VERIFY(ok.content());
         QCOMPARE(static_cast<QLabel*>(ok.content())->text(), QStringLiteral("ready"));
         FutureView bad(failing(), build);
-        QTest::qWait(100);
+        // The view has taken the failure once the task threw.
+        QTRY_VERIFY(thrown);
         QVERIFY(!bad.content());
     }
 

@@ -1,50 +1,72 @@
 #pragma once
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
+#include <stdexcept>
+#include <type_traits>
 
 // Runs a task to its end on a nested event loop and hands back its value,
-// rethrowing what it threw (QCoro::waitFor would wait forever instead).
+// rethrowing what it threw. A task that has not ended after the time-out
+// throws std::runtime_error("no answer") instead of hanging the test.
 namespace testing {
 
-template <class T>
-QCoro::Task<> captureInto(QCoro::Task<T> task, std::optional<T>* value, std::exception_ptr* error)
-{
-    try {
-        *value = co_await task;
-    } catch (...) {
-        *error = std::current_exception();
-    }
-}
-
-inline QCoro::Task<> captureVoid(QCoro::Task<> task, std::exception_ptr* error)
-{
-    try {
-        co_await task;
-    } catch (...) {
-        *error = std::current_exception();
-    }
-}
+namespace detail {
 
 template <class T>
-T await(QCoro::Task<T> task)
-{
-    std::optional<T> value;
+struct AwaitState {
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
     std::exception_ptr error;
-    QCoro::waitFor(captureInto(std::move(task), &value, &error));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
+    bool done = false;
+    QEventLoop* loop = nullptr;
+};
+
+// Holds the state by shared pointer: a task that ends after the time-out
+// must not write into a finished caller's frame.
+template <class T>
+QCoro::Task<> collect(QCoro::Task<T> task, std::shared_ptr<AwaitState<T>> state)
+{
+    try {
+        if constexpr (std::is_void_v<T>)
+            co_await std::move(task);
+        else
+            state->value = co_await std::move(task);
+    } catch (...) {
+        state->error = std::current_exception();
+    }
+    state->done = true;
+    if (state->loop)
+        state->loop->quit();
 }
 
-inline void await(QCoro::Task<> task)
+} // namespace detail
+
+inline constexpr std::chrono::milliseconds kAwaitTimeout{30000};
+
+template <class T>
+T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = kAwaitTimeout)
 {
-    std::exception_ptr error;
-    QCoro::waitFor(captureVoid(std::move(task), &error));
-    if (error)
-        std::rethrow_exception(error);
+    auto state = std::make_shared<detail::AwaitState<T>>();
+    auto running = detail::collect(std::move(task), state);
+    if (!state->done) {
+        QEventLoop loop;
+        state->loop = &loop;
+        QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+        loop.exec();
+        state->loop = nullptr;
+    }
+    if (!state->done)
+        throw std::runtime_error("no answer");
+    if (state->error)
+        std::rethrow_exception(state->error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*state->value);
 }
 
 } // namespace testing

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -119,6 +120,7 @@ private slots:
         QVERIFY(bar->tabItems().isEmpty());               // the single Home tab is not shown
         QVERIFY(!bar->actionPanel()->maximizeButton());     // no maximise button
         QCOMPARE(page->controller()->length(), 1);
+        QCOMPARE(bar->findChild<QLabel*>("tabBarTitle")->text(), QString("Vantiro -v1.0.0.0"));
         QWidget* drag = bar->findChild<QWidget*>("dragArea");
         QTest::mouseClick(drag, Qt::LeftButton);
         QTest::mouseClick(drag, Qt::LeftButton);            // a double click does nothing
@@ -277,8 +279,12 @@ private slots:
         };
         auto* t = new DesktopTab(c, o, host);
         t->actionPanel()->closeButtonPressed();
-        QTest::qWait(30);
-        QCOMPARE(kit->calls.contains("close 5"), closes);
+        if (closes) {
+            QTRY_VERIFY(kit->calls.contains("close 5"));
+        } else {
+            QTest::qWait(30); // nothing may follow
+            QVERIFY(!kit->calls.contains("close 5"));
+        }
         delete t;
     }
 

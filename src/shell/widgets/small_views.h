@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QIcon>
-#include <QMargins>
 #include <QVariant>
 #include <QWidget>
 
@@ -14,9 +13,6 @@ namespace rx {
 template <class T>
 class Observable;
 }
-
-// The inset of the drag-to-resize areas, zero on every side in both modes.
-inline const QMargins kDragToResizeAreaPadding{0, 0, 0, 0};
 
 // The unread count in a red circle; nothing while the count (none: 0) is below 1.
 QWidget* unreadMessageCountBuilder(rx::Observable<int>* count, int size = 16, int fontSize = 10);

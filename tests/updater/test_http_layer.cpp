@@ -389,4 +389,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(TstHttpLayer)
-#include "tst_http_layer.moc"
+#include "test_http_layer.moc"

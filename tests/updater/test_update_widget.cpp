@@ -249,4 +249,4 @@ private:
 };
 
 QTEST_MAIN(TstUpdateWidget)
-#include "tst_update_widget.moc"
+#include "test_update_widget.moc"

@@ -515,4 +515,4 @@ void TestBridgeContract::libraryThatDoesNotOpen()
 }
 
 QTEST_GUILESS_MAIN(TestBridgeContract)
-#include "tst_bridge_contract.moc"
+#include "test_bridge_contract.moc"

@@ -87,4 +87,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TstUpdateProcess)
-#include "tst_update_process.moc"
+#include "test_update_process.moc"

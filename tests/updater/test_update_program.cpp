@@ -163,4 +163,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(TstUpdateProgram)
-#include "tst_update_program.moc"
+#include "test_update_program.moc"

@@ -174,4 +174,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(TstUpdateLog)
-#include "tst_update_log.moc"
+#include "test_update_log.moc"

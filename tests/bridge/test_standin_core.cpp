@@ -294,4 +294,4 @@ void TestStandinCore::newerFrameWaitsUntilTheCurrentOneIsConsumed()
 }
 
 QTEST_GUILESS_MAIN(TestStandinCore)
-#include "tst_standin_core.moc"
+#include "test_standin_core.moc"

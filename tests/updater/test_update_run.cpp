@@ -119,4 +119,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TstUpdateRun)
-#include "tst_update_run.moc"
+#include "test_update_run.moc"

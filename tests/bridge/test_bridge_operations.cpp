@@ -419,4 +419,4 @@ void TestBridgeOperations::operation()
 }
 
 QTEST_GUILESS_MAIN(TestBridgeOperations)
-#include "tst_bridge_operations.moc"
+#include "test_bridge_operations.moc"

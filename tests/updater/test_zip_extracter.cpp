@@ -532,4 +532,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(TstZipExtracter)
-#include "tst_zip_extracter.moc"
+#include "test_zip_extracter.moc"

@@ -421,4 +421,4 @@ void TestPlatformFfi::invokeMethodCompletesLater()
 }
 
 QTEST_GUILESS_MAIN(TestPlatformFfi)
-#include "tst_platform_ffi.moc"
+#include "test_platform_ffi.moc"

@@ -102,4 +102,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(TstInstanceBus)
-#include "tst_instance_bus.moc"
+#include "test_instance_bus.moc"

@@ -1,7 +1,7 @@
 #include "app_window.h"
 
-#include "toast.h"
 #include "platform_ffi.h"
+#include "toast.h"
 #include "window_manager.h"
 
 #include <QApplication>
@@ -11,8 +11,8 @@
 #include <QStackedLayout>
 #include <QTimer>
 
-AppWindow::AppWindow(const QString& title, QWidget* home, ThemeMode mode, bool mainInstance)
-    : mainInstance_(mainInstance)
+AppWindow::AppWindow(const QString& title, QWidget* home, ThemeMode mode, bool mainInstance) :
+    mainInstance_(mainInstance)
 {
     setObjectName(QStringLiteral("AppWindow"));
     setWindowTitle(title);

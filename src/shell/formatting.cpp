@@ -27,7 +27,7 @@ QString nonBreaking(const QString& text)
 namespace {
 
 // Primary shades of the material palette, pink at shade 200.
-const std::array<std::pair<const char*, quint32>, 12> kNamePalette{{
+const std::array<std::pair<const char*, quint32>, 12> kNamePalette {{
     {"red", 0xFFF44336},
     {"green", 0xFF4CAF50},
     {"blue", 0xFF2196F3},

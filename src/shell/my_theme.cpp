@@ -10,7 +10,6 @@
 
 namespace {
 
-
 QColor lerpColor(const QColor& a, const QColor& b, double t)
 {
     auto mix = [t](int x, int y) { return int(x + (y - x) * t + 0.5); };
@@ -84,7 +83,7 @@ TabbarTheme TabbarTheme::standard()
     const QColor white54(255, 255, 255, int(255 * 0.54 + 0.5));
     return {QColor::fromRgba(0xFF0071FF), QColor::fromRgba(0xFFA2CBF1), QColor::fromRgba(0xFF000000),
             QColor::fromRgba(0xFF707070), QColor::fromRgba(0xFF1A1A1A), QColor::fromRgba(0xFF606060),
-            QColor::fromRgba(0xFFEEEEEE), white54,                      QColor::fromRgba(0xFFFFFFFF),
+            QColor::fromRgba(0xFFEEEEEE), white54, QColor::fromRgba(0xFFFFFFFF),
             white54};
 }
 

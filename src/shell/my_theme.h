@@ -16,7 +16,9 @@
 class QWidget;
 
 // Light, dark, or follow the operating system.
-enum class ThemeMode { system, light, dark };
+enum class ThemeMode { system,
+                       light,
+                       dark };
 // The stored form of a mode: "system", "light" or "dark".
 QString toShortString(ThemeMode mode);
 

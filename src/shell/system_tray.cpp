@@ -10,7 +10,6 @@
 #include <QSystemTrayIcon>
 #include <QtDebug>
 
-
 SystemTray& systemTray()
 {
     auto& registry = rx::SharedRegistry::instance();

@@ -7,11 +7,11 @@
 QStringList supportedLocales()
 {
     return {QStringLiteral("en-US"), QStringLiteral("zh-CN"), QStringLiteral("zh-TW"), QStringLiteral("zh-SG"),
-            QStringLiteral("fr"),    QStringLiteral("de"),    QStringLiteral("it"),    QStringLiteral("ja"),
-            QStringLiteral("cs"),    QStringLiteral("pl"),    QStringLiteral("ko"),    QStringLiteral("hu"),
-            QStringLiteral("pt"),    QStringLiteral("ru"),    QStringLiteral("sk"),    QStringLiteral("id"),
-            QStringLiteral("da"),    QStringLiteral("eo"),    QStringLiteral("tr"),    QStringLiteral("vi"),
-            QStringLiteral("kz"),    QStringLiteral("es")};
+            QStringLiteral("fr"), QStringLiteral("de"), QStringLiteral("it"), QStringLiteral("ja"),
+            QStringLiteral("cs"), QStringLiteral("pl"), QStringLiteral("ko"), QStringLiteral("hu"),
+            QStringLiteral("pt"), QStringLiteral("ru"), QStringLiteral("sk"), QStringLiteral("id"),
+            QStringLiteral("da"), QStringLiteral("eo"), QStringLiteral("tr"), QStringLiteral("vi"),
+            QStringLiteral("kz"), QStringLiteral("es")};
 }
 
 QString translate(const QString& text)
@@ -80,7 +80,7 @@ WindowsTarget windowsTargetFromBuild(int b)
 
 QString windowsTargetName(WindowsTarget t)
 {
-    static const std::array<const char*, 7> names{"xp", "vista", "w7", "w8", "w8_1", "w10", "w11"};
+    static const std::array<const char*, 7> names {"xp", "vista", "w7", "w8", "w8_1", "w10", "w11"};
     return QStringLiteral("WindowsTarget.") + QLatin1String(names[static_cast<size_t>(t)]);
 }
 

@@ -22,7 +22,13 @@ bool option2bool(const QString& key, const QString& value);
 bool mainGetLocalBoolOptionSync();
 
 // Windows generations, oldest first.
-enum class WindowsTarget { xp, vista, w7, w8, w8_1, w10, w11 };
+enum class WindowsTarget { xp,
+                           vista,
+                           w7,
+                           w8,
+                           w8_1,
+                           w10,
+                           w11 };
 WindowsTarget windowsTargetFromBuild(int buildNumber);
 QString windowsTargetName(WindowsTarget target); // "WindowsTarget.w7"
 // The build number read during start-up (0 off Windows).

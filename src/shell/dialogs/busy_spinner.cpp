@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-BusySpinner::BusySpinner(QColor color, QWidget* parent) : QWidget(parent), color_(color)
+BusySpinner::BusySpinner(QColor color, QWidget* parent) :
+    QWidget(parent), color_(color)
 {
     setFixedSize(sizeHint());
     timer_.setInterval(40);

@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-CustomAlertDialog::CustomAlertDialog(const Config& config, QWidget* parent)
-    : QFrame(parent), onSubmit_(config.onSubmit), onCancel_(config.onCancel)
+CustomAlertDialog::CustomAlertDialog(const Config& config, QWidget* parent) :
+    QFrame(parent), onSubmit_(config.onSubmit), onCancel_(config.onCancel)
 {
     setObjectName(QStringLiteral("CustomAlertDialog"));
     setFocusPolicy(Qt::ClickFocus);

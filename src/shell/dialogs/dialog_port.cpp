@@ -16,7 +16,7 @@ bool DialogPort::isPortForwardInstance()
     return false;
 }
 
-void DialogPort::closeConnection(const std::optional<QString>&) {}
+void DialogPort::closeConnection(const std::optional<QString>&) { }
 
 void DialogPort::openUrl(const QUrl& url)
 {

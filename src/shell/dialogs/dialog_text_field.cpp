@@ -19,8 +19,8 @@ QLabel* smallText(const QString& text, const QString& color)
 
 } // namespace
 
-DialogTextField::DialogTextField(const QString& title, const QString& errorText, const Options& options, QWidget* parent)
-    : QWidget(parent)
+DialogTextField::DialogTextField(const QString& title, const QString& errorText, const Options& options, QWidget* parent) :
+    QWidget(parent)
 {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 4, 0, 4);

@@ -40,7 +40,8 @@ QPixmap alertPixmap(const QString& asset)
     p.setRenderHint(QPainter::Antialiasing);
     const bool ok = asset.endsWith(QLatin1String("alert_v.png"));
     const bool bad = asset.endsWith(QLatin1String("alert_x.png"));
-    p.setBrush(ok ? QColor(0xFF4CAF50) : bad ? QColor(0xFFF44336) : QColor(0xFFFF9800));
+    p.setBrush(ok ? QColor(0xFF4CAF50) : bad ? QColor(0xFFF44336)
+                                             : QColor(0xFFFF9800));
     p.setPen(Qt::NoPen);
     p.drawEllipse(1, 1, 22, 22);
     p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
@@ -117,9 +118,10 @@ std::shared_ptr<Dialog> msgBox(const QString& sessionId, const QString& type, co
                     button = dialogButton(QStringLiteral("Close"), cancel);
                     break;
                 case MsgBoxButton::Reconnect:
-                    button = dialogButton(QStringLiteral("Reconnect"),
-                                          [dm, sessionId, reconnect] { reconnect(*dm, sessionId, false); }, {}, {},
-                                          true);
+                    button = dialogButton(
+                        QStringLiteral("Reconnect"),
+                        [dm, sessionId, reconnect] { reconnect(*dm, sessionId, false); }, {}, {},
+                        true);
                     break;
                 case MsgBoxButton::JumpLink:
                     button = dialogButton(QStringLiteral("JumpLink"), [link] {

@@ -65,7 +65,7 @@ QString msgboxTranslateText(const QString& text, const std::function<QString(con
 QString msgBoxTag(const QString& sessionId, const QString& type, const QString& title, const QString& text,
                   const QString& link)
 {
-    return QStringList{sessionId, type, title, text, link}.join(QLatin1Char('-'));
+    return QStringList {sessionId, type, title, text, link}.join(QLatin1Char('-'));
 }
 
 bool isOpenableJumpLink(const QString& link)

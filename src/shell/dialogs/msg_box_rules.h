@@ -7,11 +7,15 @@
 #include <optional>
 
 // The buttons of a message box, left to right.
-enum class MsgBoxButton { JumpLink, Reconnect, Close, Cancel, OK };
+enum class MsgBoxButton { JumpLink,
+                          Reconnect,
+                          Close,
+                          Cancel,
+                          OK };
 
 struct MsgBoxLayout {
     QList<MsgBoxButton> buttons; // display order
-    bool submitOnEnter = false;  // OK present
+    bool submitOnEnter = false; // OK present
     bool cancelOnEscape = false; // Cancel present
 };
 

@@ -23,8 +23,8 @@ namespace {
 // view on it; follows the overlay's size.
 class DialogOverlayEntry : public QWidget {
 public:
-    DialogOverlayEntry(QWidget* overlay, bool clickMaskDismiss, std::function<void()> dismiss)
-        : QWidget(overlay), clickMaskDismiss_(clickMaskDismiss), dismiss_(std::move(dismiss))
+    DialogOverlayEntry(QWidget* overlay, bool clickMaskDismiss, std::function<void()> dismiss) :
+        QWidget(overlay), clickMaskDismiss_(clickMaskDismiss), dismiss_(std::move(dismiss))
     {
         setAttribute(Qt::WA_NoSystemBackground);
         auto* layout = new QVBoxLayout(this);
@@ -86,7 +86,8 @@ private:
 
 } // namespace
 
-OverlayDialogManager::OverlayDialogManager() : overlayState_(std::make_shared<OverlayKeyState>()) {}
+OverlayDialogManager::OverlayDialogManager() :
+    overlayState_(std::make_shared<OverlayKeyState>()) { }
 
 OverlayDialogManager::~OverlayDialogManager()
 {

@@ -58,7 +58,7 @@ public:
     // inside the overlay and gets the function that hides it again.
     void showMobileActionsOverlay(std::function<QWidget*(QWidget* overlay, std::function<void()> hide)> makeBar);
     void hideMobileActionsOverlay();
-    rx::RxBool mobileActionsVisible{false};
+    rx::RxBool mobileActionsVisible {false};
 
     static QString noOverlayError();
 

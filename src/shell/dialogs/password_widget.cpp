@@ -52,7 +52,8 @@ QIcon eyeIcon(bool crossed)
 
 } // namespace
 
-PasswordWidget::PasswordWidget(const QString& errorText, QWidget* parent) : QWidget(parent)
+PasswordWidget::PasswordWidget(const QString& errorText, QWidget* parent) :
+    QWidget(parent)
 {
     auto* prefix = new QLabel;
     prefix->setPixmap(lockIcon().pixmap(20, 20));

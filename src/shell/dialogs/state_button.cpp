@@ -4,8 +4,9 @@
 #include <QStackedLayout>
 
 StateButton::StateButton(int width, int height, std::function<void()> onPressed, const QString& tooltip,
-                         QWidget* child, QWidget* hoverChild, QWidget* parent)
-    : QWidget(parent), onPressed_(std::move(onPressed)), child_(child), hoverChild_(hoverChild)
+                         QWidget* child, QWidget* hoverChild, QWidget* parent) :
+    QWidget(parent),
+    onPressed_(std::move(onPressed)), child_(child), hoverChild_(hoverChild)
 {
     setFixedSize(width, height);
     setCursor(Qt::PointingHandCursor);

@@ -24,7 +24,8 @@ public:
 
 class MinCharactersValidationRule : public ValidationRule {
 public:
-    explicit MinCharactersValidationRule(int n) : n_(n) {}
+    explicit MinCharactersValidationRule(int n) :
+        n_(n) { }
     QString name() const override;
     bool validate(const QString& text) const override;
 

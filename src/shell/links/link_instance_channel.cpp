@@ -18,15 +18,14 @@
 LinkInstanceChannel& linkInstanceChannel()
 {
     return *rx::SharedRegistry::instance().putIfAbsent<LinkInstanceChannel>(QString(),
-                                                                             [] { return new LinkInstanceChannel; });
+                                                                            [] { return new LinkInstanceChannel; });
 }
 
 QString LinkInstanceChannel::defaultServerName()
 {
     // One main instance per user and per state folder of the core.
     const QByteArray scope = qgetenv("TESSARO_STATE_DIR") + '|' + qgetenv("XDG_STATE_HOME") + '|' + qgetenv("HOME");
-    const QString hash =
-        QString::fromLatin1(QCryptographicHash::hash(scope, QCryptographicHash::Sha1).toHex().left(12));
+    const QString hash = QString::fromLatin1(QCryptographicHash::hash(scope, QCryptographicHash::Sha1).toHex().left(12));
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty())
         dir = QDir::tempPath();

@@ -5,7 +5,10 @@
 #include <optional>
 
 // The kind of session a link asks for.
-enum class UriLinkType { remoteDesktop, fileTransfer, portForward, rdp };
+enum class UriLinkType { remoteDesktop,
+                         fileTransfer,
+                         portForward,
+                         rdp };
 
 // A session request read from a link or its argument form.
 struct SessionLinkRequest {

@@ -11,9 +11,12 @@ public:
     virtual ~UniLinkTarget() = default;
     virtual void windowOnTop() = 0;
     virtual void newRemoteDesktop(const QString& peerId, std::optional<bool> forceRelay,
-                                  std::optional<QString> password, std::optional<QString> switchUuid) = 0;
+                                  std::optional<QString> password, std::optional<QString> switchUuid)
+        = 0;
     virtual void newFileTransfer(const QString& peerId, std::optional<bool> forceRelay,
-                                 std::optional<QString> password) = 0;
+                                 std::optional<QString> password)
+        = 0;
     virtual void newPortForward(const QString& peerId, bool isRDP, std::optional<bool> forceRelay,
-                                std::optional<QString> password) = 0;
+                                std::optional<QString> password)
+        = 0;
 };

@@ -121,9 +121,9 @@ QCoro::Task<bool> handleStartupLinks(QStringList bootArgs)
     const bool opened = handleUriLink({bootArgs, std::nullopt, std::nullopt});
     if (!opened)
         co_return false;
-    const auto args = bootArgs.isEmpty() ? std::optional<QStringList>(QStringList{})
+    const auto args = bootArgs.isEmpty() ? std::optional<QStringList>(QStringList {})
                                          : (bootArgs.first().startsWith(QLatin1String("brisko:"))
                                                 ? urlLinkToCmdArgs(bootArgs.first())
                                                 : std::optional<QStringList>(bootArgs));
-    co_return args && parseLinkArgs(*args).outcome == LinkArgsParse::Outcome::request;
+    co_return args&& parseLinkArgs(*args).outcome == LinkArgsParse::Outcome::request;
 }

@@ -31,7 +31,8 @@ QCoro::Task<bool> initUniLinks();
 class UniLinksSubscription {
 public:
     UniLinksSubscription() = default;
-    explicit UniLinksSubscription(std::shared_ptr<QMetaObject::Connection> c) : c_(std::move(c)) {}
+    explicit UniLinksSubscription(std::shared_ptr<QMetaObject::Connection> c) :
+        c_(std::move(c)) { }
     void cancel() { c_.reset(); }
     bool active() const { return static_cast<bool>(c_); }
 

@@ -50,13 +50,13 @@ std::optional<QStringList> urlLinkToCmdArgs(const RawLink& uri)
     QStringList args;
     static const QRegularExpression onlySlashes(QStringLiteral("^/*$"));
     if (authority.isEmpty() && onlySlashes.match(path).hasMatch())
-        return QStringList{};
+        return QStringList {};
     if (keyword == QLatin1String("connection") && path.startsWith(QLatin1String("/new/")))
-        args = QStringList{QStringLiteral("--connect"), path.mid(5)};
+        args = QStringList {QStringLiteral("--connect"), path.mid(5)};
     else if (sessionAuthorities().contains(keyword) && path.size() > 1)
-        args = QStringList{QStringLiteral("--") + keyword, path.mid(1)};
+        args = QStringList {QStringLiteral("--") + keyword, path.mid(1)};
     else if (!sessionAuthorities().contains(keyword) && authority.size() >= 3 && path.size() <= 1)
-        args = QStringList{QStringLiteral("--connect"), authority};
+        args = QStringList {QStringLiteral("--connect"), authority};
     else
         return std::nullopt;
 

@@ -32,10 +32,10 @@ std::optional<QStringList> urlLinkToCmdArgs(const QUrl& uri);
 // What an argument list asks for.
 struct LinkArgsParse {
     enum class Outcome {
-        request,   // a session request
-        showMain,  // an empty list: bring the main window to the front
-        none,      // no session option with a peer id
-        refused,   // a session option whose value cannot be taken
+        request, // a session request
+        showMain, // an empty list: bring the main window to the front
+        none, // no session option with a peer id
+        refused, // a session option whose value cannot be taken
     };
     Outcome outcome = Outcome::none;
     SessionLinkRequest request;

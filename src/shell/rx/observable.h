@@ -16,7 +16,8 @@ public:
     using Listener = std::function<void(const T&)>;
 
     Observable() = default;
-    explicit Observable(T initial) : value_(std::move(initial)) {}
+    explicit Observable(T initial) :
+        value_(std::move(initial)) { }
     Observable(const Observable&) = delete;
     Observable& operator=(const Observable&) = delete;
 
@@ -74,7 +75,7 @@ public:
     }
 
 private:
-    T value_{};
+    T value_ {};
     std::map<int, Listener> listeners_;
     int nextId_ = 0;
 };
@@ -84,7 +85,8 @@ template <class T>
 class Subscription {
 public:
     Subscription() = default;
-    Subscription(Observable<T>& o, typename Observable<T>::Listener l) : obs_(&o), id_(o.listen(std::move(l))) {}
+    Subscription(Observable<T>& o, typename Observable<T>::Listener l) :
+        obs_(&o), id_(o.listen(std::move(l))) { }
     Subscription(const Subscription&) = delete;
     Subscription& operator=(const Subscription&) = delete;
     Subscription(Subscription&& other) noexcept { *this = std::move(other); }

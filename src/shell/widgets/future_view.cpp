@@ -20,8 +20,8 @@ QCoro::Task<> fill(QCoro::Task<QVariant> value, QPointer<FutureView> view, Futur
 
 } // namespace
 
-FutureView::FutureView(QCoro::Task<QVariant> value, Builder builder, QWidget* parent)
-    : QWidget(parent)
+FutureView::FutureView(QCoro::Task<QVariant> value, Builder builder, QWidget* parent) :
+    QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

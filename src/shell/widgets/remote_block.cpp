@@ -12,11 +12,8 @@
 
 #include <cmath>
 
-RemoteBlock::RemoteBlock(QWidget* child, Use use, QWidget* parent)
-    : QWidget(parent)
-    , child_(child)
-    , cover_(new QWidget(this))
-    , use_(std::move(use))
+RemoteBlock::RemoteBlock(QWidget* child, Use use, QWidget* parent) :
+    QWidget(parent), child_(child), cover_(new QWidget(this)), use_(std::move(use))
 {
     if (child_)
         child_->setParent(this);

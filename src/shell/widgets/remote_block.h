@@ -17,7 +17,7 @@ public:
     using Use = std::function<QCoro::Task<bool>()>;
     RemoteBlock(QWidget* child, Use use = {}, QWidget* parent = nullptr);
 
-    rx::RxBool blocked{false};
+    rx::RxBool blocked {false};
     // The decision once the mouse time is known: block when the pointer
     // entered less than 120 ms after the last remote mouse input. A time
     // that is not a number leaves the flag as it was.

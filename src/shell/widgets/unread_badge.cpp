@@ -2,10 +2,8 @@
 
 #include <QPainter>
 
-UnreadBadge::UnreadBadge(rx::RxInt* count, int size, int fontSize, QWidget* parent)
-    : QWidget(parent)
-    , size_(size)
-    , fontSize_(fontSize)
+UnreadBadge::UnreadBadge(rx::RxInt* count, int size, int fontSize, QWidget* parent) :
+    QWidget(parent), size_(size), fontSize_(fontSize)
 {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);

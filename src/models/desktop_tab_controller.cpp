@@ -25,7 +25,8 @@ QString desktopTabTypeName(DesktopTabType t)
     return {};
 }
 
-DesktopTabController::DesktopTabController(DesktopTabType type) : tabType(type) {}
+DesktopTabController::DesktopTabController(DesktopTabType type) :
+    tabType(type) { }
 
 int DesktopTabController::indexOf(const QString& key) const
 {

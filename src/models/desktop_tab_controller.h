@@ -11,22 +11,27 @@
 
 class QWidget;
 
-enum class DesktopTabType { main, cm, remoteScreen, fileTransfer, portForward, install };
+enum class DesktopTabType { main,
+                            cm,
+                            remoteScreen,
+                            fileTransfer,
+                            portForward,
+                            install };
 
 // "DesktopTabType.remoteScreen" and so on.
 QString desktopTabTypeName(DesktopTabType t);
 
 // One tab of a window; made by the window's page and not changed afterwards.
 struct TabInfo {
-    QString key;   // unique within its controller
+    QString key; // unique within its controller
     QString label; // shown through translate unless the bar has a label getter
     // Icon names; no icon is shown unless both are set.
     QString selectedIcon;
     QString unselectedIcon;
     bool closable = false;
     std::function<void()> onClose; // absent: the close button removes the tab
-    std::function<void()> onTap;   // runs after a tap has selected the tab
-    QWidget* page = nullptr;       // owned by the tab bar's page view
+    std::function<void()> onTap; // runs after a tap has selected the tab
+    QWidget* page = nullptr; // owned by the tab bar's page view
 };
 
 // Horizontal scroll of the tab strip. The strip attaches by setting

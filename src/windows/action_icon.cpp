@@ -7,8 +7,9 @@
 #include "dialog_port.h"
 
 ActionIcon::ActionIcon(const QString& message, TabbarGlyph glyph, std::function<void()> onTap, bool isClose,
-                       double iconSize, double boxSize, QWidget* parent)
-    : QWidget(parent), glyph_(glyph), onTap_(std::move(onTap)), isClose_(isClose), iconSize_(iconSize)
+                       double iconSize, double boxSize, QWidget* parent) :
+    QWidget(parent),
+    glyph_(glyph), onTap_(std::move(onTap)), isClose_(isClose), iconSize_(iconSize)
 {
     setFixedSize(int(boxSize), int(boxSize));
     setMessage(message);

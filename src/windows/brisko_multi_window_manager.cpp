@@ -8,21 +8,22 @@
 #include <exception>
 
 #include "error_text.h"
+#include "kit_vocabulary.h"
 #include "state_global.h"
 #include "window_positions.h"
-#include "kit_vocabulary.h"
 
 namespace {
 
 QString jsonText(const QString& s)
 {
-    const QByteArray a = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
+    const QByteArray a = QJsonDocument(QJsonArray {s}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(a.mid(1, a.size() - 2));
 }
 
 } // namespace
 
-BriskoMultiWindowManager::BriskoMultiWindowManager(WindowServices services) : s_(std::move(services)) {}
+BriskoMultiWindowManager::BriskoMultiWindowManager(WindowServices services) :
+    s_(std::move(services)) { }
 
 QString BriskoMultiWindowManager::sessionArgs(WindowType type, const QString& remoteId, std::optional<QString> password,
                                               std::optional<bool> forceRelay, std::optional<QString> switchUuid,
@@ -145,7 +146,7 @@ QCoro::Task<MultiWindowCallResult> BriskoMultiWindowManager::newSession(WindowTy
         for (int w : probe) {
             const auto answer = co_await callWindow(w, kit::call::activeSession, remoteId);
             if (answer && answer->type() == QVariant::Bool && answer->toBool())
-                co_return MultiWindowCallResult{*answer};
+                co_return MultiWindowCallResult {*answer};
         }
     }
     if (!inTabs) {
@@ -159,10 +160,10 @@ QCoro::Task<MultiWindowCallResult> BriskoMultiWindowManager::newSession(WindowTy
                 continue; // gone meanwhile: the next hidden one, or a new window
             s_.kit->show(w);
             registerActiveWindow(w);
-            co_return MultiWindowCallResult{*answer};
+            co_return MultiWindowCallResult {*answer};
         }
         co_await newSessionWindow(type, remoteId, args, windows);
-        co_return MultiWindowCallResult{};
+        co_return MultiWindowCallResult {};
     }
     while (!windows->isEmpty()) {
         int target = windows->first();
@@ -173,10 +174,10 @@ QCoro::Task<MultiWindowCallResult> BriskoMultiWindowManager::newSession(WindowTy
             }
         }
         if (const auto answer = co_await callWindow(target, methodName, args))
-            co_return MultiWindowCallResult{*answer};
+            co_return MultiWindowCallResult {*answer};
     }
     co_await newSessionWindow(type, remoteId, args, windows);
-    co_return MultiWindowCallResult{};
+    co_return MultiWindowCallResult {};
 }
 
 QCoro::Task<int> BriskoMultiWindowManager::newSessionWindow(WindowType type, QString remoteId, QString sessionArgs,
@@ -202,7 +203,7 @@ QCoro::Task<MultiWindowCallResult> BriskoMultiWindowManager::call(WindowType typ
     else if (auto* list = windowsOf(type))
         targets = *list;
     if (targets.isEmpty() || !s_.kit)
-        co_return MultiWindowCallResult{};
+        co_return MultiWindowCallResult {};
     int target = targets.first();
     for (int w : targets) {
         if (activeWindows.count(w)) {
@@ -210,7 +211,7 @@ QCoro::Task<MultiWindowCallResult> BriskoMultiWindowManager::call(WindowType typ
             break;
         }
     }
-    co_return MultiWindowCallResult{co_await s_.kit->invokeMethod(target, methodName, arguments)};
+    co_return MultiWindowCallResult {co_await s_.kit->invokeMethod(target, methodName, arguments)};
 }
 
 QCoro::Task<> BriskoMultiWindowManager::registerActiveWindow(int windowId)

@@ -28,7 +28,7 @@ class BriskoMultiWindowManager {
 public:
     explicit BriskoMultiWindowManager(WindowServices services);
 
-    std::set<int> activeWindows;   // shown; 0 is the main window
+    std::set<int> activeWindows; // shown; 0 is the main window
     std::set<int> inactiveWindows; // hidden session windows that may be reused
     QList<int> remoteDesktopWindows;
     QList<int> fileTransferWindows;

@@ -18,7 +18,7 @@
 OverlayDialogManager& globalDialogManager()
 {
     return *rx::SharedRegistry::instance().putIfAbsent<OverlayDialogManager>(QString(),
-                                                                              [] { return new OverlayDialogManager; });
+                                                                             [] { return new OverlayDialogManager; });
 }
 
 QCoro::Task<bool> closeConfirmDialog()
@@ -84,5 +84,5 @@ QCoro::Task<bool> closeConfirmDialog()
         c.onCancel = cancel;
         return new CustomAlertDialog(c);
     });
-    co_return result.type() == QVariant::Bool && result.toBool();
+    co_return result.type() == QVariant::Bool&& result.toBool();
 }

@@ -19,11 +19,11 @@
 #include <set>
 
 #include "action_icon.h"
-#include "vantiro_version.h"
 #include "desktop_tab_item.h"
-#include "small_views.h"
 #include "peer_label.h"
+#include "small_views.h"
 #include "state_global.h"
+#include "vantiro_version.h"
 #include "window_services.h"
 #include "windows_runtime.h"
 
@@ -75,19 +75,18 @@ protected:
 
 } // namespace
 
-
 std::shared_ptr<rx::Observable<QString>> DesktopTab::labelGetterAlias(const QString& peerId)
 {
     return peerAliasLabel(windowServices().core.get(), peerId);
 }
 
-DesktopTab::DesktopTab(std::shared_ptr<DesktopTabController> controller, DesktopTabOptions options, QWidget* parent)
-    : QWidget(parent),
-      controller_(std::move(controller)),
-      options_(std::move(options)),
-      tabType_(controller_->tabType),
-      isMainWindow_(isMainWindowTabType(tabType_)),
-      taps_(nowMs(), doubleClickTime())
+DesktopTab::DesktopTab(std::shared_ptr<DesktopTabController> controller, DesktopTabOptions options, QWidget* parent) :
+    QWidget(parent),
+    controller_(std::move(controller)),
+    options_(std::move(options)),
+    tabType_(controller_->tabType),
+    isMainWindow_(isMainWindowTabType(tabType_)),
+    taps_(nowMs(), doubleClickTime())
 {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -298,7 +297,7 @@ void DesktopTab::rebuild()
         if (options_.tabBuilder) {
             auto builder = options_.tabBuilder;
             c.tabBuilder = [builder](const QString& key, QWidget* icon, QWidget* label) {
-                return builder(key, icon, label, TabThemeConf{});
+                return builder(key, icon, label, TabThemeConf {});
             };
         }
         c.maxLabelWidth = options_.maxLabelWidth.value_or(200);

@@ -28,8 +28,8 @@ using LabelGetter = std::function<std::shared_ptr<rx::Observable<QString>>(const
 struct DesktopTabOptions {
     bool showTitle = true;
     bool showMaximize = true;
-    LabelGetter labelGetter;                 // none: the label is fixed
-    std::optional<double> maxLabelWidth;     // none: 200
+    LabelGetter labelGetter; // none: the label is fixed
+    std::optional<double> maxLabelWidth; // none: 200
     WindowActionPanel::CloseHandler onWindowCloseButton;
     std::function<QWidget*(QWidget* pageView)> pageViewBuilder;
     // Builds a tab's content from its key, icon and label views.

@@ -31,7 +31,8 @@ QIcon tabIcon(const QString& name, bool selected)
     return QIcon(icon.pixmap(18, 18, QIcon::Disabled));
 }
 
-DesktopTabItem::DesktopTabItem(Config config, QWidget* parent) : QWidget(parent), c_(std::move(config))
+DesktopTabItem::DesktopTabItem(Config config, QWidget* parent) :
+    QWidget(parent), c_(std::move(config))
 {
     setFixedHeight(28);
     setAttribute(Qt::WA_Hover);

@@ -9,8 +9,8 @@
 #include "sub_window_drag_to_resize_area.h"
 #include "windows_runtime.h"
 
-DesktopTabPage::DesktopTabPage(std::function<QWidget*()> homePage, QWidget* parent)
-    : QWidget(parent), controller_(std::make_shared<DesktopTabController>(DesktopTabType::main))
+DesktopTabPage::DesktopTabPage(std::function<QWidget*()> homePage, QWidget* parent) :
+    QWidget(parent), controller_(std::make_shared<DesktopTabController>(DesktopTabType::main))
 {
     rx::SharedRegistry::instance().put(controller_);
 

@@ -10,7 +10,8 @@
 // double click. The first tap is never one.
 class BarTapTracker {
 public:
-    BarTapTracker(int64_t nowMs, int doubleClickTimeMs) : lastClickTime_(nowMs - doubleClickTimeMs - 1000) {}
+    BarTapTracker(int64_t nowMs, int doubleClickTimeMs) :
+        lastClickTime_(nowMs - doubleClickTimeMs - 1000) { }
     // Records the tap; true when it completes a double click.
     bool tap(int64_t nowMs, int doubleClickTimeMs)
     {
@@ -35,7 +36,6 @@ bool tabDividerHidden(int index, int selected);
 // Closing a window with several tabs asks first, unless the user turned the
 // question off ("enable-confirm-closing-tabs" is "N").
 bool closeNeedsConfirm(int tabCount, const QString& confirmOption);
-
 
 // Whether the main page blocks pointer input driven by a remote peer:
 // always in view-only access, never for another access mode, and with no

@@ -3,8 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-DraggableDivider::DraggableDivider(QColor color, QMargins padding, QWidget* parent)
-    : QWidget(parent), color_(color), padding_(padding)
+DraggableDivider::DraggableDivider(QColor color, QMargins padding, QWidget* parent) :
+    QWidget(parent), color_(color), padding_(padding)
 {
     setFixedWidth(1 + padding.left() + padding.right());
     setCursor(Qt::SplitHCursor);

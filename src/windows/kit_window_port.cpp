@@ -21,10 +21,10 @@ QCoro::Task<QVariant> KitWindowPort::invokeMethod(int targetWindowId, QString me
     co_return answer;
 }
 
-#define KIT_PORT_OP(name)                                            \
-    QCoro::Task<> KitWindowPort::name(int windowId)                  \
-    {                                                                \
-        co_await WindowController::fromWindowId(windowId)->name();   \
+#define KIT_PORT_OP(name)                                          \
+    QCoro::Task<> KitWindowPort::name(int windowId)                \
+    {                                                              \
+        co_await WindowController::fromWindowId(windowId)->name(); \
     }
 KIT_PORT_OP(show)
 KIT_PORT_OP(hide)

@@ -58,7 +58,7 @@ QString LastWindowPosition::toString() const
 {
     // QJsonObject sorts its keys; the record keeps the documented order.
     auto num = [](const std::optional<double>& d) {
-        return d ? QString::fromUtf8(QJsonDocument(QJsonArray{*d}).toJson(QJsonDocument::Compact)).mid(1).chopped(1)
+        return d ? QString::fromUtf8(QJsonDocument(QJsonArray {*d}).toJson(QJsonDocument::Compact)).mid(1).chopped(1)
                  : QStringLiteral("null");
     };
     auto flag = [](const std::optional<bool>& b) {

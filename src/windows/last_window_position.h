@@ -13,7 +13,7 @@
 struct LastWindowPosition {
     std::optional<double> width;
     std::optional<double> height;
-    std::optional<double> offsetWidth;  // left edge, screen coordinates
+    std::optional<double> offsetWidth; // left edge, screen coordinates
     std::optional<double> offsetHeight; // top edge
     std::optional<bool> isMaximized;
     std::optional<bool> isFullscreen;

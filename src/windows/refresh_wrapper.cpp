@@ -5,9 +5,9 @@
 #include <QEvent>
 #include <QVBoxLayout>
 
+#include "kit_vocabulary.h"
 #include "state_global.h"
 #include "windows_runtime.h"
-#include "kit_vocabulary.h"
 
 namespace {
 QPointer<RefreshWrapper>& currentWrapper()
@@ -17,8 +17,8 @@ QPointer<RefreshWrapper>& currentWrapper()
 }
 } // namespace
 
-RefreshWrapper::RefreshWrapper(std::function<QWidget*()> builder, QWidget* parent)
-    : QWidget(parent), builder_(std::move(builder))
+RefreshWrapper::RefreshWrapper(std::function<QWidget*()> builder, QWidget* parent) :
+    QWidget(parent), builder_(std::move(builder))
 {
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);

@@ -12,7 +12,10 @@
 
 // Status of the connection to the rendezvous service, as the home page's
 // status sign shows it.
-enum class SvcStatus { notReady, connecting, ready, reConnecting };
+enum class SvcStatus { notReady,
+                       connecting,
+                       ready,
+                       reConnecting };
 
 // "SvcStatus.ready" and so on: the text form other code compares against.
 QString svcStatusName(SvcStatus s);
@@ -44,12 +47,12 @@ public:
     bool isMinimized = false;
 
     // Changed only by setMaximized / setFullscreen.
-    rx::RxBool isMaximized{false};
-    rx::RxBool showTabBar{true};
-    rx::RxDouble resizeEdgeSize{1.0};
-    rx::RxDouble windowBorderWidth{1.0};
-    rx::RxInt displaysCount{0};
-    rx::Observable<SvcStatus> svcStatus{SvcStatus::notReady};
+    rx::RxBool isMaximized {false};
+    rx::RxBool showTabBar {true};
+    rx::RxDouble resizeEdgeSize {1.0};
+    rx::RxDouble windowBorderWidth {1.0};
+    rx::RxInt displaysCount {0};
+    rx::Observable<SvcStatus> svcStatus {SvcStatus::notReady};
 
     // Per peer id: the remembered resolution choice per display index.
     std::map<QString, std::map<int, std::optional<QString>>> lastResolutionGroupValues;

@@ -30,8 +30,9 @@ QCoro::Task<> frameOf(std::shared_ptr<WindowKitPort> kit, int id, std::function<
 } // namespace
 
 StateGlobalWindowPort::StateGlobalWindowPort(std::shared_ptr<WindowManager> mainWindow,
-                                             std::shared_ptr<WindowKitPort> kit)
-    : mainWindow_(std::move(mainWindow)), kit_(std::move(kit))
+                                             std::shared_ptr<WindowKitPort> kit) :
+    mainWindow_(std::move(mainWindow)),
+    kit_(std::move(kit))
 {
 }
 

@@ -6,9 +6,9 @@
 
 #include "action_icon.h"
 #include "desktop_multi_window.h"
+#include "kit_vocabulary.h"
 #include "state_global.h"
 #include "windows_runtime.h"
-#include "kit_vocabulary.h"
 
 namespace {
 
@@ -20,8 +20,9 @@ std::optional<int> ownWindowId()
 } // namespace
 
 WindowActionPanel::WindowActionPanel(bool isMainWindow, DesktopTabType tabType, bool showMaximize, QWidget* tail,
-                                     CloseHandler onClose, QWidget* parent)
-    : QWidget(parent), isMainWindow_(isMainWindow), tabType_(tabType), onClose_(std::move(onClose))
+                                     CloseHandler onClose, QWidget* parent) :
+    QWidget(parent),
+    isMainWindow_(isMainWindow), tabType_(tabType), onClose_(std::move(onClose))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -52,7 +53,8 @@ WindowActionPanel::WindowActionPanel(bool isMainWindow, DesktopTabType tabType, 
         maximizedSub_ = rx::Subscription<bool>(stateGlobal().isMaximized, [this](const bool&) { refreshMaximizeButton(); });
         refreshMaximizeButton();
     }
-    auto* close = new ActionIcon(QStringLiteral("Close"), TabbarGlyph::close, [this] { closeButtonPressed(); }, true);
+    auto* close = new ActionIcon(
+        QStringLiteral("Close"), TabbarGlyph::close, [this] { closeButtonPressed(); }, true);
     close->setObjectName(QStringLiteral("closeButton"));
     b->addWidget(close);
     row->addWidget(buttons_);

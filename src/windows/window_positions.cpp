@@ -8,8 +8,8 @@
 #include <exception>
 
 #include "error_text.h"
-#include "state_global.h"
 #include "kit_vocabulary.h"
+#include "state_global.h"
 
 namespace {
 
@@ -109,9 +109,8 @@ QCoro::Task<> WindowPositions::save(WindowType type, std::optional<int> windowId
         for (const QString& peerId : peers) {
             LastWindowPosition peerRecord = record;
             if (isMaximized) {
-                const auto stored =
-                    LastWindowPosition::loadFromString(s_.core->mainGetPeerUiOptionSync(peerId, key))
-                        .value_or(LastWindowPosition{});
+                const auto stored = LastWindowPosition::loadFromString(s_.core->mainGetPeerUiOptionSync(peerId, key))
+                                        .value_or(LastWindowPosition {});
                 peerRecord.width = stored.width ? stored.width : record.width;
                 peerRecord.height = stored.height ? stored.height : record.height;
                 peerRecord.offsetWidth = stored.offsetWidth ? stored.offsetWidth : record.offsetWidth;

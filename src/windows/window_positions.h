@@ -14,7 +14,8 @@
 // per peer they showed.
 class WindowPositions {
 public:
-    explicit WindowPositions(WindowServices services) : s_(std::move(services)) {}
+    explicit WindowPositions(WindowServices services) :
+        s_(std::move(services)) { }
 
     QCoro::Task<> save(WindowType type, std::optional<int> windowId = std::nullopt);
     // True only after a frame was applied to the main window.

@@ -20,27 +20,27 @@ std::vector<MultiWindowListener*>& listeners()
 }
 
 // The event name to listener method table.
-#define WINDOW_EVENTS(X)                                                                                               \
-    X("close", onWindowClose)                                                                                          \
-    X("focus", onWindowFocus)                                                                                          \
-    X("blur", onWindowBlur)                                                                                            \
-    X("maximize", onWindowMaximize)                                                                                    \
-    X("unmaximize", onWindowUnmaximize)                                                                                \
-    X("minimize", onWindowMinimize)                                                                                    \
-    X("restore", onWindowRestore)                                                                                      \
-    X("resize", onWindowResize)                                                                                        \
-    X("resized", onWindowResized)                                                                                      \
-    X("move", onWindowMove)                                                                                            \
-    X("moved", onWindowMoved)                                                                                          \
-    X("enter-full-screen", onWindowEnterFullScreen)                                                                    \
+#define WINDOW_EVENTS(X)                            \
+    X("close", onWindowClose)                       \
+    X("focus", onWindowFocus)                       \
+    X("blur", onWindowBlur)                         \
+    X("maximize", onWindowMaximize)                 \
+    X("unmaximize", onWindowUnmaximize)             \
+    X("minimize", onWindowMinimize)                 \
+    X("restore", onWindowRestore)                   \
+    X("resize", onWindowResize)                     \
+    X("resized", onWindowResized)                   \
+    X("move", onWindowMove)                         \
+    X("moved", onWindowMoved)                       \
+    X("enter-full-screen", onWindowEnterFullScreen) \
     X("leave-full-screen", onWindowLeaveFullScreen)
 
 void callMatching(MultiWindowListener* l, const QString& name)
 {
-#define X(text, method)                                                                                                \
-    if (name == QLatin1String(text)) {                                                                                 \
-        l->method();                                                                                                   \
-        return;                                                                                                        \
+#define X(text, method)                \
+    if (name == QLatin1String(text)) { \
+        l->method();                   \
+        return;                        \
     }
     WINDOW_EVENTS(X)
 #undef X
@@ -56,7 +56,7 @@ QCoro::Task<QVariant> dispatchIncoming(DesktopMultiWindow::MethodHandler handler
     }
     const QVariantMap m = arguments.toMap();
     const int from = m.value(QString::fromLatin1("fromWindowId")).toInt();
-    const MethodCall call{method, m.value(QString::fromLatin1("arguments"))};
+    const MethodCall call {method, m.value(QString::fromLatin1("arguments"))};
     const QVariant v = co_await handler(call, from);
     co_return v;
 }

@@ -31,10 +31,8 @@ QCoro::Task<> maximize(int windowId)
 
 } // namespace
 
-DragToResizeEdge::DragToResizeEdge(SubWindowResizeEdge edge, int windowId, QWidget* parent)
-    : QWidget(parent)
-    , edge_(edge)
-    , windowId_(windowId)
+DragToResizeEdge::DragToResizeEdge(SubWindowResizeEdge edge, int windowId, QWidget* parent) :
+    QWidget(parent), edge_(edge), windowId_(windowId)
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false); // the strips are transparent

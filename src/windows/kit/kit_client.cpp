@@ -9,8 +9,8 @@
 #include <QPointer>
 #include <QtDebug>
 
-KitClient::KitClient(KitNative& native)
-    : native_(native)
+KitClient::KitClient(KitNative& native) :
+    native_(native)
 {
 }
 

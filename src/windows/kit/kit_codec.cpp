@@ -41,7 +41,7 @@ KitCodec::Next KitCodec::next(QVariantMap* out)
 
 QVariantMap KitCodec::replyFrame(qint64 id, const KitReply& reply)
 {
-    QVariantMap f{{kit::key::type, kit::frame::reply}, {kit::key::id, id}, {kit::key::ok, reply.ok}};
+    QVariantMap f {{kit::key::type, kit::frame::reply}, {kit::key::id, id}, {kit::key::ok, reply.ok}};
     if (reply.ok) {
         f.insert(kit::key::value, reply.value);
     } else {

@@ -25,7 +25,10 @@ public:
     // Appends bytes received from the socket.
     void feed(const QByteArray& bytes);
 
-    enum class Next { Frame, NeedMore, Malformed, TooLarge };
+    enum class Next { Frame,
+                      NeedMore,
+                      Malformed,
+                      TooLarge };
     // Takes the next complete frame out of the buffer. A frame that is not a
     // CBOR map is consumed and reported as Malformed; TooLarge leaves the
     // buffer unusable (the caller drops the connection).

@@ -8,10 +8,8 @@
 // reached no handler, or the native side refused it.
 class KitError : public std::runtime_error {
 public:
-    KitError(QString code, QString message)
-        : std::runtime_error((code + QStringLiteral(": ") + message).toStdString())
-        , code_(std::move(code))
-        , message_(std::move(message))
+    KitError(QString code, QString message) :
+        std::runtime_error((code + QStringLiteral(": ") + message).toStdString()), code_(std::move(code)), message_(std::move(message))
     {
     }
 

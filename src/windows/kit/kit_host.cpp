@@ -68,8 +68,8 @@ int windowIdOf(const QVariant& arguments)
 
 } // namespace
 
-KitHost::KitHost(KitNative& native)
-    : native_(native)
+KitHost::KitHost(KitNative& native) :
+    native_(native)
 {
     childProgram_ = QCoreApplication::applicationDirPath() + QStringLiteral("/vantiro");
     connect(qApp, &QCoreApplication::aboutToQuit, this, &KitHost::shutdownChildren);
@@ -144,8 +144,8 @@ void KitHost::resolve(int fromWindow, const QString& channel, const QString& met
             done(KitReply::failure(KitError::kBadArguments, QStringLiteral("no targetWindowId")));
             return;
         }
-        const QVariantMap forwarded{{QStringLiteral("fromWindowId"), fromWindow},
-                                    {QStringLiteral("arguments"), m.value(QStringLiteral("arguments"))}};
+        const QVariantMap forwarded {{QStringLiteral("fromWindowId"), fromWindow},
+                                     {QStringLiteral("arguments"), m.value(QStringLiteral("arguments"))}};
         forward(target, false, method, forwarded, std::move(done));
         return;
     }
@@ -184,11 +184,11 @@ void KitHost::forward(int target, bool control, const QString& method, const QVa
         return;
     }
     const qint64 routeId = ++nextRoute_;
-    routes_.insert(routeId, Route{target, std::move(done)});
-    const QVariantMap frame{{kit::key::type, control ? kit::frame::control : kit::frame::call},
-                            {kit::key::id, routeId},
-                            {kit::key::method, method},
-                            {kit::key::arguments, arguments}};
+    routes_.insert(routeId, Route {target, std::move(done)});
+    const QVariantMap frame {{kit::key::type, control ? kit::frame::control : kit::frame::call},
+                             {kit::key::id, routeId},
+                             {kit::key::method, method},
+                             {kit::key::arguments, arguments}};
     Child& child = it->second;
     if (child.socket)
         child.socket->write(KitCodec::encode(frame));
@@ -237,9 +237,9 @@ void KitHost::onChildStarted(int windowId, const QString& argumentsText)
     // The hand-over goes through the child's standard input: the session
     // arguments may hold a password, and a command line is readable by
     // every user of the machine.
-    const QJsonObject handover{{QStringLiteral("server"), serverName()},
-                               {QStringLiteral("token"), child.token},
-                               {QStringLiteral("arguments"), argumentsText}};
+    const QJsonObject handover {{QStringLiteral("server"), serverName()},
+                                {QStringLiteral("token"), child.token},
+                                {QStringLiteral("arguments"), argumentsText}};
     process->write(QJsonDocument(handover).toJson(QJsonDocument::Compact) + '\n');
     process->closeWriteChannel();
     QPointer<QProcess> guard = process;

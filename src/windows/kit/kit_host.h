@@ -57,7 +57,7 @@ private:
         QProcess* process = nullptr;
         QPointer<QLocalSocket> socket;
         QList<QVariantMap> queued; // frames waiting for the child to connect
-        KitDone created;           // the createWindow request, until the process runs
+        KitDone created; // the createWindow request, until the process runs
     };
     struct Peer {
         KitCodec codec;

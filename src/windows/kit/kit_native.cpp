@@ -49,7 +49,7 @@ KitNative::KitNative()
 {
     binding_.onEvent = [this](const QString& name) {
         dispatchLocal(false, QStringLiteral("onEvent"),
-                      QVariantMap{{QStringLiteral("arguments"), QVariantMap{{QStringLiteral("eventName"), name}}}},
+                      QVariantMap {{QStringLiteral("arguments"), QVariantMap {{QStringLiteral("eventName"), name}}}},
                       [](const KitReply&) {});
     };
 }

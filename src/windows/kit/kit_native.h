@@ -27,7 +27,9 @@ class QWidget;
 class KitNative : public QObject, public KitChannel {
     Q_OBJECT
 public:
-    enum class Mode { Standalone, Host, Child };
+    enum class Mode { Standalone,
+                      Host,
+                      Child };
 
     static KitNative& instance();
 

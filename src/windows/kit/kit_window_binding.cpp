@@ -27,8 +27,8 @@ QVariantMap mapArg(const QString& method, const QVariant& arguments)
 
 } // namespace
 
-KitWindowBinding::KitWindowBinding(QObject* parent)
-    : QObject(parent)
+KitWindowBinding::KitWindowBinding(QObject* parent) :
+    QObject(parent)
 {
     resizedTimer_.setSingleShot(true);
     resizedTimer_.setInterval(200);
@@ -126,10 +126,10 @@ QVariant KitWindowBinding::apply(const QString& method, const QVariant& argument
         return w ? w->isMaximized() : false;
     if (method == QLatin1String("getFrame")) {
         const QRect g = w ? w->frameGeometry() : QRect();
-        return QVariantMap{{QStringLiteral("x"), double(g.x())},
-                           {QStringLiteral("y"), double(g.y())},
-                           {QStringLiteral("width"), double(g.width())},
-                           {QStringLiteral("height"), double(g.height())}};
+        return QVariantMap {{QStringLiteral("x"), double(g.x())},
+                            {QStringLiteral("y"), double(g.y())},
+                            {QStringLiteral("width"), double(g.width())},
+                            {QStringLiteral("height"), double(g.height())}};
     }
     if (method == QLatin1String("setFrame")) {
         const QVariantMap m = mapArg(method, arguments);

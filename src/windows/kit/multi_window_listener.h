@@ -8,17 +8,17 @@ class MultiWindowListener {
 public:
     virtual ~MultiWindowListener() = default;
     virtual void onWindowEvent(const QString& eventName) { Q_UNUSED(eventName); }
-    virtual void onWindowClose() {}
-    virtual void onWindowFocus() {}
-    virtual void onWindowBlur() {}
-    virtual void onWindowMaximize() {}
-    virtual void onWindowUnmaximize() {}
-    virtual void onWindowMinimize() {}
-    virtual void onWindowRestore() {}
-    virtual void onWindowResize() {}
-    virtual void onWindowResized() {}
-    virtual void onWindowMove() {}
-    virtual void onWindowMoved() {}
-    virtual void onWindowEnterFullScreen() {}
-    virtual void onWindowLeaveFullScreen() {}
+    virtual void onWindowClose() { }
+    virtual void onWindowFocus() { }
+    virtual void onWindowBlur() { }
+    virtual void onWindowMaximize() { }
+    virtual void onWindowUnmaximize() { }
+    virtual void onWindowMinimize() { }
+    virtual void onWindowRestore() { }
+    virtual void onWindowResize() { }
+    virtual void onWindowResized() { }
+    virtual void onWindowMove() { }
+    virtual void onWindowMoved() { }
+    virtual void onWindowEnterFullScreen() { }
+    virtual void onWindowLeaveFullScreen() { }
 };

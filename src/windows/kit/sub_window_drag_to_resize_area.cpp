@@ -5,11 +5,9 @@
 #include <cmath>
 
 SubWindowDragToResizeArea::SubWindowDragToResizeArea(int windowId, QWidget* child, double edgeSize, QMargins margin,
-                                                     QWidget* parent)
-    : QWidget(parent)
-    , child_(child)
-    , edgeSize_(edgeSize)
-    , margin_(margin)
+                                                     QWidget* parent) :
+    QWidget(parent),
+    child_(child), edgeSize_(edgeSize), margin_(margin)
 {
     if (child_)
         child_->setParent(this);

@@ -30,5 +30,5 @@ private:
     QWidget* child_;
     double edgeSize_;
     QMargins margin_;
-    std::array<DragToResizeEdge*, 8> strips_{};
+    std::array<DragToResizeEdge*, 8> strips_ {};
 };

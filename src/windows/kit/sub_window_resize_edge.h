@@ -3,14 +3,14 @@
 #include <QString>
 
 // The edges and corners of a session window that a drag can resize.
-#define SUB_WINDOW_RESIZE_EDGES(X)                                                                                     \
-    X(top, true, false, false, false)                                                                                  \
-    X(left, false, false, false, true)                                                                                 \
-    X(right, false, false, true, false)                                                                                \
-    X(bottom, false, true, false, false)                                                                               \
-    X(topLeft, true, false, false, true)                                                                               \
-    X(bottomLeft, false, true, false, true)                                                                            \
-    X(topRight, true, false, true, false)                                                                              \
+#define SUB_WINDOW_RESIZE_EDGES(X)          \
+    X(top, true, false, false, false)       \
+    X(left, false, false, false, true)      \
+    X(right, false, false, true, false)     \
+    X(bottom, false, true, false, false)    \
+    X(topLeft, true, false, false, true)    \
+    X(bottomLeft, false, true, false, true) \
+    X(topRight, true, false, true, false)   \
     X(bottomRight, false, true, true, false)
 
 enum class SubWindowResizeEdge {
@@ -29,8 +29,8 @@ struct SubWindowResizeSides {
 inline QString subWindowResizeEdgeName(SubWindowResizeEdge edge)
 {
     switch (edge) {
-#define X(name, t, b, r, l)                                                                                            \
-    case SubWindowResizeEdge::name:                                                                                    \
+#define X(name, t, b, r, l)         \
+    case SubWindowResizeEdge::name: \
         return QStringLiteral(#name);
         SUB_WINDOW_RESIZE_EDGES(X)
 #undef X
@@ -41,8 +41,8 @@ inline QString subWindowResizeEdgeName(SubWindowResizeEdge edge)
 inline SubWindowResizeSides subWindowResizeSides(SubWindowResizeEdge edge)
 {
     switch (edge) {
-#define X(name, t, b, r, l)                                                                                            \
-    case SubWindowResizeEdge::name:                                                                                    \
+#define X(name, t, b, r, l)         \
+    case SubWindowResizeEdge::name: \
         return {t, b, r, l};
         SUB_WINDOW_RESIZE_EDGES(X)
 #undef X

@@ -5,7 +5,8 @@
 // The window handle over multiWindowChannel.
 class WindowControllerMainImpl : public WindowController {
 public:
-    explicit WindowControllerMainImpl(int windowId) : windowId_(windowId) {}
+    explicit WindowControllerMainImpl(int windowId) :
+        windowId_(windowId) { }
 
     int windowId() const override { return windowId_; }
     QCoro::Task<> show() override;

@@ -10,8 +10,8 @@
 
 #include <stdexcept>
 
-PreferencesStore::PreferencesStore(QString path)
-    : path_(std::move(path))
+PreferencesStore::PreferencesStore(QString path) :
+    path_(std::move(path))
 {
 }
 

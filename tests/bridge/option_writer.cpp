@@ -11,30 +11,30 @@
 
 namespace {
 
-QCoro::Task<void> write(BriskoImpl &bridge, QString prefix, int count, int &exitCode)
+QCoro::Task<void> write(BriskoImpl& bridge, QString prefix, int count, int& exitCode)
 {
     try {
         for (int i = 0; i < count; ++i)
             co_await bridge.mainSetOption(prefix + QString::number(i), QString::number(i));
         exitCode = 0;
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         std::fprintf(stderr, "option_writer: %s\n", e.what());
     }
     QCoreApplication::exit(exitCode);
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc != 3)
         return 2;
     const QString path = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("libtessaro.so"));
-    void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         return 3;
-    BriskoImpl bridge([handle](const char *name) { return dlsym(handle, name); });
+    BriskoImpl bridge([handle](const char* name) { return dlsym(handle, name); });
     int exitCode = 1;
     const QString prefix = QString::fromLocal8Bit(argv[1]);
     const int count = QString::fromLocal8Bit(argv[2]).toInt();

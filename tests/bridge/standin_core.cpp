@@ -12,17 +12,17 @@
 namespace {
 
 template <typename Fn>
-Fn resolve(void *handle, const char *name)
+Fn resolve(void* handle, const char* name)
 {
-    void *p = dlsym(handle, name);
+    void* p = dlsym(handle, name);
     if (!p)
         throw std::runtime_error(std::string("stand-in core lacks ") + name);
     return reinterpret_cast<Fn>(p);
 }
 
-}  // namespace
+} // namespace
 
-StandinCore &StandinCore::instance()
+StandinCore& StandinCore::instance()
 {
     static StandinCore core;
     return core;
@@ -36,7 +36,7 @@ StandinCore::StandinCore()
         throw std::runtime_error(std::string("cannot open the stand-in core: ") + dlerror());
 }
 
-void *StandinCore::symbol(const char *name) const
+void* StandinCore::symbol(const char* name) const
 {
     return dlsym(m_handle, name);
 }
@@ -48,9 +48,9 @@ void StandinCore::enableJournal(bool on)
 
 QJsonArray StandinCore::journal() const
 {
-    char *text = resolve<char *(*)()>(m_handle, "tessaro_test_journal")();
+    char* text = resolve<char* (*)()>(m_handle, "tessaro_test_journal")();
     const QJsonArray entries = QJsonDocument::fromJson(QByteArray(text)).array();
-    resolve<void (*)(char *)>(m_handle, "tessaro_test_free")(text);
+    resolve<void (*)(char*)>(m_handle, "tessaro_test_free")(text);
     return entries;
 }
 
@@ -62,22 +62,22 @@ void StandinCore::clearJournal()
 QJsonArray StandinCore::calls() const
 {
     QJsonArray out;
-    for (const QJsonValue &v : journal()) {
+    for (const QJsonValue& v : journal()) {
         if (v.toObject().contains(QStringLiteral("op")))
             out.append(v);
     }
     return out;
 }
 
-int StandinCore::supportCalls(const char *exportName) const
+int StandinCore::supportCalls(const char* exportName) const
 {
     return supportValues(exportName).size();
 }
 
-QList<qint64> StandinCore::supportValues(const char *exportName) const
+QList<qint64> StandinCore::supportValues(const char* exportName) const
 {
     QList<qint64> out;
-    for (const QJsonValue &v : journal()) {
+    for (const QJsonValue& v : journal()) {
         const QJsonObject o = v.toObject();
         if (!o.contains(QStringLiteral("op")) && o.value(QStringLiteral("export")).toString() == QLatin1String(exportName))
             out.append(o.value(QStringLiteral("value")).toString().toLongLong());
@@ -85,46 +85,46 @@ QList<qint64> StandinCore::supportValues(const char *exportName) const
     return out;
 }
 
-void StandinCore::failNext(const char *op, const char *code, const char *message)
+void StandinCore::failNext(const char* op, const char* code, const char* message)
 {
-    resolve<void (*)(const char *, const char *, const char *)>(m_handle, "tessaro_test_fail_next")(op, code, message);
+    resolve<void (*)(const char*, const char*, const char*)>(m_handle, "tessaro_test_fail_next")(op, code, message);
 }
 
-void StandinCore::answerNextRaw(const char *op, const char *raw)
+void StandinCore::answerNextRaw(const char* op, const char* raw)
 {
-    resolve<void (*)(const char *, const char *)>(m_handle, "tessaro_test_answer_next_raw")(op, raw);
+    resolve<void (*)(const char*, const char*)>(m_handle, "tessaro_test_answer_next_raw")(op, raw);
 }
 
-void StandinCore::postRaw(int64_t port, const char *raw)
+void StandinCore::postRaw(int64_t port, const char* raw)
 {
-    resolve<void (*)(int64_t, const char *)>(m_handle, "tessaro_test_post_raw")(port, raw);
+    resolve<void (*)(int64_t, const char*)>(m_handle, "tessaro_test_post_raw")(port, raw);
 }
 
-int StandinCore::injectGlobalEvent(const char *appType, const QByteArray &json)
+int StandinCore::injectGlobalEvent(const char* appType, const QByteArray& json)
 {
-    return resolve<int (*)(const char *, const char *)>(m_handle, "tessaro_test_inject_global_event")(appType,
-                                                                                                      json.constData());
+    return resolve<int (*)(const char*, const char*)>(m_handle, "tessaro_test_inject_global_event")(appType,
+                                                                                                    json.constData());
 }
 
-int64_t StandinCore::globalStreamPort(const char *appType)
+int64_t StandinCore::globalStreamPort(const char* appType)
 {
-    return resolve<int64_t (*)(const char *)>(m_handle, "tessaro_test_global_stream_port")(appType);
+    return resolve<int64_t (*)(const char*)>(m_handle, "tessaro_test_global_stream_port")(appType);
 }
 
-int StandinCore::injectSessionEvent(const QString &sessionId, const QByteArray &json)
+int StandinCore::injectSessionEvent(const QString& sessionId, const QByteArray& json)
 {
-    return resolve<int (*)(const char *, const char *)>(m_handle, "tessaro_test_inject_session_event")(
+    return resolve<int (*)(const char*, const char*)>(m_handle, "tessaro_test_inject_session_event")(
         sessionId.toUtf8().constData(), json.constData());
 }
 
-int64_t StandinCore::sessionStreamPort(const QString &sessionId)
+int64_t StandinCore::sessionStreamPort(const QString& sessionId)
 {
-    return resolve<int64_t (*)(const char *)>(m_handle, "tessaro_test_session_stream_port")(sessionId.toUtf8().constData());
+    return resolve<int64_t (*)(const char*)>(m_handle, "tessaro_test_session_stream_port")(sessionId.toUtf8().constData());
 }
 
-int StandinCore::pushFrame(const QString &sessionId, int width, int height, const uint8_t *bgra)
+int StandinCore::pushFrame(const QString& sessionId, int width, int height, const uint8_t* bgra)
 {
-    return resolve<int (*)(const char *, int, int, const uint8_t *)>(m_handle, "tessaro_test_push_frame")(
+    return resolve<int (*)(const char*, int, int, const uint8_t*)>(m_handle, "tessaro_test_push_frame")(
         sessionId.toUtf8().constData(), width, height, bgra);
 }
 
@@ -140,13 +140,13 @@ void StandinCore::reset()
 
 QString StandinCore::stateDir() const
 {
-    char *text = resolve<char *(*)()>(m_handle, "tessaro_test_state_dir")();
+    char* text = resolve<char* (*)()>(m_handle, "tessaro_test_state_dir")();
     const QString dir = QString::fromUtf8(text);
-    resolve<void (*)(char *)>(m_handle, "tessaro_test_free")(text);
+    resolve<void (*)(char*)>(m_handle, "tessaro_test_free")(text);
     return dir;
 }
 
-bool spinUntil(const std::function<bool()> &done)
+bool spinUntil(const std::function<bool()>& done)
 {
     QDeadlineTimer deadline(10000);
     while (!done()) {

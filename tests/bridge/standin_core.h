@@ -11,9 +11,9 @@
 // program (the same library the bridge opens).
 class StandinCore {
 public:
-    static StandinCore &instance();
+    static StandinCore& instance();
 
-    void *symbol(const char *name) const;
+    void* symbol(const char* name) const;
 
     void enableJournal(bool on);
     QJsonArray journal() const;
@@ -21,29 +21,29 @@ public:
     // Journal entries of operation exports only.
     QJsonArray calls() const;
     // How many times a support export ("free_WireSyncReturn") was called.
-    int supportCalls(const char *exportName) const;
+    int supportCalls(const char* exportName) const;
     // The values support export calls carried, in order.
-    QList<qint64> supportValues(const char *exportName) const;
+    QList<qint64> supportValues(const char* exportName) const;
 
-    void failNext(const char *op, const char *code, const char *message);
-    void answerNextRaw(const char *op, const char *raw);
-    void postRaw(int64_t port, const char *raw);
-    int injectGlobalEvent(const char *appType, const QByteArray &json);
-    int64_t globalStreamPort(const char *appType);
-    int injectSessionEvent(const QString &sessionId, const QByteArray &json);
-    int64_t sessionStreamPort(const QString &sessionId);
-    int pushFrame(const QString &sessionId, int width, int height, const uint8_t *bgra = nullptr);
+    void failNext(const char* op, const char* code, const char* message);
+    void answerNextRaw(const char* op, const char* raw);
+    void postRaw(int64_t port, const char* raw);
+    int injectGlobalEvent(const char* appType, const QByteArray& json);
+    int64_t globalStreamPort(const char* appType);
+    int injectSessionEvent(const QString& sessionId, const QByteArray& json);
+    int64_t sessionStreamPort(const QString& sessionId);
+    int pushFrame(const QString& sessionId, int width, int height, const uint8_t* bgra = nullptr);
     void waitIdle();
     void reset();
     QString stateDir() const;
 
 private:
     StandinCore();
-    void *m_handle = nullptr;
+    void* m_handle = nullptr;
 };
 
 // Runs the UI loop until `done` holds or about ten seconds passed; for
 // results that come through the loop.
-bool spinUntil(const std::function<bool()> &done);
+bool spinUntil(const std::function<bool()>& done);
 // Lets the core post what it has queued and the UI loop deliver it.
 void drainCore();

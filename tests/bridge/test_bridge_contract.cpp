@@ -2,7 +2,6 @@
 // call kinds, reply decoding, streams, missing exports and the one binding
 // per process.
 #include "await_task.h"
-#include "standin_core.h"
 #include "brisko_impl.h"
 #include "brisko_platform.h"
 #include "native_library.h"
@@ -22,7 +21,7 @@ const QUuid kSession(QStringLiteral("{01234567-89ab-cdef-0123-456789abcdef}"));
 
 BriskoImpl::SymbolLookup lookupWithout(QList<QByteArray> hidden)
 {
-    return [hidden](const char *name) -> void * {
+    return [hidden](const char* name) -> void* {
         if (hidden.contains(QByteArray(name)))
             return nullptr;
         return StandinCore::instance().symbol(name);
@@ -42,17 +41,17 @@ struct Failure {
 };
 
 template <typename Fn>
-std::optional<Failure> failureOf(Fn &&fn)
+std::optional<Failure> failureOf(Fn&& fn)
 {
     try {
         fn();
-    } catch (const BridgeError &e) {
-        return Failure{e.code(), e.message(), e.details()};
+    } catch (const BridgeError& e) {
+        return Failure {e.code(), e.message(), e.details()};
     }
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 class TestBridgeContract : public QObject {
     Q_OBJECT
@@ -136,7 +135,7 @@ void TestBridgeContract::textArgument()
     QCOMPARE(arg.value(QStringLiteral("hex")).toString().toLatin1(), hex);
     QCOMPARE(arg.value(QStringLiteral("len")).toInt(), hex.size() / 2);
     // One list per text, of exactly the byte count.
-    QCOMPARE(StandinCore::instance().supportValues("new_uint_8_list_0"), QList<qint64>{hex.size() / 2});
+    QCOMPARE(StandinCore::instance().supportValues("new_uint_8_list_0"), QList<qint64> {hex.size() / 2});
 }
 
 void TestBridgeContract::uuidArgumentIsSixteenBytes()
@@ -146,7 +145,7 @@ void TestBridgeContract::uuidArgumentIsSixteenBytes()
     const QJsonObject arg = lastCall().value(QStringLiteral("args")).toArray().at(0).toObject();
     QCOMPARE(arg.value(QStringLiteral("len")).toInt(), 16);
     QCOMPARE(arg.value(QStringLiteral("hex")).toString(), QStringLiteral("0123456789abcdef0123456789abcdef"));
-    QCOMPARE(StandinCore::instance().supportValues("new_uint_8_list_0"), QList<qint64>{16});
+    QCOMPARE(StandinCore::instance().supportValues("new_uint_8_list_0"), QList<qint64> {16});
 }
 
 void TestBridgeContract::stringListArgument_data()
@@ -155,8 +154,8 @@ void TestBridgeContract::stringListArgument_data()
     QTest::addColumn<QList<qint64>>("itemLengths");
 
     QTest::newRow("empty list allocates no element") << QStringList() << QList<qint64>();
-    QTest::newRow("two texts in order") << QStringList{QStringLiteral("123"), QStringLiteral("中")} << QList<qint64>{3, 3};
-    QTest::newRow("an empty text inside") << QStringList{QString()} << QList<qint64>{0};
+    QTest::newRow("two texts in order") << QStringList {QStringLiteral("123"), QStringLiteral("中")} << QList<qint64> {3, 3};
+    QTest::newRow("an empty text inside") << QStringList {QString()} << QList<qint64> {0};
 }
 
 void TestBridgeContract::stringListArgument()
@@ -166,8 +165,8 @@ void TestBridgeContract::stringListArgument()
 
     testing::await(m_impl->mainStoreFav(texts));
 
-    StandinCore &core = StandinCore::instance();
-    QCOMPARE(core.supportValues("new_StringList_0"), QList<qint64>{texts.size()});
+    StandinCore& core = StandinCore::instance();
+    QCOMPARE(core.supportValues("new_StringList_0"), QList<qint64> {texts.size()});
     QCOMPARE(core.supportValues("new_uint_8_list_0"), itemLengths);
     const QJsonArray items = lastCall().value(QStringLiteral("args")).toArray().at(0).toObject().value(QStringLiteral("items")).toArray();
     QCOMPARE(items.size(), texts.size());
@@ -180,8 +179,8 @@ void TestBridgeContract::stringListArgument()
 void TestBridgeContract::asyncReply_data()
 {
     QTest::addColumn<QByteArray>("raw");
-    QTest::addColumn<QString>("code");  // empty: success
-    QTest::addColumn<QString>("text");  // the value, or the error message
+    QTest::addColumn<QString>("code"); // empty: success
+    QTest::addColumn<QString>("text"); // the value, or the error message
 
     QTest::newRow("success") << QByteArray("[0, \"v\"]") << QString() << QStringLiteral("v");
     QTest::newRow("int32 action") << QByteArray("[{\"i32\": 0}, \"v\"]") << QString() << QStringLiteral("v");
@@ -275,7 +274,7 @@ void TestBridgeContract::decoders_data()
 {
     QTest::addColumn<QString>("method");
     QTest::addColumn<QByteArray>("raw");
-    QTest::addColumn<QString>("expected");  // "!" + code for a failure
+    QTest::addColumn<QString>("expected"); // "!" + code for a failure
 
     QTest::newRow("opt text null") << "sessionGetViewStyle" << QByteArray("[0, null]") << "null";
     QTest::newRow("opt text") << "sessionGetViewStyle" << QByteArray("[0, \"adaptive\"]") << "adaptive";
@@ -307,8 +306,8 @@ void TestBridgeContract::decoders()
     QFETCH(QByteArray, raw);
     QFETCH(QString, expected);
 
-    const OperationInfo *op = nullptr;
-    for (const OperationInfo &o : OperationTable::all()) {
+    const OperationInfo* op = nullptr;
+    for (const OperationInfo& o : OperationTable::all()) {
         if (o.method == method)
             op = &o;
     }
@@ -316,8 +315,8 @@ void TestBridgeContract::decoders()
     const QByteArray debugName = op->exportName.mid(5).toLatin1();
     StandinCore::instance().answerNextRaw(debugName.constData(), raw.constData());
 
-    auto opt = [](const auto &v) { return v ? QVariant(*v).toString() : QStringLiteral("null"); };
-    BriskoImpl &b = *m_impl;
+    auto opt = [](const auto& v) { return v ? QVariant(*v).toString() : QStringLiteral("null"); };
+    BriskoImpl& b = *m_impl;
     QString got;
     const auto failure = failureOf([&] {
         if (method == QLatin1String("sessionGetViewStyle"))
@@ -352,21 +351,21 @@ void TestBridgeContract::sessionStream_data()
 {
     QTest::addColumn<QList<QByteArray>>("messages");
     QTest::addColumn<QStringList>("items");
-    QTest::addColumn<QString>("error");  // empty: none
+    QTest::addColumn<QString>("error"); // empty: none
     QTest::addColumn<bool>("done");
 
-    QTest::newRow("event") << QList<QByteArray>{"[0, [0, \"{\\\"name\\\":\\\"peer_info\\\"}\"]]"}
-                           << QStringList{"EventToUI.event(field0: {\"name\":\"peer_info\"})"} << QString() << false;
-    QTest::newRow("frame") << QList<QByteArray>{"[0, [1]]"} << QStringList{"EventToUI.rgba()"} << QString() << false;
-    QTest::newRow("unknown item kind") << QList<QByteArray>{"[0, [5]]"} << QStringList() << "unreachable" << false;
-    QTest::newRow("end") << QList<QByteArray>{"[2]"} << QStringList() << QString() << true;
+    QTest::newRow("event") << QList<QByteArray> {"[0, [0, \"{\\\"name\\\":\\\"peer_info\\\"}\"]]"}
+                           << QStringList {"EventToUI.event(field0: {\"name\":\"peer_info\"})"} << QString() << false;
+    QTest::newRow("frame") << QList<QByteArray> {"[0, [1]]"} << QStringList {"EventToUI.rgba()"} << QString() << false;
+    QTest::newRow("unknown item kind") << QList<QByteArray> {"[0, [5]]"} << QStringList() << "unreachable" << false;
+    QTest::newRow("end") << QList<QByteArray> {"[2]"} << QStringList() << QString() << true;
     QTest::newRow("core error ends the stream")
-        << QList<QByteArray>{"[1, \"E_S\", \"lost\", null]", "[0, [1]]"} << QStringList() << "lost" << false;
-    QTest::newRow("unsupported action") << QList<QByteArray>{"[3]"} << QStringList()
+        << QList<QByteArray> {"[1, \"E_S\", \"lost\", null]", "[0, [1]]"} << QStringList() << "lost" << false;
+    QTest::newRow("unsupported action") << QList<QByteArray> {"[3]"} << QStringList()
                                         << "Unsupported message, action=3 raw=[3]" << false;
     QTest::newRow("items keep their order, nothing after the end")
-        << QList<QByteArray>{"[0, [0, \"a\"]]", "[0, [1]]", "[0, [0, \"b\"]]", "[2]", "[0, [0, \"c\"]]"}
-        << QStringList{"EventToUI.event(field0: a)", "EventToUI.rgba()", "EventToUI.event(field0: b)"} << QString() << true;
+        << QList<QByteArray> {"[0, [0, \"a\"]]", "[0, [1]]", "[0, [0, \"b\"]]", "[2]", "[0, [0, \"c\"]]"}
+        << QStringList {"EventToUI.event(field0: a)", "EventToUI.rgba()", "EventToUI.event(field0: b)"} << QString() << true;
 }
 
 void TestBridgeContract::sessionStream()
@@ -387,12 +386,12 @@ void TestBridgeContract::sessionStream()
             onUiThread = onUiThread && QThread::currentThread() == qApp->thread();
             got.append(item.toString());
         },
-        [&](const BridgeError &e) { gotError = e.message(); }, [&] { gotDone = true; });
+        [&](const BridgeError& e) { gotError = e.message(); }, [&] { gotDone = true; });
 
     const QString key = kSession.toString(QUuid::WithoutBraces);
     const int64_t port = StandinCore::instance().sessionStreamPort(key);
     QVERIFY(port != 0);
-    for (const QByteArray &m : messages)
+    for (const QByteArray& m : messages)
         StandinCore::instance().postRaw(port, m.constData());
     drainCore();
 
@@ -408,7 +407,7 @@ void TestBridgeContract::streamCallsExportOnlyWhenListened()
 {
     BriskoStream<QString> stream = m_impl->startGlobalEventStream(QStringLiteral("main"));
     // The argument is converted at once, the export waits for a listener.
-    QCOMPARE(StandinCore::instance().supportValues("new_uint_8_list_0"), QList<qint64>{4});
+    QCOMPARE(StandinCore::instance().supportValues("new_uint_8_list_0"), QList<qint64> {4});
     QVERIFY(StandinCore::instance().calls().isEmpty());
 
     QStringList got;
@@ -416,7 +415,7 @@ void TestBridgeContract::streamCallsExportOnlyWhenListened()
     QCOMPARE(lastCall().value(QStringLiteral("export")).toString(), QStringLiteral("wire_start_global_event_stream"));
     QCOMPARE(StandinCore::instance().injectGlobalEvent("main", "{\"name\":\"x\"}"), 1);
     drainCore();
-    QCOMPARE(got, QStringList{"{\"name\":\"x\"}"});
+    QCOMPARE(got, QStringList {"{\"name\":\"x\"}"});
     stream.cancel();
 }
 
@@ -463,8 +462,7 @@ void TestBridgeContract::missingExportFailsOnlyItsOwnCalls()
 
     // Stream: the stream fails.
     QString streamError;
-    m_impl->startGlobalEventStream(QStringLiteral("main")).listen([](QString) {},
-                                                                   [&](const BridgeError &e) { streamError = e.code(); });
+    m_impl->startGlobalEventStream(QStringLiteral("main")).listen([](QString) {}, [&](const BridgeError& e) { streamError = e.code(); });
     QVERIFY(spinUntil([&] { return !streamError.isEmpty(); }));
     QCOMPARE(streamError, QStringLiteral("MISSING_EXPORT"));
 

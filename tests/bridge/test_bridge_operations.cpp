@@ -2,7 +2,6 @@
 // its method's call kind, its export name, and the encoding of each
 // argument as the core received it.
 #include "await_task.h"
-#include "standin_core.h"
 #include "brisko_impl.h"
 #include "operation_macros.h"
 #include "operation_table.h"
@@ -22,10 +21,10 @@ namespace {
 // result decoder and arguments in wire order ("name:TYPE", a fixed one as
 // "name:TYPE=value").
 struct Expected {
-    const char *method;
-    const char *kind;
-    const char *decoder;
-    const char *args;
+    const char* method;
+    const char* kind;
+    const char* decoder;
+    const char* args;
 };
 
 const Expected kExpected[] = {
@@ -175,38 +174,38 @@ const Expected kExpected[] = {
 
 const QUuid kSession(QStringLiteral("{9b2c4f1e-0a7d-4e3b-8c21-5f6e7d8c9b0a}"));
 
-QString sample_TEXT(const char *name)
+QString sample_TEXT(const char* name)
 {
     return QString::fromUtf8(name) + QStringLiteral("·值");
 }
-QUuid sample_UUID(const char *)
+QUuid sample_UUID(const char*)
 {
     return kSession;
 }
-QStringList sample_STRLIST(const char *name)
+QStringList sample_STRLIST(const char* name)
 {
     return {QString::fromUtf8(name), QStringLiteral("中"), QString()};
 }
-bool sample_BOOL(const char *)
+bool sample_BOOL(const char*)
 {
     return true;
 }
-int sample_I32(const char *)
+int sample_I32(const char*)
 {
     return -123456;
 }
-quint64 sample_USIZE(const char *)
+quint64 sample_USIZE(const char*)
 {
     return 0x100000001ULL;
 }
 
 // What the core must have received for an argument of `type` that was
 // passed the sample value, or is fixed to `fixed`.
-QJsonObject expectedArg(const QString &name, const QString &type, const std::optional<QString> &fixed)
+QJsonObject expectedArg(const QString& name, const QString& type, const std::optional<QString>& fixed)
 {
     const QByteArray n = name.toUtf8();
-    QJsonObject o{{QStringLiteral("name"), name}, {QStringLiteral("type"), type}};
-    auto text = [&](const QByteArray &utf8) {
+    QJsonObject o {{QStringLiteral("name"), name}, {QStringLiteral("type"), type}};
+    auto text = [&](const QByteArray& utf8) {
         o.insert(QStringLiteral("len"), utf8.size());
         o.insert(QStringLiteral("hex"), QString::fromLatin1(utf8.toHex()));
         o.insert(QStringLiteral("null"), false);
@@ -217,9 +216,9 @@ QJsonObject expectedArg(const QString &name, const QString &type, const std::opt
         text(kSession.toRfc4122());
     } else if (type == QLatin1String("STRLIST")) {
         QJsonArray items;
-        for (const QString &s : sample_STRLIST(n.constData())) {
+        for (const QString& s : sample_STRLIST(n.constData())) {
             const QByteArray u = s.toUtf8();
-            items.append(QJsonObject{{QStringLiteral("len"), u.size()}, {QStringLiteral("hex"), QString::fromLatin1(u.toHex())}});
+            items.append(QJsonObject {{QStringLiteral("len"), u.size()}, {QStringLiteral("hex"), QString::fromLatin1(u.toHex())}});
         }
         o.insert(QStringLiteral("items"), items);
         o.insert(QStringLiteral("null"), false);
@@ -233,7 +232,7 @@ QJsonObject expectedArg(const QString &name, const QString &type, const std::opt
     return o;
 }
 
-QString snakeExport(const QString &method)
+QString snakeExport(const QString& method)
 {
     QString out = QStringLiteral("wire_");
     for (const QChar c : method) {
@@ -246,17 +245,21 @@ QString snakeExport(const QString &method)
 }
 
 template <typename T>
-struct IsTask : std::false_type {};
+struct IsTask : std::false_type {
+};
 template <typename T>
-struct IsTask<QCoro::Task<T>> : std::true_type {};
+struct IsTask<QCoro::Task<T>> : std::true_type {
+};
 template <typename T>
-struct IsStream : std::false_type {};
+struct IsStream : std::false_type {
+};
 template <typename T>
-struct IsStream<BriskoStream<T>> : std::true_type {};
+struct IsStream<BriskoStream<T>> : std::true_type {
+};
 
 // Calls an operation and tells its kind by what the method returns.
 template <typename Fn>
-QString runOp(Fn &&fn)
+QString runOp(Fn&& fn)
 {
     using R = decltype(fn());
     if constexpr (IsTask<R>::value) {
@@ -274,20 +277,20 @@ QString runOp(Fn &&fn)
     }
 }
 
-#define TST_SAMPLES(args) TST_SAMPLES_A args ()
+#define TST_SAMPLES(args) TST_SAMPLES_A args()
 #define TST_SAMPLES_A(...) __VA_OPT__(TST_SAMPLES_ITEM(__VA_ARGS__) TST_SAMPLES_B)
 #define TST_SAMPLES_B(...) __VA_OPT__(TST_SAMPLES_ITEM(__VA_ARGS__) TST_SAMPLES_A)
 #define TST_SAMPLES_ITEM(k, ...) TST_SAMPLES_ARG_##k(__VA_ARGS__)
 #define TST_SAMPLES_ARG_A(t, n) , sample_##t(#n)
 #define TST_SAMPLES_ARG_F(t, n, v)
 
-const QHash<QString, std::function<QString(BriskoImpl &)>> &invokers()
+const QHash<QString, std::function<QString(BriskoImpl&)>>& invokers()
 {
-    static const QHash<QString, std::function<QString(BriskoImpl &)>> table = [] {
-        QHash<QString, std::function<QString(BriskoImpl &)>> t;
+    static const QHash<QString, std::function<QString(BriskoImpl&)>> table = [] {
+        QHash<QString, std::function<QString(BriskoImpl&)>> t;
 #define BRISKO_OP(kind, method, exp, decoder, args) \
     t.insert(QStringLiteral(#method),               \
-             [](BriskoImpl &b) { return runOp([&] { return b.method(BRISKO_STRIP_COMMA(TST_SAMPLES(args))); }); });
+             [](BriskoImpl& b) { return runOp([&] { return b.method(BRISKO_STRIP_COMMA(TST_SAMPLES(args))); }); });
 #include "operations.def"
 #undef BRISKO_OP
         return t;
@@ -295,7 +298,7 @@ const QHash<QString, std::function<QString(BriskoImpl &)>> &invokers()
     return table;
 }
 
-}  // namespace
+} // namespace
 
 class TestBridgeOperations : public QObject {
     Q_OBJECT
@@ -319,7 +322,7 @@ void TestBridgeOperations::initTestCase()
     QVERIFY(m_state.isValid());
     qputenv("TESSARO_STATE_DIR", QFile::encodeName(m_state.path()));
     StandinCore::instance().enableJournal(true);
-    m_impl = std::make_unique<BriskoImpl>([](const char *name) { return StandinCore::instance().symbol(name); });
+    m_impl = std::make_unique<BriskoImpl>([](const char* name) { return StandinCore::instance().symbol(name); });
 }
 
 void TestBridgeOperations::init()
@@ -340,11 +343,11 @@ void TestBridgeOperations::cleanupTestCase()
 void TestBridgeOperations::tableHasEveryOperationOnce()
 {
     QStringList expected;
-    for (const Expected &e : kExpected)
+    for (const Expected& e : kExpected)
         expected.append(QString::fromLatin1(e.method));
     QStringList actual;
     QHash<int, int> kinds;
-    for (const OperationInfo &op : OperationTable::all()) {
+    for (const OperationInfo& op : OperationTable::all()) {
         actual.append(op.method);
         ++kinds[int(op.kind)];
     }
@@ -364,7 +367,7 @@ void TestBridgeOperations::operation_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("decoder");
     QTest::addColumn<QString>("args");
-    for (const Expected &e : kExpected) {
+    for (const Expected& e : kExpected) {
         QTest::newRow(e.method) << QString::fromLatin1(e.method) << QString::fromLatin1(e.kind)
                                 << QString::fromLatin1(e.decoder) << QString::fromUtf8(e.args);
     }
@@ -377,7 +380,7 @@ void TestBridgeOperations::operation()
     QFETCH(QString, decoder);
     QFETCH(QString, args);
 
-    const OperationInfo *op = OperationTable::find(method);
+    const OperationInfo* op = OperationTable::find(method);
     QVERIFY(op);
     const QString exportName = snakeExport(method);
     QCOMPARE(op->exportName, exportName);
@@ -387,7 +390,7 @@ void TestBridgeOperations::operation()
     QString ranAs;
     try {
         ranAs = invokers().value(method)(*m_impl);
-    } catch (const BridgeError &e) {
+    } catch (const BridgeError& e) {
         QFAIL(qPrintable(QStringLiteral("call failed: ") + e.toString()));
     }
     QCOMPARE(ranAs, kind);

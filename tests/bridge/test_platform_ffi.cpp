@@ -3,7 +3,6 @@
 // fallback, frames, translation. The role comes from PFFI_ROLE (default
 // "main") and PFFI_WINDOW_ID, so one program covers every role.
 #include "await_task.h"
-#include "standin_core.h"
 #include "platform_ffi.h"
 #include "standin_core.h"
 
@@ -18,15 +17,15 @@ namespace {
 
 QStringList g_debugLines;
 
-void captureMessages(QtMsgType, const QMessageLogContext &, const QString &text)
+void captureMessages(QtMsgType, const QMessageLogContext&, const QString& text)
 {
     g_debugLines.append(text);
 }
 
-QStringList linesStartingWith(const QString &prefix)
+QStringList linesStartingWith(const QString& prefix)
 {
     QStringList out;
-    for (const QString &line : g_debugLines) {
+    for (const QString& line : g_debugLines) {
         if (line.startsWith(prefix))
             out.append(line);
     }
@@ -44,7 +43,7 @@ bool expectNoFrameFetch()
     return qEnvironmentVariable("PFFI_EXPECT") == QLatin1String("noframe");
 }
 
-QString argText(const QJsonObject &call, int i)
+QString argText(const QJsonObject& call, int i)
 {
     return QString::fromUtf8(QByteArray::fromHex(
         call.value(QStringLiteral("args")).toArray().at(i).toObject().value(QStringLiteral("hex")).toString().toLatin1()));
@@ -57,7 +56,7 @@ QString streamArgument()
 }
 
 // Sends an event to the global stream opened under this instance's role.
-void inject(const QByteArray &json)
+void inject(const QByteArray& json)
 {
     QCOMPARE(StandinCore::instance().injectGlobalEvent(streamArgument().toUtf8().constData(), json), 1);
 }
@@ -69,7 +68,7 @@ void settle()
     QTest::qWait(1);
 }
 
-}  // namespace
+} // namespace
 
 // Lets a waiting handler go on when the test says so.
 class Gate : public QObject {
@@ -144,7 +143,7 @@ void TestPlatformFfi::startUpSequence()
     const QString name = r == QLatin1String("main") ? QStringLiteral("unknown") : QStringLiteral("office-pc");
     const QString streamArg = streamArgument();
 
-    QStringList expected{QStringLiteral("start_global_event_stream ") + streamArg};
+    QStringList expected {QStringLiteral("start_global_event_stream ") + streamArg};
     if (r == QLatin1String("cm"))
         expected << QStringLiteral("cm_init");
     expected << QStringLiteral("main_device_id ") + name << QStringLiteral("main_device_name ") + name
@@ -156,7 +155,7 @@ void TestPlatformFfi::startUpSequence()
     }
 
     QStringList got;
-    for (const QJsonValue &v : StandinCore::instance().calls()) {
+    for (const QJsonValue& v : StandinCore::instance().calls()) {
         const QJsonObject call = v.toObject();
         QString line = call.value(QStringLiteral("op")).toString();
         if (!call.value(QStringLiteral("args")).toArray().isEmpty())
@@ -165,9 +164,9 @@ void TestPlatformFfi::startUpSequence()
     }
     QCOMPARE(got, expected);
 
-    QCOMPARE(linesStartingWith(QStringLiteral("initializing FFI ")), QStringList{QStringLiteral("initializing FFI ") + r});
+    QCOMPARE(linesStartingWith(QStringLiteral("initializing FFI ")), QStringList {QStringLiteral("initializing FFI ") + r});
     QCOMPARE(linesStartingWith(QStringLiteral("_appType:")),
-             QStringList{QStringLiteral("_appType:%1,info1-id:%2,info2-name:%2,dir:%3").arg(r, name, m_documents)});
+             QStringList {QStringLiteral("_appType:%1,info1-id:%2,info2-name:%2,dir:%3").arg(r, name, m_documents)});
     QCOMPARE(linesStartingWith(QStringLiteral("get windows device info failed: ")).size(), r == QLatin1String("main") ? 1 : 0);
     const QStringList initFailed = linesStartingWith(QStringLiteral("initialize failed: "));
     if (failing.isEmpty()) {
@@ -194,7 +193,7 @@ void TestPlatformFfi::frameFetchMissing()
     try {
         testing::await(platformFFI().ffiBind.mainGetMyId());
         QFAIL("an unbound binding answered");
-    } catch (const BridgeError &e) {
+    } catch (const BridgeError& e) {
         QCOMPARE(e.code(), QStringLiteral("NOT_INITIALIZED"));
     }
     QVERIFY(!platformFFI().getRgba(QUuid::createUuid(), 16));
@@ -215,10 +214,10 @@ void TestPlatformFfi::handlersRunInRegistrationOrder()
     if (expectNoFrameFetch())
         QSKIP("no stream without a binding");
     QStringList ran;
-    for (const char *h : {"first", "second", "third"}) {
+    for (const char* h : {"first", "second", "third"}) {
         const QString handler = QString::fromLatin1(h);
         QVERIFY(platformFFI().registerEventHandler(QStringLiteral("ordered"), handler,
-                                                   [&ran, handler](const EventMap &e) -> QCoro::Task<void> {
+                                                   [&ran, handler](const EventMap& e) -> QCoro::Task<void> {
                                                        ran.append(handler + QLatin1Char(':') + e.value(QStringLiteral("v")).toString());
                                                        co_return;
                                                    }));
@@ -226,7 +225,7 @@ void TestPlatformFfi::handlersRunInRegistrationOrder()
     QVERIFY(g_debugLines.contains(QStringLiteral("registerEventHandler ordered second")));
     inject("{\"name\":\"ordered\",\"v\":\"1\"}");
     settle();
-    QCOMPARE(ran, (QStringList{"first:1", "second:1", "third:1"}));
+    QCOMPARE(ran, (QStringList {"first:1", "second:1", "third:1"}));
 }
 
 void TestPlatformFfi::secondRegistrationUnderTheSameNameIsRefused()
@@ -234,8 +233,8 @@ void TestPlatformFfi::secondRegistrationUnderTheSameNameIsRefused()
     if (expectNoFrameFetch())
         QSKIP("no stream without a binding");
     QStringList ran;
-    auto handler = [&ran](const QString &tag) {
-        return [&ran, tag](const EventMap &) -> QCoro::Task<void> {
+    auto handler = [&ran](const QString& tag) {
+        return [&ran, tag](const EventMap&) -> QCoro::Task<void> {
             ran.append(tag);
             co_return;
         };
@@ -244,7 +243,7 @@ void TestPlatformFfi::secondRegistrationUnderTheSameNameIsRefused()
     QVERIFY(!platformFFI().registerEventHandler(QStringLiteral("theme"), QStringLiteral("theme"), handler("b")));
     inject("{\"name\":\"theme\",\"dark\":\"true\"}");
     settle();
-    QCOMPARE(ran, QStringList{"a"});
+    QCOMPARE(ran, QStringList {"a"});
 }
 
 void TestPlatformFfi::fallback_data()
@@ -268,12 +267,12 @@ void TestPlatformFfi::fallback()
     static bool registered = false;
     if (!registered) {
         registered = true;
-        auto nothing = [](const EventMap &) -> QCoro::Task<void> { co_return; };
+        auto nothing = [](const EventMap&) -> QCoro::Task<void> { co_return; };
         platformFFI().registerEventHandler(QStringLiteral("emptied"), QStringLiteral("h"), nothing);
         platformFFI().unregisterEventHandler(QStringLiteral("emptied"), QStringLiteral("h"));
         QVERIFY(g_debugLines.contains(QStringLiteral("unregisterEventHandler emptied h")));
         platformFFI().registerEventHandler(QStringLiteral("claimed"), QStringLiteral("h"), nothing);
-        testing::await(platformFFI().setEventCallback([this](const EventMap &e) -> QCoro::Task<void> {
+        testing::await(platformFFI().setEventCallback([this](const EventMap& e) -> QCoro::Task<void> {
             m_fallbackSeen.append(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(e)).toJson(QJsonDocument::Compact)));
             co_return;
         }));
@@ -281,7 +280,7 @@ void TestPlatformFfi::fallback()
     m_fallbackSeen.clear();
     inject(event);
     settle();
-    QCOMPARE(m_fallbackSeen, toFallback ? QStringList{QString::fromUtf8(event)} : QStringList());
+    QCOMPARE(m_fallbackSeen, toFallback ? QStringList {QString::fromUtf8(event)} : QStringList());
 }
 
 void TestPlatformFfi::badEventsPrintAndReachNoHandler_data()
@@ -315,13 +314,13 @@ void TestPlatformFfi::failingHandlerStopsTheRest()
         QSKIP("no stream without a binding");
     QStringList ran;
     platformFFI().registerEventHandler(QStringLiteral("fails"), QStringLiteral("one"),
-                                       [&ran](const EventMap &) -> QCoro::Task<void> {
+                                       [&ran](const EventMap&) -> QCoro::Task<void> {
                                            ran.append(QStringLiteral("one"));
                                            throw BridgeError(QStringLiteral("E_H"), QStringLiteral("handler broke"));
                                            co_return;
                                        });
     platformFFI().registerEventHandler(QStringLiteral("fails"), QStringLiteral("two"),
-                                       [&ran](const EventMap &) -> QCoro::Task<void> {
+                                       [&ran](const EventMap&) -> QCoro::Task<void> {
                                            ran.append(QStringLiteral("two"));
                                            co_return;
                                        });
@@ -329,7 +328,7 @@ void TestPlatformFfi::failingHandlerStopsTheRest()
     g_debugLines.clear();
     inject("{\"name\":\"fails\"}");
     settle();
-    QCOMPARE(ran, QStringList{"one"});
+    QCOMPARE(ran, QStringList {"one"});
     QVERIFY(m_fallbackSeen.isEmpty());
     const QStringList lines = linesStartingWith(QStringLiteral("json.decode fail(): "));
     QCOMPARE(lines.size(), 1);
@@ -343,14 +342,14 @@ void TestPlatformFfi::eventsInterleaveButHandlersOfOneEventDoNot()
     Gate gate;
     QStringList trace;
     platformFFI().registerEventHandler(QStringLiteral("slow"), QStringLiteral("a"),
-                                       [&trace, &gate](const EventMap &e) -> QCoro::Task<void> {
+                                       [&trace, &gate](const EventMap& e) -> QCoro::Task<void> {
                                            const QString n = e.value(QStringLiteral("n")).toString();
                                            trace.append(QStringLiteral("a start ") + n);
                                            co_await qCoro(&gate, &Gate::opened);
                                            trace.append(QStringLiteral("a end ") + n);
                                        });
     platformFFI().registerEventHandler(QStringLiteral("slow"), QStringLiteral("b"),
-                                       [&trace](const EventMap &e) -> QCoro::Task<void> {
+                                       [&trace](const EventMap& e) -> QCoro::Task<void> {
                                            trace.append(QStringLiteral("b start ") + e.value(QStringLiteral("n")).toString());
                                            co_return;
                                        });
@@ -360,11 +359,11 @@ void TestPlatformFfi::eventsInterleaveButHandlersOfOneEventDoNot()
     // and neither event has reached its second handler.
     QVERIFY(spinUntil([&] { return trace.size() == 2; }));
     settle();
-    QCOMPARE(trace, (QStringList{"a start 1", "a start 2"}));
+    QCOMPARE(trace, (QStringList {"a start 1", "a start 2"}));
 
     emit gate.opened();
     QVERIFY(spinUntil([&] { return trace.size() == 6; }));
-    auto at = [&](const char *s) { return trace.indexOf(QString::fromLatin1(s)); };
+    auto at = [&](const char* s) { return trace.indexOf(QString::fromLatin1(s)); };
     QVERIFY(at("a end 1") < at("b start 1"));
     QVERIFY(at("a end 2") < at("b start 2"));
 }
@@ -387,8 +386,8 @@ void TestPlatformFfi::frames()
     QCOMPARE(size, 2ULL * 3 * 4);
     const auto view = platformFFI().getRgba(session, size);
     QVERIFY(view);
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(view->data()), int(view->size())),
-             QByteArray(reinterpret_cast<const char *>(bgra), sizeof(bgra)));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(view->data()), int(view->size())),
+             QByteArray(reinterpret_cast<const char*>(bgra), sizeof(bgra)));
 
     platformFFI().nextRgba(session);
     QCOMPARE(platformFFI().getRgbaSize(session), 0ULL);

@@ -2,7 +2,6 @@
 // processes, this device's identity and passwords, recent peers, sessions
 // and their frames.
 #include "await_task.h"
-#include "standin_core.h"
 #include "brisko_impl.h"
 #include "standin_core.h"
 
@@ -20,7 +19,7 @@
 
 namespace {
 
-QJsonObject fileObject(const QString &path)
+QJsonObject fileObject(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -30,7 +29,7 @@ QJsonObject fileObject(const QString &path)
 
 // Replaces a store file the way another process does: a new file renamed
 // over the old one.
-void replaceFile(const QString &path, const QJsonObject &content)
+void replaceFile(const QString& path, const QJsonObject& content)
 {
     QSaveFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -38,7 +37,7 @@ void replaceFile(const QString &path, const QJsonObject &content)
     QVERIFY(f.commit());
 }
 
-}  // namespace
+} // namespace
 
 class TestStandinCore : public QObject {
     Q_OBJECT
@@ -66,7 +65,7 @@ void TestStandinCore::initTestCase()
 {
     QVERIFY(m_state.isValid());
     qputenv("TESSARO_STATE_DIR", QFile::encodeName(m_state.path() + QStringLiteral("/state")));
-    m_impl = std::make_unique<BriskoImpl>([](const char *name) { return StandinCore::instance().symbol(name); });
+    m_impl = std::make_unique<BriskoImpl>([](const char* name) { return StandinCore::instance().symbol(name); });
     QCOMPARE(StandinCore::instance().stateDir(), m_state.path() + QStringLiteral("/state"));
 }
 
@@ -80,18 +79,23 @@ void TestStandinCore::optionStores_data()
 {
     QTest::addColumn<QString>("store");
     QTest::addColumn<QString>("file");
-    QTest::newRow("global") << "global" << "options.json";
-    QTest::newRow("local") << "local" << "local.json";
-    QTest::newRow("user default") << "userDefault" << "user_default.json";
-    QTest::newRow("local UI") << "localUi" << "local_ui.json";
-    QTest::newRow("peer UI") << "peerUi" << "peers.json";
+    QTest::newRow("global") << "global"
+                            << "options.json";
+    QTest::newRow("local") << "local"
+                           << "local.json";
+    QTest::newRow("user default") << "userDefault"
+                                  << "user_default.json";
+    QTest::newRow("local UI") << "localUi"
+                              << "local_ui.json";
+    QTest::newRow("peer UI") << "peerUi"
+                             << "peers.json";
 }
 
 void TestStandinCore::optionStores()
 {
     QFETCH(QString, store);
     QFETCH(QString, file);
-    BriskoImpl &b = *m_impl;
+    BriskoImpl& b = *m_impl;
     const QString key = QStringLiteral("key-") + store;
     const QString value = QStringLiteral("值 ") + store;
 
@@ -106,7 +110,7 @@ void TestStandinCore::optionStores()
             return b.getLocalUiOption(key);
         return b.mainGetPeerUiOptionSync(QStringLiteral("123456789"), key);
     };
-    auto set = [&](const QString &v) {
+    auto set = [&](const QString& v) {
         if (store == QLatin1String("global"))
             testing::await(b.mainSetOption(key, v));
         else if (store == QLatin1String("local"))
@@ -119,7 +123,7 @@ void TestStandinCore::optionStores()
             b.mainSetPeerUiOptionSync(QStringLiteral("123456789"), key, v);
     };
 
-    QCOMPARE(get(), QString());  // unset reads empty
+    QCOMPARE(get(), QString()); // unset reads empty
     set(value);
     QCOMPARE(get(), value);
     QVERIFY(QFile::exists(m_state.path() + QStringLiteral("/state/") + file));
@@ -133,8 +137,7 @@ void TestStandinCore::filesAreOwnerOnlyAndWrittenBeforeTheReply()
     // The reply came, so the file holds the write.
     const QString path = m_state.path() + QStringLiteral("/state/options.json");
     QCOMPARE(fileObject(path).value(QStringLiteral("relay-server")).toString(), QStringLiteral("relay.example:21117"));
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     const QFileDevice::Permissions file = QFileInfo(path).permissions();
     QVERIFY(file.testFlag(QFileDevice::ReadOwner) && file.testFlag(QFileDevice::WriteOwner));
     QVERIFY(!(file & others));
@@ -180,7 +183,7 @@ void TestStandinCore::concurrentProcessesLoseNoWrite()
     QCOMPARE(a.exitCode(), 0);
     QCOMPARE(b.exitCode(), 0);
 
-    for (const char *prefix : {"a-", "b-", "c-"}) {
+    for (const char* prefix : {"a-", "b-", "c-"}) {
         for (int i = 0; i < count; ++i) {
             const QString key = QLatin1String(prefix) + QString::number(i);
             QCOMPARE(testing::await(m_impl->mainGetOption(key)), QString::number(i));
@@ -190,7 +193,7 @@ void TestStandinCore::concurrentProcessesLoseNoWrite()
 
 void TestStandinCore::deviceIdentityAndPasswords()
 {
-    BriskoImpl &b = *m_impl;
+    BriskoImpl& b = *m_impl;
     const QString id = testing::await(b.mainGetMyId());
     QCOMPARE(id.size(), 9);
     QVERIFY(id.toLongLong() >= 100000000);
@@ -222,7 +225,7 @@ void TestStandinCore::deviceIdentityAndPasswords()
 
 void TestStandinCore::recentPeersAndTheirEvent()
 {
-    BriskoImpl &b = *m_impl;
+    BriskoImpl& b = *m_impl;
     StandinCore::instance().reset();
     QStringList events;
     BriskoStream<QString> stream = b.startGlobalEventStream(QStringLiteral("main"));
@@ -233,8 +236,7 @@ void TestStandinCore::recentPeersAndTheirEvent()
     QCOMPARE(testing::await(b.mainGetLastRemoteId()), QStringLiteral("222222222"));
     testing::await(b.mainSetPeerAlias(QStringLiteral("111111111"), QStringLiteral("办公室")));
 
-    const QJsonArray peers =
-        QJsonDocument::fromJson(b.mainLoadRecentPeersSync().toUtf8()).object().value(QStringLiteral("peers")).toArray();
+    const QJsonArray peers = QJsonDocument::fromJson(b.mainLoadRecentPeersSync().toUtf8()).object().value(QStringLiteral("peers")).toArray();
     QCOMPARE(peers.size(), 2);
     QCOMPARE(peers.at(0).toObject().value(QStringLiteral("id")).toString(), QStringLiteral("222222222"));
     QCOMPARE(peers.at(1).toObject().value(QStringLiteral("alias")).toString(), QStringLiteral("办公室"));
@@ -255,7 +257,7 @@ void TestStandinCore::recentPeersAndTheirEvent()
 
 void TestStandinCore::sessionCloseEndsItsStream()
 {
-    BriskoImpl &b = *m_impl;
+    BriskoImpl& b = *m_impl;
     const QUuid session = QUuid::createUuid();
     b.sessionAddSync(session, QStringLiteral("333333333"), false, false, false, {}, false, {});
     QStringList items;
@@ -265,14 +267,14 @@ void TestStandinCore::sessionCloseEndsItsStream()
     QCOMPARE(StandinCore::instance().injectSessionEvent(session.toString(QUuid::WithoutBraces), "{\"name\":\"msgbox\"}"), 1);
     testing::await(b.sessionClose(session));
     drainCore();
-    QCOMPARE(items, QStringList{"EventToUI.event(field0: {\"name\":\"msgbox\"})"});
+    QCOMPARE(items, QStringList {"EventToUI.event(field0: {\"name\":\"msgbox\"})"});
     QVERIFY(done);
     QCOMPARE(StandinCore::instance().injectSessionEvent(session.toString(QUuid::WithoutBraces), "{}"), -1);
 }
 
 void TestStandinCore::newerFrameWaitsUntilTheCurrentOneIsConsumed()
 {
-    BriskoImpl &b = *m_impl;
+    BriskoImpl& b = *m_impl;
     const QUuid session = QUuid::createUuid();
     const QString key = session.toString(QUuid::WithoutBraces);
     b.sessionAddSync(session, QStringLiteral("444444444"), false, false, false, {}, false, {});

@@ -111,7 +111,8 @@ private slots:
         auto task = m.show([&](auto, OverlayDialogManager::Close c, QWidget*) {
             close = c;
             return label("q");
-        }, {false, false, "ask"});
+        },
+                           {false, false, "ask"});
         QVERIFY(m.existing("ask"));
         QTimer::singleShot(0, [&] { close(QVariant(42)); close(QVariant(7)); });
         QCOMPARE(testing::await(std::move(task)).toInt(), 42); // a second completion is ignored
@@ -126,7 +127,8 @@ private slots:
         auto old = m.open([&](auto, OverlayDialogManager::Close c, QWidget*) {
             closeOld = c;
             return label("old");
-        }, {false, false, "t"});
+        },
+                          {false, false, "t"});
         auto replacement = m.open(plain("new"), {false, false, "t"});
         // The first dialog is closed, not left on screen out of reach.
         QVERIFY(old->isCompleted());
@@ -236,7 +238,7 @@ private slots:
         OverlayDialogManager m;
         auto d = msgBox("s1", "connecting", "Connecting...", "Connecting to peer", "", m);
         QVERIFY(m.existing("s1-connecting-Connecting...-Connecting to peer-"));
-        QCOMPARE(texts(buttonsOf(d->entry())), QStringList{"Cancel"});
+        QCOMPARE(texts(buttonsOf(d->entry())), QStringList {"Cancel"});
         auto* dlg = d->entry()->findChild<CustomAlertDialog*>();
         QTRY_VERIFY(dlg->hasFocus() || dlg->isAncestorOf(QApplication::focusWidget()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -267,7 +269,7 @@ private slots:
         auto d = msgBox("s1", type, "Error", "Failed to connect: timeout", "", m);
         QVERIFY(other->isCompleted()); // a message box replaces every open dialog
         const auto bs = buttonsOf(d->entry());
-        QCOMPARE(texts(bs), QStringList{"OK"});
+        QCOMPARE(texts(bs), QStringList {"OK"});
         bs.first()->click();
         QVERIFY(d->isCompleted());
         QCOMPARE(port->closed.size(), closes);
@@ -284,7 +286,7 @@ private slots:
         QVERIFY(!d->isCompleted()); // the box stays open
         d = msgBox("s", "info", "Info", "t", "https://example.com/help", m);
         buttonsOf(d->entry()).first()->click();
-        QCOMPARE(port->opened, QList<QUrl>{QUrl("https://example.com/help")});
+        QCOMPARE(port->opened, QList<QUrl> {QUrl("https://example.com/help")});
         QVERIFY(!d->isCompleted());
     }
 
@@ -303,11 +305,16 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("met"); // digit, lowercase, length>=6 as 0/1
-        QTest::newRow("empty") << "" << "000";
-        QTest::newRow("digits only") << "123456" << "101";
-        QTest::newRow("upper and digit") << "ABC1" << "100";
-        QTest::newRow("all") << "abc123" << "111";
-        QTest::newRow("non-latin letters") << "äöüßéè" << "001";
+        QTest::newRow("empty") << ""
+                               << "000";
+        QTest::newRow("digits only") << "123456"
+                                     << "101";
+        QTest::newRow("upper and digit") << "ABC1"
+                                         << "100";
+        QTest::newRow("all") << "abc123"
+                             << "111";
+        QTest::newRow("non-latin letters") << "äöüßéè"
+                                           << "001";
     }
 
     void passwordRules()
@@ -332,7 +339,7 @@ private slots:
         auto bs = buttonsOf(d->entry());
         QCOMPARE(texts(bs), QStringList({"Reconnect", "OK"}));
         bs.first()->click();
-        QCOMPARE(calls, QStringList{"s9 0"});
+        QCOMPARE(calls, QStringList {"s9 0"});
         QVERIFY(!d->isCompleted()); // reconnect closes nothing itself
     }
 };

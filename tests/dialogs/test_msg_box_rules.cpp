@@ -10,11 +10,21 @@ QString names(const QList<MsgBoxButton>& bs)
     QStringList out;
     for (auto b : bs) {
         switch (b) {
-        case MsgBoxButton::JumpLink: out << "JumpLink"; break;
-        case MsgBoxButton::Reconnect: out << "Reconnect"; break;
-        case MsgBoxButton::Close: out << "Close"; break;
-        case MsgBoxButton::Cancel: out << "Cancel"; break;
-        case MsgBoxButton::OK: out << "OK"; break;
+        case MsgBoxButton::JumpLink:
+            out << "JumpLink";
+            break;
+        case MsgBoxButton::Reconnect:
+            out << "Reconnect";
+            break;
+        case MsgBoxButton::Close:
+            out << "Close";
+            break;
+        case MsgBoxButton::Cancel:
+            out << "Cancel";
+            break;
+        case MsgBoxButton::OK:
+            out << "OK";
+            break;
         }
     }
     return out.join(',');
@@ -36,17 +46,39 @@ private slots:
         QTest::addColumn<bool>("escapeCancels");
 
         const std::optional<bool> unset;
-        QTest::newRow("connecting") << "connecting" << "Connecting..." << "" << unset << false << "Cancel" << false << true;
-        QTest::newRow("success") << "success" << "Successful" << "" << unset << false << "Cancel" << false << true;
-        QTest::newRow("error") << "error" << "Error" << "" << unset << false << "OK" << true << false;
-        QTest::newRow("error with hasCancel") << "error" << "Error" << "" << std::optional<bool>(true) << false << "Cancel,OK" << true << true;
-        QTest::newRow("input-password") << "input-password" << "Password" << "" << unset << false << "Cancel,OK" << true << true;
-        QTest::newRow("nook nocancel hasclose") << "nook-nocancel-hasclose" << "T" << "" << unset << false << "Close" << false << false;
-        QTest::newRow("restarting") << "restarting" << "Restarting" << "" << unset << false << "OK" << true << false;
-        QTest::newRow("hasCancel false") << "info" << "Info" << "" << std::optional<bool>(false) << false << "OK" << true << false;
-        QTest::newRow("reconnect on connection error") << "error" << "Connection Error" << "" << unset << true << "Reconnect,OK" << true << false;
-        QTest::newRow("reconnect needs that title") << "error" << "Error" << "" << unset << true << "OK" << true << false;
-        QTest::newRow("all five") << "hasclose" << "Connection Error" << "https://x.example/help" << unset << true
+        QTest::newRow("connecting") << "connecting"
+                                    << "Connecting..."
+                                    << "" << unset << false << "Cancel" << false << true;
+        QTest::newRow("success") << "success"
+                                 << "Successful"
+                                 << "" << unset << false << "Cancel" << false << true;
+        QTest::newRow("error") << "error"
+                               << "Error"
+                               << "" << unset << false << "OK" << true << false;
+        QTest::newRow("error with hasCancel") << "error"
+                                              << "Error"
+                                              << "" << std::optional<bool>(true) << false << "Cancel,OK" << true << true;
+        QTest::newRow("input-password") << "input-password"
+                                        << "Password"
+                                        << "" << unset << false << "Cancel,OK" << true << true;
+        QTest::newRow("nook nocancel hasclose") << "nook-nocancel-hasclose"
+                                                << "T"
+                                                << "" << unset << false << "Close" << false << false;
+        QTest::newRow("restarting") << "restarting"
+                                    << "Restarting"
+                                    << "" << unset << false << "OK" << true << false;
+        QTest::newRow("hasCancel false") << "info"
+                                         << "Info"
+                                         << "" << std::optional<bool>(false) << false << "OK" << true << false;
+        QTest::newRow("reconnect on connection error") << "error"
+                                                       << "Connection Error"
+                                                       << "" << unset << true << "Reconnect,OK" << true << false;
+        QTest::newRow("reconnect needs that title") << "error"
+                                                    << "Error"
+                                                    << "" << unset << true << "OK" << true << false;
+        QTest::newRow("all five") << "hasclose"
+                                  << "Connection Error"
+                                  << "https://x.example/help" << unset << true
                                   << "JumpLink,Reconnect,Close,Cancel,OK" << true << true;
     }
 
@@ -70,14 +102,22 @@ private slots:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("icon");
-        QTest::newRow("success") << "success" << "assets/alert_v.png";
-        QTest::newRow("error-success") << "error-success" << "assets/alert_v.png";
-        QTest::newRow("error") << "custom-error" << "assets/alert_x.png";
-        QTest::newRow("re-input") << "re-input-password" << "assets/alert_x.png";
-        QTest::newRow("wait-uac") << "wait-uac" << "assets/alert_icon.png";
-        QTest::newRow("info") << "info" << "assets/alert_icon.png";
-        QTest::newRow("none") << "input-password" << "";
-        QTest::newRow("info-like") << "information" << "";
+        QTest::newRow("success") << "success"
+                                 << "assets/alert_v.png";
+        QTest::newRow("error-success") << "error-success"
+                                       << "assets/alert_v.png";
+        QTest::newRow("error") << "custom-error"
+                               << "assets/alert_x.png";
+        QTest::newRow("re-input") << "re-input-password"
+                                  << "assets/alert_x.png";
+        QTest::newRow("wait-uac") << "wait-uac"
+                                  << "assets/alert_icon.png";
+        QTest::newRow("info") << "info"
+                              << "assets/alert_icon.png";
+        QTest::newRow("none") << "input-password"
+                              << "";
+        QTest::newRow("info-like") << "information"
+                                   << "";
     }
 
     void icons()
@@ -91,11 +131,16 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("failed pieces") << "Failed to connect: timeout: x" << "[Failed to connect]: [timeout]: [x]";
-        QTest::newRow("tip key and rest") << "wait_accept_uac_tip please wait" << "[wait_accept_uac_tip] [please wait]";
-        QTest::newRow("tip alone") << "a_tip" << "[a_tip]";
-        QTest::newRow("plain") << "Connection reset" << "[Connection reset]";
-        QTest::newRow("failed without colon") << "Failed" << "[Failed]";
+        QTest::newRow("failed pieces") << "Failed to connect: timeout: x"
+                                       << "[Failed to connect]: [timeout]: [x]";
+        QTest::newRow("tip key and rest") << "wait_accept_uac_tip please wait"
+                                          << "[wait_accept_uac_tip] [please wait]";
+        QTest::newRow("tip alone") << "a_tip"
+                                   << "[a_tip]";
+        QTest::newRow("plain") << "Connection reset"
+                               << "[Connection reset]";
+        QTest::newRow("failed without colon") << "Failed"
+                                              << "[Failed]";
     }
 
     void translateText()

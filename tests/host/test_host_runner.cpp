@@ -1,13 +1,13 @@
 // The host runner and the UI module over real processes and the stand-in core.
 #include "await_task.h"
-#include "wait_until.h"
 #include "desktop_multi_window.h"
+#include "instance_context.h"
 #include "kit_error.h"
 #include "kit_host.h"
 #include "kit_native.h"
-#include "instance_context.h"
 #include "my_theme.h"
 #include "platform_ffi.h"
+#include "wait_until.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -22,7 +22,6 @@
 namespace {
 
 const QString kVantiro = QStringLiteral(VANTIRO_PATH);
-
 
 } // namespace
 
@@ -46,11 +45,11 @@ private slots:
     void sessionWindowWithoutViewEnds_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("bad window id") << QStringList{"multi_window", "abc", "{\"type\":1}"};
-        QTest::newRow("bad json") << QStringList{"multi_window", "3", "{\"type\":1,"};
-        QTest::newRow("empty json") << QStringList{"multi_window", "3", ""};
-        QTest::newRow("type 0") << QStringList{"multi_window", "3", "{\"type\":0}"};
-        QTest::newRow("password hidden") << QStringList{"multi_window", "x", "--password", "s3cr3t-pw"};
+        QTest::newRow("bad window id") << QStringList {"multi_window", "abc", "{\"type\":1}"};
+        QTest::newRow("bad json") << QStringList {"multi_window", "3", "{\"type\":1,"};
+        QTest::newRow("empty json") << QStringList {"multi_window", "3", ""};
+        QTest::newRow("type 0") << QStringList {"multi_window", "3", "{\"type\":0}"};
+        QTest::newRow("password hidden") << QStringList {"multi_window", "x", "--password", "s3cr3t-pw"};
     }
 
     void sessionWindowWithoutViewEnds()
@@ -70,9 +69,9 @@ private slots:
     void instanceWithoutCoreEndsWithCodeOne_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("main") << QStringList{};
-        QTest::newRow("connection manager") << QStringList{"--cm"};
-        QTest::newRow("installer") << QStringList{"--install"};
+        QTest::newRow("main") << QStringList {};
+        QTest::newRow("connection manager") << QStringList {"--cm"};
+        QTest::newRow("installer") << QStringList {"--install"};
     }
 
     void instanceWithoutCoreEndsWithCodeOne()

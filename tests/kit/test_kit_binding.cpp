@@ -13,10 +13,9 @@ private slots:
     void placementBeforeAttachIsAppliedOnAttach()
     {
         KitWindowBinding binding;
-        binding.apply(QStringLiteral("setTitle"), QVariantMap{{QStringLiteral("title"), QStringLiteral("t")}});
+        binding.apply(QStringLiteral("setTitle"), QVariantMap {{QStringLiteral("title"), QStringLiteral("t")}});
         binding.apply(QStringLiteral("setFrame"),
-                      QVariantMap{{QStringLiteral("left"), 10.0}, {QStringLiteral("top"), 20.0},
-                                  {QStringLiteral("width"), 640.0}, {QStringLiteral("height"), 400.0}});
+                      QVariantMap {{QStringLiteral("left"), 10.0}, {QStringLiteral("top"), 20.0}, {QStringLiteral("width"), 640.0}, {QStringLiteral("height"), 400.0}});
         QWidget w;
         binding.attach(&w);
         QCOMPARE(w.windowTitle(), QStringLiteral("t"));
@@ -28,8 +27,7 @@ private slots:
     {
         KitWindowBinding binding;
         binding.apply(QStringLiteral("setFrame"),
-                      QVariantMap{{QStringLiteral("left"), 0.0}, {QStringLiteral("top"), 0.0},
-                                  {QStringLiteral("width"), 300.0}, {QStringLiteral("height"), 200.0}});
+                      QVariantMap {{QStringLiteral("left"), 0.0}, {QStringLiteral("top"), 0.0}, {QStringLiteral("width"), 300.0}, {QStringLiteral("height"), 200.0}});
         binding.apply(QStringLiteral("center"), QVariant());
         QWidget w;
         binding.attach(&w);

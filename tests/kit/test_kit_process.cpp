@@ -1,11 +1,11 @@
 // The kit's native side over real processes: this test is the hosting
 // (main) instance; its windows are processes of the kit_peer program.
+#include "await_task.h"
 #include "desktop_multi_window.h"
 #include "kit_codec.h"
 #include "kit_error.h"
 #include "kit_host.h"
 #include "kit_native.h"
-#include "await_task.h"
 #include "wait_until.h"
 
 #include <QElapsedTimer>
@@ -31,7 +31,6 @@ bool processAlive(qint64 pid)
     const int close = stat.lastIndexOf(')');
     return close > 0 && stat.mid(close + 2, 1) != "Z";
 }
-
 
 QCoro::Task<QVariant> mainHandler(MethodCall call, int from)
 {
@@ -81,16 +80,14 @@ private slots:
     {
         const int id = openWindow(QStringLiteral("{\"type\":1}"));
         QVERIFY(id > 0);
-        const QVariantMap echo =
-            testing::await(DesktopMultiWindow::invokeMethod(id, QStringLiteral("echo"), QVariantMap{{"k", 7}})).toMap();
+        const QVariantMap echo = testing::await(DesktopMultiWindow::invokeMethod(id, QStringLiteral("echo"), QVariantMap {{"k", 7}})).toMap();
         QCOMPARE(echo.value("from").toInt(), 0);
         QCOMPARE(echo.value("me").toInt(), id);
         QCOMPARE(echo.value("args").toMap().value("k").toInt(), 7);
 
         // The child calls the main window while answering: the main window
         // sees the child's own id as the caller.
-        const QVariantMap back =
-            testing::await(DesktopMultiWindow::invokeMethod(id, QStringLiteral("callMain"), QStringLiteral("hi"))).toMap();
+        const QVariantMap back = testing::await(DesktopMultiWindow::invokeMethod(id, QStringLiteral("callMain"), QStringLiteral("hi"))).toMap();
         QCOMPARE(back.value("method").toString(), QStringLiteral("fromChild"));
         QCOMPARE(back.value("from").toInt(), id);
         QCOMPARE(back.value("got").toString(), QStringLiteral("hi"));
@@ -233,8 +230,7 @@ private slots:
             }
         };
         auto watching = watch(DesktopMultiWindow::invokeMethod(id, QStringLiteral("answerLater")), &outcome);
-        auto watchingQueued =
-            watch(DesktopMultiWindow::invokeMethod(stalled->windowId(), QStringLiteral("echo")), &queuedOutcome);
+        auto watchingQueued = watch(DesktopMultiWindow::invokeMethod(stalled->windowId(), QStringLiteral("echo")), &queuedOutcome);
         host()->shutdownChildren();
         QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value() && queuedOutcome.has_value(), 5000);
         QCOMPARE(*outcome, QStringLiteral("WINDOW_GONE"));

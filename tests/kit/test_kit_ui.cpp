@@ -25,7 +25,7 @@ public:
 
     QCoro::Task<QVariant> invoke(QString channel, QString method, QVariant arguments) override
     {
-        const Sent s{channel, method, arguments};
+        const Sent s {channel, method, arguments};
         sent.push_back(s);
         co_return answer(s);
     }
@@ -39,12 +39,13 @@ public:
 
 QVariantMap eventCall(const QString& name)
 {
-    return {{QStringLiteral("arguments"), QVariantMap{{QStringLiteral("eventName"), name}}}};
+    return {{QStringLiteral("arguments"), QVariantMap {{QStringLiteral("eventName"), name}}}};
 }
 
 class RecordingListener : public MultiWindowListener {
 public:
-    explicit RecordingListener(QString name, QStringList* log) : name_(std::move(name)), log_(log) {}
+    explicit RecordingListener(QString name, QStringList* log) :
+        name_(std::move(name)), log_(log) { }
     std::function<void()> onAny;
     void onWindowEvent(const QString& e) override
     {
@@ -83,9 +84,9 @@ private slots:
     {
         QTest::addColumn<QVariant>("answer");
         QTest::addColumn<QList<int>>("ids");
-        QTest::newRow("with 0") << QVariant(QVariantList{0, 3, 5}) << QList<int>{3, 5};
-        QTest::newRow("nothing") << QVariant() << QList<int>{};
-        QTest::newRow("texts") << QVariant(QVariantList{"7", 0.0}) << QList<int>{7};
+        QTest::newRow("with 0") << QVariant(QVariantList {0, 3, 5}) << QList<int> {3, 5};
+        QTest::newRow("nothing") << QVariant() << QList<int> {};
+        QTest::newRow("texts") << QVariant(QVariantList {"7", 0.0}) << QList<int> {7};
     }
 
     void subWindowIdsLeaveOutTheMainWindow()
@@ -100,7 +101,7 @@ private slots:
     void subWindowIdsNeverFail()
     {
         channel_.answer = [](const Sent&) -> QVariant { throw KitError(KitError::kNoService, "down"); };
-        QCOMPARE(testing::await(DesktopMultiWindow::getAllSubWindowIds()), QList<int>{});
+        QCOMPARE(testing::await(DesktopMultiWindow::getAllSubWindowIds()), QList<int> {});
     }
 
     void createWindowNeedsAnId()
@@ -129,12 +130,18 @@ private slots:
         QTest::addColumn<SubWindowResizeEdge>("edge");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("sides"); // top bottom right left
-        QTest::newRow("topLeft") << SubWindowResizeEdge::topLeft << "topLeft" << "1001";
-        QTest::newRow("bottomRight") << SubWindowResizeEdge::bottomRight << "bottomRight" << "0110";
-        QTest::newRow("top") << SubWindowResizeEdge::top << "top" << "1000";
-        QTest::newRow("left") << SubWindowResizeEdge::left << "left" << "0001";
-        QTest::newRow("topRight") << SubWindowResizeEdge::topRight << "topRight" << "1010";
-        QTest::newRow("bottomLeft") << SubWindowResizeEdge::bottomLeft << "bottomLeft" << "0101";
+        QTest::newRow("topLeft") << SubWindowResizeEdge::topLeft << "topLeft"
+                                 << "1001";
+        QTest::newRow("bottomRight") << SubWindowResizeEdge::bottomRight << "bottomRight"
+                                     << "0110";
+        QTest::newRow("top") << SubWindowResizeEdge::top << "top"
+                             << "1000";
+        QTest::newRow("left") << SubWindowResizeEdge::left << "left"
+                              << "0001";
+        QTest::newRow("topRight") << SubWindowResizeEdge::topRight << "topRight"
+                                  << "1010";
+        QTest::newRow("bottomLeft") << SubWindowResizeEdge::bottomLeft << "bottomLeft"
+                                    << "0101";
     }
 
     void resizingNamesItsSides()
@@ -157,7 +164,7 @@ private slots:
     {
         channel_.answer = [](const Sent& s) -> QVariant {
             if (s.method == QLatin1String("getFrame"))
-                return QVariantMap{{"x", 10.0}, {"y", 20.0}, {"width", 300.0}, {"height", 200.0}};
+                return QVariantMap {{"x", 10.0}, {"y", 20.0}, {"width", 300.0}, {"height", 200.0}};
             return {};
         };
         auto w = WindowController::fromWindowId(7);
@@ -166,7 +173,7 @@ private slots:
         QCOMPARE(frame.bottomRight(), QPointF(310, 220));
         testing::await(w->setFrame(frame));
         const QVariantMap m = channel_.sent.value(1).arguments.toMap();
-        QCOMPARE(m, (QVariantMap{{"windowId", 7}, {"left", 10.0}, {"top", 20.0}, {"width", 300.0}, {"height", 200.0}}));
+        QCOMPARE(m, (QVariantMap {{"windowId", 7}, {"left", 10.0}, {"top", 20.0}, {"width", 300.0}, {"height", 200.0}}));
     }
 
     void controlCallsCarryTheWindowId()
@@ -177,8 +184,8 @@ private slots:
         testing::await(w->setTitle("x"));
         QCOMPARE(channel_.sent.value(0).arguments, QVariant(9));
         QCOMPARE(channel_.sent.value(1).arguments.toMap(),
-                 (QVariantMap{{"setPreventClose", true}, {"windowId", 9}}));
-        QCOMPARE(channel_.sent.value(2).arguments.toMap(), (QVariantMap{{"windowId", 9}, {"title", "x"}}));
+                 (QVariantMap {{"setPreventClose", true}, {"windowId", 9}}));
+        QCOMPARE(channel_.sent.value(2).arguments.toMap(), (QVariantMap {{"windowId", 9}, {"title", "x"}}));
         // A missing answer reads as not maximised.
         QVERIFY(!testing::await(w->isMaximized()));
     }
@@ -192,7 +199,7 @@ private slots:
             args = call.arguments;
             co_return QVariant(call.method + "!");
         });
-        const QVariant r = channel_.deliver("get_remote_list", QVariantMap{{"fromWindowId", 4}, {"arguments", "a"}});
+        const QVariant r = channel_.deliver("get_remote_list", QVariantMap {{"fromWindowId", 4}, {"arguments", "a"}});
         QCOMPARE(r.toString(), QStringLiteral("get_remote_list!"));
         QCOMPARE(from, 4);
         QCOMPARE(args.toString(), QStringLiteral("a"));
@@ -208,9 +215,7 @@ private slots:
         channel_.deliver("onEvent", eventCall("close"));
         channel_.deliver("onEvent", eventCall("enter-full-screen"));
         channel_.deliver("onEvent", eventCall("docked"));
-        QCOMPARE(log, (QStringList{"a:event:close", "a:close", "b:event:close", "b:close", "a:event:enter-full-screen",
-                                   "a:enter-full-screen", "b:event:enter-full-screen", "b:enter-full-screen",
-                                   "a:event:docked", "b:event:docked"}));
+        QCOMPARE(log, (QStringList {"a:event:close", "a:close", "b:event:close", "b:close", "a:event:enter-full-screen", "a:enter-full-screen", "b:event:enter-full-screen", "b:enter-full-screen", "a:event:docked", "b:event:docked"}));
         DesktopMultiWindow::removeListener(&a);
         DesktopMultiWindow::removeListener(&b);
     }
@@ -225,7 +230,7 @@ private slots:
         DesktopMultiWindow::addListener(&b);
         DesktopMultiWindow::addListener(&c);
         channel_.deliver("onEvent", eventCall("focus"));
-        QCOMPARE(log, (QStringList{"a:event:focus", "a:focus"}));
+        QCOMPARE(log, (QStringList {"a:event:focus", "a:focus"}));
         DesktopMultiWindow::removeListener(&a);
         DesktopMultiWindow::removeListener(&c);
     }

@@ -53,7 +53,7 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<bool>("handled");
         QTest::addColumn<QString>("request"); // what reaches the manager; empty: nothing
-        QTest::addColumn<QString>("debug");   // a debug line that must appear; empty: none required
+        QTest::addColumn<QString>("debug"); // a debug line that must appear; empty: none required
 
         const QString rd = "remoteDesktop %1 relay=null password=null switch=null";
         QTest::newRow("connect path") << "brisko://connect/123456789" << true << rd.arg("123456789") << "";
@@ -64,27 +64,41 @@ private slots:
         QTest::newRow("play link") << "brisko://play/987654321" << true << rd.arg("987654321") << "";
         QTest::newRow("play args") << "--play 987654321" << true << rd.arg("987654321") << "";
         QTest::newRow("rdp with relay")
-            << "brisko://rdp/123456789?relay" << true << "portForward 123456789 rdp=1 relay=true password=null" << "";
+            << "brisko://rdp/123456789?relay" << true << "portForward 123456789 rdp=1 relay=true password=null"
+            << "";
         QTest::newRow("port forward") << "brisko://port-forward/55" << true
-                                      << "portForward 55 rdp=0 relay=null password=null" << "";
+                                      << "portForward 55 rdp=0 relay=null password=null"
+                                      << "";
         QTest::newRow("file transfer") << "brisko://file-transfer/77?password=pw1" << true
-                                       << "fileTransfer 77 relay=null password=pw1" << "";
+                                       << "fileTransfer 77 relay=null password=pw1"
+                                       << "";
         QTest::newRow("password and switch")
             << "brisko://connect/1234?password=s%26cret&switch_uuid=abc" << true
-            << "remoteDesktop 1234 relay=null password=s&cret switch=abc" << "";
-        QTest::newRow("bare scheme") << "brisko://" << true << "windowOnTop" << "";
-        QTest::newRow("bare scheme, one slash") << "brisko:///" << true << "windowOnTop" << "";
-        QTest::newRow("no arguments") << "" << true << "windowOnTop" << "";
-        QTest::newRow("connect without id") << "brisko://connect/" << false << "" << "";
-        QTest::newRow("two-letter authority") << "brisko://ab" << false << "" << "";
+            << "remoteDesktop 1234 relay=null password=s&cret switch=abc"
+            << "";
+        QTest::newRow("bare scheme") << "brisko://" << true << "windowOnTop"
+                                     << "";
+        QTest::newRow("bare scheme, one slash") << "brisko:///" << true << "windowOnTop"
+                                                << "";
+        QTest::newRow("no arguments") << "" << true << "windowOnTop"
+                                      << "";
+        QTest::newRow("connect without id") << "brisko://connect/" << false << ""
+                                            << "";
+        QTest::newRow("two-letter authority") << "brisko://ab" << false << ""
+                                              << "";
         QTest::newRow("three-letter authority") << "brisko://abc" << true << rd.arg("abc") << "";
-        QTest::newRow("id with two-character path") << "brisko://123456789/x" << false << "" << "";
+        QTest::newRow("id with two-character path") << "brisko://123456789/x" << false << ""
+                                                    << "";
         QTest::newRow("password first") << "--password pw --connect 42" << true
-                                        << "remoteDesktop 42 relay=null password=pw switch=null" << "";
+                                        << "remoteDesktop 42 relay=null password=pw switch=null"
+                                        << "";
         QTest::newRow("last id wins") << "--connect 1 --connect 2" << true << rd.arg("2") << "";
-        QTest::newRow("relay alone") << "--relay" << false << "" << "";
-        QTest::newRow("not a link") << "--something else" << false << "" << "";
-        QTest::newRow("option without value") << "--connect" << false << "" << "Refused link: --connect has no value";
+        QTest::newRow("relay alone") << "--relay" << false << ""
+                                     << "";
+        QTest::newRow("not a link") << "--something else" << false << ""
+                                    << "";
+        QTest::newRow("option without value") << "--connect" << false << ""
+                                              << "Refused link: --connect has no value";
         QTest::newRow("password without value") << "--connect 5 --password" << false << ""
                                                 << "Refused link: --password has no value";
         QTest::newRow("id like an option") << "--connect --relay" << false << ""
@@ -92,11 +106,13 @@ private slots:
         QTest::newRow("link id like an option") << "brisko://connect/-x" << false << ""
                                                 << "Refused link: the peer id starts with \"-\"";
         QTest::newRow("control characters") << "brisko://connect/12%0A34" << false << ""
-                                             << "Refused link: the peer id holds control characters";
+                                            << "Refused link: the peer id holds control characters";
         QTest::newRow("too long") << "brisko://connect/" + QString(300, '7') << false << ""
                                   << "Refused link: the peer id is too long (300 characters)";
-        QTest::newRow("other scheme as args") << "https://connect/1" << false << "" << "";
-        QTest::newRow("unparsable link") << "brisko://connect/1 2?x=%zz" << false << "" << "";
+        QTest::newRow("other scheme as args") << "https://connect/1" << false << ""
+                                              << "";
+        QTest::newRow("unparsable link") << "brisko://connect/1 2?x=%zz" << false << ""
+                                         << "";
     }
 
     void links()
@@ -109,9 +125,9 @@ private slots:
         auto target = std::make_shared<RecordingTarget>();
         UriLinkInput in;
         if (input.startsWith("brisko:") || input.startsWith("https:"))
-            in.cmdArgs = QStringList{input};
+            in.cmdArgs = QStringList {input};
         else
-            in.cmdArgs = input.isEmpty() ? QStringList{} : input.split(' ');
+            in.cmdArgs = input.isEmpty() ? QStringList {} : input.split(' ');
 
         debugLines.clear();
         auto prev = qInstallMessageHandler(capture);
@@ -121,7 +137,7 @@ private slots:
         qInstallMessageHandler(prev);
 
         QCOMPARE(result, handled);
-        QCOMPARE(target->calls, request.isEmpty() ? QStringList{} : QStringList{request});
+        QCOMPARE(target->calls, request.isEmpty() ? QStringList {} : QStringList {request});
         if (!debug.isEmpty())
             QVERIFY2(debugLines.contains(debug), qPrintable(debugLines.join(" | ")));
         // A link's own text never lands in the log when it is refused.
@@ -143,7 +159,7 @@ private slots:
     void requestRunsLater()
     {
         auto target = std::make_shared<RecordingTarget>();
-        QVERIFY(handleUriLinkWith(target, {QStringList{"--connect", "9"}, std::nullopt, std::nullopt}));
+        QVERIFY(handleUriLinkWith(target, {QStringList {"--connect", "9"}, std::nullopt, std::nullopt}));
         QVERIFY(target->calls.isEmpty()); // answered at once, sent on the next turn
         QTRY_COMPARE(target->calls.size(), 1);
     }
@@ -152,17 +168,17 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("argument") << QStringList{"--connect", "1", "--password", "hunter2"}
+        QTest::newRow("argument") << QStringList {"--connect", "1", "--password", "hunter2"}
                                   << "--connect 1 --password";
-        QTest::newRow("link") << QStringList{"brisko://connect/1?password=hunter2&relay"}
+        QTest::newRow("link") << QStringList {"brisko://connect/1?password=hunter2&relay"}
                               << "brisko://connect/1?password=&relay";
-        QTest::newRow("encoded link") << QStringList{"brisko://connect/1?password=hun%74er2"}
+        QTest::newRow("encoded link") << QStringList {"brisko://connect/1?password=hun%74er2"}
                                       << "brisko://connect/1?password=";
-        QTest::newRow("broken link") << QStringList{"brisko://c onnect/1?a=1&password=hunter2#x"}
+        QTest::newRow("broken link") << QStringList {"brisko://c onnect/1?a=1&password=hunter2#x"}
                                      << "brisko://c onnect/1?a=1&password=#x";
-        QTest::newRow("encoded key") << QStringList{"brisko://connect/1?p%61ssword=hunter2"}
+        QTest::newRow("encoded key") << QStringList {"brisko://connect/1?p%61ssword=hunter2"}
                                      << "brisko://connect/1?p%61ssword=";
-        QTest::newRow("trailing option") << QStringList{"--password"} << "--password";
+        QTest::newRow("trailing option") << QStringList {"--password"} << "--password";
     }
 
     void passwordsNeverPrinted()

@@ -24,7 +24,7 @@ private slots:
         QVERIFY(channel.listen(name));
         QList<QStringList> got;
         auto c = QObject::connect(&channel, &LinkInstanceChannel::linkReceived, [&](const QStringList& a) { got << a; });
-        const QStringList args{"brisko://connect/123456789?password=x"};
+        const QStringList args {"brisko://connect/123456789?password=x"};
         // The second start blocks on its socket; the running one answers on
         // its loop.
         auto sent = std::async(std::launch::async, [&] { return LinkInstanceChannel::handOver(args, name, 5000); });
@@ -45,7 +45,7 @@ private slots:
         auto sent = std::async(std::launch::async, [&] { return LinkInstanceChannel::handOver({"--connect", "7"}, name, 5000); });
         QTRY_VERIFY(sent.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready);
         QVERIFY(sent.get());
-        QCOMPARE(channel.takePending(), QList<QStringList>{QStringList({"--connect", "7"})});
+        QCOMPARE(channel.takePending(), QList<QStringList> {QStringList({"--connect", "7"})});
         QVERIFY(channel.takePending().isEmpty());
     }
 

@@ -16,26 +16,45 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("nine digits") << "123456789" << "123 456 789";
-        QTest::newRow("seven digits") << "1234567" << "1 234 567";
-        QTest::newRow("eight digits") << "12345678" << "12 345 678";
-        QTest::newRow("three") << "123" << "123";
-        QTest::newRow("blanks removed") << " 123 4567 89 " << "123 456 789";
+        QTest::newRow("nine digits") << "123456789"
+                                     << "123 456 789";
+        QTest::newRow("seven digits") << "1234567"
+                                      << "1 234 567";
+        QTest::newRow("eight digits") << "12345678"
+                                      << "12 345 678";
+        QTest::newRow("three") << "123"
+                               << "123";
+        QTest::newRow("blanks removed") << " 123 4567 89 "
+                                        << "123 456 789";
         // Not a whole number: the text comes back as it was, blanks included.
-        QTest::newRow("not numeric") << "ab c-12" << "ab c-12";
-        QTest::newRow("letters and digits") << "abc 123" << "abc 123";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("ten digits") << "1234567890" << "1 234 567 890";
-        QTest::newRow("five digits") << "12345" << "12 345";
-        QTest::newRow("blanks inside") << "12 34 56" << "123 456";
-        QTest::newRow("relay slash") << "123456789/r" << "123 456 789/r";
-        QTest::newRow("relay backslash") << "123456789\\r" << "123 456 789\\r";
-        QTest::newRow("relay on short") << "12/r" << "12/r";
-        QTest::newRow("lone r marker") << "/r" << "/r";
-        QTest::newRow("sign counts") << "-12345" << "-12 345";
-        QTest::newRow("beyond 64 bits") << "12345678901234567890" << "12345678901234567890";
-        QTest::newRow("int64 max") << "9223372036854775807" << "9 223 372 036 854 775 807";
-        QTest::newRow("hex") << "0x1f2e3d" << "0x 1f2 e3d";
+        QTest::newRow("not numeric") << "ab c-12"
+                                     << "ab c-12";
+        QTest::newRow("letters and digits") << "abc 123"
+                                            << "abc 123";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("ten digits") << "1234567890"
+                                    << "1 234 567 890";
+        QTest::newRow("five digits") << "12345"
+                                     << "12 345";
+        QTest::newRow("blanks inside") << "12 34 56"
+                                       << "123 456";
+        QTest::newRow("relay slash") << "123456789/r"
+                                     << "123 456 789/r";
+        QTest::newRow("relay backslash") << "123456789\\r"
+                                         << "123 456 789\\r";
+        QTest::newRow("relay on short") << "12/r"
+                                        << "12/r";
+        QTest::newRow("lone r marker") << "/r"
+                                       << "/r";
+        QTest::newRow("sign counts") << "-12345"
+                                     << "-12 345";
+        QTest::newRow("beyond 64 bits") << "12345678901234567890"
+                                        << "12345678901234567890";
+        QTest::newRow("int64 max") << "9223372036854775807"
+                                   << "9 223 372 036 854 775 807";
+        QTest::newRow("hex") << "0x1f2e3d"
+                             << "0x 1f2 e3d";
     }
 
     void idFormat()

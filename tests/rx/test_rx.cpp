@@ -15,7 +15,7 @@ private slots:
         v.set(2);
         v.set(2);
         v.setAndNotify(2);
-        QCOMPARE(seen, (QList<int>{2, 2}));
+        QCOMPARE(seen, (QList<int> {2, 2}));
     }
 
     void listenerRemovedDuringNotifyIsSkipped()

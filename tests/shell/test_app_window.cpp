@@ -8,8 +8,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 Q_DECLARE_METATYPE(ThemeMode)
 
@@ -79,7 +79,7 @@ private slots:
         QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&w), &right);
         QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&w), &other);
         QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&w), &up);
-        QCOMPARE(shifts, (QList<bool>{true, false}));
+        QCOMPARE(shifts, (QList<bool> {true, false}));
     }
 
     void borderFollowsTheTheme_data()

@@ -1,14 +1,14 @@
 // The shell helpers that need no core, as tables.
 #include "formatting.h"
+#include "future_view.h"
 #include "images.h"
+#include "observable.h"
 #include "periodic_timer.h"
 #include "platform_images.h"
+#include "remote_block.h"
 #include "small_views.h"
 #include "toast.h"
 #include "translation_and_options.h"
-#include "future_view.h"
-#include "observable.h"
-#include "remote_block.h"
 #include "unread_badge.h"
 
 #include <QTimer>
@@ -30,19 +30,58 @@ private slots:
         QTest::addColumn<QString>("falseText");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("reads");
-        QTest::newRow("enable- unset") << "enable-confirm-closing-tabs" << "" << "N" << "" << true;
-        QTest::newRow("enable- N") << "enable-confirm-closing-tabs" << "" << "N" << "N" << false;
-        QTest::newRow("enable- Y") << "enable-x" << "" << "N" << "Y" << true;
-        QTest::newRow("allow- unset") << "allow-remote-config-modification" << "Y" << "" << "" << false;
-        QTest::newRow("allow- Y") << "allow-x" << "Y" << "" << "Y" << true;
-        QTest::newRow("allow- N") << "allow-x" << "Y" << "" << "N" << false;
-        QTest::newRow("stop-service N") << "stop-service" << "Y" << "" << "N" << false;
-        QTest::newRow("direct-server Y") << "direct-server" << "Y" << "" << "Y" << true;
-        QTest::newRow("stop-rendezvous-service") << "stop-rendezvous-service" << "Y" << "" << "" << false;
-        QTest::newRow("force-always-relay") << "force-always-relay" << "Y" << "" << "yes" << false;
-        QTest::newRow("other unset") << "show-remote-cursor" << "Y" << "N" << "" << true;
-        QTest::newRow("other N") << "show-remote-cursor" << "Y" << "N" << "N" << false;
-        QTest::newRow("allow inside") << "x-allow-y" << "Y" << "N" << "" << true;
+        QTest::newRow("enable- unset") << "enable-confirm-closing-tabs"
+                                       << ""
+                                       << "N"
+                                       << "" << true;
+        QTest::newRow("enable- N") << "enable-confirm-closing-tabs"
+                                   << ""
+                                   << "N"
+                                   << "N" << false;
+        QTest::newRow("enable- Y") << "enable-x"
+                                   << ""
+                                   << "N"
+                                   << "Y" << true;
+        QTest::newRow("allow- unset") << "allow-remote-config-modification"
+                                      << "Y"
+                                      << ""
+                                      << "" << false;
+        QTest::newRow("allow- Y") << "allow-x"
+                                  << "Y"
+                                  << ""
+                                  << "Y" << true;
+        QTest::newRow("allow- N") << "allow-x"
+                                  << "Y"
+                                  << ""
+                                  << "N" << false;
+        QTest::newRow("stop-service N") << "stop-service"
+                                        << "Y"
+                                        << ""
+                                        << "N" << false;
+        QTest::newRow("direct-server Y") << "direct-server"
+                                         << "Y"
+                                         << ""
+                                         << "Y" << true;
+        QTest::newRow("stop-rendezvous-service") << "stop-rendezvous-service"
+                                                 << "Y"
+                                                 << ""
+                                                 << "" << false;
+        QTest::newRow("force-always-relay") << "force-always-relay"
+                                            << "Y"
+                                            << ""
+                                            << "yes" << false;
+        QTest::newRow("other unset") << "show-remote-cursor"
+                                     << "Y"
+                                     << "N"
+                                     << "" << true;
+        QTest::newRow("other N") << "show-remote-cursor"
+                                 << "Y"
+                                 << "N"
+                                 << "N" << false;
+        QTest::newRow("allow inside") << "x-allow-y"
+                                      << "Y"
+                                      << "N"
+                                      << "" << true;
     }
 
     void optionEncodings()
@@ -123,9 +162,9 @@ private slots:
         QTest::newRow("hashed") << "ab" << none << 0xFFFF9800u;
         // "AB" keeps its case for the hash: 65 + 66 = 131, 131 % 12 = 11: brown.
         QTest::newRow("hash keeps case") << "AB" << none << 0xFF795548u;
-        QTest::newRow("hashed colour in use") << "ab" << QList<quint32>{0xFFFF9800u} << 0xFFF44336u;
-        QTest::newRow("first free") << "ab" << QList<quint32>{0xFFFF9800u, 0xFFF44336u, 0xFF4CAF50u} << 0xFF2196F3u;
-        QTest::newRow("named colour ignores used") << "red" << QList<quint32>{0xFFF44336u} << 0xFFF44336u;
+        QTest::newRow("hashed colour in use") << "ab" << QList<quint32> {0xFFFF9800u} << 0xFFF44336u;
+        QTest::newRow("first free") << "ab" << QList<quint32> {0xFFFF9800u, 0xFFF44336u, 0xFF4CAF50u} << 0xFF2196F3u;
+        QTest::newRow("named colour ignores used") << "red" << QList<quint32> {0xFFF44336u} << 0xFFF44336u;
     }
 
     void colours()
@@ -149,11 +188,16 @@ private slots:
     {
         QTest::addColumn<QString>("platform");
         QTest::addColumn<QString>("asset");
-        QTest::newRow("mac") << "Mac OS" << ":/assets/mac.svg";
-        QTest::newRow("linux") << "Linux" << ":/assets/linux.svg";
-        QTest::newRow("android") << "Android" << ":/assets/android.svg";
-        QTest::newRow("windows") << "Windows" << ":/assets/win.svg";
-        QTest::newRow("ios") << "iOS" << ":/assets/win.svg";
+        QTest::newRow("mac") << "Mac OS"
+                             << ":/assets/mac.svg";
+        QTest::newRow("linux") << "Linux"
+                               << ":/assets/linux.svg";
+        QTest::newRow("android") << "Android"
+                                 << ":/assets/android.svg";
+        QTest::newRow("windows") << "Windows"
+                                 << ":/assets/win.svg";
+        QTest::newRow("ios") << "iOS"
+                             << ":/assets/win.svg";
     }
 
     void platformImages()
@@ -200,7 +244,7 @@ private slots:
         const QStringList l = supportedLocales();
         QCOMPARE(l.size(), 22);
         QCOMPARE(l.first(), QStringLiteral("en-US"));
-        QCOMPARE(l.mid(1, 3), (QStringList{"zh-CN", "zh-TW", "zh-SG"}));
+        QCOMPARE(l.mid(1, 3), (QStringList {"zh-CN", "zh-TW", "zh-SG"}));
         QCOMPARE(l.last(), QStringLiteral("es"));
     }
 
@@ -208,7 +252,7 @@ private slots:
     {
         std::unique_ptr<QWidget> none(unreadMessageCountBuilder(nullptr));
         QVERIFY(none->isHidden());
-        rx::RxInt count{0};
+        rx::RxInt count {0};
         std::unique_ptr<QWidget> badge(unreadMessageCountBuilder(&count, 20, 11));
         QCOMPARE(badge->size(), QSize(20, 20));
         QVERIFY(badge->isHidden());

@@ -1,20 +1,20 @@
 // Helpers and themes that talk to the core, over the stand-in core.
-#include "await_task.h"
 #include "app_window.h"
-#include "toast.h"
-#include "translation_and_options.h"
+#include "await_task.h"
 #include "event_handlers.h"
 #include "instance_context.h"
 #include "my_theme.h"
 #include "platform_ffi.h"
 #include "standin_core.h"
+#include "toast.h"
+#include "translation_and_options.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QPalette>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPalette>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,7 +38,8 @@ namespace {
 // colour in the application palette, until the end of the scope.
 class SystemPalette {
 public:
-    explicit SystemPalette(bool dark) : saved_(QApplication::palette())
+    explicit SystemPalette(bool dark) :
+        saved_(QApplication::palette())
     {
         QPalette p = saved_;
         p.setColor(QPalette::Window, dark ? QColor(30, 30, 30) : QColor(240, 240, 240));
@@ -172,10 +173,10 @@ private slots:
         QTest::addColumn<QVariantMap>("event");
         QTest::addColumn<bool>("applies");
         QTest::addColumn<ThemeMode>("mode");
-        QTest::newRow("light") << QVariantMap{{"name", "theme"}, {"dark", "light"}} << true << ThemeMode::light;
-        QTest::newRow("dark") << QVariantMap{{"name", "theme"}, {"dark", "dark"}} << true << ThemeMode::dark;
-        QTest::newRow("xyz") << QVariantMap{{"name", "theme"}, {"dark", "xyz"}} << true << ThemeMode::system;
-        QTest::newRow("no dark") << QVariantMap{{"name", "theme"}} << false << ThemeMode::system;
+        QTest::newRow("light") << QVariantMap {{"name", "theme"}, {"dark", "light"}} << true << ThemeMode::light;
+        QTest::newRow("dark") << QVariantMap {{"name", "theme"}, {"dark", "dark"}} << true << ThemeMode::dark;
+        QTest::newRow("xyz") << QVariantMap {{"name", "theme"}, {"dark", "xyz"}} << true << ThemeMode::system;
+        QTest::newRow("no dark") << QVariantMap {{"name", "theme"}} << false << ThemeMode::system;
     }
 
     void themeEventInASessionWindow()
@@ -213,7 +214,7 @@ private slots:
         QVERIFY(StandinCore::instance().injectGlobalEvent("main", R"({"name":"theme","dark":"dark"})") > 0);
         QVERIFY(StandinCore::instance().injectGlobalEvent("main", R"({"name":"theme"})") > 0);
         QVERIFY(StandinCore::instance().injectGlobalEvent("main", R"({"name":"theme","dark":"light"})") > 0);
-        QTRY_COMPARE(applied, (QList<ThemeMode>{ThemeMode::dark, ThemeMode::light}));
+        QTRY_COMPARE(applied, (QList<ThemeMode> {ThemeMode::dark, ThemeMode::light}));
     }
 
     void brightnessChangeFollowsOnlyTheSystemPreference_data()

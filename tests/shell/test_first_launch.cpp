@@ -46,7 +46,7 @@ private slots:
         PreferencesStore store(dir_.path() + "/once/prefs.json");
         Recorder rec;
         QVERIFY(configFirstLaunch(setupWith(store, rec)));
-        QCOMPARE(rec.calls, QStringList{"Vantiro|/opt/vantiro/vantiro"});
+        QCOMPARE(rec.calls, QStringList {"Vantiro|/opt/vantiro/vantiro"});
         QCOMPARE(store.value("app_first_launch_key"), QVariant(false));
         QVERIFY(!configFirstLaunch(setupWith(store, rec)));
         QCOMPARE(rec.calls.size(), 1);

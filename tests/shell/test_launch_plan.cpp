@@ -18,34 +18,51 @@ private slots:
         QTest::addColumn<int>("windowId");
         QTest::addColumn<bool>("hide");
         using R = LaunchPlan::Role;
-        QTest::newRow("no arguments") << QStringList{} << R::Main << "main" << "Vantiro" << -1 << false;
-        QTest::newRow("a link") << QStringList{"brisko://connect/123"} << R::Main << "main" << "Vantiro" << -1 << false;
-        QTest::newRow("cm") << QStringList{"--cm"} << R::ConnectionManager << "cm" << "" << -1 << false;
-        QTest::newRow("cm hidden") << QStringList{"--cm", "--hide"} << R::ConnectionManager << "cm" << "" << -1 << true;
-        QTest::newRow("install anywhere") << QStringList{"--connect", "123", "--install"} << R::Install << "main" << ""
+        QTest::newRow("no arguments") << QStringList {} << R::Main << "main"
+                                      << "Vantiro" << -1 << false;
+        QTest::newRow("a link") << QStringList {"brisko://connect/123"} << R::Main << "main"
+                                << "Vantiro" << -1 << false;
+        QTest::newRow("cm") << QStringList {"--cm"} << R::ConnectionManager << "cm"
+                            << "" << -1 << false;
+        QTest::newRow("cm hidden") << QStringList {"--cm", "--hide"} << R::ConnectionManager << "cm"
+                                   << "" << -1 << true;
+        QTest::newRow("install anywhere") << QStringList {"--connect", "123", "--install"} << R::Install << "main"
+                                          << ""
                                           << -1 << false;
-        QTest::newRow("cm wins over install") << QStringList{"--cm", "--install"} << R::ConnectionManager << "cm" << ""
+        QTest::newRow("cm wins over install") << QStringList {"--cm", "--install"} << R::ConnectionManager << "cm"
+                                              << ""
                                               << -1 << false;
-        QTest::newRow("remote desktop") << QStringList{"multi_window", "2", "{\"type\":1,\"id\":\"9\"}"}
-                                        << R::SessionWindow << "remote" << "远程桌面 - Vantiro" << 2 << false;
-        QTest::newRow("file transfer") << QStringList{"multi_window", "5", "{\"type\":2}"} << R::SessionWindow
-                                       << "file transfer" << "文件转换 - Vantiro" << 5 << false;
-        QTest::newRow("port forward") << QStringList{"multi_window", "6", "{\"type\":3}"} << R::SessionWindow
-                                      << "port forward" << "端口转发 - Vantiro" << 6 << false;
-        QTest::newRow("empty json") << QStringList{"multi_window", "4", ""} << R::NoView << "" << "Vantiro" << 4 << false;
-        QTest::newRow("type 0") << QStringList{"multi_window", "4", "{\"type\":0}"} << R::NoView << "" << "Vantiro" << 4
+        QTest::newRow("remote desktop") << QStringList {"multi_window", "2", "{\"type\":1,\"id\":\"9\"}"}
+                                        << R::SessionWindow << "remote"
+                                        << "远程桌面 - Vantiro" << 2 << false;
+        QTest::newRow("file transfer") << QStringList {"multi_window", "5", "{\"type\":2}"} << R::SessionWindow
+                                       << "file transfer"
+                                       << "文件转换 - Vantiro" << 5 << false;
+        QTest::newRow("port forward") << QStringList {"multi_window", "6", "{\"type\":3}"} << R::SessionWindow
+                                      << "port forward"
+                                      << "端口转发 - Vantiro" << 6 << false;
+        QTest::newRow("empty json") << QStringList {"multi_window", "4", ""} << R::NoView << ""
+                                    << "Vantiro" << 4 << false;
+        QTest::newRow("type 0") << QStringList {"multi_window", "4", "{\"type\":0}"} << R::NoView << ""
+                                << "Vantiro" << 4
                                 << false;
-        QTest::newRow("type 7") << QStringList{"multi_window", "4", "{\"type\":7}"} << R::NoView << "" << "Vantiro" << 4
+        QTest::newRow("type 7") << QStringList {"multi_window", "4", "{\"type\":7}"} << R::NoView << ""
+                                << "Vantiro" << 4
                                 << false;
-        QTest::newRow("type as text") << QStringList{"multi_window", "4", "{\"type\":\"1\"}"} << R::NoView << ""
+        QTest::newRow("type as text") << QStringList {"multi_window", "4", "{\"type\":\"1\"}"} << R::NoView << ""
                                       << "Vantiro" << 4 << false;
-        QTest::newRow("bad json") << QStringList{"multi_window", "4", "{type:1"} << R::NoView << "" << "" << 4 << false;
-        QTest::newRow("json list") << QStringList{"multi_window", "4", "[1]"} << R::NoView << "" << "" << 4 << false;
-        QTest::newRow("bad window id") << QStringList{"multi_window", "x1", "{\"type\":1}"} << R::NoView << "" << ""
+        QTest::newRow("bad json") << QStringList {"multi_window", "4", "{type:1"} << R::NoView << ""
+                                  << "" << 4 << false;
+        QTest::newRow("json list") << QStringList {"multi_window", "4", "[1]"} << R::NoView << ""
+                                   << "" << 4 << false;
+        QTest::newRow("bad window id") << QStringList {"multi_window", "x1", "{\"type\":1}"} << R::NoView << ""
+                                       << ""
                                        << -1 << false;
-        QTest::newRow("window id 0") << QStringList{"multi_window", "0", "{\"type\":1}"} << R::NoView << "" << "" << -1
+        QTest::newRow("window id 0") << QStringList {"multi_window", "0", "{\"type\":1}"} << R::NoView << ""
+                                     << "" << -1
                                      << false;
-        QTest::newRow("no window id") << QStringList{"multi_window"} << R::NoView << "" << "" << -1 << false;
+        QTest::newRow("no window id") << QStringList {"multi_window"} << R::NoView << ""
+                                      << "" << -1 << false;
     }
 
     void roles()
@@ -93,10 +110,10 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("secret");
-        QTest::newRow("argument") << QStringList{"--connect", "123", "--password", "hunter2"} << "hunter2";
-        QTest::newRow("link query") << QStringList{"brisko://connect/123?password=hunter2&relay"} << "hunter2";
-        QTest::newRow("link query upper") << QStringList{"brisko://connect/123?relay&PASSWORD=hunter2"} << "hunter2";
-        QTest::newRow("session json") << QStringList{"multi_window", "3", "{\"type\":1,\"password\":\"hunter2\"}"}
+        QTest::newRow("argument") << QStringList {"--connect", "123", "--password", "hunter2"} << "hunter2";
+        QTest::newRow("link query") << QStringList {"brisko://connect/123?password=hunter2&relay"} << "hunter2";
+        QTest::newRow("link query upper") << QStringList {"brisko://connect/123?relay&PASSWORD=hunter2"} << "hunter2";
+        QTest::newRow("session json") << QStringList {"multi_window", "3", "{\"type\":1,\"password\":\"hunter2\"}"}
                                       << "hunter2";
     }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-QCoro::Task<void> printEvent(const EventMap &event)
+QCoro::Task<void> printEvent(const EventMap& event)
 {
     const QByteArray line = QJsonDocument::fromVariant(event).toJson(QJsonDocument::Compact);
     std::printf("%s\n", line.constData());
@@ -26,9 +26,9 @@ QCoro::Task<void> start(QString role, int windowId)
     std::fflush(stdout);
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();

@@ -11,9 +11,9 @@
 // Each listener is a separate process, as every window instance is.
 class Listener {
 public:
-    Listener(const QString &role, int windowId = -1)
+    Listener(const QString& role, int windowId = -1)
     {
-        QStringList args{role};
+        QStringList args {role};
         if (windowId >= 0)
             args << QString::number(windowId);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -61,7 +61,7 @@ private slots:
         QCOMPARE(remote.nextLine(), QByteArray("ready"));
 
         QCoro::waitFor(platformFFI().ffiBind.mainChangeTheme(QStringLiteral("dark")));
-        for (Listener *l : {&main, &remote}) {
+        for (Listener* l : {&main, &remote}) {
             const QJsonObject e = l->nextEvent();
             QCOMPARE(e.value(QStringLiteral("name")).toString(), QStringLiteral("theme"));
             QCOMPARE(e.value(QStringLiteral("dark")).toString(), QStringLiteral("dark"));
@@ -92,8 +92,7 @@ private slots:
     {
         const QFileInfo dir(m_state.path() + QStringLiteral("/bus"));
         QVERIFY(dir.isDir());
-        QCOMPARE(dir.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
-                                      QFileDevice::ExeOther | QFileDevice::ExeGroup | QFileDevice::WriteGroup),
+        QCOMPARE(dir.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther | QFileDevice::ExeGroup | QFileDevice::WriteGroup),
                  QFileDevice::Permissions());
     }
 

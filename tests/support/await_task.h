@@ -21,7 +21,7 @@ namespace detail {
 
 template <class T>
 struct AwaitState {
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value {};
     std::exception_ptr error;
     bool done = false;
     QEventLoop* loop = nullptr;
@@ -47,7 +47,7 @@ QCoro::Task<> collect(QCoro::Task<T> task, std::shared_ptr<AwaitState<T>> state)
 
 } // namespace detail
 
-inline constexpr std::chrono::milliseconds kAwaitTimeout{30000};
+inline constexpr std::chrono::milliseconds kAwaitTimeout {30000};
 
 template <class T>
 T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = kAwaitTimeout)

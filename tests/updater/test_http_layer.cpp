@@ -21,7 +21,7 @@ QByteArray pattern(int size)
     return out;
 }
 
-bool runOpenssl(const QStringList &args, const QString &dir)
+bool runOpenssl(const QStringList& args, const QString& dir)
 {
     QProcess p;
     p.setWorkingDirectory(dir);
@@ -29,15 +29,14 @@ bool runOpenssl(const QStringList &args, const QString &dir)
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-QByteArray targetOf(const QByteArray &head)
+QByteArray targetOf(const QByteArray& head)
 {
     return head.split('\n').value(0).split(' ').value(1);
 }
 
 } // namespace
 
-class TstHttpLayer : public QObject
-{
+class TstHttpLayer : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -73,7 +72,7 @@ private slots:
         LoopbackHttpServer::Route stall = withLength;
         stall.stallAfter = 1000;
         server_.setRoute(QStringLiteral("/stall"), stall);
-        server_.setRoute(QStringLiteral("/echo"), LoopbackHttpServer::Route{});
+        server_.setRoute(QStringLiteral("/echo"), LoopbackHttpServer::Route {});
         QVERIFY(server_.start());
     }
     void cleanupTestCase()
@@ -88,9 +87,9 @@ private slots:
         QTest::addColumn<QByteArray>("target");
         QTest::newRow("no query") << "/echo" << QStringList() << QByteArray("/echo?");
         QTest::newRow("query, no params") << "/echo?x=1" << QStringList() << QByteArray("/echo?x=1&");
-        QTest::newRow("ends with ?") << "/echo?" << QStringList{"a", "1", "b", "x y", "", "ignored"}
+        QTest::newRow("ends with ?") << "/echo?" << QStringList {"a", "1", "b", "x y", "", "ignored"}
                                      << QByteArray("/echo?a=1&b=x%20y");
-        QTest::newRow("utf-8 encoded") << "/echo" << QStringList{"名", "值~-._"}
+        QTest::newRow("utf-8 encoded") << "/echo" << QStringList {"名", "值~-._"}
                                        << QByteArray("/echo?%E5%90%8D=%E5%80%BC~-._");
     }
     void requestTargetAndHeaders()
@@ -242,7 +241,7 @@ private slots:
         HttpRequest request;
         request.setUrl(server_.url(path));
         request.setTimeout(1);
-        request.setTimeout(0);  // ignored
+        request.setTimeout(0); // ignored
         request.setTimeout(-5); // ignored
         request.setRetryCount(retries);
         const ReplyPtr reply = request.perform(HTTP::Get, false);
@@ -313,7 +312,7 @@ private slots:
         request.setFilePath(dir_.filePath(file + QString::number(++counter_)));
         const ReplyPtr reply = request.perform(HTTP::RequestType(type), true);
         QTest::qSleep(1500); // no event processing: the worker is done meanwhile
-        QThread *deliveredOn = nullptr;
+        QThread* deliveredOn = nullptr;
         int calls = 0;
         connect(reply.get(), &HttpReply::finished, this, [&](ReplyPtr r) {
             ++calls;
@@ -338,16 +337,15 @@ private slots:
         }
         pool.stop();
         QCOMPARE(pool.workerCount(), 0);
-        for (const QString &f : files)
+        for (const QString& f : files)
             QCOMPARE(readFile(f), body_);
     }
 
 private:
     // A transfer queued straight on a pool, as HttpRequest does.
-    class QueuedDownload : public HTTP::IRequest
-    {
+    class QueuedDownload : public HTTP::IRequest {
     public:
-        QueuedDownload(const QString &url, const QString &file)
+        QueuedDownload(const QString& url, const QString& file)
         {
             request_.setUrl(url);
             request_.setFilePath(file);
@@ -364,18 +362,18 @@ private:
             return;
         const QString d = dir_.path();
         writeFile(dir_.filePath("ext.cnf"), "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
-        const QStringList ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
-        QVERIFY(runOpenssl(QStringList{"req", "-x509"} + ec + QStringList{"-keyout", "self.key", "-out", "self.pem", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"}, d));
-        QVERIFY(runOpenssl(QStringList{"req", "-x509"} + ec + QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "1", "-subj", "/CN=Vantiro Test CA"}, d));
-        QVERIFY(runOpenssl(QStringList{"req", "-new"} + ec + QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"}, d));
+        const QStringList ec {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+        QVERIFY(runOpenssl(QStringList {"req", "-x509"} + ec + QStringList {"-keyout", "self.key", "-out", "self.pem", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"}, d));
+        QVERIFY(runOpenssl(QStringList {"req", "-x509"} + ec + QStringList {"-keyout", "ca.key", "-out", "ca.pem", "-days", "1", "-subj", "/CN=Vantiro Test CA"}, d));
+        QVERIFY(runOpenssl(QStringList {"req", "-new"} + ec + QStringList {"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"}, d));
         QVERIFY(runOpenssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out", "server.pem", "-days", "1", "-extfile", "ext.cnf"}, d));
     }
-    static QByteArray readFile(const QString &path)
+    static QByteArray readFile(const QString& path)
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    static void writeFile(const QString &path, const QByteArray &data)
+    static void writeFile(const QString& path, const QByteArray& data)
     {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -7,8 +7,7 @@
 #include <QThread>
 #include <QtTest>
 
-class TstUpdateLog : public QObject
-{
+class TstUpdateLog : public QObject {
     Q_OBJECT
 private slots:
     void init()
@@ -121,7 +120,7 @@ private slots:
         qInstallMessageHandler(logMessageHandler);
         const int threads = 4;
         const int perThread = 300;
-        QVector<QThread *> workers;
+        QVector<QThread*> workers;
         for (int t = 0; t < threads; ++t) {
             workers << QThread::create([t] {
                 const QString filler(200, QChar('a' + t));
@@ -130,7 +129,7 @@ private slots:
             });
             workers.last()->start();
         }
-        for (QThread *w : workers) {
+        for (QThread* w : workers) {
             QVERIFY(w->wait(60000));
             delete w;
         }

@@ -6,8 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TstUpdateProcess : public QObject
-{
+class TstUpdateProcess : public QObject {
     Q_OBJECT
 private slots:
     // How many checks find the program running before it ends, and what the
@@ -80,7 +79,7 @@ private slots:
         QCOMPARE(dirNameOf(QStringLiteral("C:\\a\\b/c.exe")), QStringLiteral("C:/a/b"));
         QCOMPARE(quoted(QStringLiteral("a b")), QStringLiteral("\"a b\""));
         QVERIFY(isValidFileName(QStringLiteral("ok name.txt")));
-        for (const char *bad : {"", "a/b", "a\\b", "a:b", "a*b", "a?b", "a<b", "a>b", "a|b", "a\"b"})
+        for (const char* bad : {"", "a/b", "a\\b", "a:b", "a*b", "a?b", "a<b", "a>b", "a|b", "a\"b"})
             QVERIFY2(!isValidFileName(QString::fromLatin1(bad)), bad);
         QVERIFY(!isValidFileName(QString(256, QLatin1Char('x'))));
     }

@@ -8,19 +8,19 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
+QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool writeAll(const QString &path, const QByteArray &data)
+bool writeAll(const QString& path, const QByteArray& data)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
 }
 
-bool openssl(const QStringList &args, const QString &dir)
+bool openssl(const QStringList& args, const QString& dir)
 {
     QProcess p;
     p.setWorkingDirectory(dir);
@@ -31,8 +31,7 @@ bool openssl(const QStringList &args, const QString &dir)
 } // namespace
 
 // Runs the real Update program, offscreen, in a program folder of its own.
-class TstUpdateProgram : public QObject
-{
+class TstUpdateProgram : public QObject {
     Q_OBJECT
 private slots:
     void init()
@@ -51,8 +50,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("none") << QStringList();
-        QTest::newRow("one") << QStringList{prog_ + "/deskui"};
-        QTest::newRow("three") << QStringList{prog_ + "/deskui", "http://127.0.0.1:1/x", "extra"};
+        QTest::newRow("one") << QStringList {prog_ + "/deskui"};
+        QTest::newRow("three") << QStringList {prog_ + "/deskui", "http://127.0.0.1:1/x", "extra"};
     }
     void wrongArgumentCount()
     {
@@ -84,7 +83,8 @@ private slots:
         // Signer key: the private half signs the package, the public half is
         // the setting beside the updater.
         QVERIFY(openssl({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-out",
-                         "signer.key"}, root_->path()));
+                         "signer.key"},
+                        root_->path()));
         QVERIFY(openssl({"pkey", "-in", "signer.key", "-pubout", "-out", prog_ + "/update_signer.pem"}, root_->path()));
         // The package is made the way a release is: a folder signed and
         // zipped by the signing script.
@@ -98,8 +98,7 @@ private slots:
         QVERIFY(writeAll(package + QStringLiteral("/data/readme.txt"), "new data"));
         QProcess sign;
         sign.setProcessChannelMode(QProcess::ForwardedChannels);
-        sign.start(QStringLiteral(SIGN_PACKAGE_SCRIPT), {root_->filePath(QStringLiteral("signer.key")), package,
-                                                        root_->filePath(QStringLiteral("pack.zip"))});
+        sign.start(QStringLiteral(SIGN_PACKAGE_SCRIPT), {root_->filePath(QStringLiteral("signer.key")), package, root_->filePath(QStringLiteral("pack.zip"))});
         QVERIFY(sign.waitForFinished(60000) && sign.exitCode() == 0);
         QVERIFY(QFile::exists(package + QStringLiteral("/deskui.sig")));
 
@@ -130,11 +129,11 @@ private slots:
         QVERIFY(log.contains("cur file: "));
         QVERIFY(log.contains("real progress: 100"));
         QCOMPARE(QDir(prog_ + QStringLiteral("/update")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList{QStringLiteral("updatePack.zip")});
+                 QStringList {QStringLiteral("updatePack.zip")});
     }
 
 private:
-    int runUpdate(const QStringList &args, int intervalMs)
+    int runUpdate(const QStringList& args, int intervalMs)
     {
         QProcess update;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -153,7 +152,7 @@ private:
     QStringList logFiles() const
     {
         QStringList out;
-        for (const QString &name : QDir(prog_).entryList({QStringLiteral("update_*.log")}, QDir::Files))
+        for (const QString& name : QDir(prog_).entryList({QStringLiteral("update_*.log")}, QDir::Files))
             out << prog_ + QLatin1Char('/') + name;
         return out;
     }

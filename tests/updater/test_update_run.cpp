@@ -5,9 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-
-class TstUpdateRun : public QObject
-{
+class TstUpdateRun : public QObject {
     Q_OBJECT
 private slots:
     void downloadHalf_data()
@@ -66,13 +64,18 @@ private slots:
         QTest::addColumn<QString>("extractFailure"); // empty: extraction succeeds
         QTest::addColumn<int>("state");
         QTest::addColumn<QString>("text");
-        QTest::newRow("success") << 200L << 0 << "" << "" << int(UpdateRun::State::Succeeded) << "";
-        QTest::newRow("404") << 404L << 0 << "" << "" << int(UpdateRun::State::Failed) << "对不起，下载失败：";
-        QTest::newRow("unknown host") << 0L << 6 << "Couldn't resolve host name" << ""
+        QTest::newRow("success") << 200L << 0 << ""
+                                 << "" << int(UpdateRun::State::Succeeded) << "";
+        QTest::newRow("404") << 404L << 0 << ""
+                             << "" << int(UpdateRun::State::Failed) << "对不起，下载失败：";
+        QTest::newRow("unknown host") << 0L << 6 << "Couldn't resolve host name"
+                                      << ""
                                       << int(UpdateRun::State::Failed) << "对不起，下载失败：Couldn't resolve host name";
-        QTest::newRow("stalled") << 200L << 28 << "Timeout was reached" << "" << int(UpdateRun::State::Failed)
+        QTest::newRow("stalled") << 200L << 28 << "Timeout was reached"
+                                 << "" << int(UpdateRun::State::Failed)
                                  << "对不起，下载失败：Timeout was reached";
-        QTest::newRow("no library") << 200L << 0 << "" << "路径不存在：/opt/common/7z.so"
+        QTest::newRow("no library") << 200L << 0 << ""
+                                    << "路径不存在：/opt/common/7z.so"
                                     << int(UpdateRun::State::Failed) << "对不起，解压失败：路径不存在：/opt/common/7z.so";
     }
     void outcomes()

@@ -7,8 +7,8 @@
 #include <QDirIterator>
 #include <QFrame>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -17,13 +17,13 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
+QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QStringList tree(const QString &root)
+QStringList tree(const QString& root)
 {
     QStringList out;
     QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -40,8 +40,7 @@ QStringList tree(const QString &root)
 
 // The window over a loopback server, in this process: what the user sees and
 // how the event loop ends.
-class TstUpdateWidget : public QObject
-{
+class TstUpdateWidget : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -92,10 +91,10 @@ private slots:
         QVERIFY(QFile::link(QStringLiteral("/usr/lib/p7zip/7z.so"), prog_ + QStringLiteral("/7z.so")));
         UpdateWidget widget(server_.url(QStringLiteral("/pack.zip")), nullptr, prog_);
         QCOMPARE(widget.windowTitle(), QStringLiteral("更新"));
-        QCOMPARE(widget.findChild<QLabel *>(QStringLiteral("labelTitle"))->text(), QStringLiteral("更新中"));
-        auto *label = widget.findChild<QLabel *>(QStringLiteral("labelProgressValue"));
+        QCOMPARE(widget.findChild<QLabel*>(QStringLiteral("labelTitle"))->text(), QStringLiteral("更新中"));
+        auto* label = widget.findChild<QLabel*>(QStringLiteral("labelProgressValue"));
         QCOMPARE(label->text(), QStringLiteral("0%"));
-        auto *bar = widget.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+        auto* bar = widget.findChild<QProgressBar*>(QStringLiteral("progressBar"));
         QVector<int> values;
         connect(bar, &QProgressBar::valueChanged, this, [&](int v) { values << v; });
         widget.show();
@@ -136,7 +135,7 @@ private slots:
         QString boxTitle, boxText;
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 boxTitle = box->windowTitle();
                 boxText = box->text();
                 box->button(QMessageBox::Ok)->click();
@@ -187,7 +186,7 @@ private slots:
         QVERIFY(QFile::link(QStringLiteral("/usr/lib/p7zip/7z.so"), prog_ + QStringLiteral("/7z.so")));
         const QStringList before = tree(prog_);
         UpdateWidget widget(server_.url(path), nullptr, prog_);
-        auto *bar = widget.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+        auto* bar = widget.findChild<QProgressBar*>(QStringLiteral("progressBar"));
         bool refused = false;
         connect(bar, &QProgressBar::valueChanged, &widget, [&](int v) {
             if (v > 50 && !refused) {
@@ -199,7 +198,7 @@ private slots:
         });
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
                 box->button(QMessageBox::Ok)->click();
         });
         poll.start(50);
@@ -221,7 +220,7 @@ private slots:
         widget.move(100, 100);
         widget.show();
         QVERIFY(QTest::qWaitForWindowExposed(&widget));
-        auto drag = [&](QWidget *target) {
+        auto drag = [&](QWidget* target) {
             const QPoint local(5, 5);
             const QPoint global = target->mapToGlobal(local);
             QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -234,9 +233,9 @@ private slots:
             QApplication::sendEvent(target, &release);
         };
         const QPoint start = widget.pos();
-        drag(widget.findChild<QFrame *>(QStringLiteral("frameTitle")));
+        drag(widget.findChild<QFrame*>(QStringLiteral("frameTitle")));
         QCOMPARE(widget.pos(), start + QPoint(30, 20));
-        drag(widget.findChild<QFrame *>(QStringLiteral("frameProgress")));
+        drag(widget.findChild<QFrame*>(QStringLiteral("frameProgress")));
         QCOMPARE(widget.pos(), start + QPoint(60, 40));
         drag(&widget); // the transparent margin
         QCOMPARE(widget.pos(), start + QPoint(60, 40));

@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -21,7 +21,7 @@ namespace {
 using Snapshot = QMap<QString, QByteArray>;
 
 // Every file and folder under root with its bytes and permissions.
-Snapshot snapshot(const QString &root)
+Snapshot snapshot(const QString& root)
 {
     Snapshot out;
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -42,34 +42,34 @@ Snapshot snapshot(const QString &root)
     return out;
 }
 
-QByteArray readAll(const QString &path)
+QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool writeAll(const QString &path, const QByteArray &data)
+bool writeAll(const QString& path, const QByteArray& data)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
 }
 
-QByteArray signWith(const QString &keyPath, const QByteArray &data)
+QByteArray signWith(const QString& keyPath, const QByteArray& data)
 {
-    FILE *f = std::fopen(keyPath.toLocal8Bit().constData(), "rb");
+    FILE* f = std::fopen(keyPath.toLocal8Bit().constData(), "rb");
     if (!f)
         return {};
-    EVP_PKEY *key = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
+    EVP_PKEY* key = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
     std::fclose(f);
-    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     size_t length = 0;
     QByteArray signature;
     if (key && EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1
         && EVP_DigestSignUpdate(ctx, data.constData(), size_t(data.size())) == 1
         && EVP_DigestSignFinal(ctx, nullptr, &length) == 1) {
         signature.resize(int(length));
-        EVP_DigestSignFinal(ctx, reinterpret_cast<unsigned char *>(signature.data()), &length);
+        EVP_DigestSignFinal(ctx, reinterpret_cast<unsigned char*>(signature.data()), &length);
         signature.resize(int(length));
     }
     EVP_MD_CTX_free(ctx);
@@ -77,7 +77,7 @@ QByteArray signWith(const QString &keyPath, const QByteArray &data)
     return signature;
 }
 
-bool openssl(const QStringList &args, const QString &dir)
+bool openssl(const QStringList& args, const QString& dir)
 {
     QProcess p;
     p.setWorkingDirectory(dir);
@@ -87,18 +87,19 @@ bool openssl(const QStringList &args, const QString &dir)
 
 } // namespace
 
-class TstZipExtracter : public QObject
-{
+class TstZipExtracter : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
     {
         QVERIFY(keys_.isValid());
-        for (const char *name : {"signer", "other"}) {
+        for (const char* name : {"signer", "other"}) {
             QVERIFY(openssl({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-out",
-                             QString::fromLatin1(name) + ".key"}, keys_.path()));
+                             QString::fromLatin1(name) + ".key"},
+                            keys_.path()));
             QVERIFY(openssl({"pkey", "-in", QString::fromLatin1(name) + ".key", "-pubout", "-out",
-                             QString::fromLatin1(name) + ".pub"}, keys_.path()));
+                             QString::fromLatin1(name) + ".pub"},
+                            keys_.path()));
         }
         program_ = readAll(QStringLiteral("/bin/true"));
         QVERIFY(!program_.isEmpty());
@@ -122,20 +123,33 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("relative"); // empty: refused
-        QTest::newRow("plain") << "a/b.txt" << "a/b.txt";
-        QTest::newRow("dots and doubled slashes") << "./a//./b" << "a/b";
-        QTest::newRow("backslashes") << "a\\b.txt" << "a/b.txt";
-        QTest::newRow("folder") << "dir/" << "dir";
-        QTest::newRow("parent") << "../x" << "";
-        QTest::newRow("parent inside") << "a/../../x" << "";
-        QTest::newRow("parent after backslash") << "a\\..\\x" << "";
-        QTest::newRow("absolute") << "/abs" << "";
-        QTest::newRow("drive") << "C:\\x" << "";
-        QTest::newRow("drive relative") << "c:x" << "";
-        QTest::newRow("unc") << "\\\\server\\share\\x" << "";
+        QTest::newRow("plain") << "a/b.txt"
+                               << "a/b.txt";
+        QTest::newRow("dots and doubled slashes") << "./a//./b"
+                                                  << "a/b";
+        QTest::newRow("backslashes") << "a\\b.txt"
+                                     << "a/b.txt";
+        QTest::newRow("folder") << "dir/"
+                                << "dir";
+        QTest::newRow("parent") << "../x"
+                                << "";
+        QTest::newRow("parent inside") << "a/../../x"
+                                       << "";
+        QTest::newRow("parent after backslash") << "a\\..\\x"
+                                                << "";
+        QTest::newRow("absolute") << "/abs"
+                                  << "";
+        QTest::newRow("drive") << "C:\\x"
+                               << "";
+        QTest::newRow("drive relative") << "c:x"
+                                        << "";
+        QTest::newRow("unc") << "\\\\server\\share\\x"
+                             << "";
         QTest::newRow("nul") << QString::fromLatin1("a\0b", 3) << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("only dots") << "./." << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("only dots") << "./."
+                                   << "";
     }
     void itemPaths()
     {
@@ -171,7 +185,7 @@ private slots:
         QVERIFY(inodeOf(prog_ + QStringLiteral("/a.txt")) != oldInode); // renamed in, not rewritten
         // Nothing but the package is left in the package folder.
         QCOMPARE(QDir(prog_ + QStringLiteral("/update")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList{QStringLiteral("updatePack.zip")});
+                 QStringList {QStringLiteral("updatePack.zip")});
         QVERIFY(!out.progress.isEmpty());
         QCOMPARE(out.progress.last().first, out.progress.last().second);
         QVERIFY(out.progress.last().second > 0);
@@ -216,18 +230,23 @@ private slots:
         QVERIFY(QFileInfo(base + QStringLiteral("程序")).isExecutable());
         QCOMPARE(readAll(prog_ + QStringLiteral("/a.txt")), QByteArray("new a"));
         QCOMPARE(QDir(prog_ + QStringLiteral("/update")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList{QStringLiteral("updatePack.zip")});
+                 QStringList {QStringLiteral("updatePack.zip")});
     }
 
     void libraryLocation_data()
     {
         QTest::addColumn<QString>("where"); // "prog", "common", "parent", "neither", "neither-common"
         QTest::addColumn<QString>("failure");
-        QTest::newRow("program folder") << "prog" << "";
-        QTest::newRow("sibling common") << "common" << "";
-        QTest::newRow("parent without common") << "parent" << "";
-        QTest::newRow("neither, common exists") << "neither-common" << "common/7z.so";
-        QTest::newRow("neither, no common") << "neither" << "7z.so";
+        QTest::newRow("program folder") << "prog"
+                                        << "";
+        QTest::newRow("sibling common") << "common"
+                                        << "";
+        QTest::newRow("parent without common") << "parent"
+                                               << "";
+        QTest::newRow("neither, common exists") << "neither-common"
+                                                << "common/7z.so";
+        QTest::newRow("neither, no common") << "neither"
+                                            << "7z.so";
     }
     void libraryLocation()
     {
@@ -261,8 +280,10 @@ private slots:
     {
         QTest::addColumn<QString>("source"); // what lies at 7z.so
         QTest::addColumn<QString>("message");
-        QTest::newRow("not a library") << "garbage" << "Failed to load the 7-Zip library";
-        QTest::newRow("another library") << "/lib/x86_64-linux-gnu/libz.so.1" << "Not a usable 7-Zip library";
+        QTest::newRow("not a library") << "garbage"
+                                       << "Failed to load the 7-Zip library";
+        QTest::newRow("another library") << "/lib/x86_64-linux-gnu/libz.so.1"
+                                         << "Not a usable 7-Zip library";
     }
     void foreignLibraryFailsWithoutCrash()
     {
@@ -360,17 +381,28 @@ private slots:
     {
         QTest::addColumn<QString>("case_");
         QTest::addColumn<QString>("failing");
-        QTest::newRow("unsigned executable") << "unsigned" << "deskui";
-        QTest::newRow("signed by another key") << "other" << "deskui";
-        QTest::newRow("signature of another file") << "swapped" << "deskui";
-        QTest::newRow("no signer key set") << "nokey" << "deskui";
-        QTest::newRow("ELF without execute bit") << "elf" << "plugin.bin";
-        QTest::newRow("library by name") << "so" << "libcore.so.2";
-        QTest::newRow("unsigned replacement of the key") << "key" << "update_signer.pem";
-        QTest::newRow("program named .sig, no partner") << "sig-program" << "payload.sig";
-        QTest::newRow("ELF named .sig, no execute bit") << "sig-elf" << "payload.sig";
-        QTest::newRow("executable signature of a signed file") << "sig-exec-partner" << "deskui.sig";
-        QTest::newRow("ELF as the signature of a file") << "sig-elf-partner" << "notes.txt.sig";
+        QTest::newRow("unsigned executable") << "unsigned"
+                                             << "deskui";
+        QTest::newRow("signed by another key") << "other"
+                                               << "deskui";
+        QTest::newRow("signature of another file") << "swapped"
+                                                   << "deskui";
+        QTest::newRow("no signer key set") << "nokey"
+                                           << "deskui";
+        QTest::newRow("ELF without execute bit") << "elf"
+                                                 << "plugin.bin";
+        QTest::newRow("library by name") << "so"
+                                         << "libcore.so.2";
+        QTest::newRow("unsigned replacement of the key") << "key"
+                                                         << "update_signer.pem";
+        QTest::newRow("program named .sig, no partner") << "sig-program"
+                                                        << "payload.sig";
+        QTest::newRow("ELF named .sig, no execute bit") << "sig-elf"
+                                                        << "payload.sig";
+        QTest::newRow("executable signature of a signed file") << "sig-exec-partner"
+                                                               << "deskui.sig";
+        QTest::newRow("ELF as the signature of a file") << "sig-elf-partner"
+                                                        << "notes.txt.sig";
     }
     void packageCheck()
     {
@@ -502,7 +534,7 @@ private:
         Outcome out;
         int endSignals = 0;
         connect(&extracter, &ZipArchiveExtracter::signalSuccess, this, [&] { out.succeeded = true; ++endSignals; });
-        connect(&extracter, &ZipArchiveExtracter::signalFail, this, [&](const QString &m) { out.failure = m; ++endSignals; });
+        connect(&extracter, &ZipArchiveExtracter::signalFail, this, [&](const QString& m) { out.failure = m; ++endSignals; });
         connect(&extracter, &ZipArchiveExtracter::signalProgress, this,
                 [&](uint64_t done, uint64_t total) { out.progress.append({done, total}); });
         extracter.extract();
@@ -511,15 +543,15 @@ private:
         return out;
     }
 
-    void addSigned(ZipWriter &zip, const QByteArray &name, const QByteArray &data, quint32 mode, const char *key)
+    void addSigned(ZipWriter& zip, const QByteArray& name, const QByteArray& data, quint32 mode, const char* key)
     {
         zip.addFile(name, data, mode);
         zip.addFile(name + ".sig", signWith(keys_.filePath(QString::fromLatin1(key) + ".key"), data));
     }
 
-    static ino_t inodeOf(const QString &path)
+    static ino_t inodeOf(const QString& path)
     {
-        struct stat st {};
+        struct stat st { };
         ::stat(QFile::encodeName(path).constData(), &st);
         return st.st_ino;
     }

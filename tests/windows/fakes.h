@@ -16,7 +16,7 @@ public:
     int nextId = 1;
     QList<int> subWindows;
     bool failSubWindowIds = false;
-    QMap<int, QRectF> frames;       // getFrame answers; missing ids fail
+    QMap<int, QRectF> frames; // getFrame answers; missing ids fail
     QMap<int, bool> maximized;
     // Answer of invokeMethod per (window id, method); missing: null.
     std::function<QVariant(int, const QString&, const QVariant&)> answer;
@@ -59,11 +59,11 @@ public:
             throw std::runtime_error("window gone");
         co_return answer ? answer(target, method, arguments) : QVariant();
     }
-#define FAKE_KIT_OP(name)                                                  \
-    QCoro::Task<> name(int id) override                                    \
-    {                                                                      \
-        calls << QStringLiteral(#name " %1").arg(id);                      \
-        co_return;                                                         \
+#define FAKE_KIT_OP(name)                             \
+    QCoro::Task<> name(int id) override               \
+    {                                                 \
+        calls << QStringLiteral(#name " %1").arg(id); \
+        co_return;                                    \
     }
     FAKE_KIT_OP(show)
     FAKE_KIT_OP(hide)
@@ -133,15 +133,31 @@ public:
     QStringList calls;
     bool maximized = false;
     bool minimized = false;
-    QRectF current{100, 100, 820, 550};
-    QList<QRectF> screens{QRectF(0, 0, 1920, 1040)};
+    QRectF current {100, 100, 820, 550};
+    QList<QRectF> screens {QRectF(0, 0, 1920, 1040)};
 
     bool isMaximized() override { return maximized; }
     bool isMinimized() override { return minimized; }
-    void maximize() override { calls << "maximize"; maximized = true; }
-    void unmaximize() override { calls << "unmaximize"; maximized = false; }
-    void minimize() override { calls << "minimize"; minimized = true; }
-    void restore() override { calls << "restore"; minimized = false; }
+    void maximize() override
+    {
+        calls << "maximize";
+        maximized = true;
+    }
+    void unmaximize() override
+    {
+        calls << "unmaximize";
+        maximized = false;
+    }
+    void minimize() override
+    {
+        calls << "minimize";
+        minimized = true;
+    }
+    void restore() override
+    {
+        calls << "restore";
+        minimized = false;
+    }
     void show() override { calls << "show"; }
     void hide() override { calls << "hide"; }
     void focus() override { calls << "focus"; }

@@ -12,12 +12,12 @@
 #include "desktop_tab.h"
 #include "desktop_tab_item.h"
 #include "desktop_tab_page.h"
-#include "draggable_divider.h"
-#include "refresh_wrapper.h"
 #include "dialog_port.h"
+#include "draggable_divider.h"
 #include "fake_dialog_port.h"
 #include "fakes.h"
 #include "overlay_dialog_manager.h"
+#include "refresh_wrapper.h"
 #include "shared_registry.h"
 #include "state_global.h"
 #include "windows_runtime.h"
@@ -75,10 +75,10 @@ private slots:
     {
         QTest::addColumn<QList<int>>("taps"); // ms after the first tap
         QTest::addColumn<QList<bool>>("doubles");
-        QTest::newRow("first tap never") << QList<int>{0} << QList<bool>{false};
-        QTest::newRow("two close taps") << QList<int>{0, 100} << QList<bool>{false, true};
-        QTest::newRow("third right after toggles again") << QList<int>{0, 100, 150} << QList<bool>{false, true, true};
-        QTest::newRow("too slow") << QList<int>{0, 500} << QList<bool>{false, false};
+        QTest::newRow("first tap never") << QList<int> {0} << QList<bool> {false};
+        QTest::newRow("two close taps") << QList<int> {0, 100} << QList<bool> {false, true};
+        QTest::newRow("third right after toggles again") << QList<int> {0, 100, 150} << QList<bool> {false, true, true};
+        QTest::newRow("too slow") << QList<int> {0, 500} << QList<bool> {false, false};
     }
 
     void tapRule()
@@ -117,13 +117,13 @@ private slots:
         page->resize(host->size());
         page->show();
         DesktopTab* bar = page->tabBar();
-        QVERIFY(bar->tabItems().isEmpty());               // the single Home tab is not shown
-        QVERIFY(!bar->actionPanel()->maximizeButton());     // no maximise button
+        QVERIFY(bar->tabItems().isEmpty()); // the single Home tab is not shown
+        QVERIFY(!bar->actionPanel()->maximizeButton()); // no maximise button
         QCOMPARE(page->controller()->length(), 1);
         QCOMPARE(bar->findChild<QLabel*>("tabBarTitle")->text(), QString("Vantiro -v1.0.0.0"));
         QWidget* drag = bar->findChild<QWidget*>("dragArea");
         QTest::mouseClick(drag, Qt::LeftButton);
-        QTest::mouseClick(drag, Qt::LeftButton);            // a double click does nothing
+        QTest::mouseClick(drag, Qt::LeftButton); // a double click does nothing
         QVERIFY(!mainWindow->calls.contains("maximize"));
         auto* close = bar->actionPanel()->findChild<ActionIcon*>("closeButton");
         QTest::mouseClick(close, Qt::LeftButton);
@@ -189,7 +189,7 @@ private slots:
         QApplication::sendEvent(items[1], &enter);
         QVERIFY(items[0]->closeButtonShown());
         QVERIFY(!items[1]->closeButtonShown()); // not closable
-        items[0]->closeButton()->click();         // no onClose: the tab goes
+        items[0]->closeButton()->click(); // no onClose: the tab goes
         QCOMPARE(c->length(), 1);
         QCOMPARE(c->state.value().tabs[0].key, QString("B"));
         QTRY_COMPARE(t->tabItems().size(), 1);
@@ -237,7 +237,7 @@ private slots:
             host->findChild<QPushButton*>(button)->click();
         });
         QCOMPARE(testing::await(closeConfirmDialog()), answer);
-        QCOMPARE(core->calls, stored.isEmpty() ? QStringList{} : QStringList{stored});
+        QCOMPARE(core->calls, stored.isEmpty() ? QStringList {} : QStringList {stored});
     }
 
     void subWindowCloseRequestHidesFirst()
@@ -318,7 +318,7 @@ private slots:
                          Qt::LeftButton, Qt::LeftButton, {});
         QApplication::sendEvent(&d, &move);
         QTest::mouseRelease(&d, Qt::LeftButton, {}, QPoint(16, 10));
-        QCOMPARE(moves, QList<double>{15});
+        QCOMPARE(moves, QList<double> {15});
         QCOMPARE(d.width(), 3); // the divider does not move itself
     }
 

@@ -12,7 +12,7 @@ struct Rig {
     std::shared_ptr<FakeMainWindow> main = std::make_shared<FakeMainWindow>();
     std::shared_ptr<FakeCore> core = std::make_shared<FakeCore>();
     StateGlobal state;
-    InstanceContext me{DesktopType::main, std::nullopt, std::nullopt, {}};
+    InstanceContext me {DesktopType::main, std::nullopt, std::nullopt, {}};
     std::unique_ptr<BriskoMultiWindowManager> m;
 
     Rig()
@@ -67,35 +67,35 @@ private slots:
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<QList<int>>("active");
 
-        const QStringList create{"createWindow " + kArgs + " -> 3", "setFrame 3 0,0 1340x780", "center 3",
-                                 "setTitle 3 P - 远程桌面 - Vantiro"};
+        const QStringList create {"createWindow " + kArgs + " -> 3", "setFrame 3 0,0 1340x780", "center 3",
+                                  "setTitle 3 P - 远程桌面 - Vantiro"};
         const QString probe1 = "invoke 1 active_session P";
         const QString probe2 = "invoke 2 active_session P";
         const QString send1 = "invoke 1 new_remote_desktop " + kArgs;
         const QString send2 = "invoke 2 new_remote_desktop " + kArgs;
 
-        QTest::newRow("tabs, no window: new window") << true << 0 << 0 << "" << create << QList<int>{3};
-        QTest::newRow("tabs, one window: sent there, no probe") << true << 1 << 0 << "-" << QStringList{send1} << QList<int>{1};
-        QTest::newRow("tabs, two, second shows peer") << true << 2 << 0 << "false,true" << QStringList{probe1, probe2}
-                                                      << QList<int>{1, 2};
-        QTest::newRow("tabs, two, first shows peer") << true << 2 << 0 << "true,false" << QStringList{probe1}
-                                                     << QList<int>{1, 2};
+        QTest::newRow("tabs, no window: new window") << true << 0 << 0 << "" << create << QList<int> {3};
+        QTest::newRow("tabs, one window: sent there, no probe") << true << 1 << 0 << "-" << QStringList {send1} << QList<int> {1};
+        QTest::newRow("tabs, two, second shows peer") << true << 2 << 0 << "false,true" << QStringList {probe1, probe2}
+                                                      << QList<int> {1, 2};
+        QTest::newRow("tabs, two, first shows peer") << true << 2 << 0 << "true,false" << QStringList {probe1}
+                                                     << QList<int> {1, 2};
         QTest::newRow("tabs, two, none shows peer") << true << 2 << 0 << "false,-"
-                                                    << QStringList{probe1, probe2, send1} << QList<int>{1, 2};
+                                                    << QStringList {probe1, probe2, send1} << QList<int> {1, 2};
         QTest::newRow("tabs, two, first hidden: to the active one") << true << 2 << 1 << "-,-"
-                                                                     << QStringList{probe1, probe2, send2} << QList<int>{2};
+                                                                    << QStringList {probe1, probe2, send2} << QList<int> {2};
         QTest::newRow("tabs, a text 'true' is no answer") << true << 2 << 0 << "text,text"
-                                                          << QStringList{probe1, probe2, send1} << QList<int>{1, 2};
-        QTest::newRow("no tabs, no window: new window") << false << 0 << 0 << "" << create << QList<int>{3};
-        QTest::newRow("no tabs, one shows peer") << false << 1 << 0 << "true" << QStringList{probe1} << QList<int>{1};
+                                                          << QStringList {probe1, probe2, send1} << QList<int> {1, 2};
+        QTest::newRow("no tabs, no window: new window") << false << 0 << 0 << "" << create << QList<int> {3};
+        QTest::newRow("no tabs, one shows peer") << false << 1 << 0 << "true" << QStringList {probe1} << QList<int> {1};
         QTest::newRow("no tabs, one shown window: new window") << false << 1 << 0 << "false"
-                                                               << (QStringList{probe1} + create) << QList<int>{1, 3};
+                                                               << (QStringList {probe1} + create) << QList<int> {1, 3};
         QTest::newRow("no tabs, hidden window reused") << false << 1 << 1 << "false"
-                                                       << QStringList{probe1, send1, "show 1"} << QList<int>{1};
+                                                       << QStringList {probe1, send1, "show 1"} << QList<int> {1};
         QTest::newRow("no tabs, two, second hidden reused") << false << 2 << 2 << "-,-"
-                                                            << QStringList{probe1, probe2, send2, "show 2"} << QList<int>{1, 2};
+                                                            << QStringList {probe1, probe2, send2, "show 2"} << QList<int> {1, 2};
         QTest::newRow("no tabs, two, hidden one shows peer") << false << 2 << 2 << "false,true"
-                                                             << QStringList{probe1, probe2} << QList<int>{1};
+                                                             << QStringList {probe1, probe2} << QList<int> {1};
     }
 
     void decisions()
@@ -131,7 +131,7 @@ private slots:
         testing::await(r.m->newRemoteDesktop("P", std::nullopt));
         QCOMPARE(r.kit->calls, calls);
         QCOMPARE(QList<int>(r.m->activeWindows.begin(), r.m->activeWindows.end()), active);
-        if (calls == QStringList{} || calls.first().startsWith("createWindow"))
+        if (calls == QStringList {} || calls.first().startsWith("createWindow"))
             QCOMPARE(r.m->remoteDesktopWindows.last(), 3);
     }
 
@@ -145,12 +145,12 @@ private slots:
         QTest::addColumn<QList<int>>("gone");
         QTest::addColumn<QList<int>>("left");
         QTest::addColumn<int>("afterNext"); // windows after a request for another peer
-        QTest::newRow("tabs, the only window gone: new window") << true << QList<int>{1} << QList<int>{} << QList<int>{1}
-                                                                << QList<int>{3} << 1;
-        QTest::newRow("tabs, first of two gone: the other takes it") << true << QList<int>{1, 2} << QList<int>{}
-                                                                     << QList<int>{1} << QList<int>{2} << 1;
-        QTest::newRow("no tabs, the hidden one gone: new window") << false << QList<int>{1} << QList<int>{1}
-                                                                  << QList<int>{1} << QList<int>{3} << 2;
+        QTest::newRow("tabs, the only window gone: new window") << true << QList<int> {1} << QList<int> {} << QList<int> {1}
+                                                                << QList<int> {3} << 1;
+        QTest::newRow("tabs, first of two gone: the other takes it") << true << QList<int> {1, 2} << QList<int> {}
+                                                                     << QList<int> {1} << QList<int> {2} << 1;
+        QTest::newRow("no tabs, the hidden one gone: new window") << false << QList<int> {1} << QList<int> {1}
+                                                                  << QList<int> {1} << QList<int> {3} << 2;
     }
 
     void goneWindowsAreForgotten()
@@ -189,7 +189,7 @@ private slots:
         r.m->activeWindows.insert(4);
         testing::await(r.m->newFileTransfer("Q", true, QString("pw")));
         QCOMPARE(r.kit->calls,
-                 QStringList{kSendFt});
+                 QStringList {kSendFt});
     }
 
     void callWithoutWindowSendsNothing()
@@ -199,7 +199,7 @@ private slots:
         testing::await(r.m->call(WindowType::Unknown, "rebuild", QVariant()));
         QVERIFY(r.kit->calls.isEmpty());
         testing::await(r.m->call(WindowType::Main, "show", QVariant()));
-        QCOMPARE(r.kit->calls, QStringList{"invoke 0 show null"});
+        QCOMPARE(r.kit->calls, QStringList {"invoke 0 show null"});
     }
 
     void activeRegistry()
@@ -233,12 +233,12 @@ private slots:
         QTest::addColumn<QString>("coreAnswer"); // empty: the id unchanged
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("spaces removed, no relay")
-            << true << "" << QStringList{kCreate};
+            << true << "" << QStringList {kCreate};
         QTest::newRow("core strips a marker: relay forced")
             << true << "123456789x"
-            << QStringList{kCreateRelay};
+            << QStringList {kCreateRelay};
         QTest::newRow("session window asks the main window")
-            << false << "" << QStringList{"invoke 0 connect {forceRelay=false,id=123456789,isFileTransfer=false,isRDP=false,isTcpTunneling=false}"};
+            << false << "" << QStringList {"invoke 0 connect {forceRelay=false,id=123456789,isFileTransfer=false,isRDP=false,isTcpTunneling=false}"};
     }
 
     void connect()
@@ -253,7 +253,7 @@ private slots:
         QString shown;
         r.m->showIdInConnectBox = [&](const QString& t) { shown = t; };
         testing::await(r.m->connect("123 456 789"));
-        QCOMPARE(r.core->calls, QStringList{"mainHandleRelayId 123456789"});
+        QCOMPARE(r.core->calls, QStringList {"mainHandleRelayId 123456789"});
         QStringList sent;
         for (const QString& c : r.kit->calls)
             if (c.startsWith("createWindow") || c.startsWith("invoke"))
@@ -268,10 +268,10 @@ private slots:
     {
         Rig r;
         bool handled = false;
-        testing::await(r.m->handleMainWindowCall("hide", QVariantMap{{"id", 3}}, &handled));
+        testing::await(r.m->handleMainWindowCall("hide", QVariantMap {{"id", 3}}, &handled));
         QVERIFY(handled);
         QVERIFY(r.m->inactiveWindows.count(3));
-        testing::await(r.m->handleMainWindowCall("show", QVariantMap{{"id", 3}}, &handled));
+        testing::await(r.m->handleMainWindowCall("show", QVariantMap {{"id", 3}}, &handled));
         QVERIFY(r.m->activeWindows.count(3));
         testing::await(r.m->handleMainWindowCall("get_window_info", QVariant(), &handled));
         QVERIFY(!handled);
@@ -291,13 +291,12 @@ private slots:
         for (const QString& c : r.kit->calls)
             if (c.startsWith("getFrame") || c.startsWith("setPreventClose") || c.startsWith("close"))
                 closing << c;
-        QCOMPARE(closing, QStringList({"getFrame 1", "setPreventClose 1 0", "close 1", "getFrame 2",
-                                       "setPreventClose 2 0", "close 2"}));
+        QCOMPARE(closing, QStringList({"getFrame 1", "setPreventClose 1 0", "close 1", "getFrame 2", "setPreventClose 2 0", "close 2"}));
         // Each frame went to its own kind's record.
         QVERIFY(r.core->localUi.value("wm_RemoteDesktop").contains("800"));
         QVERIFY(r.core->localUi.value("wm_FileTransfer").contains("700"));
         QVERIFY(r.m->remoteDesktopWindows.isEmpty() && r.m->fileTransferWindows.isEmpty());
-        QCOMPARE(QList<int>(r.m->activeWindows.begin(), r.m->activeWindows.end()), QList<int>{0});
+        QCOMPARE(QList<int>(r.m->activeWindows.begin(), r.m->activeWindows.end()), QList<int> {0});
     }
 
     void closeWindowsWhenKitFails()
@@ -310,8 +309,8 @@ private slots:
         auto prev = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { lines << m; });
         testing::await(r.m->closeWindows(WindowType::PortForward));
         qInstallMessageHandler(prev);
-        QCOMPARE(lines, QStringList{"Failed to getAllSubWindowIds of WindowType.PortForward, channel gone"});
-        QCOMPARE(r.m->portForwardWindows, QList<int>{4}); // nothing was closed
+        QCOMPARE(lines, QStringList {"Failed to getAllSubWindowIds of WindowType.PortForward, channel gone"});
+        QCOMPARE(r.m->portForwardWindows, QList<int> {4}); // nothing was closed
         testing::await(r.m->closeWindows(WindowType::Main));
         QCOMPARE(r.kit->calls.size(), 1);
     }

@@ -9,7 +9,7 @@ namespace {
 class FakeWindowPort : public StateGlobal::WindowPort {
 public:
     QStringList calls;
-    QRectF frame{10, 20, 300, 200};
+    QRectF frame {10, 20, 300, 200};
     void setFullscreen(int id, bool fs, std::function<void()> done) override
     {
         calls << QStringLiteral("setFullscreen %1 %2").arg(id).arg(fs);
@@ -61,7 +61,7 @@ private slots:
         QCOMPARE(s.resizeEdgeSize.value(), 0.0);
         QCOMPARE(s.windowBorderWidth.value(), 0.0);
         QCOMPARE(s.tabBarHeight(), 0.0);
-        QCOMPARE(port->calls, QStringList{"setFullscreen 3 1"});
+        QCOMPARE(port->calls, QStringList {"setFullscreen 3 1"});
 
         s.setFullscreen(false);
         QCOMPARE(s.tabBarHeight(), 28.0);

@@ -76,13 +76,13 @@ private slots:
         QTest::addColumn<int>("newSelected");
         QTest::addColumn<QString>("selectedKey");
 
-        QTest::newRow("B selected, remove last C") << 1 << 2 << QStringList{"A", "B"} << 0 << "A";
-        QTest::newRow("B selected, remove A before it") << 1 << 0 << QStringList{"B", "C"} << 0 << "B";
-        QTest::newRow("B selected, remove B itself") << 1 << 1 << QStringList{"A", "C"} << 0 << "A";
-        QTest::newRow("A selected, remove B") << 0 << 1 << QStringList{"A", "C"} << 0 << "A";
-        QTest::newRow("A selected, remove C") << 0 << 2 << QStringList{"A", "B"} << 0 << "A";
-        QTest::newRow("C selected, remove B before it") << 2 << 1 << QStringList{"A", "C"} << 1 << "C";
-        QTest::newRow("C selected, remove C") << 2 << 2 << QStringList{"A", "B"} << 1 << "B";
+        QTest::newRow("B selected, remove last C") << 1 << 2 << QStringList {"A", "B"} << 0 << "A";
+        QTest::newRow("B selected, remove A before it") << 1 << 0 << QStringList {"B", "C"} << 0 << "B";
+        QTest::newRow("B selected, remove B itself") << 1 << 1 << QStringList {"A", "C"} << 0 << "A";
+        QTest::newRow("A selected, remove B") << 0 << 1 << QStringList {"A", "C"} << 0 << "A";
+        QTest::newRow("A selected, remove C") << 0 << 2 << QStringList {"A", "B"} << 0 << "A";
+        QTest::newRow("C selected, remove B before it") << 2 << 1 << QStringList {"A", "C"} << 1 << "C";
+        QTest::newRow("C selected, remove C") << 2 << 2 << QStringList {"A", "B"} << 1 << "B";
     }
 
     void removeRules()
@@ -105,7 +105,7 @@ private slots:
 
         QCOMPARE(keys(c), left);
         QCOMPARE(c.state.value().selected, newSelected);
-        QCOMPARE(r.selected, QStringList{selectedKey});
+        QCOMPARE(r.selected, QStringList {selectedKey});
         QCOMPARE(r.removed.size(), 1);
         QCOMPARE(r.removed[0].first, removeIndex);
         QCOMPARE(r.removed[0].second, removedKey);
@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(c.state.value().selected, 5);
         c.jumpToByKey("A");
         QCOMPARE(c.state.value().selected, 0);
-        QCOMPARE(r.selected, QStringList{"A"});
+        QCOMPARE(r.selected, QStringList {"A"});
     }
 
     void selectionMovesPageAndStripLater()

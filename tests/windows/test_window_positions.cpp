@@ -116,8 +116,8 @@ private slots:
         QTest::addColumn<double>("width");
         QTest::addColumn<QList<QRectF>>("screens");
         QTest::addColumn<bool>("kept");
-        const QList<QRectF> one{QRectF(0, 0, 1920, 1040)};
-        const QList<QRectF> two{QRectF(0, 0, 1920, 1040), QRectF(-1280, -200, 1280, 1000)};
+        const QList<QRectF> one {QRectF(0, 0, 1920, 1040)};
+        const QList<QRectF> two {QRectF(0, 0, 1920, 1040), QRectF(-1280, -200, 1280, 1000)};
         QTest::newRow("inside") << OptD(100) << OptD(100) << 1280.0 << one << true;
         QTest::newRow("far left") << OptD(-5000) << OptD(100) << 1280.0 << one << false;
         QTest::newRow("partly left, enough shown") << OptD(-1200) << OptD(100) << 1280.0 << one << true;
@@ -125,7 +125,7 @@ private slots:
         QTest::newRow("below") << OptD(100) << OptD(1031) << 1280.0 << one << false;
         QTest::newRow("above top") << OptD(100) << OptD(-1) << 1280.0 << one << false;
         QTest::newRow("second screen") << OptD(-1000) << OptD(-150) << 800.0 << two << true;
-        QTest::newRow("no screens") << OptD(3000) << OptD(3000) << 800.0 << QList<QRectF>{} << true;
+        QTest::newRow("no screens") << OptD(3000) << OptD(3000) << 800.0 << QList<QRectF> {} << true;
         QTest::newRow("missing y") << OptD(10) << OptD() << 800.0 << one << false;
     }
 
@@ -175,7 +175,7 @@ private slots:
         QVERIFY(r.core->localUi.isEmpty());
 
         lines = captureDebug([&] { testing::await(r.positions().save(WindowType::FileTransfer)); });
-        QCOMPARE(lines, QStringList{"Error: windowId cannot be null when saving positions for sub window"});
+        QCOMPARE(lines, QStringList {"Error: windowId cannot be null when saving positions for sub window"});
         QVERIFY(r.kit->calls.isEmpty());
 
         // A hidden window's frame cannot be read: nothing is stored.
@@ -220,11 +220,11 @@ private slots:
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<bool>("applied");
         QTest::newRow("implausible size") << R"({"width":0,"height":9000,"offsetWidth":10,"offsetHeight":10})"
-                                          << QStringList{"setSize 1280x720", "setPosition 10,10"} << true;
+                                          << QStringList {"setSize 1280x720", "setPosition 10,10"} << true;
         QTest::newRow("off screen is centred") << R"({"width":1280,"height":720,"offsetWidth":-5000,"offsetHeight":100})"
-                                               << QStringList{"setSize 1280x720", "center"} << true;
-        QTest::newRow("nothing saved") << "" << QStringList{} << false;
-        QTest::newRow("garbage") << "not json" << QStringList{} << false;
+                                               << QStringList {"setSize 1280x720", "center"} << true;
+        QTest::newRow("nothing saved") << "" << QStringList {} << false;
+        QTest::newRow("garbage") << "not json" << QStringList {} << false;
     }
 
     void restoreMainCorrections()
@@ -266,7 +266,7 @@ private slots:
         for (const QString& c : r.kit->calls)
             if (c.startsWith("setFrame") || c.startsWith("center"))
                 frames << c;
-        QCOMPARE(frames, frameCall.isEmpty() ? QStringList{} : QStringList{frameCall});
+        QCOMPARE(frames, frameCall.isEmpty() ? QStringList {} : QStringList {frameCall});
     }
 
     void restoreFullscreenAndMaximizedLater()

@@ -13,21 +13,28 @@ namespace {
 QByteArray reasonFor(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    case 416: return "Range Not Satisfiable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 404:
+        return "Not Found";
+    case 416:
+        return "Range Not Satisfiable";
+    default:
+        return "Status";
     }
 }
 
 // One connection: reads the request head, then sends the answer in chunks.
-class Connection : public QObject
-{
+class Connection : public QObject {
 public:
-    Connection(QTcpSocket *socket, LoopbackHttpServer *server) : QObject(socket), socket_(socket), server_(server)
+    Connection(QTcpSocket* socket, LoopbackHttpServer* server) :
+        QObject(socket), socket_(socket), server_(server)
     {
         connect(socket_, &QTcpSocket::readyRead, this, [this] { onRead(); });
         connect(socket_, &QTcpSocket::bytesWritten, this, [this] { pump(); });
@@ -46,7 +53,7 @@ private:
         // A request with a body (PUT, form POST) is answered once it is all here.
         qint64 bodyLength = 0;
         bool expectContinue = false;
-        for (const QByteArray &line : head_.left(end).split('\n')) {
+        for (const QByteArray& line : head_.left(end).split('\n')) {
             const QByteArray lower = line.trimmed().toLower();
             if (lower.startsWith("content-length:"))
                 bodyLength = lower.mid(15).trimmed().toLongLong();
@@ -71,7 +78,7 @@ private:
         const int query = target.indexOf('?');
         const QString path = QString::fromUtf8(query < 0 ? target : target.left(query));
         qint64 from = 0;
-        for (const QByteArray &line : lines) {
+        for (const QByteArray& line : lines) {
             const QByteArray lower = line.trimmed().toLower();
             if (lower.startsWith("range: bytes="))
                 from = lower.mid(13).split('-').value(0).toLongLong();
@@ -90,7 +97,7 @@ private:
             from = 0;
         }
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonFor(status) + "\r\n";
-        for (const auto &header : route_.headers)
+        for (const auto& header : route_.headers)
             answer += header.first + ": " + header.second + "\r\n";
         if (route_.sendLength)
             answer += "Content-Length: " + QByteArray::number(total - from) + "\r\n";
@@ -133,8 +140,8 @@ private:
         }
     }
 
-    QTcpSocket *socket_;
-    LoopbackHttpServer *server_;
+    QTcpSocket* socket_;
+    LoopbackHttpServer* server_;
     QByteArray head_;
     bool answered_ = false;
     bool continued_ = false;
@@ -146,10 +153,10 @@ private:
     qint64 sent_ = 0;
 };
 
-class Listener : public QTcpServer
-{
+class Listener : public QTcpServer {
 public:
-    Listener(LoopbackHttpServer *server, const QString &cert, const QString &key) : server_(server)
+    Listener(LoopbackHttpServer* server, const QString& cert, const QString& key) :
+        server_(server)
     {
         if (!cert.isEmpty()) {
             QFile c(cert), k(key);
@@ -168,25 +175,25 @@ protected:
     void incomingConnection(qintptr descriptor) override
     {
         if (tls_) {
-            auto *socket = new QSslSocket(this);
+            auto* socket = new QSslSocket(this);
             socket->setSocketDescriptor(descriptor);
             socket->setLocalCertificate(certificate_);
             socket->setPrivateKey(key_);
             socket->setPeerVerifyMode(QSslSocket::VerifyNone);
             // A refused handshake just ends the connection.
-            connect(socket, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), socket,
+            connect(socket, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), socket,
                     [socket] { socket->ignoreSslErrors(); });
             new Connection(socket, server_);
             socket->startServerEncryption();
         } else {
-            auto *socket = new QTcpSocket(this);
+            auto* socket = new QTcpSocket(this);
             socket->setSocketDescriptor(descriptor);
             new Connection(socket, server_);
         }
     }
 
 private:
-    LoopbackHttpServer *server_;
+    LoopbackHttpServer* server_;
     bool tls_ = false;
     QSslCertificate certificate_;
     QSslKey key_;
@@ -194,10 +201,9 @@ private:
 
 } // namespace
 
-class LoopbackHttpServer::Worker : public QObject
-{
+class LoopbackHttpServer::Worker : public QObject {
 public:
-    Listener *listener = nullptr;
+    Listener* listener = nullptr;
 };
 
 LoopbackHttpServer::LoopbackHttpServer() = default;
@@ -207,13 +213,13 @@ LoopbackHttpServer::~LoopbackHttpServer()
     stop();
 }
 
-void LoopbackHttpServer::setRoute(const QString &path, const Route &route)
+void LoopbackHttpServer::setRoute(const QString& path, const Route& route)
 {
     QMutexLocker lock(&mutex_);
     routes_.insert(path, route);
 }
 
-LoopbackHttpServer::Route LoopbackHttpServer::routeFor(const QString &path) const
+LoopbackHttpServer::Route LoopbackHttpServer::routeFor(const QString& path) const
 {
     QMutexLocker lock(&mutex_);
     if (routes_.contains(path))
@@ -224,7 +230,7 @@ LoopbackHttpServer::Route LoopbackHttpServer::routeFor(const QString &path) cons
     return missing;
 }
 
-void LoopbackHttpServer::record(const QByteArray &head, const QByteArray &body)
+void LoopbackHttpServer::record(const QByteArray& head, const QByteArray& body)
 {
     QMutexLocker lock(&mutex_);
     requests_ << head;
@@ -243,12 +249,12 @@ QList<QByteArray> LoopbackHttpServer::requests() const
     return requests_;
 }
 
-QString LoopbackHttpServer::url(const QString &path) const
+QString LoopbackHttpServer::url(const QString& path) const
 {
     return QStringLiteral("%1://127.0.0.1:%2%3").arg(tls_ ? QStringLiteral("https") : QStringLiteral("http")).arg(port_).arg(path);
 }
 
-bool LoopbackHttpServer::start(const QString &certificatePem, const QString &keyPem)
+bool LoopbackHttpServer::start(const QString& certificatePem, const QString& keyPem)
 {
     tls_ = !certificatePem.isEmpty();
     worker_ = new Worker;
@@ -271,7 +277,8 @@ void LoopbackHttpServer::stop()
 {
     if (!worker_)
         return;
-    QMetaObject::invokeMethod(worker_, [this] { delete worker_; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [this] { delete worker_; }, Qt::BlockingQueuedConnection);
     worker_ = nullptr;
     thread_.quit();
     thread_.wait();

@@ -7,7 +7,7 @@
 
 namespace {
 
-quint32 crc32(const QByteArray &data)
+quint32 crc32(const QByteArray& data)
 {
     static quint32 table[256];
     static bool ready = false;
@@ -26,14 +26,14 @@ quint32 crc32(const QByteArray &data)
     return crc ^ 0xFFFFFFFFu;
 }
 
-void put16(QByteArray &out, quint16 v)
+void put16(QByteArray& out, quint16 v)
 {
     char b[2];
     qToLittleEndian(v, b);
     out.append(b, 2);
 }
 
-void put32(QByteArray &out, quint32 v)
+void put32(QByteArray& out, quint32 v)
 {
     char b[4];
     qToLittleEndian(v, b);
@@ -42,17 +42,17 @@ void put32(QByteArray &out, quint32 v)
 
 } // namespace
 
-void ZipWriter::addFile(const QByteArray &name, const QByteArray &data, quint32 mode)
+void ZipWriter::addFile(const QByteArray& name, const QByteArray& data, quint32 mode)
 {
     entries_.push_back({name, data, mode});
 }
 
-void ZipWriter::addDir(const QByteArray &name)
+void ZipWriter::addDir(const QByteArray& name)
 {
     entries_.push_back({name.endsWith('/') ? name : name + '/', {}, 040755});
 }
 
-void ZipWriter::addSymlink(const QByteArray &name, const QByteArray &target)
+void ZipWriter::addSymlink(const QByteArray& name, const QByteArray& target)
 {
     entries_.push_back({name, target, 0120777});
 }
@@ -61,7 +61,7 @@ QByteArray ZipWriter::bytes() const
 {
     QByteArray out;
     QByteArray central;
-    for (const Entry &e : entries_) {
+    for (const Entry& e : entries_) {
         const quint32 offset = quint32(out.size());
         const quint32 crc = crc32(e.data);
         // Names beyond ASCII are marked as UTF-8, as archivers do.
@@ -114,7 +114,7 @@ QByteArray ZipWriter::bytes() const
     return out;
 }
 
-bool ZipWriter::write(const QString &path) const
+bool ZipWriter::write(const QString& path) const
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

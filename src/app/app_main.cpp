@@ -1,7 +1,7 @@
 #include "main_entry.h"
 
-#include "app_window.h"
 #include "app_info.h"
+#include "app_window.h"
 #include "desktop_file_transfer_screen.h"
 #include "desktop_multi_window.h"
 #include "desktop_port_forward_screen.h"
@@ -9,12 +9,12 @@
 #include "desktop_server_page.h"
 #include "event_handlers.h"
 #include "ffi.h"
-#include "id_text_editing_controller.h"
+#include "first_launch.h"
 #include "formatting.h"
+#include "id_text_editing_controller.h"
+#include "install_page.h"
 #include "instance_bindings.h"
 #include "instance_context.h"
-#include "first_launch.h"
-#include "install_page.h"
 #include "kit_native.h"
 #include "launch_plan.h"
 #include "link_instance_channel.h"
@@ -23,26 +23,25 @@
 #include "my_http_overrides.h"
 #include "my_theme.h"
 #include "platform_ffi.h"
+#include "refresh_wrapper.h"
 #include "shared_registry.h"
 #include "state_global.h"
 #include "system_tray.h"
-#include "window_manager.h"
-#include "window_options.h"
-#include "refresh_wrapper.h"
 #include "translation_and_options.h"
 #include "uni_links.h"
+#include "window_manager.h"
+#include "window_options.h"
 #include "windows_runtime.h"
 
 #include <QApplication>
 #include <QTimer>
 #include <QtDebug>
 
-
 namespace {
 
-constexpr QSize kMainSize{820, 550};
-constexpr QSize kCmSize{300, 490};
-constexpr QSize kInstallSize{800, 600};
+constexpr QSize kMainSize {820, 550};
+constexpr QSize kCmSize {300, 490};
+constexpr QSize kInstallSize {800, 600};
 
 // Starts a task without waiting for it; what it throws is printed.
 QCoro::Task<> detach(QCoro::Task<> task, const char* what)
@@ -210,7 +209,8 @@ void startMainWindow()
 // closes the window.
 class CloseOnRequest : public MultiWindowListener {
 public:
-    explicit CloseOnRequest(int windowId) : windowId_(windowId) {}
+    explicit CloseOnRequest(int windowId) :
+        windowId_(windowId) { }
     void onWindowClose() override
     {
         detach(closeWindow(windowId_), "close");
@@ -311,7 +311,8 @@ namespace {
 // After the core started.
 QCoro::Task<> runConnectionManagerScreen(bool hide)
 {
-    runApp(QString(), [] { return new DesktopServerPage; }, MyTheme::currentThemeMode(), false);
+    runApp(
+        QString(), [] { return new DesktopServerPage; }, MyTheme::currentThemeMode(), false);
     qApp->setQuitOnLastWindowClosed(false);
     gFFI->serverModel->hideCm = hide;
     if (hide)
@@ -330,7 +331,8 @@ QCoro::Task<> runConnectionManagerScreen(bool hide)
 // After the core started.
 QCoro::Task<> runInstallPage()
 {
-    runApp(QString(), [] { return new InstallPage; }, MyTheme::currentThemeMode(), false);
+    runApp(
+        QString(), [] { return new InstallPage; }, MyTheme::currentThemeMode(), false);
     WindowManager& wm = windowManager();
     applyWindowOptions(wm.window(), getHiddenTitleBarWindowOptions(kInstallSize, true));
     wm.show();
@@ -345,7 +347,7 @@ QCoro::Task<> runInstallPage()
 namespace {
 
 // What the host runner is told when the core does not start.
-constexpr EntryResult kCoreFailed{false, 1};
+constexpr EntryResult kCoreFailed {false, 1};
 
 } // namespace
 
@@ -360,7 +362,7 @@ QCoro::Task<EntryResult> appMain(QStringList args)
     switch (plan.role) {
     case LaunchPlan::Role::NoView: {
         qDebug().noquote() << "this window runs no view:" << plan.whyNoView;
-        const EntryResult none{false, 0};
+        const EntryResult none {false, 0};
         co_return none;
     }
     case LaunchPlan::Role::SessionWindow: {
@@ -370,23 +372,23 @@ QCoro::Task<EntryResult> appMain(QStringList args)
             co_return kCoreFailed;
         auto view = sessionView(plan.desktopType, plan.sessionArguments);
         if (!view) {
-            const EntryResult none{false, 0};
+            const EntryResult none {false, 0};
             co_return none;
         }
         detach(runMultiWindow(plan.sessionArguments, std::move(view), plan.title), "runMultiWindow");
-        co_return EntryResult{};
+        co_return EntryResult {};
     }
     case LaunchPlan::Role::ConnectionManager:
         qDebug() << "--cm started";
         if (!co_await startCore(plan.appType))
             co_return kCoreFailed;
         detach(runConnectionManagerScreen(plan.hide), "runConnectionManagerScreen");
-        co_return EntryResult{};
+        co_return EntryResult {};
     case LaunchPlan::Role::Install:
         if (!co_await startCore(plan.appType))
             co_return kCoreFailed;
         detach(runInstallPage(), "runInstallPage");
-        co_return EntryResult{};
+        co_return EntryResult {};
     case LaunchPlan::Role::Main: {
         // A second start with a link hands it over before it starts a core,
         // a tray or a window of its own: the session window the link asks
@@ -404,8 +406,8 @@ QCoro::Task<EntryResult> appMain(QStringList args)
         if (!co_await std::move(core))
             co_return kCoreFailed;
         detach(runMainApp(), "runMainApp");
-        co_return EntryResult{};
+        co_return EntryResult {};
     }
     }
-    co_return EntryResult{};
+    co_return EntryResult {};
 }

@@ -15,7 +15,7 @@ InstanceContext& current()
 
 QString desktopTypeText(DesktopType type)
 {
-    static const std::array<const char*, 5> names{"main", "cm", "remote", "fileTransfer", "portForward"};
+    static const std::array<const char*, 5> names {"main", "cm", "remote", "fileTransfer", "portForward"};
     return QStringLiteral("DesktopType.") + QLatin1String(names[static_cast<size_t>(type)]);
 }
 

@@ -8,7 +8,11 @@
 #include "window_type.h"
 
 // The role of an instance.
-enum class DesktopType { main, cm, remote, fileTransfer, portForward };
+enum class DesktopType { main,
+                         cm,
+                         remote,
+                         fileTransfer,
+                         portForward };
 QString desktopTypeText(DesktopType type); // "DesktopType.cm"
 
 // Which instance this process is. The entry point sets it once, before any

@@ -11,16 +11,20 @@
 
 // What the launch arguments ask this instance to be.
 struct LaunchPlan {
-    enum class Role { SessionWindow, ConnectionManager, Install, Main, NoView };
+    enum class Role { SessionWindow,
+                      ConnectionManager,
+                      Install,
+                      Main,
+                      NoView };
     Role role = Role::Main;
     std::optional<DesktopType> desktopType;
-    QString appType;          // the role name the core starts under
-    QString title;            // the view title
-    int windowId = -1;        // session windows
+    QString appType; // the role name the core starts under
+    QString title; // the view title
+    int windowId = -1; // session windows
     WindowType windowType = WindowType::Unknown;
     QVariantMap sessionArguments; // with "windowId" added
-    bool hide = false;        // "--cm" with "--hide"
-    QString whyNoView;        // for the debug line of a NoView plan
+    bool hide = false; // "--cm" with "--hide"
+    QString whyNoView; // for the debug line of a NoView plan
 };
 LaunchPlan planLaunch(const QStringList& args);
 

@@ -1,7 +1,8 @@
 // Arguments on their way into the core's memory: texts too long for a list,
 // an allocator that gives nothing, and exports that are missing. Nothing
 // may be allocated for a call that will not happen.
-#include "await_result.h"
+#include "await_task.h"
+#include "standin_core.h"
 #include "brisko_impl.h"
 #include "brisko_platform.h"
 #include "standin_core.h"
@@ -179,11 +180,11 @@ Failure TestBridgeArguments::call(const QString& kind, const QString& first, con
     BriskoImpl& b = *m_impl;
     return failureOf([&] {
         if (kind == QLatin1String("async text")) {
-            awaitResult(b.mainGetOption(first));
+            testing::await(b.mainGetOption(first));
         } else if (kind == QLatin1String("async two texts")) {
-            awaitResult(b.mainSetOption(first, second));
+            testing::await(b.mainSetOption(first, second));
         } else if (kind == QLatin1String("async list")) {
-            awaitResult(b.mainStoreFav({first, second}));
+            testing::await(b.mainStoreFav({first, second}));
         } else if (kind == QLatin1String("sync text")) {
             b.mainGetLocalOption(first);
         } else if (kind == QLatin1String("stream text")) {

@@ -2,7 +2,8 @@
 // objects that hold themselves, nest a million deep, lie about their length
 // or are too large for a Qt container; the post function's answers; and
 // listener code that throws what it likes.
-#include "await_result.h"
+#include "await_task.h"
+#include "standin_core.h"
 #include "brisko_impl.h"
 #include "brisko_platform.h"
 #include "message_pool.h"
@@ -35,7 +36,7 @@ QCoro::Task<QString> heldCall(BriskoPlatform& platform, qint64* port)
 QString outcomeOf(QCoro::Task<QString>&& task)
 {
     try {
-        return QStringLiteral("value: ") + awaitResult(std::move(task));
+        return QStringLiteral("value: ") + testing::await(std::move(task));
     } catch (const BridgeError& e) {
         return QStringLiteral("error: ") + e.code() + QStringLiteral(": ") + e.message();
     }

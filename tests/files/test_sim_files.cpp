@@ -1,6 +1,7 @@
 // The stand-in's peer file system: listings inside the sandbox only, and
 // jobs that copy real bytes both ways with their events.
-#include "await_result.h"
+#include "await_task.h"
+#include "standin_core.h"
 #include "brisko_impl.h"
 #include "standin_core.h"
 
@@ -120,12 +121,12 @@ private slots:
         QVERIFY(spinUntil([&] { return !eventsNamed("peer_info").isEmpty(); }));
         QCOMPARE(eventsNamed("peer_info")[0]["platform"].toString(), windows ? QString("Windows") : QString("Linux"));
 
-        awaitResult(m_impl->sessionReadRemoteDir(session, "", false));
+        testing::await(m_impl->sessionReadRemoteDir(session, "", false));
         QVERIFY(spinUntil([&] { return eventsNamed("file_dir").size() == 1; }));
         QJsonObject dir = listingOf(eventsNamed("file_dir")[0]);
         QCOMPARE(dir["path"].toString(), home);
 
-        awaitResult(m_impl->sessionReadRemoteDir(session, sub, false));
+        testing::await(m_impl->sessionReadRemoteDir(session, sub, false));
         QVERIFY(spinUntil([&] { return eventsNamed("file_dir").size() == 2; }));
         dir = listingOf(eventsNamed("file_dir")[1]);
         QCOMPARE(dir["path"].toString(), sub);
@@ -137,17 +138,17 @@ private slots:
         QCOMPARE(entries[0].toObject()["size"].toInt(), 5);
         QCOMPARE(entries[1].toObject()["entry_type"].toInt(), 0);
 
-        awaitResult(m_impl->sessionReadRemoteDir(session, sub, true));
+        testing::await(m_impl->sessionReadRemoteDir(session, sub, true));
         QVERIFY(spinUntil([&] { return eventsNamed("file_dir").size() == 3; }));
         QCOMPARE(listingOf(eventsNamed("file_dir")[2])["entries"].toArray().size(), 3);
         if (windows) {
-            awaitResult(m_impl->sessionReadRemoteDir(session, "/", false));
+            testing::await(m_impl->sessionReadRemoteDir(session, "/", false));
             QVERIFY(spinUntil([&] { return eventsNamed("file_dir").size() == 4; }));
             const QJsonObject drives = listingOf(eventsNamed("file_dir")[3]);
             QCOMPARE(drives["entries"].toArray()[0].toObject()["entry_type"].toInt(), 3);
             QCOMPARE(drives["entries"].toArray()[0].toObject()["name"].toString(), QString("C:"));
         }
-        awaitResult(m_impl->sessionClose(session));
+        testing::await(m_impl->sessionClose(session));
     }
 
     void pathsThatLeaveAreRefused_data()
@@ -174,18 +175,18 @@ private slots:
         QDir().mkpath(m_dir.path() + "/outside/x");
         QVERIFY(QFile::link(m_dir.path() + "/outside", m_sandbox + "/out"));
         const QUuid session = startSession();
-        QVERIFY_EXCEPTION_THROWN(awaitResult(m_impl->sessionReadRemoteDir(session, path, false)), BridgeError);
-        QVERIFY_EXCEPTION_THROWN(awaitResult(m_impl->sessionCreateDir(session, 1, path + (windows ? "\\new" : "/new"), true)), BridgeError);
+        QVERIFY_EXCEPTION_THROWN(testing::await(m_impl->sessionReadRemoteDir(session, path, false)), BridgeError);
+        QVERIFY_EXCEPTION_THROWN(testing::await(m_impl->sessionCreateDir(session, 1, path + (windows ? "\\new" : "/new"), true)), BridgeError);
         // An upload there fails as a job and writes nothing.
         writeFile(m_local + "/f", "x");
-        awaitResult(m_impl->sessionSendFiles(session, 7, m_local + "/f", path + (windows ? "\\f" : "/f"), false, false));
+        testing::await(m_impl->sessionSendFiles(session, 7, m_local + "/f", path + (windows ? "\\f" : "/f"), false, false));
         QVERIFY(spinUntil([&] { return !eventsNamed("job_error").isEmpty(); }));
         QCOMPARE(eventsNamed("job_error")[0]["id"].toString(), QString("7"));
         QVERIFY(!QFileInfo::exists(m_dir.path() + "/outside/f"));
         QVERIFY(!QFileInfo::exists(m_dir.path() + "/outside/x/f"));
         // Reading the shared folder itself still works.
-        awaitResult(m_impl->sessionReadRemoteDir(session, windows ? "C:\\docs" : "/docs", false));
-        awaitResult(m_impl->sessionClose(session));
+        testing::await(m_impl->sessionReadRemoteDir(session, windows ? "C:\\docs" : "/docs", false));
+        testing::await(m_impl->sessionClose(session));
     }
 
     void copiesATreeBothWaysAndAsksBeforeOverwriting()
@@ -198,7 +199,7 @@ private slots:
         QDir().mkpath(src + "/void");
         const QUuid session = startSession();
 
-        awaitResult(m_impl->sessionSendFiles(session, 1, src, "C:\\in\\tree 中文", false, false));
+        testing::await(m_impl->sessionSendFiles(session, 1, src, "C:\\in\\tree 中文", false, false));
         QVERIFY(spinUntil([&] { return !eventsNamed("job_done").isEmpty() || !eventsNamed("job_error").isEmpty(); }));
         QVERIFY(eventsNamed("job_error").isEmpty());
         QCOMPARE(tree(m_sandbox + "/in/tree 中文"), tree(src));
@@ -210,24 +211,24 @@ private slots:
         // Again: three files exist; one question answered for all.
         writeFile(m_sandbox + "/in/tree 中文/a.txt", "changed");
         m_events.clear();
-        awaitResult(m_impl->sessionSendFiles(session, 2, src, "C:\\in\\tree 中文", false, false));
+        testing::await(m_impl->sessionSendFiles(session, 2, src, "C:\\in\\tree 中文", false, false));
         QVERIFY(spinUntil([&] { return eventsNamed("override_file_confirm").size() == 1; }));
         const QJsonObject q = eventsNamed("override_file_confirm")[0];
         QCOMPARE(q["id"].toString(), QString("2"));
         QCOMPARE(q["is_upload"].toString(), QString("true"));
         QCOMPARE(q["read_path"].toString(), QString("C:\\in\\tree 中文\\a.txt"));
         QCOMPARE(q["is_identical"].toString(), QString("false"));
-        awaitResult(m_impl->sessionSetConfirmOverrideFile(session, 2, q["file_num"].toString().toInt(), true, true, true));
+        testing::await(m_impl->sessionSetConfirmOverrideFile(session, 2, q["file_num"].toString().toInt(), true, true, true));
         QVERIFY(spinUntil([&] { return !eventsNamed("job_done").isEmpty(); }));
         QCOMPARE(eventsNamed("override_file_confirm").size(), 1);
         QCOMPARE(readFile(m_sandbox + "/in/tree 中文/a.txt"), QByteArray("alpha"));
 
         // And back into a fresh local folder.
         m_events.clear();
-        awaitResult(m_impl->sessionSendFiles(session, 3, "C:\\in\\tree 中文", m_local + "/back", false, true));
+        testing::await(m_impl->sessionSendFiles(session, 3, "C:\\in\\tree 中文", m_local + "/back", false, true));
         QVERIFY(spinUntil([&] { return !eventsNamed("job_done").isEmpty(); }));
         QCOMPARE(tree(m_local + "/back"), tree(src));
-        awaitResult(m_impl->sessionClose(session));
+        testing::await(m_impl->sessionClose(session));
     }
 
     void skipFailAndCancel()
@@ -237,10 +238,10 @@ private slots:
         writeFile(m_sandbox + "/f.txt", "same");
         const QUuid session = startSession();
         // A single file skipped: the job reports "skipped".
-        awaitResult(m_impl->sessionSendFiles(session, 1, m_local + "/f.txt", "/f.txt", false, false));
+        testing::await(m_impl->sessionSendFiles(session, 1, m_local + "/f.txt", "/f.txt", false, false));
         QVERIFY(spinUntil([&] { return !eventsNamed("override_file_confirm").isEmpty(); }));
         QCOMPARE(eventsNamed("override_file_confirm")[0]["is_identical"].toString(), QString("true"));
-        awaitResult(m_impl->sessionSetConfirmOverrideFile(session, 1, 0, false, false, true));
+        testing::await(m_impl->sessionSetConfirmOverrideFile(session, 1, 0, false, false, true));
         QVERIFY(spinUntil([&] { return !eventsNamed("job_error").isEmpty(); }));
         QCOMPARE(eventsNamed("job_error")[0]["err"].toString(), QString("skipped"));
 
@@ -248,7 +249,7 @@ private slots:
         m_events.clear();
         writeFile(m_local + "/big", QByteArray(3 << 20, 'x'));
         hookText("tessaro_test_fs_fail_next_job", "disk full");
-        awaitResult(m_impl->sessionSendFiles(session, 2, m_local + "/big", "/big", false, false));
+        testing::await(m_impl->sessionSendFiles(session, 2, m_local + "/big", "/big", false, false));
         QVERIFY(spinUntil([&] { return !eventsNamed("job_error").isEmpty(); }));
         QCOMPARE(eventsNamed("job_error")[0]["err"].toString(), QString("disk full"));
         QVERIFY(!QFileInfo::exists(m_sandbox + "/big"));
@@ -257,16 +258,16 @@ private slots:
         // Cancelled halfway: no job_done, nothing left.
         m_events.clear();
         hookInt("tessaro_test_fs_job_chunk_delay", 200);
-        awaitResult(m_impl->sessionSendFiles(session, 3, m_local + "/big", "/big", false, false));
+        testing::await(m_impl->sessionSendFiles(session, 3, m_local + "/big", "/big", false, false));
         QVERIFY(spinUntil([&] { return !eventsNamed("job_progress").isEmpty(); }));
-        awaitResult(m_impl->sessionCancelJob(session, 3));
+        testing::await(m_impl->sessionCancelJob(session, 3));
         QTest::qWait(700);
         drainCore();
         QVERIFY(eventsNamed("job_done").isEmpty());
         QVERIFY(!QFileInfo::exists(m_sandbox + "/big"));
         QVERIFY(!QFileInfo::exists(m_sandbox + "/big.part"));
         hookInt("tessaro_test_fs_job_chunk_delay", 0);
-        awaitResult(m_impl->sessionClose(session));
+        testing::await(m_impl->sessionClose(session));
     }
 
     void readHooksAndUnfinishedJob()
@@ -274,9 +275,9 @@ private slots:
         setSandbox(m_sandbox, false);
         const QUuid session = startSession();
         hookText("tessaro_test_fs_fail_next_read", "device not ready");
-        QVERIFY_EXCEPTION_THROWN(awaitResult(m_impl->sessionReadRemoteDir(session, "/", false)), BridgeError);
+        QVERIFY_EXCEPTION_THROWN(testing::await(m_impl->sessionReadRemoteDir(session, "/", false)), BridgeError);
         hookInt("tessaro_test_fs_read_delay", -1);
-        awaitResult(m_impl->sessionReadRemoteDir(session, "/", false));
+        testing::await(m_impl->sessionReadRemoteDir(session, "/", false));
         QTest::qWait(200);
         drainCore();
         QVERIFY(eventsNamed("file_dir").isEmpty());
@@ -287,13 +288,13 @@ private slots:
         auto post = reinterpret_cast<int (*)(const char*, const char*)>(StandinCore::instance().symbol("tessaro_test_fs_post_unfinished_job"));
         QCOMPARE(post(session.toString(QUuid::WithoutBraces).toUtf8().constData(), record.constData()), 1);
         QVERIFY(spinUntil([&] { return !eventsNamed("load_last_job").isEmpty(); }));
-        awaitResult(m_impl->sessionAddJob(session, 9, "/left.bin", m_local + "/left.bin", 0, false, true));
+        testing::await(m_impl->sessionAddJob(session, 9, "/left.bin", m_local + "/left.bin", 0, false, true));
         QTest::qWait(100);
         QVERIFY(!QFileInfo::exists(m_local + "/left.bin"));
-        awaitResult(m_impl->sessionResumeJob(session, 9, true));
+        testing::await(m_impl->sessionResumeJob(session, 9, true));
         QVERIFY(spinUntil([&] { return !eventsNamed("job_done").isEmpty(); }));
         QCOMPARE(readFile(m_local + "/left.bin"), QByteArray("resumed"));
-        awaitResult(m_impl->sessionClose(session));
+        testing::await(m_impl->sessionClose(session));
     }
 
 private:

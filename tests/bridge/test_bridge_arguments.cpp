@@ -2,7 +2,6 @@
 // an allocator that gives nothing, and exports that are missing. Nothing
 // may be allocated for a call that will not happen.
 #include "await_task.h"
-#include "standin_core.h"
 #include "brisko_impl.h"
 #include "brisko_platform.h"
 #include "standin_core.h"

@@ -3,7 +3,6 @@
 // or are too large for a Qt container; the post function's answers; and
 // listener code that throws what it likes.
 #include "await_task.h"
-#include "standin_core.h"
 #include "brisko_impl.h"
 #include "brisko_platform.h"
 #include "message_pool.h"

@@ -108,7 +108,7 @@ private slots:
             QFAIL("the main instance is not running");
         const QList<int> children = childrenOf(mainInstance.processId());
         QVERIFY(!children.isEmpty());
-        for (int pid : children + QList<int>{int(mainInstance.processId())}) {
+        for (int pid : children + QList<int> {int(mainInstance.processId())}) {
             QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
             QVERIFY(maps.open(QIODevice::ReadOnly));
             QVERIFY2(!maps.readAll().contains("xcbglintegrations"), qPrintable(QString::number(pid)));

@@ -1,7 +1,6 @@
 // The stand-in's peer file system: listings inside the sandbox only, and
 // jobs that copy real bytes both ways with their events.
 #include "await_task.h"
-#include "standin_core.h"
 #include "brisko_impl.h"
 #include "standin_core.h"
 

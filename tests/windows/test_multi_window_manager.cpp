@@ -322,11 +322,11 @@ private slots:
     void closeWindowsWhenACloseFails_data()
     {
         QTest::addColumn<Failing>("failing");
-        QTest::newRow("allowing the first fails") << Failing{{1, "setPreventClose"}};
-        QTest::newRow("closing the second fails") << Failing{{2, "close"}};
-        QTest::newRow("closing the last kind fails") << Failing{{3, "close"}};
+        QTest::newRow("allowing the first fails") << Failing {{1, "setPreventClose"}};
+        QTest::newRow("closing the second fails") << Failing {{2, "close"}};
+        QTest::newRow("closing the last kind fails") << Failing {{3, "close"}};
         QTest::newRow("every one fails")
-            << Failing{{1, "close"}, {2, "setPreventClose"}, {3, "close"}};
+            << Failing {{1, "close"}, {2, "setPreventClose"}, {3, "close"}};
     }
 
     void closeWindowsWhenACloseFails()
@@ -365,7 +365,7 @@ private slots:
         QCOMPARE(failures.size(), failing.size());
         QVERIFY(r.m->remoteDesktopWindows.isEmpty());
         QVERIFY(r.m->fileTransferWindows.isEmpty());
-        QCOMPARE(QList<int>(r.m->activeWindows.begin(), r.m->activeWindows.end()), QList<int>{0});
+        QCOMPARE(QList<int>(r.m->activeWindows.begin(), r.m->activeWindows.end()), QList<int> {0});
         QVERIFY(r.m->inactiveWindows.empty());
         // Nothing asked to close is offered a session again: a new request
         // creates a window.

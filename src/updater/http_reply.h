@@ -30,6 +30,9 @@ public:
     bool hasHeader(const QString& name) const;
     QString headerValue(const QString& name) const;
     bool isFinished() const { return finishedDelivered_.load(); }
+    // True once the transfer has handed its end to the owner's thread, even
+    // before that thread has delivered it; safe to read from any thread.
+    bool isFinishPosted() const { return finishedPosted_.load(); }
 
     // Transfer side.
     void setStatusCode(long code) { statusCode_ = code; }

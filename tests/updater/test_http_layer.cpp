@@ -3,6 +3,7 @@
 #include "http_request.h"
 #include "loopback_http_server.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -311,7 +312,14 @@ private slots:
         request.setUrl(server_.url(QStringLiteral("/len")));
         request.setFilePath(dir_.filePath(file + QString::number(++counter_)));
         const ReplyPtr reply = request.perform(HTTP::RequestType(type), true);
-        QTest::qSleep(1500); // no event processing: the worker is done meanwhile
+        // Wait, without processing events, until the worker has posted its
+        // end: only then is connecting "late" what this case checks.
+        QElapsedTimer waited;
+        waited.start();
+        while (!reply->isFinishPosted() && waited.elapsed() < 30000)
+            QThread::msleep(5);
+        QVERIFY(reply->isFinishPosted());
+        QVERIFY(!reply->isFinished());
         QThread* deliveredOn = nullptr;
         int calls = 0;
         connect(reply.get(), &HttpReply::finished, this, [&](ReplyPtr r) {

@@ -240,7 +240,7 @@ bool FileController::sendFiles(const SelectedItems& selection, const DirectoryDa
     return true;
 }
 
-void FileController::initDirAndHome(const QVariantMap& evt)
+bool FileController::initDirAndHome(const QVariantMap& evt)
 {
     try {
         FileDirectory fd = FileDirectory::fromJsonText(evt.value(QStringLiteral("value")).toString());
@@ -253,7 +253,7 @@ void FileController::initDirAndHome(const QVariantMap& evt)
                 deps_.jobController->setTotalSizeFromListing(fd.id, total);
                 qDebug().noquote() << "update receive details: " + fd.path;
             }
-            return;
+            return false;
         }
         if (options.value().home.isEmpty()) {
             DirectoryOptions opts = options.value();
@@ -261,8 +261,10 @@ void FileController::initDirAndHome(const QVariantMap& evt)
             options.set(opts);
             qDebug().noquote() << "init remote home: " + fd.path;
             directory.setAndNotify(std::move(fd));
+            return true;
         }
     } catch (const std::exception& e) {
         qDebug().noquote() << "initDirAndHome err=" + what(e);
     }
+    return false;
 }

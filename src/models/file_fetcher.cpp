@@ -55,6 +55,26 @@ std::shared_ptr<ReadCompletion> FileFetcher::registerReadTask(const QString& pat
     return task;
 }
 
+bool FileFetcher::tryCompleteTask(const QString& value, const QString& isLocal, const QString& requestedPath)
+{
+    if (value.isNull() || isLocal.isNull())
+        return false;
+    auto it = readTasks_.find(requestedPath);
+    if (it == readTasks_.end())
+        return false;
+    FileDirectory dir;
+    try {
+        dir = FileDirectory::fromJsonText(value);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "tryCompleteJob err: " + QString::fromUtf8(e.what());
+        return false;
+    }
+    std::shared_ptr<ReadCompletion> task = it.value();
+    readTasks_.erase(it);
+    task->complete(std::move(dir));
+    return true;
+}
+
 bool FileFetcher::tryCompleteTask(const QString& value, const QString& isLocal)
 {
     if (value.isNull() || isLocal.isNull())

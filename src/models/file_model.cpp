@@ -85,12 +85,19 @@ QCoro::Task<> FileModel::onReady()
 void FileModel::receiveFileDir(const QVariantMap& evt)
 {
     const QVariant isLocal = evt.value(QStringLiteral("is_local"));
+    bool home = false;
     if (isLocal.toString() == QLatin1String("false"))
-        remoteController->initDirAndHome(evt);
+        home = remoteController->initDirAndHome(evt);
     const QVariant value = evt.value(QStringLiteral("value"));
     if (!value.isValid() || !isLocal.isValid())
         return;
-    fileFetcher->tryCompleteTask(value.toString(), isLocal.toString());
+    if (fileFetcher->tryCompleteTask(value.toString(), isLocal.toString()))
+        return;
+    // The read of the empty path asks for the home folder, and the answer
+    // names the folder: that read is answered too, so it does not run
+    // into its time-out and report a failure the user never had.
+    if (home)
+        fileFetcher->tryCompleteTask(value.toString(), isLocal.toString(), QString());
 }
 
 QCoro::Task<> FileModel::refreshAll()

@@ -63,6 +63,7 @@ void FileTransferSession::handleEvent(const QVariantMap& evt)
     const QString name = evt.value(QStringLiteral("name")).toString();
     if (name == QLatin1String("peer_info")) {
         platform_ = evt.value(QStringLiteral("platform")).toString();
+        peerInfo_ = true;
         dismissAllDialogs();
         if (fileModel_) {
             [](QCoro::Task<> t) -> QCoro::Task<> { co_await std::move(t); }(fileModel_->onReady());

@@ -18,7 +18,8 @@ QCoro::Task<FileDirectory> FileFetcher::fetchDirectory(QString path, bool isLoca
 {
     const QUuid id = sessionId_();
     if (isLocal) {
-        const QString text = co_await core_->sessionReadLocalDirSync(id, path, showHidden);
+        auto read = core_->sessionReadLocalDirSync(id, path, showHidden);
+        const QString text = co_await std::move(read);
         co_return FileDirectory::fromJsonText(text);
     }
     // Registered before the request goes out: the answer may arrive before
@@ -26,7 +27,8 @@ QCoro::Task<FileDirectory> FileFetcher::fetchDirectory(QString path, bool isLoca
     std::shared_ptr<ReadCompletion> task = registerReadTask(path);
     std::weak_ptr<bool> alive = alive_;
     try {
-        co_await core_->sessionReadRemoteDir(id, path, showHidden);
+        auto send = core_->sessionReadRemoteDir(id, path, showHidden);
+        co_await std::move(send);
     } catch (...) {
         if (!alive.expired() && readTasks_.value(path) == task)
             readTasks_.remove(path);

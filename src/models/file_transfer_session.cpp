@@ -109,5 +109,6 @@ QCoro::Task<FileSessionPort::ConfirmAnswer> FileTransferSession::showFileConfirm
 {
     if (!dialogs_.confirm)
         co_return ConfirmAnswer {std::nullopt, remember};
-    co_return co_await dialogs_.confirm(title, path, isIdentical, remember);
+    auto dialog = dialogs_.confirm(title, path, isIdentical, remember);
+    co_return co_await std::move(dialog);
 }

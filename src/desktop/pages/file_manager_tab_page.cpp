@@ -54,7 +54,8 @@ FileManagerTabPage::FileManagerTabPage(QVariantMap params, QWidget* parent) :
         if (auto w = WindowController::fromWindowId(wid))
             [](std::shared_ptr<WindowController> w, QString title) -> QCoro::Task<> {
                 try {
-                    co_await w->setTitle(title);
+                    auto set = w->setTitle(title);
+                    co_await std::move(set);
                 } catch (const std::exception& e) {
                     qDebug().noquote() << "setTitle: " + QString::fromUtf8(e.what());
                 }

@@ -38,7 +38,9 @@ QCoro::Task<FileSessionPort::ConfirmAnswer> showFileConfirmDialog(OverlayDialogM
     OverlayDialogManager::ShowOptions options;
     options.clickMaskDismiss = false;
     options.backDismiss = false;
-    const QVariant result = co_await dialogs.show(
+    // Made before the wait: the compiler destroys temporaries of an
+    // awaited call twice across a suspension.
+    auto shown = dialogs.show(
         [=](std::function<void()>, OverlayDialogManager::Close close, QWidget*) -> QWidget* {
             auto* head = new QWidget;
             auto* hl = new QHBoxLayout(head);
@@ -63,6 +65,9 @@ QCoro::Task<FileSessionPort::ConfirmAnswer> showFileConfirmDialog(OverlayDialogM
             QFont bf = box->font();
             bf.setPointSize(14);
             box->setFont(bf);
+            // The theme rounds indicators without drawing them: draw the box.
+            box->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid #8c8c8c; border-radius: 3px; background: white; }"
+                                              "QCheckBox::indicator:checked { background: #0071FF; border-color: #0071FF; }"));
             box->setChecked(*ticked);
             QObject::connect(box, &QCheckBox::toggled, box, [ticked](bool on) { *ticked = on; });
             cl->addWidget(box);
@@ -84,6 +89,7 @@ QCoro::Task<FileSessionPort::ConfirmAnswer> showFileConfirmDialog(OverlayDialogM
             return dialog;
         },
         options);
+    const QVariant result = co_await std::move(shown);
     FileSessionPort::ConfirmAnswer answer;
     answer.remember = *ticked;
     // Closed without an answer (the session's dialogs went): skip.

@@ -57,7 +57,8 @@ QFrame* divider()
 
 QCoro::Task<> openIn(FileController& c, QString path)
 {
-    co_await c.openDirectory(path);
+    auto open = c.openDirectory(path);
+    co_await std::move(open);
 }
 
 constexpr int kNameRole = Qt::UserRole + 1;
@@ -308,8 +309,10 @@ void FileManagerView::refreshHeader()
                                                                       : -1;
     QHeaderView* header = table_->header();
     header->setSortIndicatorShown(section >= 0);
+    // The header draws Qt's ascending order as a downward arrow; the
+    // pane shows an upward one for ascending.
     if (section >= 0)
-        header->setSortIndicator(section, controller().sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        header->setSortIndicator(section, controller().sortAscending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void FileManagerView::rebuildTable()
@@ -436,7 +439,8 @@ void FileManagerView::showDrivesMenu()
         if (!c.isLocal && self->dialogs_)
             waitTag = self->dialogs_->showLoading(translate(QStringLiteral("Waiting")), {}, false);
         try {
-            const FileDirectory drives = co_await c.fileFetcher().fetchDirectory(QStringLiteral("/"), c.isLocal, c.options.value().showHidden);
+            auto fetch = c.fileFetcher().fetchDirectory(QStringLiteral("/"), c.isLocal, c.options.value().showHidden);
+            const FileDirectory drives = co_await std::move(fetch);
             if (!self)
                 co_return;
             for (const EntryPtr& e : drives.entries) {
@@ -465,7 +469,7 @@ void FileManagerView::newFolder()
         return;
     [](QPointer<FileManagerView> self) -> QCoro::Task<> {
         auto name = std::make_shared<QString>();
-        const QVariant r = co_await self->dialogs_->show([self, name](std::function<void()>, OverlayDialogManager::Close close, QWidget*) -> QWidget* {
+        auto shown = self->dialogs_->show([self, name](std::function<void()>, OverlayDialogManager::Close close, QWidget*) -> QWidget* {
             auto* head = new QWidget;
             auto* hl = new QHBoxLayout(head);
             hl->setContentsMargins(0, 0, 0, 0);
@@ -498,11 +502,13 @@ void FileManagerView::newFolder()
             d->setMinimumWidth(360);
             return d;
         });
+        const QVariant r = co_await std::move(shown);
         if (!self || !r.toBool() || name->isEmpty())
             co_return;
         const QString path = self->model_->newFolderPath(*name);
         try {
-            co_await self->controller().createDir(path);
+            auto create = self->controller().createDir(path);
+            co_await std::move(create);
         } catch (const std::exception& e) {
             showToast(translate(QStringLiteral("Failed to create folder")) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
         }

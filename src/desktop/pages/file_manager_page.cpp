@@ -1,7 +1,6 @@
 #include "file_manager_page.h"
 
 #include "bridge_file_core_port.h"
-#include "common.h"
 #include "desktop_tab_controller.h"
 #include "file_confirm_dialog.h"
 #include "file_drop.h"
@@ -10,6 +9,8 @@
 #include "file_model.h"
 #include "file_pane_model.h"
 #include "file_transfer_session.h"
+#include "formatting.h"
+#include "images.h"
 #include "keep_awake.h"
 #include "overlay_dialog_manager.h"
 #include "overlay_key_state.h"
@@ -17,6 +18,8 @@
 #include "qt_pressed_keys.h"
 #include "run_detached.h"
 #include "shared_registry.h"
+#include "toast.h"
+#include "translation_and_options.h"
 #include "windows_runtime.h"
 
 #include <QDateTime>
@@ -44,7 +47,9 @@ std::shared_ptr<KeepAwake> instanceKeepAwake()
 int doubleClickTime()
 {
     try {
-        return windowServices().core->getDoubleClickTime();
+        if (const auto& core = windowServices().core)
+            return core->getDoubleClickTime();
+        return 500;
     } catch (const std::exception&) {
         return 500;
     }

@@ -2,15 +2,19 @@
 
 #include "add_button.h"
 #include "close_confirm_dialog.h"
-#include "common.h"
 #include "desktop_multi_window.h"
 #include "desktop_tab.h"
 #include "desktop_tab_controller.h"
 #include "file_manager_page.h"
+#include "formatting.h"
+#include "images.h"
+#include "instance_context.h"
 #include "refresh_wrapper.h"
 #include "shared_registry.h"
 #include "state_global.h"
 #include "sub_window_drag_to_resize_area.h"
+#include "toast.h"
+#include "translation_and_options.h"
 #include "window_controller.h"
 #include "windows_runtime.h"
 
@@ -47,7 +51,7 @@ FileManagerTabPage::FileManagerTabPage(QVariantMap params, QWidget* parent) :
     controller_(std::make_shared<DesktopTabController>(DesktopTabType::fileTransfer))
 {
     setObjectName(QStringLiteral("FileManagerTabPage"));
-    windowId_ = params_.contains(QStringLiteral("windowId")) ? params_.value(QStringLiteral("windowId")).toInt() : stateGlobal().windowId;
+    windowId_ = params_.contains(QStringLiteral("windowId")) ? params_.value(QStringLiteral("windowId")).toInt() : instanceContext().kitWindowId();
     rx::SharedRegistry::instance().put(controller_);
     const int wid = windowId_;
     controller_->onSelected = [wid](const QString& peerId) {
@@ -141,7 +145,8 @@ QCoro::Task<std::optional<bool>> FileManagerTabPage::handleWindowCloseButton()
     bool ask = true;
     try {
         const QString key = QStringLiteral("enable-confirm-closing-tabs");
-        ask = option2bool(key, windowServices().core->mainGetLocalOption(key));
+        if (const auto& core = windowServices().core)
+            ask = option2bool(key, core->mainGetLocalOption(key));
     } catch (const std::exception& e) {
         qDebug().noquote() << "mainGetLocalOption: " + QString::fromUtf8(e.what());
     }

@@ -1,6 +1,9 @@
 #include "file_confirm_dialog.h"
 
-#include "common.h"
+#include "formatting.h"
+#include "images.h"
+#include "toast.h"
+#include "translation_and_options.h"
 #include "custom_alert_dialog.h"
 #include "dialog_button.h"
 #include "overlay_dialog_manager.h"

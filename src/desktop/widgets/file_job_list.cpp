@@ -1,6 +1,9 @@
 #include "file_job_list.h"
 
-#include "common.h"
+#include "formatting.h"
+#include "images.h"
+#include "toast.h"
+#include "translation_and_options.h"
 #include "job_controller.h"
 #include "job_row.h"
 #include "run_detached.h"

@@ -1,6 +1,9 @@
 #include "file_manager_view.h"
 
-#include "common.h"
+#include "formatting.h"
+#include "images.h"
+#include "toast.h"
+#include "translation_and_options.h"
 #include "custom_alert_dialog.h"
 #include "dialog_button.h"
 #include "file_controller.h"

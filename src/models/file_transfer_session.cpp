@@ -36,7 +36,13 @@ void FileTransferSession::start(const QString& peerId, const std::optional<QStri
     } catch (const std::exception& e) {
         qDebug().noquote() << "sessionAddSync: " + QString::fromUtf8(e.what());
     }
-    stream_ = bind.sessionStart(sessionId_, peerId);
+    try {
+        stream_ = bind.sessionStart(sessionId_, peerId);
+    } catch (const std::exception& e) {
+        // No events will come: the page keeps showing that it connects.
+        qDebug().noquote() << "sessionStart: " + QString::fromUtf8(e.what());
+        return;
+    }
     const std::weak_ptr<FileTransferSession> weak = weak_from_this();
     stream_.listen(
         [weak](EventToUI item) {

@@ -15,7 +15,6 @@
 #include "sub_window_drag_to_resize_area.h"
 #include "toast.h"
 #include "translation_and_options.h"
-#include "window_controller.h"
 #include "windows_runtime.h"
 
 #include <QDebug>
@@ -55,15 +54,17 @@ FileManagerTabPage::FileManagerTabPage(QVariantMap params, QWidget* parent) :
     rx::SharedRegistry::instance().put(controller_);
     const int wid = windowId_;
     controller_->onSelected = [wid](const QString& peerId) {
-        if (auto w = WindowController::fromWindowId(wid))
-            [](std::shared_ptr<WindowController> w, QString title) -> QCoro::Task<> {
-                try {
-                    auto set = w->setTitle(title);
-                    co_await std::move(set);
-                } catch (const std::exception& e) {
-                    qDebug().noquote() << "setTitle: " + QString::fromUtf8(e.what());
-                }
-            }(w, getWindowNameWithId(peerId));
+        const auto kit = windowServices().kit;
+        if (!kit)
+            return;
+        [](std::shared_ptr<WindowKitPort> kit, int wid, QString title) -> QCoro::Task<> {
+            try {
+                auto set = kit->setTitle(wid, title);
+                co_await std::move(set);
+            } catch (const std::exception& e) {
+                qDebug().noquote() << "setTitle: " + QString::fromUtf8(e.what());
+            }
+        }(kit, wid, getWindowNameWithId(peerId));
     };
     controller_->onRemoved = [this](int, const QString&) { onRemoveId(); };
 
@@ -160,12 +161,15 @@ void FileManagerTabPage::onRemoveId()
 {
     if (!controller_->state.value().tabs.empty())
         return;
-    if (auto w = WindowController::fromWindowId(windowId_))
-        [](std::shared_ptr<WindowController> w) -> QCoro::Task<> {
-            try {
-                co_await w->close();
-            } catch (const std::exception& e) {
-                qDebug().noquote() << "close window: " + QString::fromUtf8(e.what());
-            }
-        }(w);
+    const auto kit = windowServices().kit;
+    if (!kit)
+        return;
+    [](std::shared_ptr<WindowKitPort> kit, int wid) -> QCoro::Task<> {
+        try {
+            auto close = kit->close(wid);
+            co_await std::move(close);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "close window: " + QString::fromUtf8(e.what());
+        }
+    }(kit, windowId_);
 }

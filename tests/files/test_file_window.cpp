@@ -2,6 +2,9 @@
 // one tab per peer, calls from other windows, the title and the rules for
 // closing tabs and the window.
 #include "../windows/fakes.h"
+#include "file_fakes.h"
+#include "file_job_list.h"
+#include "job_controller.h"
 #include "desktop_tab_controller.h"
 #include "file_manager_page.h"
 #include "file_manager_tab_page.h"
@@ -16,7 +19,9 @@
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 
 #include "desktop_multi_window.h"
@@ -130,6 +135,42 @@ private slots:
         QVERIFY(keys(page).isEmpty());
         // All tabs at once: no removal hook, the action panel closes the window.
         QVERIFY(!kit_->calls.contains("close 6"));
+    }
+
+    // The transfer list: the empty note until a job comes, a row per job,
+    // and cancel removes its row at once and asks the core to stop.
+    void jobList()
+    {
+        auto core = std::make_shared<FakeFileCore>();
+        auto session = std::make_shared<FakeSession>();
+        JobController jobs([session] { return session->sessionId(); }, core, std::make_shared<JobID>());
+        FileJobList list(jobs);
+        list.show();
+        auto rows = [&] { return list.findChildren<QWidget*>("jobRow").size(); };
+        QVERIFY(list.findChild<QLabel*>() && list.findChild<QLabel*>()->isVisible());
+        Entry a;
+        a.path = "/x/a.bin";
+        a.size = 2048;
+        jobs.add(a, false, false);
+        Entry b;
+        b.path = "/x/b.bin";
+        jobs.add(b, true, false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(rows(), 2);
+        QVERIFY(list.findChild<QWidget*>("jobSpeed"));
+        QVERIFY(!list.findChild<QWidget*>("jobResume"));
+        jobs.jobError({{"err", "disk full"}, {"id", "1"}, {"file_num", "0"}});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* state = list.findChild<QLabel*>("jobState");
+        QVERIFY(state);
+        QVERIFY(state->text().contains("disk full"));
+        // Cancel on the first row: gone at once, the core told.
+        QTest::mouseClick(list.findChildren<QToolButton*>("jobCancel").first(), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(rows(), 1);
+        QCOMPARE(int(jobs.jobTable.value().size()), 1);
+        QCOMPARE(jobs.jobTable.value()[0].id, 2);
+        QCOMPARE(core->calls.last(), QString("cancel 1"));
     }
 
     void onDestroyRemovesAllTabs()

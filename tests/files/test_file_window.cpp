@@ -2,13 +2,14 @@
 // one tab per peer, calls from other windows, the title and the rules for
 // closing tabs and the window.
 #include "../windows/fakes.h"
+#include "desktop_tab_controller.h"
 #include "file_fakes.h"
 #include "file_job_list.h"
-#include "job_controller.h"
-#include "desktop_tab_controller.h"
 #include "file_manager_page.h"
 #include "file_manager_tab_page.h"
+#include "file_manager_view.h"
 #include "file_model.h"
+#include "job_controller.h"
 #include "keep_awake.h"
 #include "platform_ffi.h"
 #include "shared_registry.h"
@@ -21,8 +22,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "desktop_multi_window.h"
 
@@ -171,6 +172,36 @@ private slots:
         QCOMPARE(int(jobs.jobTable.value().size()), 1);
         QCOMPARE(jobs.jobTable.value()[0].id, 2);
         QCOMPARE(core->calls.last(), QString("cancel 1"));
+    }
+
+    // Files dropped from the desktop: onto the remote pane each becomes an
+    // upload into the folder it shows; onto the local pane nothing.
+    void dropOnPanes()
+    {
+        FileManagerTabPage page({{"id", "333"}, {"windowId", 8}});
+        page.show();
+        auto* fm = page.findChild<FileManagerPage*>();
+        QVERIFY(fm);
+        FileDirectory shown;
+        shown.path = "/";
+        fm->model().remoteController->directory.set(shown);
+        QFile a(dir_.path() + "/a.txt"), b(dir_.path() + "/b c.txt");
+        QVERIFY(a.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly));
+        a.write("a");
+        a.close();
+        b.close();
+        // What a pane hands on for a drop (the operating system's drag is
+        // not there to send one).
+        auto drop = [&](FileManagerView* target) { target->onDrop({a.fileName(), b.fileName()}, target->controller().isLocal); };
+        const auto& jobs = fm->model().jobController->jobTable;
+        drop(fm->localPane());
+        QVERIFY(jobs.value().empty());
+        drop(fm->remotePane());
+        QCOMPARE(int(jobs.value().size()), 2);
+        QCOMPARE(jobs.value()[1].path, b.fileName());
+        QCOMPARE(jobs.value()[1].fileName, QString("b c.txt"));
+        QVERIFY(!jobs.value()[0].isRemote);
+        QCOMPARE(jobs.value()[0].totalSize, qint64(1));
     }
 
     void onDestroyRemovesAllTabs()

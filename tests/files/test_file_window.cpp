@@ -18,12 +18,15 @@
 #include "await_task.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 #include "desktop_multi_window.h"
 
@@ -190,9 +193,15 @@ private slots:
         a.write("a");
         a.close();
         b.close();
-        // What a pane hands on for a drop (the operating system's drag is
-        // not there to send one).
-        auto drop = [&](FileManagerView* target) { target->onDrop({a.fileName(), b.fileName()}, target->controller().isLocal); };
+        // A drag enters the pane, then drops there, as the desktop sends it.
+        auto drop = [&](QWidget* target) {
+            QMimeData mime;
+            mime.setUrls({QUrl::fromLocalFile(a.fileName()), QUrl::fromLocalFile(b.fileName())});
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &enter);
+            QDropEvent e(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &e);
+        };
         const auto& jobs = fm->model().jobController->jobTable;
         drop(fm->localPane());
         QVERIFY(jobs.value().empty());

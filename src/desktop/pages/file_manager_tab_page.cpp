@@ -79,7 +79,7 @@ FileManagerTabPage::FileManagerTabPage(QVariantMap params, QWidget* parent) :
     tab_ = new DesktopTab(controller_, o);
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    if (DesktopTab::compatibleUiMode()())
+    if (windowServices().core && windowServices().core->useCompatibleUiMode())
         l->addWidget(tab_);
     else
         l->addWidget(new SubWindowDragToResizeArea(windowId_, tab_, stateGlobal().resizeEdgeSize.value()));

@@ -54,7 +54,10 @@ QCoro::Task<> FileController::onReady()
             opts.home = co_await deps_.core->mainGetHomeDir();
         if (alive.expired())
             co_return;
-        const QString hidden = co_await deps_.core->sessionGetPeerOption(sessionId(), optionKey("show_hidden"));
+        // Each call's arguments die before its wait: the compiler would
+        // otherwise destroy such temporaries twice across the suspension.
+        auto hiddenTask = deps_.core->sessionGetPeerOption(sessionId(), optionKey("show_hidden"));
+        const QString hidden = co_await std::move(hiddenTask);
         if (alive.expired())
             co_return;
         opts.showHidden = !hidden.isEmpty();
@@ -74,7 +77,8 @@ QCoro::Task<> FileController::onReady()
         co_return;
     QString dir;
     try {
-        dir = co_await deps_.core->sessionGetPeerOption(sessionId(), optionKey("dir"));
+        auto dirTask = deps_.core->sessionGetPeerOption(sessionId(), optionKey("dir"));
+        dir = co_await std::move(dirTask);
     } catch (const std::exception& e) {
         qDebug().noquote() << "FileController onReady: " + what(e);
     }
@@ -98,10 +102,12 @@ QCoro::Task<> FileController::close()
     const bool hidden = options.value().showHidden;
     try {
         const QUuid id = sessionId();
-        co_await deps_.core->sessionPeerOption(id, optionKey("dir"), path);
+        auto dirTask = deps_.core->sessionPeerOption(id, optionKey("dir"), path);
+        co_await std::move(dirTask);
         if (alive.expired())
             co_return;
-        co_await deps_.core->sessionPeerOption(id, optionKey("show_hidden"), hidden ? QStringLiteral("Y") : QString());
+        auto hiddenTask = deps_.core->sessionPeerOption(id, optionKey("show_hidden"), hidden ? QStringLiteral("Y") : QString());
+        co_await std::move(hiddenTask);
     } catch (const std::exception& e) {
         qDebug().noquote() << "FileController close: " + what(e);
     }
@@ -136,7 +142,8 @@ QCoro::Task<bool> FileController::openDirectory(QString path, bool isBack)
     }
     std::weak_ptr<bool> alive = alive_;
     try {
-        FileDirectory fd = co_await deps_.fileFetcher->fetchDirectory(path, isLocal, opts.showHidden);
+        auto fetch = deps_.fileFetcher->fetchDirectory(path, isLocal, opts.showHidden);
+        FileDirectory fd = co_await std::move(fetch);
         if (alive.expired())
             co_return false;
         fd.format(options.value().isWindows, sortBy.value(), sortAscending);
@@ -153,7 +160,8 @@ QCoro::Task<bool> FileController::openDirectory(QString path, bool isBack)
 
 QCoro::Task<bool> FileController::refresh()
 {
-    co_return co_await openDirectory(directory.value().path);
+    auto open = openDirectory(directory.value().path);
+    co_return co_await std::move(open);
 }
 
 QCoro::Task<bool> FileController::goToParentDirectory()
@@ -161,9 +169,8 @@ QCoro::Task<bool> FileController::goToParentDirectory()
     const bool win = options.value().isWindows;
     const QString path = directory.value().path;
     const QString parent = PathUtil::dirname(path, win);
-    if (win && parent == path)
-        co_return co_await openDirectory(QStringLiteral("/"));
-    co_return co_await openDirectory(parent);
+    auto open = openDirectory(win && parent == path ? QStringLiteral("/") : parent);
+    co_return co_await std::move(open);
 }
 
 QCoro::Task<bool> FileController::goBack()
@@ -173,15 +180,18 @@ QCoro::Task<bool> FileController::goBack()
         history.update([&](QStringList& list) { last = list.takeLast(); });
         if (last.isEmpty())
             co_return false;
-        if (last != directory.value().path)
-            co_return co_await openDirectory(last, true);
+        if (last != directory.value().path) {
+            auto open = openDirectory(last, true);
+            co_return co_await std::move(open);
+        }
     }
     co_return false;
 }
 
 QCoro::Task<bool> FileController::goToHomeDirectory()
 {
-    co_return co_await openDirectory(homePath());
+    auto open = openDirectory(homePath());
+    co_return co_await std::move(open);
 }
 
 void FileController::changeSortStyle(SortBy sort, bool ascending)
@@ -194,7 +204,8 @@ void FileController::changeSortStyle(SortBy sort, bool ascending)
 QCoro::Task<> FileController::createDir(QString path)
 {
     const int actId = deps_.jobController->jobID().next();
-    co_await deps_.core->sessionCreateDir(sessionId(), actId, path, !isLocal);
+    auto create = deps_.core->sessionCreateDir(sessionId(), actId, path, !isLocal);
+    co_await std::move(create);
 }
 
 bool FileController::canReceive(const DirectoryData& side)
@@ -240,7 +251,7 @@ bool FileController::sendFiles(const SelectedItems& selection, const DirectoryDa
     return true;
 }
 
-void FileController::initDirAndHome(const QVariantMap& evt)
+bool FileController::initDirAndHome(const QVariantMap& evt)
 {
     try {
         FileDirectory fd = FileDirectory::fromJsonText(evt.value(QStringLiteral("value")).toString());
@@ -253,7 +264,7 @@ void FileController::initDirAndHome(const QVariantMap& evt)
                 deps_.jobController->setTotalSizeFromListing(fd.id, total);
                 qDebug().noquote() << "update receive details: " + fd.path;
             }
-            return;
+            return false;
         }
         if (options.value().home.isEmpty()) {
             DirectoryOptions opts = options.value();
@@ -261,8 +272,10 @@ void FileController::initDirAndHome(const QVariantMap& evt)
             options.set(opts);
             qDebug().noquote() << "init remote home: " + fd.path;
             directory.setAndNotify(std::move(fd));
+            return true;
         }
     } catch (const std::exception& e) {
         qDebug().noquote() << "initDirAndHome err=" + what(e);
     }
+    return false;
 }

@@ -77,8 +77,8 @@ public:
     bool sendFiles(const SelectedItems& selection, const DirectoryData& other);
 
     // A remote "file_dir" answer: totals of a job's folder, or the remote
-    // home and first listing.
-    void initDirAndHome(const QVariantMap& evt);
+    // home and first listing. True when it was taken as the home.
+    bool initDirAndHome(const QVariantMap& evt);
 
 private:
     void pushHistory();

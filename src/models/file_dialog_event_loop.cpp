@@ -57,7 +57,8 @@ QCoro::Task<> FileDialogEventLoop::pass()
                 + (overrideConfirm ? (*overrideConfirm ? QStringLiteral("true") : QStringLiteral("false")) : QStringLiteral("null"))
                 + ", skip: " + (skip ? QStringLiteral("true") : QStringLiteral("false")) + ">";
         try {
-            co_await handler_(std::move(e));
+            auto handled = handler_(std::move(e));
+            co_await std::move(handled);
         } catch (const std::exception& ex) {
             // One bad question must not stop the answers to the others.
             qDebug().noquote() << "FileDialogEventLoop: " + QString::fromUtf8(ex.what());

@@ -18,7 +18,8 @@ QCoro::Task<FileDirectory> FileFetcher::fetchDirectory(QString path, bool isLoca
 {
     const QUuid id = sessionId_();
     if (isLocal) {
-        const QString text = co_await core_->sessionReadLocalDirSync(id, path, showHidden);
+        auto read = core_->sessionReadLocalDirSync(id, path, showHidden);
+        const QString text = co_await std::move(read);
         co_return FileDirectory::fromJsonText(text);
     }
     // Registered before the request goes out: the answer may arrive before
@@ -26,7 +27,8 @@ QCoro::Task<FileDirectory> FileFetcher::fetchDirectory(QString path, bool isLoca
     std::shared_ptr<ReadCompletion> task = registerReadTask(path);
     std::weak_ptr<bool> alive = alive_;
     try {
-        co_await core_->sessionReadRemoteDir(id, path, showHidden);
+        auto send = core_->sessionReadRemoteDir(id, path, showHidden);
+        co_await std::move(send);
     } catch (...) {
         if (!alive.expired() && readTasks_.value(path) == task)
             readTasks_.remove(path);
@@ -53,6 +55,26 @@ std::shared_ptr<ReadCompletion> FileFetcher::registerReadTask(const QString& pat
         t->fail(std::make_exception_ptr(std::runtime_error("Failed to read dir, timeout")));
     });
     return task;
+}
+
+bool FileFetcher::tryCompleteTask(const QString& value, const QString& isLocal, const QString& requestedPath)
+{
+    if (value.isNull() || isLocal.isNull())
+        return false;
+    auto it = readTasks_.find(requestedPath);
+    if (it == readTasks_.end())
+        return false;
+    FileDirectory dir;
+    try {
+        dir = FileDirectory::fromJsonText(value);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "tryCompleteJob err: " + QString::fromUtf8(e.what());
+        return false;
+    }
+    std::shared_ptr<ReadCompletion> task = it.value();
+    readTasks_.erase(it);
+    task->complete(std::move(dir));
+    return true;
 }
 
 bool FileFetcher::tryCompleteTask(const QString& value, const QString& isLocal)

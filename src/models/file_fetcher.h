@@ -31,6 +31,8 @@ public:
     std::shared_ptr<ReadCompletion> registerReadTask(const QString& path);
     // Completes the read the answer names; false when it completes none.
     bool tryCompleteTask(const QString& value, const QString& isLocal);
+    // Completes the pending read of requestedPath with the answer.
+    bool tryCompleteTask(const QString& value, const QString& isLocal, const QString& requestedPath);
     int pendingReads() const { return int(readTasks_.size()); }
 
 private:

@@ -85,12 +85,19 @@ QCoro::Task<> FileModel::onReady()
 void FileModel::receiveFileDir(const QVariantMap& evt)
 {
     const QVariant isLocal = evt.value(QStringLiteral("is_local"));
+    bool home = false;
     if (isLocal.toString() == QLatin1String("false"))
-        remoteController->initDirAndHome(evt);
+        home = remoteController->initDirAndHome(evt);
     const QVariant value = evt.value(QStringLiteral("value"));
     if (!value.isValid() || !isLocal.isValid())
         return;
-    fileFetcher->tryCompleteTask(value.toString(), isLocal.toString());
+    if (fileFetcher->tryCompleteTask(value.toString(), isLocal.toString()))
+        return;
+    // The read of the empty path asks for the home folder, and the answer
+    // names the folder: that read is answered too, so it does not run
+    // into its time-out and report a failure the user never had.
+    if (home)
+        fileFetcher->tryCompleteTask(value.toString(), isLocal.toString(), QString());
 }
 
 QCoro::Task<> FileModel::refreshAll()
@@ -119,8 +126,11 @@ QCoro::Task<> FileModel::overrideFileConfirm(QVariantMap evt, std::optional<bool
     std::weak_ptr<bool> alive = alive_;
     std::optional<bool> decision = overrideConfirm;
     if (!decision && !skip) {
-        decision = co_await showFileConfirmDialog(QStringLiteral("Overwrite"), evt.value(QStringLiteral("read_path")).toString(),
-                                                  evt.value(QStringLiteral("is_identical")).toString() == QLatin1String("true"));
+        // Arguments are made before the wait: the compiler destroys
+        // temporaries of an awaited call twice across a suspension.
+        auto dialog = showFileConfirmDialog(QStringLiteral("Overwrite"), evt.value(QStringLiteral("read_path")).toString(),
+                                            evt.value(QStringLiteral("is_identical")).toString() == QLatin1String("true"));
+        decision = co_await std::move(dialog);
         if (alive.expired())
             co_return;
     }
@@ -131,8 +141,10 @@ QCoro::Task<> FileModel::overrideFileConfirm(QVariantMap evt, std::optional<bool
     if (decision && !*decision) {
         // The core waits for an answer to this question; a cancel is one,
         // also for a job this list no longer shows.
-        if (id > 0)
-            co_await jobController->cancelJob(id);
+        if (id > 0) {
+            auto cancel = jobController->cancelJob(id);
+            co_await std::move(cancel);
+        }
         if (alive.expired())
             co_return;
         const int index = jobController->getJob(id);
@@ -151,8 +163,9 @@ QCoro::Task<> FileModel::overrideFileConfirm(QVariantMap evt, std::optional<bool
         const int fileNum = evt.value(QStringLiteral("file_num")).toString().toInt(&numOk);
         if (!numOk)
             throw std::runtime_error("override_file_confirm: bad file_num");
-        co_await ports_.core->sessionSetConfirmOverrideFile(sessionId(), id, fileNum, needOverride, rememberChoice,
-                                                            evt.value(QStringLiteral("is_upload")).toString() == QLatin1String("true"));
+        const bool isUpload = evt.value(QStringLiteral("is_upload")).toString() == QLatin1String("true");
+        auto answer = ports_.core->sessionSetConfirmOverrideFile(sessionId(), id, fileNum, needOverride, rememberChoice, isUpload);
+        co_await std::move(answer);
         if (alive.expired())
             co_return;
     }
@@ -166,7 +179,8 @@ QCoro::Task<std::optional<bool>> FileModel::showFileConfirmDialog(QString title,
     if (!ports_.session->exists())
         co_return std::nullopt;
     std::weak_ptr<bool> alive = alive_;
-    const FileSessionPort::ConfirmAnswer answer = co_await ports_.session->showFileConfirmDialog(title, content, isIdentical, rememberChoice);
+    auto dialog = ports_.session->showFileConfirmDialog(title, content, isIdentical, rememberChoice);
+    const FileSessionPort::ConfirmAnswer answer = co_await std::move(dialog);
     if (alive.expired())
         co_return std::nullopt;
     rememberChoice = answer.remember;

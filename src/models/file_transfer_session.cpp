@@ -36,7 +36,13 @@ void FileTransferSession::start(const QString& peerId, const std::optional<QStri
     } catch (const std::exception& e) {
         qDebug().noquote() << "sessionAddSync: " + QString::fromUtf8(e.what());
     }
-    stream_ = bind.sessionStart(sessionId_, peerId);
+    try {
+        stream_ = bind.sessionStart(sessionId_, peerId);
+    } catch (const std::exception& e) {
+        // No events will come: the page keeps showing that it connects.
+        qDebug().noquote() << "sessionStart: " + QString::fromUtf8(e.what());
+        return;
+    }
     const std::weak_ptr<FileTransferSession> weak = weak_from_this();
     stream_.listen(
         [weak](EventToUI item) {
@@ -63,6 +69,7 @@ void FileTransferSession::handleEvent(const QVariantMap& evt)
     const QString name = evt.value(QStringLiteral("name")).toString();
     if (name == QLatin1String("peer_info")) {
         platform_ = evt.value(QStringLiteral("platform")).toString();
+        peerInfo_ = true;
         dismissAllDialogs();
         if (fileModel_) {
             [](QCoro::Task<> t) -> QCoro::Task<> { co_await std::move(t); }(fileModel_->onReady());
@@ -108,5 +115,6 @@ QCoro::Task<FileSessionPort::ConfirmAnswer> FileTransferSession::showFileConfirm
 {
     if (!dialogs_.confirm)
         co_return ConfirmAnswer {std::nullopt, remember};
-    co_return co_await dialogs_.confirm(title, path, isIdentical, remember);
+    auto dialog = dialogs_.confirm(title, path, isIdentical, remember);
+    co_return co_await std::move(dialog);
 }

@@ -47,6 +47,7 @@ public:
     QCoro::Task<ConfirmAnswer> showFileConfirmDialog(QString title, QString path, bool isIdentical, bool remember) override;
 
     const QString& peerId() const { return peerId_; }
+    bool peerInfoReceived() const { return peerInfo_; }
 
 private:
     QUuid sessionId_;
@@ -54,6 +55,7 @@ private:
     QString platform_;
     bool closed_ = false;
     bool started_ = false;
+    bool peerInfo_ = false;
     Dialogs dialogs_;
     FileModel* fileModel_ = nullptr;
     BriskoStream<EventToUI> stream_;

@@ -91,7 +91,8 @@ int JobController::getJob(int id) const
 
 QCoro::Task<> JobController::cancelJob(int id)
 {
-    co_await core_->sessionCancelJob(sessionId_(), id);
+    auto cancel = core_->sessionCancelJob(sessionId_(), id);
+    co_await std::move(cancel);
 }
 
 void JobController::resumeJob(int id)

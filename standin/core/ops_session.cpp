@@ -57,12 +57,14 @@ void registerSessionOps(OpRegistry &r)
     });
     r.add("session_close", [](Core &c, const Call &k) {
         const QString key = k.sessionKey(0);
+        QString peer;
         if (Core::Session *s = c.session(key)) {
+            peer = s->peerId;
             if (s->streamPort)
                 c.postEnd(s->streamPort);
             c.sessions().remove(key);
         }
-        fileSimSessionClosed(key);
+        fileSimSessionClosed(key, peer);
         return CoreValue();
     });
 

@@ -18,6 +18,9 @@ const QHash<QString, QHash<QString, QString>> &translations()
           {QStringLiteral("Password"), QStringLiteral("密码")},
           {QStringLiteral("Settings"), QStringLiteral("设置")},
           {QStringLiteral("Me"), QStringLiteral("我")}}},
+        // Texts whose key is no English text, for every language without its own.
+        {QStringLiteral("en"),
+         {{QStringLiteral("identical_file_tip"), QStringLiteral("This file is identical with the peer's one.")}}},
     };
     return table;
 }
@@ -41,7 +44,7 @@ void registerUiOps(OpRegistry &r)
     r.add("translate", [](Core &, const Call &k) {
         const QString name = k.text(0);
         const QString language = k.text(1).section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
-        return CoreValue(translations().value(language).value(name, name));
+        return CoreValue(translations().value(language).value(name, translations().value(QStringLiteral("en")).value(name, name)));
     });
     r.add("version_to_number", [](Core &, const Call &k) { return CoreValue(versionNumber(k.text(0))); });
     r.add("get_double_click_time", [](Core &, const Call &) { return CoreValue(CoreValue::Int32{500}); });

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,6 +42,9 @@ struct SimJob {
     bool includeHidden = false;
     int fileNum = 0;
     std::atomic<bool> cancelled {false};
+    // Done or failed; a job that is neither when its session closes is
+    // unfinished.
+    std::atomic<bool> finished {false};
     std::mutex m;
     std::condition_variable cv;
     int waitingFile = -1;
@@ -114,20 +118,37 @@ public:
         if (s != jobs_.end())
             s->second.erase(id);
     }
-    void closeSession(const QString& session)
+    void closeSession(const QString& session, const QString& peer)
     {
         auto s = jobs_.find(session);
         if (s == jobs_.end())
             return;
-        for (auto& [id, job] : s->second)
+        for (auto& [id, job] : s->second) {
+            if (!job->finished && !peer.isEmpty())
+                unfinished_[peer].push_back(unfinishedRecord(*job));
             cancel(*job);
+        }
         jobs_.erase(s);
+    }
+    QStringList takeUnfinished(const QString& peer) { return unfinished_.take(peer); }
+
+    // The record the core keeps of an unfinished job: "remote" is the
+    // peer's path and "to" ours, whatever the direction.
+    static QString unfinishedRecord(const SimJob& job)
+    {
+        const QJsonObject o {{QStringLiteral("remote"), job.isRemote ? job.path : job.to},
+                             {QStringLiteral("to"), job.isRemote ? job.to : job.path},
+                             {QStringLiteral("show_hidden"), job.includeHidden},
+                             {QStringLiteral("file_num"), job.fileNum},
+                             {QStringLiteral("is_remote"), job.isRemote}};
+        return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
     }
     void spawn(std::function<void()> f) { threads_.emplace_back(std::move(f)); }
 
 private:
     std::map<QString, std::map<int, std::shared_ptr<SimJob>>> jobs_;
     std::vector<std::thread> threads_;
+    QHash<QString, QStringList> unfinished_;
 };
 
 FileSim& sim()
@@ -294,7 +315,16 @@ bool sameContent(const QString& a, const QString& b)
     return x.readAll() == y.readAll();
 }
 
+void runJobBody(const std::shared_ptr<SimJob>& job);
+
 void runJob(std::shared_ptr<SimJob> job)
+{
+    runJobBody(job);
+    if (!job->cancelled)
+        job->finished = true;
+}
+
+void runJobBody(const std::shared_ptr<SimJob>& job)
 {
     FileSim& s = sim();
     QString src, dst, failJob;
@@ -597,20 +627,27 @@ void registerFileSimOps(OpRegistry& r)
 void fileSimSessionStarted(Core&, const QString& sessionKey)
 {
     bool windows = false;
+    QStringList unfinished;
     {
         FileSim& s = sim();
         std::lock_guard lock(s.m);
         s.configure();
         windows = s.windows;
+        QString peer;
+        if (const Core::Session* session = Core::instance().session(sessionKey))
+            peer = session->peerId;
+        unfinished = s.takeUnfinished(peer);
     }
     postSessionEvent(sessionKey, QJsonObject {{QStringLiteral("name"), QStringLiteral("peer_info")}, {QStringLiteral("version"), QStringLiteral("1.2.3")}, {QStringLiteral("username"), QStringLiteral("peer")}, {QStringLiteral("hostname"), QStringLiteral("sandbox")}, {QStringLiteral("platform"), windows ? QStringLiteral("Windows") : QStringLiteral("Linux")}, {QStringLiteral("sas_enabled"), QStringLiteral("false")}, {QStringLiteral("current_display"), QStringLiteral("0")}, {QStringLiteral("displays"), QStringLiteral("[]")}, {QStringLiteral("features"), QStringLiteral("{}")}});
+    for (const QString& record : unfinished)
+        postSessionEvent(sessionKey, QJsonObject {{QStringLiteral("name"), QStringLiteral("load_last_job")}, {QStringLiteral("value"), record}});
 }
 
-void fileSimSessionClosed(const QString& sessionKey)
+void fileSimSessionClosed(const QString& sessionKey, const QString& peerId)
 {
     FileSim& s = sim();
     std::lock_guard lock(s.m);
-    s.closeSession(sessionKey);
+    s.closeSession(sessionKey, peerId);
 }
 
 TESSARO_EXPORT void tessaro_test_fs_set_sandbox(const char* root, int windowsStyle)

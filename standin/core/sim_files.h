@@ -16,8 +16,9 @@
 void registerFileSimOps(OpRegistry& registry);
 // A file-transfer session's stream is open: the peer introduces itself.
 void fileSimSessionStarted(Core& core, const QString& sessionKey);
-// Cancels the session's jobs.
-void fileSimSessionClosed(const QString& sessionKey);
+// Cancels the session's jobs; those that did not finish are reported to
+// the next file-transfer session with the same peer ("load_last_job").
+void fileSimSessionClosed(const QString& sessionKey, const QString& peerId);
 
 extern "C" {
 

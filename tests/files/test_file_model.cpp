@@ -445,8 +445,11 @@ private slots:
         // It starts from its (still empty) home; the answer names it.
         QCOMPARE(f.core->callsStarting("readRemote"), QStringList {"readRemote "});
         f.model->receiveFileDir(fileDir(listing("C:\\Users\\peer", {})));
+        // That answer is the home read's too: no time-out follows.
+        QCOMPARE(f.model->fileFetcher->pendingReads(), 0);
         f.timers->advance(3000);
         QCOMPARE(f.remote().directory.value().path, QString("C:\\Users\\peer"));
+        QVERIFY(f.remote().lastError.value().isEmpty());
 
         testing::await(f.model->close());
         QCOMPARE(f.session->dismissed, 1);

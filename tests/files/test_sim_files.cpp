@@ -294,6 +294,26 @@ private slots:
         QVERIFY(spinUntil([&] { return !eventsNamed("job_done").isEmpty(); }));
         QCOMPARE(readFile(m_local + "/left.bin"), QByteArray("resumed"));
         testing::await(m_impl->sessionClose(session));
+
+        // A job that was still running when its session closed is reported
+        // to the next session with that peer.
+        writeFile(m_local + "/slow.bin", QByteArray(3 << 20, 's'));
+        hookInt("tessaro_test_fs_job_chunk_delay", 300);
+        const QUuid first = startSession();
+        testing::await(m_impl->sessionSendFiles(first, 11, m_local + "/slow.bin", "/slow.bin", true, false));
+        QVERIFY(spinUntil([&] { return !eventsNamed("job_progress").isEmpty(); }));
+        testing::await(m_impl->sessionClose(first));
+        hookInt("tessaro_test_fs_job_chunk_delay", 0);
+        m_events.clear();
+        const QUuid second = startSession();
+        QVERIFY(spinUntil([&] { return !eventsNamed("load_last_job").isEmpty(); }));
+        const QJsonObject rec = QJsonDocument::fromJson(eventsNamed("load_last_job")[0]["value"].toString().toUtf8()).object();
+        QCOMPARE(rec["remote"].toString(), QString("/slow.bin"));
+        QCOMPARE(rec["to"].toString(), m_local + "/slow.bin");
+        QCOMPARE(rec["is_remote"].toBool(), false);
+        QCOMPARE(rec["show_hidden"].toBool(), true);
+        QVERIFY(!QFileInfo::exists(m_sandbox + "/slow.bin"));
+        testing::await(m_impl->sessionClose(second));
     }
 
 private:

@@ -3,12 +3,16 @@
 #include <QVariantMap>
 #include <QWidget>
 
-// Root view of a file-transfer window. An empty page for now: the file manager and its tabs come with the file-transfer work.
+class FileManagerTabPage;
+
+// Root view of a file-transfer window: the tab page of its file managers.
 class DesktopFileTransferScreen : public QWidget {
 public:
     explicit DesktopFileTransferScreen(QVariantMap arguments = {}, QWidget* parent = nullptr);
     const QVariantMap& arguments() const { return arguments_; }
+    FileManagerTabPage* tabPage() const { return tabPage_; }
 
 private:
     QVariantMap arguments_;
+    FileManagerTabPage* tabPage_ = nullptr;
 };

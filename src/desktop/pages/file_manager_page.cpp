@@ -1,0 +1,165 @@
+#include "file_manager_page.h"
+
+#include "bridge_file_core_port.h"
+#include "desktop_tab_controller.h"
+#include "file_confirm_dialog.h"
+#include "file_drop.h"
+#include "file_job_list.h"
+#include "file_manager_view.h"
+#include "file_model.h"
+#include "file_pane_model.h"
+#include "file_transfer_session.h"
+#include "formatting.h"
+#include "images.h"
+#include "keep_awake.h"
+#include "overlay_dialog_manager.h"
+#include "overlay_key_state.h"
+#include "qt_model_timers.h"
+#include "qt_pressed_keys.h"
+#include "run_detached.h"
+#include "shared_registry.h"
+#include "toast.h"
+#include "translation_and_options.h"
+#include "windows_runtime.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The instance's one job-id counter and keep-awake count.
+std::shared_ptr<JobID> instanceJobID()
+{
+    return rx::SharedRegistry::instance().putIfAbsent<JobID>(QString(), [] { return new JobID; });
+}
+
+std::shared_ptr<KeepAwake> instanceKeepAwake()
+{
+    return rx::SharedRegistry::instance().putIfAbsent<KeepAwake>(QString(), [] {
+        return new KeepAwake([](bool on) { qDebug().noquote() << (on ? "keep the display awake" : "let the display sleep"); });
+    });
+}
+
+int doubleClickTime()
+{
+    try {
+        if (const auto& core = windowServices().core)
+            return core->getDoubleClickTime();
+        return 500;
+    } catch (const std::exception&) {
+        return 500;
+    }
+}
+
+} // namespace
+
+FileManagerPage::FileManagerPage(QString id, std::optional<QString> password, std::optional<bool> forceRelay,
+                                 std::shared_ptr<DesktopTabController> tabController, QWidget* parent) :
+    QWidget(parent),
+    id_(std::move(id)),
+    tabController_(std::move(tabController)),
+    session_(std::make_shared<FileTransferSession>()),
+    dialogs_(std::make_unique<OverlayDialogManager>()),
+    keys_(std::make_shared<QtPressedKeys>())
+{
+    setObjectName(QStringLiteral("FileManagerPage"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    model_ = std::make_shared<FileModel>(FileModel::Ports {std::make_shared<BridgeFileCorePort>(), session_, std::make_shared<QtModelTimers>(), instanceJobID()});
+    session_->setFileModel(model_.get());
+    // The session's dialogs (the overwrite question, "Create Folder") cover
+    // this page only.
+    auto overlay = std::make_shared<OverlayKeyState>();
+    overlay->attach(this);
+    dialogs_->setOverlayState(overlay);
+    OverlayDialogManager* dialogs = dialogs_.get();
+    session_->setDialogs(FileTransferSession::Dialogs {
+        [dialogs] { dialogs->dismissAll(); },
+        [dialogs](QString title, QString path, bool identical, bool remember) { return showFileConfirmDialog(*dialogs, title, path, identical, remember); },
+        [](const QString&, const QString& title, const QString& text) { showToast(translate(title) + QStringLiteral(": ") + translate(text)); }});
+
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto* panes = new QHBoxLayout;
+    panes->setSpacing(0);
+    auto now = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    const int dc = doubleClickTime();
+    local_ = new FileManagerView(std::make_unique<FilePaneModel>(FilePaneModel::Deps {model_->localController.get(), keys_, now, dc, id_}), dialogs);
+    remote_ = new FileManagerView(std::make_unique<FilePaneModel>(FilePaneModel::Deps {model_->remoteController.get(), keys_, now, dc, id_}), dialogs);
+    for (FileManagerView* v : {local_, remote_})
+        v->onDrop = [this](const QStringList& paths, bool isLocal) { handleDragDone(paths, isLocal); };
+    panes->addWidget(local_, 1);
+    auto* split = new QFrame;
+    split->setFrameShape(QFrame::VLine);
+    split->setStyleSheet(QStringLiteral("color: #e5e5e5;"));
+    panes->addWidget(split);
+    panes->addWidget(remote_, 1);
+    col->addLayout(panes, 1);
+
+    auto* header = new QLabel(QStringLiteral("传输列表"));
+    header->setObjectName(QStringLiteral("transferListHeader"));
+    header->setContentsMargins(12, 6, 12, 6);
+    header->setStyleSheet(QStringLiteral("QLabel { border-bottom: 2px solid #0071FF; font-weight: bold; }"));
+    auto* headerRow = new QHBoxLayout;
+    headerRow->setContentsMargins(8, 4, 8, 0);
+    headerRow->addWidget(header);
+    headerRow->addStretch();
+    col->addLayout(headerRow);
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #e5e5e5;"));
+    col->addWidget(line);
+    jobList_ = new FileJobList(*model_->jobController);
+    col->addWidget(jobList_);
+
+    session_->start(id_, password, forceRelay);
+    // "Connecting..." until the peer's information arrives, which closes
+    // the session's dialogs; cancelling closes the selected tab.
+    QTimer::singleShot(0, this, [this] {
+        if (session_->peerInfoReceived())
+            return;
+        dialogs_->showLoading(translate(QStringLiteral("Connecting...")), [] { closeConnection(); });
+    });
+    rx::SharedRegistry::instance().put<FileModel>(model_, registryTag(id_));
+    keepAwake_ = instanceKeepAwake();
+    keepAwake_->acquire();
+    qDebug().noquote() << "File manager page init success with id " + id_;
+    if (tabController_ && tabController_->onSelected)
+        tabController_->onSelected(id_);
+}
+
+FileManagerPage::~FileManagerPage()
+{
+    // The views listen to the model: they go before it can.
+    delete local_;
+    delete remote_;
+    delete jobList_;
+    // The file model closes first (it stores the folders through the
+    // session), then the session; both outlive the page until done.
+    runDetached(
+        [](std::shared_ptr<FileModel> model, std::shared_ptr<FileTransferSession> session) -> QCoro::Task<> {
+            co_await model->close();
+            co_await session->close();
+        }(model_, session_),
+        QStringLiteral("close file transfer"));
+    dialogs_->dismissAll();
+    keepAwake_->release();
+    auto& registry = rx::SharedRegistry::instance();
+    if (registry.find<FileModel>(registryTag(id_)) == model_)
+        registry.remove<FileModel>(registryTag(id_));
+}
+
+void FileManagerPage::handleDragDone(const QStringList& paths, bool isLocal)
+{
+    const FileDrop::Result r = FileDrop::handleDragDone(paths, isLocal, *model_->localController, *model_->remoteController, FileDrop::localLength);
+    if (!r.error.isEmpty())
+        showToast(r.error);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class DesktopTabController;
+class FileJobList;
+class FileManagerView;
+class FileModel;
+class FileTransferSession;
+class KeepAwake;
+class OverlayDialogManager;
+class QtPressedKeys;
+
+// The page of one file-transfer tab: its own session with the peer, this
+// computer's pane on the left and the peer's on the right, and the list of
+// transfers below them.
+class FileManagerPage : public QWidget {
+    Q_OBJECT
+public:
+    FileManagerPage(QString id, std::optional<QString> password, std::optional<bool> forceRelay,
+                    std::shared_ptr<DesktopTabController> tabController, QWidget* parent = nullptr);
+    ~FileManagerPage() override;
+
+    const QString& id() const { return id_; }
+    FileModel& model() { return *model_; }
+    FileManagerView* localPane() const { return local_; }
+    FileManagerView* remotePane() const { return remote_; }
+
+    static QString registryTag(const QString& id) { return QStringLiteral("ft_") + id; }
+
+private:
+    void handleDragDone(const QStringList& paths, bool isLocal);
+
+    QString id_;
+    std::shared_ptr<DesktopTabController> tabController_;
+    std::shared_ptr<FileTransferSession> session_;
+    std::shared_ptr<FileModel> model_;
+    std::unique_ptr<OverlayDialogManager> dialogs_;
+    std::shared_ptr<KeepAwake> keepAwake_;
+    std::shared_ptr<QtPressedKeys> keys_;
+    FileManagerView* local_ = nullptr;
+    FileManagerView* remote_ = nullptr;
+    FileJobList* jobList_ = nullptr;
+};

@@ -1,0 +1,175 @@
+#include "file_manager_tab_page.h"
+
+#include "add_button.h"
+#include "close_confirm_dialog.h"
+#include "desktop_multi_window.h"
+#include "desktop_tab.h"
+#include "desktop_tab_controller.h"
+#include "file_manager_page.h"
+#include "formatting.h"
+#include "images.h"
+#include "instance_context.h"
+#include "refresh_wrapper.h"
+#include "shared_registry.h"
+#include "state_global.h"
+#include "sub_window_drag_to_resize_area.h"
+#include "toast.h"
+#include "translation_and_options.h"
+#include "windows_runtime.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+std::optional<QString> optText(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return v.toString();
+}
+
+std::optional<bool> optBool(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return v.toBool();
+}
+
+} // namespace
+
+FileManagerTabPage::FileManagerTabPage(QVariantMap params, QWidget* parent) :
+    QWidget(parent),
+    params_(std::move(params)),
+    controller_(std::make_shared<DesktopTabController>(DesktopTabType::fileTransfer))
+{
+    setObjectName(QStringLiteral("FileManagerTabPage"));
+    windowId_ = params_.contains(QStringLiteral("windowId")) ? params_.value(QStringLiteral("windowId")).toInt() : instanceContext().kitWindowId();
+    rx::SharedRegistry::instance().put(controller_);
+    const int wid = windowId_;
+    controller_->onSelected = [wid](const QString& peerId) {
+        const auto kit = windowServices().kit;
+        if (!kit)
+            return;
+        [](std::shared_ptr<WindowKitPort> kit, int wid, QString title) -> QCoro::Task<> {
+            try {
+                auto set = kit->setTitle(wid, title);
+                co_await std::move(set);
+            } catch (const std::exception& e) {
+                qDebug().noquote() << "setTitle: " + QString::fromUtf8(e.what());
+            }
+        }(kit, wid, getWindowNameWithId(peerId));
+    };
+    controller_->onRemoved = [this](int, const QString&) { onRemoveId(); };
+
+    DesktopTabOptions o;
+    o.onWindowCloseButton = [this]() { return handleWindowCloseButton(); };
+    o.labelGetter = [](const QString& label) { return DesktopTab::labelGetterAlias(label); };
+    auto* tail = new QWidget;
+    auto* tl = new QHBoxLayout(tail);
+    tl->setContentsMargins(10, 0, 0, 0);
+    tl->addWidget(new AddButton);
+    o.tail = tail;
+    tab_ = new DesktopTab(controller_, o);
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    if (windowServices().core && windowServices().core->useCompatibleUiMode())
+        l->addWidget(tab_);
+    else
+        l->addWidget(new SubWindowDragToResizeArea(windowId_, tab_, stateGlobal().resizeEdgeSize.value()));
+
+    addTab(params_.value(QStringLiteral("id")).toString(), optText(params_.value(QStringLiteral("password"))),
+           optBool(params_.value(QStringLiteral("forceRelay"))));
+    // After the shell's own handler, which this one replaces.
+    QTimer::singleShot(0, this, [this] {
+        DesktopMultiWindow::setMethodHandler([this](MethodCall call, int from) { return handleMethod(std::move(call), from); });
+    });
+}
+
+FileManagerTabPage::~FileManagerTabPage()
+{
+    controller_->onRemoved = nullptr;
+    DesktopMultiWindow::setMethodHandler([](MethodCall, int) -> QCoro::Task<QVariant> { co_return QVariant(); });
+}
+
+void FileManagerTabPage::addTab(const QString& id, std::optional<QString> password, std::optional<bool> forceRelay)
+{
+    for (const TabInfo& t : controller_->state.value().tabs) {
+        if (t.key == id) {
+            controller_->jumpToByKey(id);
+            return;
+        }
+    }
+    TabInfo tab;
+    tab.key = id;
+    tab.label = id;
+    tab.selectedIcon = QStringLiteral("file_copy_sharp");
+    tab.unselectedIcon = QStringLiteral("file_copy_outlined");
+    tab.closable = true;
+    tab.onClose = [this, id] { controller_->closeBy(id); };
+    tab.page = new FileManagerPage(id, password, forceRelay, controller_);
+    controller_->add(tab);
+}
+
+QCoro::Task<QVariant> FileManagerTabPage::handleMethod(MethodCall call, int fromWindowId)
+{
+    // The arguments carry the session password: never printed.
+    qDebug().noquote() << QStringLiteral("[FileTransfer] call %1 from window %2 to %3").arg(call.method).arg(fromWindowId).arg(windowId_);
+    if (call.method == QLatin1String("new_file_transfer")) {
+        const QJsonDocument doc = QJsonDocument::fromJson(call.arguments.toString().toUtf8());
+        const QJsonObject args = doc.object();
+        if (!doc.isObject() || !args.value(QStringLiteral("id")).isString())
+            throw std::runtime_error("new_file_transfer: the arguments name no peer");
+        co_await windowOnTop(windowId_);
+        addTab(args.value(QStringLiteral("id")).toString(), optText(args.value(QStringLiteral("password")).toVariant()),
+               optBool(args.value(QStringLiteral("forceRelay")).toVariant()));
+    } else if (call.method == QLatin1String("onDestroy")) {
+        controller_->clear();
+    } else if (call.method == QLatin1String("rebuild")) {
+        reloadCurrentWindow();
+    }
+    co_return QVariant();
+}
+
+QCoro::Task<std::optional<bool>> FileManagerTabPage::handleWindowCloseButton()
+{
+    if (controller_->state.value().tabs.size() < 2) {
+        controller_->clear();
+        co_return true;
+    }
+    bool ask = true;
+    try {
+        const QString key = QStringLiteral("enable-confirm-closing-tabs");
+        if (const auto& core = windowServices().core)
+            ask = option2bool(key, core->mainGetLocalOption(key));
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "mainGetLocalOption: " + QString::fromUtf8(e.what());
+    }
+    const bool answer = ask ? co_await closeConfirmDialog() : true;
+    if (answer)
+        controller_->clear();
+    co_return answer;
+}
+
+void FileManagerTabPage::onRemoveId()
+{
+    if (!controller_->state.value().tabs.empty())
+        return;
+    const auto kit = windowServices().kit;
+    if (!kit)
+        return;
+    [](std::shared_ptr<WindowKitPort> kit, int wid) -> QCoro::Task<> {
+        try {
+            auto close = kit->close(wid);
+            co_await std::move(close);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "close window: " + QString::fromUtf8(e.what());
+        }
+    }(kit, windowId_);
+}

@@ -1,0 +1,585 @@
+#include "file_manager_view.h"
+
+#include "formatting.h"
+#include "images.h"
+#include "toast.h"
+#include "translation_and_options.h"
+#include "custom_alert_dialog.h"
+#include "dialog_button.h"
+#include "file_controller.h"
+#include "file_fetcher.h"
+#include "overlay_dialog_manager.h"
+#include "path_util.h"
+#include "run_detached.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+
+QIcon standard(QStyle::StandardPixmap p)
+{
+    return QApplication::style()->standardIcon(p);
+}
+
+QToolButton* navButton(QStyle::StandardPixmap p, const QString& tip, const char* name)
+{
+    auto* b = new QToolButton;
+    b->setObjectName(QLatin1String(name));
+    b->setIcon(standard(p));
+    b->setToolTip(translate(tip));
+    b->setAutoRaise(true);
+    b->setFixedSize(24, 24);
+    return b;
+}
+
+QFrame* divider()
+{
+    auto* d = new QFrame;
+    d->setFrameShape(QFrame::HLine);
+    d->setStyleSheet(QStringLiteral("color: #e5e5e5;"));
+    return d;
+}
+
+QCoro::Task<> openIn(FileController& c, QString path)
+{
+    auto open = c.openDirectory(path);
+    co_await std::move(open);
+}
+
+constexpr int kNameRole = Qt::UserRole + 1;
+
+} // namespace
+
+FileManagerView::FileManagerView(std::unique_ptr<FilePaneModel> model, OverlayDialogManager* dialogs, QWidget* parent) :
+    QWidget(parent),
+    model_(std::move(model)),
+    dialogs_(dialogs)
+{
+    setObjectName(model_->isLocal() ? QStringLiteral("localPane") : QStringLiteral("remotePane"));
+    setAcceptDrops(true);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(8, 8, 8, 8);
+    col->setSpacing(6);
+    col->addWidget(buildTitle());
+    col->addWidget(divider());
+    col->addWidget(buildNavigation());
+    col->addWidget(divider());
+    col->addWidget(buildActions());
+    col->addWidget(buildTable(), 1);
+    error_ = new QLabel;
+    error_->setObjectName(QStringLiteral("paneError"));
+    error_->setStyleSheet(QStringLiteral("color: #d33;"));
+    error_->setWordWrap(true);
+    error_->hide();
+    col->addWidget(error_);
+
+    FileController& c = controller();
+    dirSub_ = rx::Subscription<FileDirectory>(c.directory, [this](const FileDirectory&) {
+        rebuildTable();
+        rebuildCrumbs();
+        refreshSendButton();
+        if (model_->locationStatus.value() == LocationStatus::pathLocation)
+            pathEdit_->setText(controller().directory.value().path);
+    });
+    selSub_ = rx::Subscription<std::vector<EntryPtr>>(c.selectedItems().items, [this](const auto&) {
+        refreshSelection();
+        refreshSendButton();
+    });
+    searchSub_ = rx::Subscription<QString>(model_->searchText, [this](const QString&) { rebuildTable(); });
+    errorSub_ = rx::Subscription<QString>(c.lastError, [this](const QString& e) {
+        error_->setText(e);
+        error_->setVisible(!e.isEmpty());
+    });
+    statusSub_ = rx::Subscription<LocationStatus>(model_->locationStatus, [this](const LocationStatus&) { applyLocationStatus(); });
+    nameSub_ = rx::Subscription<int>(model_->nameColWidth, [this](const int&) { refreshHeader(); });
+    modifiedSub_ = rx::Subscription<int>(model_->modifiedColWidth, [this](const int&) { refreshHeader(); });
+    sortSub_ = rx::Subscription<SortBy>(c.sortBy, [this](const SortBy&) { refreshHeader(); });
+    rebuildTable();
+    rebuildCrumbs();
+    refreshHeader();
+    applyLocationStatus();
+    refreshSendButton();
+}
+
+FileManagerView::~FileManagerView() = default;
+
+QWidget* FileManagerView::buildTitle()
+{
+    auto* w = new QWidget;
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* icon = new QLabel;
+    icon->setPixmap(standard(model_->isLocal() ? QStyle::SP_ComputerIcon : QStyle::SP_DriveNetIcon).pixmap(32, 32));
+    h->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* title = new QLabel(model_->title());
+    title->setObjectName(QStringLiteral("paneTitle"));
+    QFont f = title->font();
+    f.setBold(true);
+    title->setFont(f);
+    texts->addWidget(title);
+    auto* side = new QLabel(model_->sideLabel());
+    side->setStyleSheet(QStringLiteral("color: grey;"));
+    texts->addWidget(side);
+    h->addLayout(texts);
+    h->addStretch();
+    return w;
+}
+
+QWidget* FileManagerView::buildNavigation()
+{
+    auto* w = new QWidget;
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    auto* home = navButton(QStyle::SP_DirHomeIcon, QStringLiteral("Home"), "homeButton");
+    connect(home, &QToolButton::clicked, this, [this] { runDetached([](FileController& c) -> QCoro::Task<> { co_await c.goToHomeDirectory(); }(controller()), "home"); });
+    auto* back = navButton(QStyle::SP_ArrowBack, QStringLiteral("Back"), "backButton");
+    connect(back, &QToolButton::clicked, this, [this] {
+        controller().selectedItems().clear();
+        runDetached([](FileController& c) -> QCoro::Task<> { co_await c.goBack(); }(controller()), "back");
+    });
+    auto* up = navButton(QStyle::SP_FileDialogToParent, QStringLiteral("Parent folder"), "parentButton");
+    connect(up, &QToolButton::clicked, this, [this] {
+        controller().selectedItems().clear();
+        runDetached([](FileController& c) -> QCoro::Task<> { co_await c.goToParentDirectory(); }(controller()), "parent");
+    });
+    h->addWidget(home);
+    h->addWidget(back);
+    h->addWidget(up);
+
+    location_ = new QStackedWidget;
+    location_->setObjectName(QStringLiteral("locationBar"));
+    location_->setFixedHeight(28);
+    location_->installEventFilter(this);
+    // The crumbs.
+    auto* breadBox = new QWidget;
+    auto* bh = new QHBoxLayout(breadBox);
+    bh->setContentsMargins(0, 0, 0, 0);
+    bh->setSpacing(0);
+    crumbScroll_ = new QScrollArea;
+    crumbScroll_->setFrameShape(QFrame::NoFrame);
+    crumbScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    crumbScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    crumbScroll_->setWidgetResizable(true);
+    crumbScroll_->viewport()->installEventFilter(this);
+    crumbBar_ = new QWidget;
+    crumbBar_->installEventFilter(this);
+    crumbRow_ = new QHBoxLayout(crumbBar_);
+    crumbRow_->setContentsMargins(4, 0, 4, 0);
+    crumbRow_->setSpacing(0);
+    crumbScroll_->setWidget(crumbBar_);
+    bh->addWidget(crumbScroll_, 1);
+    crumbMenu_ = navButton(QStyle::SP_ArrowDown, QStringLiteral("Drives"), "crumbMenuButton");
+    connect(crumbMenu_, &QToolButton::clicked, this, &FileManagerView::showDrivesMenu);
+    bh->addWidget(crumbMenu_);
+    location_->addWidget(breadBox);
+    // The path.
+    pathEdit_ = new QLineEdit;
+    pathEdit_->setObjectName(QStringLiteral("pathEdit"));
+    pathEdit_->addAction(standard(QStyle::SP_DirIcon), QLineEdit::LeadingPosition);
+    pathEdit_->installEventFilter(this);
+    connect(pathEdit_, &QLineEdit::returnPressed, this, [this] { open(pathEdit_->text()); });
+    location_->addWidget(pathEdit_);
+    // The name filter.
+    searchEdit_ = new QLineEdit;
+    searchEdit_->setObjectName(QStringLiteral("searchEdit"));
+    searchEdit_->addAction(standard(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
+    connect(searchEdit_, &QLineEdit::textEdited, this, [this](const QString& t) { model_->onSearchText(t); });
+    connect(searchEdit_, &QLineEdit::returnPressed, this, [this] { open(searchEdit_->text()); });
+    location_->addWidget(searchEdit_);
+    h->addWidget(location_, 1);
+
+    searchButton_ = navButton(QStyle::SP_FileDialogContentsView, QStringLiteral("Search"), "searchButton");
+    connect(searchButton_, &QToolButton::clicked, this, [this] {
+        if (model_->locationStatus.value() == LocationStatus::bread) {
+            model_->searchButtonPressed();
+            QTimer::singleShot(0, searchEdit_, [this] { searchEdit_->setFocus(); });
+        } else {
+            model_->closeButtonPressed();
+            searchEdit_->clear();
+        }
+    });
+    h->addWidget(searchButton_);
+    auto* refresh = navButton(QStyle::SP_BrowserReload, QStringLiteral("Refresh"), "refreshButton");
+    connect(refresh, &QToolButton::clicked, this, [this] { runDetached([](FileController& c) -> QCoro::Task<> { co_await c.refresh(); }(controller()), "refresh"); });
+    h->addWidget(refresh);
+    return w;
+}
+
+QWidget* FileManagerView::buildActions()
+{
+    auto* w = new QWidget;
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* mk = navButton(QStyle::SP_FileDialogNewFolder, QStringLiteral("Create Folder"), "newFolderButton");
+    connect(mk, &QToolButton::clicked, this, &FileManagerView::newFolder);
+    const bool local = model_->isLocal();
+    send_ = new QPushButton(local ? translate(QStringLiteral("Send")) : translate(QStringLiteral("Receive")));
+    send_->setObjectName(QStringLiteral("sendButton"));
+    send_->setIcon(standard(local ? QStyle::SP_ArrowRight : QStyle::SP_ArrowLeft));
+    if (local)
+        send_->setLayoutDirection(Qt::RightToLeft); // the arrow after the text
+    connect(send_, &QPushButton::clicked, this, [this] { model_->send(); });
+    // Each send button stands on the side of the other pane.
+    if (local) {
+        h->addWidget(mk);
+        h->addStretch();
+        h->addWidget(send_);
+    } else {
+        h->addWidget(send_);
+        h->addStretch();
+        h->addWidget(mk);
+    }
+    return w;
+}
+
+QWidget* FileManagerView::buildTable()
+{
+    table_ = new QTreeWidget;
+    table_->setObjectName(QStringLiteral("fileTable"));
+    table_->setColumnCount(3);
+    table_->setHeaderLabels({translate(QStringLiteral("Name")), translate(QStringLiteral("Modified")), translate(QStringLiteral("Size"))});
+    table_->setRootIsDecorated(false);
+    table_->setUniformRowHeights(true);
+    table_->setSelectionMode(QAbstractItemView::NoSelection);
+    table_->setFocusPolicy(Qt::StrongFocus);
+    table_->setTextElideMode(Qt::ElideRight);
+    table_->setStyleSheet(QStringLiteral("QTreeWidget::item { height: %1px; }").arg(FilePaneModel::rowHeight));
+    table_->setMouseTracking(true);
+    table_->installEventFilter(this);
+    table_->viewport()->installEventFilter(this);
+    QHeaderView* header = table_->header();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setStretchLastSection(true);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
+        // There is no column for the type sort.
+        static const SortBy keys[] = {SortBy::name, SortBy::modified, SortBy::size};
+        if (section >= 0 && section < 3)
+            model_->headerTapped(keys[section]);
+    });
+    connect(header, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (applyingWidths_ || section > 1)
+            return;
+        auto& width = section == 0 ? model_->nameColWidth : model_->modifiedColWidth;
+        const int clamped = FilePaneModel::clampColumn(size);
+        width.set(clamped);
+        if (clamped != size)
+            QTimer::singleShot(0, this, [this] { refreshHeader(); });
+    });
+    connect(table_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
+        // Only the name cell reacts.
+        if (column != 0)
+            return;
+        const int row = table_->indexOfTopLevelItem(item);
+        if (row < 0 || row >= int(shown_.size()))
+            return;
+        model_->clickName(shown_[size_t(row)]);
+    });
+    return table_;
+}
+
+void FileManagerView::refreshHeader()
+{
+    applyingWidths_ = true;
+    table_->setColumnWidth(0, model_->nameColWidth.value());
+    table_->setColumnWidth(1, model_->modifiedColWidth.value());
+    applyingWidths_ = false;
+    const SortBy s = controller().sortBy.value();
+    const int section = s == SortBy::name ? 0 : s == SortBy::modified ? 1
+        : s == SortBy::size                                           ? 2
+                                                                      : -1;
+    QHeaderView* header = table_->header();
+    header->setSortIndicatorShown(section >= 0);
+    // The header draws Qt's ascending order as a downward arrow; the
+    // pane shows an upward one for ascending.
+    if (section >= 0)
+        header->setSortIndicator(section, controller().sortAscending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void FileManagerView::rebuildTable()
+{
+    shown_ = model_->shownEntries();
+    table_->clear();
+    QList<QTreeWidgetItem*> items;
+    for (const EntryPtr& e : shown_) {
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, nonBreaking(e->name));
+        item->setData(0, kNameRole, e->name);
+        item->setToolTip(0, e->name);
+        item->setIcon(0, standard(e->isDrive() ? QStyle::SP_DriveHDIcon : e->isFolder() ? QStyle::SP_DirIcon
+                                                                                        : QStyle::SP_FileIcon));
+        const QString modified = e->isDrive() ? QStringLiteral(" ") : e->lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("   ");
+        item->setText(1, modified);
+        item->setToolTip(1, modified);
+        const QString size = e->entryType < 4 ? QString() : readableFileSize(double(e->size));
+        item->setText(2, size);
+        item->setToolTip(2, size);
+        item->setSizeHint(0, QSize(0, FilePaneModel::rowHeight));
+        items << item;
+    }
+    table_->addTopLevelItems(items);
+    refreshSelection();
+    refreshHeader();
+}
+
+void FileManagerView::refreshSelection()
+{
+    const SelectedItems& sel = controller().selectedItems();
+    const QBrush selected = palette().brush(QPalette::Highlight).color().lighter(170);
+    for (int i = 0; i < table_->topLevelItemCount() && i < int(shown_.size()); ++i) {
+        QTreeWidgetItem* item = table_->topLevelItem(i);
+        const bool on = sel.contains(shown_[size_t(i)]);
+        for (int c = 0; c < 3; ++c)
+            item->setBackground(c, on ? selected : QBrush(Qt::white));
+    }
+}
+
+void FileManagerView::refreshSendButton()
+{
+    const bool has = !controller().selectedItems().items.value().empty();
+    send_->setEnabled(model_->sendEnabled());
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    const QString text = has ? QStringLiteral("#FFFFFF") : (dark ? QStringLiteral("#949494") : QStringLiteral("#EFEFF2"));
+    send_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 4px; padding: 4px 12px; }")
+                             .arg(has ? QStringLiteral("#FF0071FF") : QStringLiteral("#AA0071FF"), text));
+}
+
+void FileManagerView::rebuildCrumbs()
+{
+    while (QLayoutItem* item = crumbRow_->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    const auto crumbs = model_->crumbs();
+    crumbMenu_->setVisible(!crumbs.empty());
+    for (size_t i = 0; i < crumbs.size(); ++i) {
+        if (i > 0) {
+            auto* arrow = new QLabel;
+            arrow->setPixmap(standard(QStyle::SP_ArrowRight).pixmap(10, 10));
+            crumbRow_->addWidget(arrow);
+        }
+        auto* b = new QToolButton;
+        b->setObjectName(QStringLiteral("crumb"));
+        b->setAutoRaise(true);
+        b->setText(crumbs[i].thisPC ? translate(QStringLiteral("This PC")) : crumbs[i].text);
+        if (crumbs[i].thisPC) {
+            b->setIcon(standard(QStyle::SP_ComputerIcon));
+            b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        }
+        const QString path = crumbs[i].path;
+        connect(b, &QToolButton::clicked, this, [this, path] { open(path); });
+        crumbRow_->addWidget(b);
+    }
+    crumbRow_->addStretch();
+    // The last crumb shows.
+    QTimer::singleShot(200, crumbScroll_, [this] {
+        if (crumbScroll_->isVisible())
+            crumbScroll_->horizontalScrollBar()->setValue(crumbScroll_->horizontalScrollBar()->maximum());
+    });
+}
+
+void FileManagerView::applyLocationStatus()
+{
+    const LocationStatus s = model_->locationStatus.value();
+    location_->setCurrentIndex(int(s));
+    if (s == LocationStatus::pathLocation) {
+        pathEdit_->setText(controller().directory.value().path);
+        QTimer::singleShot(0, pathEdit_, [this] {
+            if (model_->locationStatus.value() == LocationStatus::pathLocation) {
+                pathEdit_->setFocus();
+                pathEdit_->end(false);
+            }
+        });
+    }
+    if (s == LocationStatus::fileSearchBar)
+        searchEdit_->setText(model_->searchText.value());
+    searchButton_->setIcon(standard(s == LocationStatus::bread ? QStyle::SP_FileDialogContentsView : QStyle::SP_DialogCloseButton));
+}
+
+void FileManagerView::showDrivesMenu()
+{
+    const bool windows = controller().options.value().isWindows;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setMinimumWidth(crumbScroll_->width());
+    QAction* root = menu->addAction(windows ? translate(QStringLiteral("This PC")) : QStringLiteral("/"));
+    if (windows)
+        root->setIcon(standard(QStyle::SP_ComputerIcon));
+    connect(root, &QAction::triggered, this, [this] { open(QStringLiteral("/")); });
+    menu->addSeparator();
+    const QPoint at = crumbScroll_->mapToGlobal(QPoint(0, crumbScroll_->height()));
+    if (!windows) {
+        menu->popup(at);
+        return;
+    }
+    // The drives: read "/" of this side, with a wait note for the peer's.
+    [](QPointer<FileManagerView> self, QMenu* menu, QPoint at) -> QCoro::Task<> {
+        FileController& c = self->controller();
+        QString waitTag;
+        if (!c.isLocal && self->dialogs_)
+            waitTag = self->dialogs_->showLoading(translate(QStringLiteral("Waiting")), {}, false);
+        try {
+            auto fetch = c.fileFetcher().fetchDirectory(QStringLiteral("/"), c.isLocal, c.options.value().showHidden);
+            const FileDirectory drives = co_await std::move(fetch);
+            if (!self)
+                co_return;
+            for (const EntryPtr& e : drives.entries) {
+                QAction* a = menu->addAction(QIcon(QPixmap::fromImage(iconHardDrive())), e->name);
+                const QString path = e->name + QLatin1Char('\\');
+                QObject::connect(a, &QAction::triggered, self, [self, path] {
+                    if (self)
+                        self->open(path);
+                });
+            }
+            menu->addSeparator();
+        } catch (const std::exception& ex) {
+            qDebug().noquote() << "buildBread fetchDirectory err=" + QString::fromUtf8(ex.what());
+        }
+        if (!self)
+            co_return;
+        if (!waitTag.isEmpty() && self->dialogs_)
+            self->dialogs_->dismissByTag(waitTag);
+        menu->popup(at);
+    }(this, menu, at);
+}
+
+void FileManagerView::newFolder()
+{
+    if (!dialogs_)
+        return;
+    [](QPointer<FileManagerView> self) -> QCoro::Task<> {
+        auto name = std::make_shared<QString>();
+        auto shown = self->dialogs_->show([self, name](std::function<void()>, OverlayDialogManager::Close close, QWidget*) -> QWidget* {
+            auto* head = new QWidget;
+            auto* hl = new QHBoxLayout(head);
+            hl->setContentsMargins(0, 0, 0, 0);
+            auto* icon = new QLabel;
+            icon->setPixmap(standard(QStyle::SP_FileDialogNewFolder).pixmap(24, 24));
+            hl->addWidget(icon);
+            hl->addWidget(new QLabel(translate(QStringLiteral("Create Folder"))));
+            hl->addStretch();
+            auto* edit = new QLineEdit;
+            edit->setObjectName(QStringLiteral("folderNameEdit"));
+            edit->setPlaceholderText(translate(QStringLiteral("Please enter the folder name")));
+            QTimer::singleShot(0, edit, [edit] { edit->setFocus(); });
+            auto submit = [edit, name, close] {
+                // An empty name keeps the dialog open.
+                if (edit->text().isEmpty())
+                    return;
+                *name = edit->text();
+                close(true);
+            };
+            CustomAlertDialog::Config cfg;
+            cfg.title = head;
+            cfg.content = edit;
+            cfg.actions = {dialogButton(
+                               QStringLiteral("Cancel"), [close] { close(false); }, {}, {}, true),
+                           dialogButton(QStringLiteral("确定"), submit)};
+            cfg.onSubmit = submit;
+            cfg.onCancel = [close] { close(false); };
+            auto* d = new CustomAlertDialog(cfg);
+            d->setObjectName(QStringLiteral("createFolderDialog"));
+            d->setMinimumWidth(360);
+            return d;
+        });
+        const QVariant r = co_await std::move(shown);
+        if (!self || !r.toBool() || name->isEmpty())
+            co_return;
+        const QString path = self->model_->newFolderPath(*name);
+        try {
+            auto create = self->controller().createDir(path);
+            co_await std::move(create);
+        } catch (const std::exception& e) {
+            showToast(translate(QStringLiteral("Failed to create folder")) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        }
+    }(this);
+}
+
+void FileManagerView::open(const QString& path)
+{
+    runDetached(openIn(controller(), path), QStringLiteral("openDirectory"));
+}
+
+bool FileManagerView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Events of children that come while the pane is still being built.
+    if (!table_ || !crumbScroll_ || !pathEdit_)
+        return QWidget::eventFilter(watched, event);
+    if (watched == table_ && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        const QString text = k->text();
+        if (!text.isEmpty() && text[0].isPrint()) {
+            // The found row goes to the top, as far as the list can scroll.
+            if (const auto row = model_->typed(text)) {
+                const auto it = std::find(shown_.begin(), shown_.end(), controller().directory.value().entries[size_t(*row)]);
+                if (it != shown_.end())
+                    table_->scrollToItem(table_->topLevelItem(int(it - shown_.begin())), QAbstractItemView::PositionAtTop);
+            }
+            return true;
+        }
+    }
+    if (watched == table_->viewport() && event->type() == QEvent::Enter)
+        table_->setFocus(); // typing goes to the pane under the pointer
+    if ((watched == crumbBar_ || watched == location_) && event->type() == QEvent::MouseButtonRelease) {
+        model_->locationBarTapped();
+        return true;
+    }
+    if (watched == crumbScroll_->viewport() && event->type() == QEvent::Wheel) {
+        auto* w = static_cast<QWheelEvent*>(event);
+        QScrollBar* bar = crumbScroll_->horizontalScrollBar();
+        bar->setValue(bar->value() - w->angleDelta().y() / 2);
+        return true;
+    }
+    if (watched == pathEdit_ && event->type() == QEvent::FocusOut) {
+        qDebug().noquote() << "focus changed on local";
+        QTimer::singleShot(0, this, [this] { model_->locationFocusLost(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FileManagerView::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void FileManagerView::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void FileManagerView::dropEvent(QDropEvent* e)
+{
+    QStringList paths;
+    for (const QUrl& u : e->mimeData()->urls()) {
+        if (u.isLocalFile())
+            paths << u.toLocalFile();
+    }
+    e->acceptProposedAction();
+    if (onDrop && !paths.isEmpty())
+        onDrop(paths, model_->isLocal());
+}

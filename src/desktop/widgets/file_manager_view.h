@@ -1,0 +1,89 @@
+#pragma once
+
+#include "file_directory.h"
+#include "file_pane_model.h"
+#include "observable.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class FileController;
+class OverlayDialogManager;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QHBoxLayout;
+
+// One pane of the file manager: the side's title, navigation and location
+// bar, new folder and send, and the file table. The rules live in its
+// FilePaneModel; this only shows them and passes input on.
+class FileManagerView : public QWidget {
+    Q_OBJECT
+public:
+    FileManagerView(std::unique_ptr<FilePaneModel> model, OverlayDialogManager* dialogs, QWidget* parent = nullptr);
+    ~FileManagerView() override;
+
+    FilePaneModel& model() { return *model_; }
+    FileController& controller() { return model_->controller(); }
+    QTreeWidget* table() const { return table_; }
+    QPushButton* sendButton() const { return send_; }
+
+    // Files dropped on the pane, with this pane's side.
+    std::function<void(const QStringList& paths, bool isLocal)> onDrop;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    QWidget* buildTitle();
+    QWidget* buildNavigation();
+    QWidget* buildActions();
+    QWidget* buildTable();
+    void rebuildTable();
+    void rebuildCrumbs();
+    void refreshSelection();
+    void refreshSendButton();
+    void refreshHeader();
+    void applyLocationStatus();
+    void showDrivesMenu();
+    void newFolder();
+    void open(const QString& path);
+
+    std::unique_ptr<FilePaneModel> model_;
+    OverlayDialogManager* dialogs_;
+    QStackedWidget* location_ = nullptr;
+    QScrollArea* crumbScroll_ = nullptr;
+    QWidget* crumbBar_ = nullptr;
+    QHBoxLayout* crumbRow_ = nullptr;
+    QToolButton* crumbMenu_ = nullptr;
+    QLineEdit* pathEdit_ = nullptr;
+    QLineEdit* searchEdit_ = nullptr;
+    QToolButton* searchButton_ = nullptr;
+    QPushButton* send_ = nullptr;
+    QTreeWidget* table_ = nullptr;
+    QLabel* error_ = nullptr;
+    std::vector<EntryPtr> shown_;
+    bool applyingWidths_ = false;
+
+    rx::Subscription<FileDirectory> dirSub_;
+    rx::Subscription<std::vector<EntryPtr>> selSub_;
+    rx::Subscription<std::vector<EntryPtr>> otherSub_;
+    rx::Subscription<QString> searchSub_;
+    rx::Subscription<QString> errorSub_;
+    rx::Subscription<LocationStatus> statusSub_;
+    rx::Subscription<int> nameSub_;
+    rx::Subscription<int> modifiedSub_;
+    rx::Subscription<SortBy> sortSub_;
+};

@@ -1,0 +1,262 @@
+// A file-transfer window for real, on its own X server, over the stand-in
+// core: a tree of files goes into the peer's sandbox and back, one
+// overwrite question is answered for all, and the trees compare byte for
+// byte.
+#include "desktop_file_transfer_screen.h"
+#include "file_controller.h"
+#include "file_manager_page.h"
+#include "file_manager_tab_page.h"
+#include "file_manager_view.h"
+#include "file_model.h"
+#include "platform_ffi.h"
+
+#include "await_task.h"
+#include "wait_until.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QHeaderView>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+QTemporaryDir* gRoot = nullptr;
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(data);
+}
+
+// Relative path -> SHA-256 of every file ("<dir>" for folders).
+QMap<QString, QByteArray> tree(const QString& root)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString rel = QDir(root).relativeFilePath(it.filePath());
+        if (it.fileInfo().isDir()) {
+            out.insert(rel, "<dir>");
+            continue;
+        }
+        QFile f(it.filePath());
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        if (f.open(QIODevice::ReadOnly))
+            h.addData(&f);
+        out.insert(rel, h.result().toHex());
+    }
+    return out;
+}
+
+} // namespace
+
+class TestE2eFileTransfer : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DesktopFileTransferScreen> screen_;
+    FileManagerPage* page_ = nullptr;
+    QString home_;
+    QString sandbox_;
+    int dialogsAnswered_ = 0;
+
+    FileController& local() { return *page_->model().localController; }
+    FileController& remote() { return *page_->model().remoteController; }
+
+    void clickName(FileManagerView* pane, const QString& name)
+    {
+        QTreeWidget* t = pane->table();
+        for (int i = 0; i < t->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = t->topLevelItem(i);
+            if (item->toolTip(0) == name) {
+                const QRect r = t->visualItemRect(item);
+                QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, QPoint(20, r.center().y()));
+                return;
+            }
+        }
+        QFAIL(qPrintable("no row " + name));
+    }
+
+    bool shows(FileManagerView* pane, const QString& name)
+    {
+        QTreeWidget* t = pane->table();
+        for (int i = 0; i < t->topLevelItemCount(); ++i)
+            if (t->topLevelItem(i)->toolTip(0) == name)
+                return true;
+        return false;
+    }
+
+    bool allJobsFinished(int count)
+    {
+        const auto& jobs = page_->model().jobController->jobTable.value();
+        if (int(jobs.size()) < count)
+            return false;
+        for (const JobProgress& j : jobs)
+            if (j.state != JobState::done)
+                return false;
+        return true;
+    }
+
+    // Answers an open overwrite question with OK, the box ticked.
+    void answerQuestions()
+    {
+        for (QWidget* d : page_->findChildren<QWidget*>(QStringLiteral("overwriteDialog"))) {
+            if (!d->isVisible() || d->property("answered").toBool())
+                continue;
+            d->setProperty("answered", true);
+            ++dialogsAnswered_;
+            auto* box = d->findChild<QCheckBox*>();
+            QVERIFY(box);
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+            QVERIFY(box->isChecked());
+            for (QPushButton* b : d->findChildren<QPushButton*>()) {
+                if (b->text() == QLatin1String("OK")) {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    return;
+                }
+            }
+            QFAIL("no OK button");
+        }
+    }
+
+    void screenshot(const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("E2E_SHOTS");
+        if (dir.isEmpty())
+            return;
+        screen_->window()->grab().save(dir + "/" + name);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        home_ = gRoot->path() + "/home";
+        sandbox_ = gRoot->path() + "/peer";
+        const QString tree = home_ + "/tree 中文";
+        writeFile(tree + "/read me.txt", "hello\n");
+        writeFile(tree + "/empty", "");
+        writeFile(tree + "/子 目录/深 层/数据.bin", QByteArray(3000, '\x5a'));
+        QByteArray big(50 * 1024 * 1024, Qt::Uninitialized);
+        for (int i = 0; i < big.size(); ++i)
+            big[i] = char((i * 131 + i / 4099) & 0xff);
+        writeFile(tree + "/big file.bin", big);
+        QDir().mkpath(tree + "/empty folder");
+        QDir().mkpath(sandbox_);
+
+        testing::await(platformFFI().init(QStringLiteral("file transfer"), 1));
+        QVERIFY(platformFFI().ffiBind.isBound());
+        screen_ = std::make_unique<DesktopFileTransferScreen>(QVariantMap {{"id", "123456789"}, {"windowId", 1}});
+        screen_->resize(1300, 800);
+        screen_->show();
+        page_ = screen_->findChild<FileManagerPage*>();
+        QVERIFY(page_);
+        // The peer introduces itself; both sides show their home.
+        QVERIFY(waitUntil([&] { return remote().directory.value().path == "C:\\" && local().directory.value().path == home_; }, 15000));
+        QVERIFY(remote().options.value().isWindows);
+        QCOMPARE(page_->model().localController->isLocal, true);
+    }
+
+    void uploadTree()
+    {
+        clickName(page_->localPane(), "tree 中文");
+        QCOMPARE(int(local().selectedItems().items.value().size()), 1);
+        QVERIFY(page_->localPane()->sendButton()->isEnabled());
+        QTest::mouseClick(page_->localPane()->sendButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return allJobsFinished(1); }, 60000));
+        QCOMPARE(tree(sandbox_ + "/tree 中文"), tree(home_ + "/tree 中文"));
+        // The finished job refreshed the peer's pane.
+        QVERIFY(waitUntil([&] { return shows(page_->remotePane(), "tree 中文"); }));
+        screenshot("e2e-uploaded.png");
+    }
+
+    void overwriteAnsweredOnceForAll()
+    {
+        // Every file exists now; change two so the copy must write them.
+        writeFile(sandbox_ + "/tree 中文/read me.txt", "changed");
+        writeFile(sandbox_ + "/tree 中文/子 目录/深 层/数据.bin", "changed");
+        clickName(page_->localPane(), "tree 中文");
+        QTest::mouseClick(page_->localPane()->sendButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] {
+            answerQuestions();
+            return allJobsFinished(2);
+        },
+                          60000));
+        QCOMPARE(dialogsAnswered_, 1);
+        QCOMPARE(tree(sandbox_ + "/tree 中文"), tree(home_ + "/tree 中文"));
+    }
+
+    void downloadBack()
+    {
+        QDir().mkpath(home_ + "/back");
+        QVERIFY(testing::await(local().openDirectory(home_ + "/back")));
+        clickName(page_->remotePane(), "tree 中文");
+        QTest::mouseClick(page_->remotePane()->sendButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return allJobsFinished(3); }, 60000));
+        QCOMPARE(tree(home_ + "/back/tree 中文"), tree(home_ + "/tree 中文"));
+        QVERIFY(page_->model().jobController->jobTable.value()[2].isRemote);
+        QTest::qWait(500); // the crumbs settle after the last refresh
+        screenshot("e2e-back.png");
+    }
+
+    void cleanupTestCase()
+    {
+        screen_.reset();
+        QTest::qWait(300);
+    }
+};
+
+// The test's own X server, so the window is real; none without Xvfb.
+int main(int argc, char** argv)
+{
+    QTemporaryDir root;
+    gRoot = &root;
+    QProcess xvfb;
+    QString display;
+    for (int n = 170; n < 260 && display.isEmpty(); ++n) {
+        if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            continue;
+        xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), "-screen", "0", "1400x900x24", "-nolisten", "tcp"});
+        if (!xvfb.waitForStarted(3000))
+            break;
+        for (int i = 0; i < 50 && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); ++i)
+            QThread::msleep(100);
+        if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            display = QStringLiteral(":%1").arg(n);
+    }
+    if (display.isEmpty()) {
+        qWarning("no Xvfb: skipped");
+        return 0;
+    }
+    qputenv("DISPLAY", display.toUtf8());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("HOME", QFile::encodeName(root.path() + "/home"));
+    qputenv("TESSARO_STATE_DIR", QFile::encodeName(root.path() + "/state"));
+    qputenv("TESSARO_FS_SANDBOX", QFile::encodeName(root.path() + "/peer"));
+    qputenv("TESSARO_FS_STYLE", "windows");
+    QDir().mkpath(root.path() + "/home");
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        TestE2eFileTransfer t;
+        rc = QTest::qExec(&t, argc, argv);
+    }
+    xvfb.terminate();
+    xvfb.waitForFinished(3000);
+    return rc;
+}
+
+#include "test_e2e_file_transfer.moc"

@@ -1,11 +1,15 @@
 // A session end to end: FFI over the bridge, the stand-in core and its
 // simulated peer.
 #include "await_result.h"
+#include "cpu_texture_renderer.h"
 #include "ffi.h"
+#include "image_paint.h"
 #include "platform_ffi.h"
+#include "render_texture.h"
 #include "session_fakes.h"
 #include "shared_registry.h"
 #include "standin_core.h"
+#include "widget_canvas_view.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -95,6 +99,8 @@ private slots:
     void switchBackClosesTheConnection();
     void lateAnswerForAGoneSessionDoesNothing();
     void malformedEventsAreDropped();
+    void framesThroughATexture();
+    void viewPaintsTheFrame();
 
 private:
     QTemporaryDir m_state;
@@ -421,6 +427,65 @@ void TestFfiSession::malformedEventsAreDropped()
     drainCore();
     QVERIFY(spinUntil([&] { return ffi->ffiModel->pi.received(); }));
     QCOMPARE(ffi->ffiModel->activeDisplay.width, 10);
+}
+
+void TestFfiSession::framesThroughATexture()
+{
+    qputenv("TESSARO_TEXTURE_RENDER", "1");
+    configureSim(true, 32, 16, 100);
+    auto renderer = std::make_shared<CpuTextureRenderer>();
+    RenderTexture texture(renderer);
+    QVERIFY(texture.useTexture());
+    auto ffi = FFI::create();
+    ffi->start(QStringLiteral("909090909"));
+    QVERIFY(ffi->useTextureRender());
+    texture.create(ffi->sessionId);
+    QVERIFY(texture.textureId() != -1);
+    CpuTextureSink* sink = renderer->sink(texture.textureId());
+    QVERIFY(sink);
+    QCOMPARE(argsOf("session_register_texture").at(1).toObject().value("value").toString(), QString::number(sink->pointer()));
+    QVERIFY(spinUntil([&] { return sink->framesWritten() >= 3 && !ffi->ffiModel->awaitingFirstFrame(); }));
+    QSize size;
+    sink->withFrame([&](const QImage& frame) { size = frame.size(); });
+    QCOMPARE(size, QSize(32, 16));
+    QVERIFY(!ops().contains("session_get_rgba_size"));
+
+    StandinCore::instance().clearJournal();
+    awaitResult(texture.destroy(true));
+    QCOMPARE(texture.textureKey(), -1);
+    QCOMPARE(argsOf("session_register_texture").at(1).toObject().value("value").toString(), QStringLiteral("0"));
+    QVERIFY(!renderer->sink(texture.textureId()));
+    awaitResult(ffi->close());
+    qunsetenv("TESSARO_TEXTURE_RENDER");
+}
+
+void TestFfiSession::viewPaintsTheFrame()
+{
+    configureSim(true, 64, 48, 100);
+    auto ffi = FFI::create();
+    ImagePaint view(ffi, {});
+    view.resize(128, 96);
+    view.show();
+    ffi->canvasModel->setViewPort(std::make_shared<WidgetCanvasView>(&view));
+    ffi->start(QStringLiteral("919191919"));
+    awaitResult(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("adaptive")));
+    QVERIFY(spinUntil([&] { return ffi->imageModel->hasImage() && ffi->canvasModel->scale() == 2.0; }));
+    const QImage shot = view.grab().toImage();
+    QCOMPARE(shot.size(), QSize(128, 96));
+    // Red is 0x40 all over the peer's picture but for its white square,
+    // whose rows 20 to 27 land on 40 to 55 here.
+    int white = 0;
+    for (int y = 0; y < 96; y += 4) {
+        for (int x = 0; x < 128; x += 4) {
+            const QRgb p = shot.pixel(x, y);
+            if (y >= 38 && y < 58)
+                white += p == qRgb(255, 255, 255) ? 1 : 0;
+            else
+                QVERIFY2(qAbs(qRed(p) - 0x40) <= 1, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        }
+    }
+    QVERIFY(white > 0);
+    awaitResult(ffi->close());
 }
 
 QTEST_MAIN(TestFfiSession)

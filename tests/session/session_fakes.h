@@ -117,15 +117,17 @@ public:
     CallLog log_;
 };
 
-// A view of a fixed size without edges.
+// A view of a fixed size, with the edges given.
 class FixedView : public CanvasViewPort {
 public:
-    FixedView(QSizeF size, double ratio) :
-        size_(size), ratio_(ratio) { }
+    FixedView(QSizeF size, double ratio, double tabBar = 0, double border = 0) :
+        size_(size), ratio_(ratio), tabBar_(tabBar), border_(border) { }
     QSizeF windowSize() const override { return size_; }
     double devicePixelRatio() const override { return ratio_; }
-    double tabBarHeight() const override { return 0; }
-    double windowBorderWidth() const override { return 0; }
+    double tabBarHeight() const override { return tabBar_; }
+    double windowBorderWidth() const override { return border_; }
     QSizeF size_;
     double ratio_;
+    double tabBar_;
+    double border_;
 };

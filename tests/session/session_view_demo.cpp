@@ -49,7 +49,9 @@ QCoro::Task<> run(QStringList args)
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
-    ffi->canvasModel->setViewPort(std::make_shared<WidgetCanvasView>(view));
+    // This window has no tab bar or border around the picture.
+    ffi->canvasModel->setViewPort(std::make_shared<WidgetCanvasView>(
+        view, [] { return 0.0; }, [] { return 0.0; }));
     window->show();
     // Kept for the life of the program.
     static auto keep = std::make_tuple(ffi, texture, renderer);

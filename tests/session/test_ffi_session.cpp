@@ -100,6 +100,7 @@ private slots:
     void lateAnswerForAGoneSessionDoesNothing();
     void malformedEventsAreDropped();
     void framesThroughATexture();
+    void windowFallbackGoesToTheLastBoundDispatcher();
     void viewPaintsTheFrame();
 
 private:
@@ -134,8 +135,8 @@ void TestFfiSession::init()
 
 void TestFfiSession::cleanup()
 {
+    // The core keeps its streams: the window's global one serves every test.
     drainCore();
-    StandinCore::instance().reset();
     rx::SharedRegistry::instance().clear();
 }
 
@@ -294,10 +295,14 @@ void TestFfiSession::viewStyles_data()
     QTest::addColumn<double>("x");
     QTest::addColumn<double>("y");
     QTest::addColumn<bool>("exceeds");
-    QTest::newRow("original at 1.5") << "original" << 1.5 << QSize(1920, 1080) << QSizeF(1000, 600) << 1 / 1.5 << -140.0 << -60.0 << true;
-    QTest::newRow("adaptive") << "adaptive" << 1.0 << QSize(2560, 1440) << QSizeF(1280, 800) << 0.5 << 0.0 << 40.0 << false;
-    QTest::newRow("unknown style") << "stretch" << 2.0 << QSize(800, 600) << QSizeF(1000, 600) << 1.0 << 100.0 << 0.0 << false;
-    QTest::newRow("no style stored") << "" << 1.0 << QSize(2560, 1440) << QSizeF(1280, 800) << 1.0 << 0.0 << 0.0 << false;
+    QTest::addColumn<double>("tabBar");
+    QTest::addColumn<double>("border");
+    QTest::newRow("original at 1.5") << "original" << 1.5 << QSize(1920, 1080) << QSizeF(1000, 600) << 1 / 1.5 << -140.0 << -60.0 << true << 0.0 << 0.0;
+    QTest::newRow("adaptive") << "adaptive" << 1.0 << QSize(2560, 1440) << QSizeF(1280, 800) << 0.5 << 0.0 << 40.0 << false << 0.0 << 0.0;
+    // The tab bar and the border leave the same 1280 x 800.
+    QTest::newRow("adaptive, tab bar and border") << "adaptive" << 1.0 << QSize(2560, 1440) << QSizeF(1282, 830) << 0.5 << 0.0 << 40.0 << false << 28.0 << 1.0;
+    QTest::newRow("unknown style") << "stretch" << 2.0 << QSize(800, 600) << QSizeF(1000, 600) << 1.0 << 100.0 << 0.0 << false << 0.0 << 0.0;
+    QTest::newRow("no style stored") << "" << 1.0 << QSize(2560, 1440) << QSizeF(1280, 800) << 1.0 << 0.0 << 0.0 << false << 0.0 << 0.0;
 }
 
 void TestFfiSession::viewStyles()
@@ -310,12 +315,14 @@ void TestFfiSession::viewStyles()
     QFETCH(double, x);
     QFETCH(double, y);
     QFETCH(bool, exceeds);
+    QFETCH(double, tabBar);
+    QFETCH(double, border);
     auto ffi = FFI::create();
     ffi->start(QStringLiteral("777777777"));
     awaitResult(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, style));
     ffi->ffiModel->activeDisplay.width = display.width();
     ffi->ffiModel->activeDisplay.height = display.height();
-    ffi->canvasModel->setViewPort(std::make_shared<FixedView>(view, ratio));
+    ffi->canvasModel->setViewPort(std::make_shared<FixedView>(view, ratio, tabBar, border));
     awaitResult(ffi->canvasModel->updateViewStyle());
     QCOMPARE(ffi->canvasModel->scale(), scale);
     QCOMPARE(ffi->canvasModel->x(), x);
@@ -429,6 +436,25 @@ void TestFfiSession::malformedEventsAreDropped()
     QCOMPARE(ffi->ffiModel->activeDisplay.width, 10);
 }
 
+void TestFfiSession::windowFallbackGoesToTheLastBoundDispatcher()
+{
+    auto first = FFI::create();
+    auto second = FFI::create();
+    awaitResult(first->ffiModel->updateEventListener(first->sessionId, QStringLiteral("1")));
+    awaitResult(second->ffiModel->updateEventListener(second->sessionId, QStringLiteral("2")));
+    QVERIFY(StandinCore::instance().injectGlobalEvent(nullptr, R"({"name":"cursor_position","x":"12","y":"34"})") > 0);
+    drainCore();
+    QVERIFY(spinUntil([&] { return second->cursorModel->x() == 12.0; }));
+    QCOMPARE(first->cursorModel->x(), -10000.0);
+    // A fallback whose FFI is gone does nothing.
+    second.reset();
+    StandinCore::instance().injectGlobalEvent(nullptr, R"({"name":"cursor_position","x":"1","y":"1"})");
+    drainCore();
+    QTest::qWait(20);
+    QCOMPARE(first->cursorModel->x(), -10000.0);
+    awaitResult(platformFFI().setEventCallback({}));
+}
+
 void TestFfiSession::framesThroughATexture()
 {
     qputenv("TESSARO_TEXTURE_RENDER", "1");
@@ -466,7 +492,8 @@ void TestFfiSession::viewPaintsTheFrame()
     ImagePaint view(ffi, {});
     view.resize(128, 96);
     view.show();
-    ffi->canvasModel->setViewPort(std::make_shared<WidgetCanvasView>(&view));
+    ffi->canvasModel->setViewPort(std::make_shared<WidgetCanvasView>(
+        &view, [] { return 0.0; }, [] { return 0.0; }));
     ffi->start(QStringLiteral("919191919"));
     awaitResult(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("adaptive")));
     QVERIFY(spinUntil([&] { return ffi->imageModel->hasImage() && ffi->canvasModel->scale() == 2.0; }));

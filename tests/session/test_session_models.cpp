@@ -8,6 +8,7 @@
 #include "image_painter.h"
 #include "peer_state.h"
 #include "predefined_cursor.h"
+#include "qt_custom_cursors.h"
 #include "session_fakes.h"
 #include "shared_registry.h"
 #include "view_style.h"
@@ -113,6 +114,7 @@ private slots:
     void clearForgetsRegisteredCursors();
     void peerMouseTakesControlAfterTwoSeconds();
     void builtInCursors();
+    void customCursorsAtTheScreensRatio();
 
     void painterFilter_data();
     void painterFilter();
@@ -498,6 +500,28 @@ void TestSessionModels::builtInCursors()
     QCOMPARE(dot.data->hotY, 16.0);
     QCOMPARE(forbidden.data->hotX, 0.0);
     QCOMPARE(dot.data->data.size(), 32 * 32 * 4);
+}
+
+void TestSessionModels::customCursorsAtTheScreensRatio()
+{
+    QtCustomCursors cursors([] { return 2.0; });
+    // Two pixels of BGRA: opaque red, then half-transparent blue.
+    const QByteArray bgra("\x00\x00\xff\xff\xff\x00\x00\x80", 8);
+    cursors.registerCursor("k", bgra, 2, 1, 2, 0);
+    const auto cursor = cursors.cursor("k");
+    QVERIFY(cursor);
+    const QPixmap pixmap = cursor->pixmap();
+    QCOMPARE(pixmap.devicePixelRatio(), 2.0);
+    QCOMPARE(pixmap.size(), QSize(2, 1));
+    QCOMPARE(cursor->hotSpot(), QPoint(1, 0));
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(image.pixelColor(0, 0), QColor(255, 0, 0, 255));
+    QCOMPARE(image.pixelColor(1, 0).alpha(), 0x80);
+    // Too few bytes for the size: nothing is made.
+    cursors.registerCursor("short", bgra, 4, 4, 0, 0);
+    QVERIFY(!cursors.cursor("short"));
+    cursors.deleteCursor("k");
+    QVERIFY(!cursors.cursor("k"));
 }
 
 void TestSessionModels::painterFilter_data()

@@ -1,8 +1,14 @@
 #include "widget_canvas_view.h"
 
+#include "state_global.h"
+
 WidgetCanvasView::WidgetCanvasView(QWidget* view, std::function<double()> tabBarHeight, std::function<double()> borderWidth) :
     view_(view), tabBarHeight_(std::move(tabBarHeight)), borderWidth_(std::move(borderWidth))
 {
+    if (!tabBarHeight_)
+        tabBarHeight_ = [] { return stateGlobal().tabBarHeight(); };
+    if (!borderWidth_)
+        borderWidth_ = [] { return stateGlobal().windowBorderWidth(); };
 }
 
 QSizeF WidgetCanvasView::windowSize() const

@@ -8,7 +8,8 @@
 #include <functional>
 
 // The canvas's view of a widget's window: its size and pixel ratio, with
-// the tab bar and border the page puts around the picture.
+// the tab bar and border around the picture, by default the window's own
+// (the 28 px tab bar, none in full screen, and the window border).
 class WidgetCanvasView : public CanvasViewPort {
 public:
     explicit WidgetCanvasView(QWidget* view, std::function<double()> tabBarHeight = {}, std::function<double()> borderWidth = {});

@@ -89,6 +89,7 @@ private slots:
     void closeItemStopsLaterItems();
     void frameNoticeWithoutAFrameIsNoFirstFrame();
     void wrongSizeFrameIsDroppedAndHandedBack();
+    void framesDuringTheFirstPlacementDoNotRepeatIt();
     void closeBeforeAnyFrameWritesNoCanvas();
     void closeKeepsTheCoreSessionWhenAsked();
     void viewStyles_data();
@@ -264,6 +265,36 @@ void TestFfiSession::wrongSizeFrameIsDroppedAndHandedBack()
     QVERIFY(spinUntil([&] { return ffi->imageModel->hasImage(); }));
     QVERIFY(!ffi->ffiModel->awaitingFirstFrame());
     QCOMPARE(ffi->imageModel->image().size(), QSize(16, 8));
+}
+
+void TestFfiSession::framesDuringTheFirstPlacementDoNotRepeatIt()
+{
+    auto ffi = FFI::create();
+    ffi->start(QStringLiteral("454545454"));
+    ffi->ffiModel->activeDisplay.width = 8;
+    ffi->ffiModel->activeDisplay.height = 4;
+    drainCore();
+    StandinCore::instance().clearJournal();
+    const QByteArray grey(8 * 4 * 4, char(0x80));
+    const QByteArray white(8 * 4 * 4, char(0xFF));
+    int copied = 0;
+    auto frame = [&](const QByteArray& bytes) {
+        copied += ffi->imageModel->copyFrame(std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
+        return ffi->imageModel->update(ffi->id, ffi->imageModel->frameNumber());
+    };
+    // The first frame's placement waits for the core; two more frames come
+    // meanwhile.
+    auto first = frame(grey);
+    auto second = frame(grey);
+    auto third = frame(white);
+    QCOMPARE(copied, 3);
+    QVERIFY(spinUntil([&] { return ffi->imageModel->hasImage(); }));
+    drainCore();
+    QTest::qWait(20);
+    QCOMPARE(ops().count("session_get_view_style"), 1);
+    QCOMPARE(ops().count("session_get_scroll_style"), 1);
+    // The newest frame is the one shown.
+    QCOMPARE(ffi->imageModel->image().pixel(3, 2), qRgb(255, 255, 255));
 }
 
 void TestFfiSession::closeBeforeAnyFrameWritesNoCanvas()

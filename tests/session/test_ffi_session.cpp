@@ -148,7 +148,11 @@ void TestFfiSession::sessionWithASimulatedPeer()
     ffi->setDialogManager(std::make_shared<RecordingDialogs>(m_log));
     ffi->canvasModel->setViewPort(std::make_shared<FixedView>(QSizeF(640, 480), 1.0));
     QStringList firstImages;
-    ffi->imageModel->firstImageCallbacks.push_back([&](const QString& id) { firstImages << id; });
+    ffi->imageModel->firstImageCallbacks.push_back([&](const QString& id) {
+        firstImages << id;
+        // One added while the list is walked waits for the next first frame.
+        ffi->imageModel->firstImageCallbacks.push_back([&](const QString& id) { firstImages << "late " + id; });
+    });
     ffi->start(QStringLiteral("111111111"));
     QCOMPARE(ffi->id, QStringLiteral("111111111"));
     QCOMPARE(ffi->connType, ConnType::defaultConn);

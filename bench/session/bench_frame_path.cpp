@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -38,7 +39,16 @@ struct Size {
 };
 const Size kSizes[] = {{1920, 1080, "1080p"}, {3840, 2160, "4K"}};
 
-std::map<std::string, double> g_nsPerFrame;
+// Every repetition's time per frame; the medians are printed.
+std::map<std::string, std::vector<double>> g_nsPerFrame;
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
 int g_buffers[2] = {0, 0};
 
 template <class F>
@@ -58,12 +68,6 @@ QByteArray pattern(int w, int h)
     return bytes;
 }
 
-void record(benchmark::State& state, const std::string& key)
-{
-    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
-    g_nsPerFrame[key] = 0;
-}
-
 void BM_Memcpy(benchmark::State& state)
 {
     const Size s = kSizes[state.range(1)];
@@ -76,7 +80,7 @@ void BM_Memcpy(benchmark::State& state)
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
-    g_nsPerFrame[std::string("memcpy ") + s.name] = double(t.nsecsElapsed()) / double(state.iterations());
+    g_nsPerFrame[std::string("memcpy ") + s.name].push_back(double(t.nsecsElapsed()) / double(state.iterations()));
 }
 
 void BM_CopyIntoImage(benchmark::State& state)
@@ -104,7 +108,7 @@ void BM_CopyIntoImage(benchmark::State& state)
         buffers.insert(ffi->imageModel->image().constBits());
         state.ResumeTiming();
     }
-    g_nsPerFrame[std::string("copy ") + s.name] = double(copyNs) / double(state.iterations());
+    g_nsPerFrame[std::string("copy ") + s.name].push_back(double(copyNs) / double(state.iterations()));
     g_buffers[state.range(1)] = int(buffers.size());
 }
 
@@ -124,7 +128,7 @@ void BM_Paint(benchmark::State& state)
         p.end();
         benchmark::ClobberMemory();
     }
-    g_nsPerFrame[std::string("paint ") + s.name + " into 1080p"] = double(t.nsecsElapsed()) / double(state.iterations());
+    g_nsPerFrame[std::string("paint ") + s.name + " into 1080p"].push_back(double(t.nsecsElapsed()) / double(state.iterations()));
 }
 
 double endToEndFps(const Size& s)
@@ -177,16 +181,14 @@ int main(int argc, char** argv)
     QCoro::waitFor(platformFFI().init(QStringLiteral("remote"), 1));
 
     benchmark::Initialize(&argc, argv);
-    // Medians of five runs go to the table; the figures below are of the
-    // last run of each, which the median stays close to.
     benchmark::RunSpecifiedBenchmarks();
 
-    std::printf("\n");
+    std::printf("\nmedians of the repetitions:\n");
     for (const auto& [key, ns] : g_nsPerFrame)
-        std::printf("%-28s %10.1f us per frame\n", key.c_str(), ns / 1000.0);
+        std::printf("%-28s %10.1f us per frame\n", key.c_str(), median(ns) / 1000.0);
     for (const Size& s : kSizes) {
-        const double copy = g_nsPerFrame[std::string("copy ") + s.name];
-        const double base = g_nsPerFrame[std::string("memcpy ") + s.name];
+        const double copy = median(g_nsPerFrame[std::string("copy ") + s.name]);
+        const double base = median(g_nsPerFrame[std::string("memcpy ") + s.name]);
         if (base > 0)
             std::printf("copy into the image / memcpy, %s: %.2fx (target 1.30x)\n", s.name, copy / base);
     }

@@ -86,6 +86,7 @@ private slots:
     void cleanup();
 
     void sessionWithASimulatedPeer();
+    void simulatedPeerSaysCloseLast();
     void closeItemStopsLaterItems();
     void frameNoticeWithoutAFrameIsNoFirstFrame();
     void wrongSizeFrameIsDroppedAndHandedBack();
@@ -210,6 +211,37 @@ void TestFfiSession::sessionWithASimulatedPeer()
     QCOMPARE(canvas.keys(), (QStringList {"currentDisplay", "scale", "xCanvas", "xCursor", "yCanvas", "yCursor"}));
     drainCore();
     QVERIFY(ffi->closed);
+}
+
+void TestFfiSession::simulatedPeerSaysCloseLast()
+{
+    configureSim(true, 16, 8, 200);
+    BriskoImpl& b = platformFFI().ffiBind;
+    const QUuid session = QUuid::createUuid();
+    b.sessionAddSync(session, QStringLiteral("131313131"), false, false, false, {}, false, {});
+    QStringList events;
+    int frames = 0;
+    bool done = false;
+    BriskoStream<EventToUI> stream = b.sessionStart(session, QStringLiteral("131313131"));
+    stream.listen(
+        [&](EventToUI item) {
+            if (item.isRgba())
+                ++frames;
+            else
+                events << QJsonDocument::fromJson(item.field0().toUtf8()).object().value("name").toString(item.field0());
+        },
+        {}, [&] { done = true; });
+    QVERIFY(spinUntil([&] { return frames >= 1; }));
+    QCOMPARE(events.mid(0, 6), (QStringList {"connection_ready", "peer_info", "permission", "cursor_data", "cursor_data", "cursor_id"}));
+    // Nothing handed back: no second frame comes.
+    QTest::qWait(50);
+    drainCore();
+    QCOMPARE(frames, 1);
+    b.sessionNextRgba(session);
+    QVERIFY(spinUntil([&] { return frames >= 2; }));
+    awaitResult(b.sessionClose(session));
+    QVERIFY(spinUntil([&] { return done; }));
+    QCOMPARE(events.last(), QStringLiteral("close"));
 }
 
 void TestFfiSession::closeItemStopsLaterItems()

@@ -52,10 +52,15 @@ ImagePaint::ImagePaint(std::shared_ptr<FFI> ffi, Options options, QWidget* paren
             update();
     });
     if (options_.textures && options_.textureId) {
-        textureListener_ = options_.textureId->listen([this](int) { update(); });
-        if (CpuTextureSink* sink = options_.textures->sink(options_.textureId->value()))
-            connect(
-                sink, &CpuTextureSink::frameWritten, this, [this] { update(); }, Qt::QueuedConnection);
+        // The texture may come after the view: each new one repaints it.
+        auto follow = [this](int id) {
+            if (CpuTextureSink* sink = options_.textures->sink(id))
+                connect(
+                    sink, &CpuTextureSink::frameWritten, this, [this] { update(); }, Qt::QueuedConnection);
+            update();
+        };
+        textureListener_ = options_.textureId->listen(follow);
+        follow(options_.textureId->value());
     }
 }
 

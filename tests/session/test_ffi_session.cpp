@@ -14,8 +14,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -104,6 +106,7 @@ private slots:
     void framesThroughATexture();
     void windowFallbackGoesToTheLastBoundDispatcher();
     void viewPaintsTheFrame();
+    void scrollBarModeCentresAndScrolls();
 
 private:
     QTemporaryDir m_state;
@@ -579,6 +582,74 @@ void TestFfiSession::viewPaintsTheFrame()
         }
     }
     QVERIFY(white > 0);
+    awaitResult(ffi->close());
+}
+
+void TestFfiSession::scrollBarModeCentresAndScrolls()
+{
+    auto ffi = FFI::create();
+    ffi->start(QStringLiteral("929292929"));
+    awaitResult(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("original")));
+    awaitResult(platformFFI().ffiBind.sessionPeerOption(ffi->sessionId, QStringLiteral("scroll-style"), QStringLiteral("scrollbar")));
+    ffi->ffiModel->activeDisplay.width = 800;
+    ffi->ffiModel->activeDisplay.height = 200;
+    ImagePaint view(ffi, {});
+    view.resize(400, 300);
+    view.show();
+    ffi->canvasModel->setViewPort(std::make_shared<FixedView>(QSizeF(400, 300), 1.0));
+    // A red picture with a green right half.
+    QByteArray bgra(800 * 200 * 4, Qt::Uninitialized);
+    for (int i = 0; i < 800 * 200; ++i) {
+        const bool right = i % 800 >= 400;
+        bgra[i * 4] = 0;
+        bgra[i * 4 + 1] = char(right ? 0xFF : 0);
+        bgra[i * 4 + 2] = char(right ? 0 : 0xFF);
+        bgra[i * 4 + 3] = char(0xFF);
+    }
+    QVERIFY(ffi->imageModel->copyFrame(std::span(reinterpret_cast<const uint8_t*>(bgra.constData()), size_t(bgra.size()))));
+    awaitResult(ffi->imageModel->update(ffi->id, ffi->imageModel->frameNumber()));
+    QVERIFY(view.scrollBarMode());
+    QCoreApplication::processEvents();
+
+    QScrollBar* horizontal = nullptr;
+    QScrollBar* vertical = nullptr;
+    for (QScrollBar* bar : view.findChildren<QScrollBar*>())
+        (bar->orientation() == Qt::Horizontal ? horizontal : vertical) = bar;
+    QVERIFY(horizontal && vertical);
+    QVERIFY(horizontal->isVisible());
+    QVERIFY(!vertical->isVisible());
+    // Centred vertically: 50 px free above and below.
+    QImage shot = view.grab().toImage();
+    QCOMPARE(shot.pixel(10, 45), view.palette().color(QPalette::Window).rgb());
+    QCOMPARE(shot.pixel(10, 55), qRgb(255, 0, 0));
+
+    horizontal->setValue(400);
+    QCOMPARE(ffi->canvasModel->scrollX(), 0.5);
+    shot = view.grab().toImage();
+    QCOMPARE(shot.pixel(10, 55), qRgb(0, 255, 0));
+
+    // The wheel off the picture scrolls once per 50 ms.
+    horizontal->setValue(0);
+    view.cursorOverImage.set(false);
+    for (int turn = 0; turn < 2; ++turn) {
+        QWheelEvent wheel(QPointF(10, 10), QPointF(view.mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(-120, 0), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&view, &wheel);
+        // As if the first turn's scroll were under way: a second turn that
+        // counted would start from here.
+        if (turn == 0)
+            horizontal->setValue(5);
+    }
+    QTest::qWait(120);
+    const int oneTurn = horizontal->singleStep() * 3 * 5;
+    QCOMPARE(horizontal->value(), oneTurn);
+    // Over the picture the wheel is the peer's.
+    view.cursorOverImage.set(true);
+    QWheelEvent wheel(QPointF(10, 10), QPointF(view.mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(-120, 0), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&view, &wheel);
+    QTest::qWait(120);
+    QCOMPARE(horizontal->value(), oneTurn);
     awaitResult(ffi->close());
 }
 

@@ -10,7 +10,6 @@
 #include "event_handlers.h"
 #include "ffi.h"
 #include "first_launch.h"
-#include "window_session_shell.h"
 #include "formatting.h"
 #include "id_text_editing_controller.h"
 #include "install_page.h"
@@ -92,9 +91,6 @@ QCoro::Task<> initGlobalFFI()
     gFFI = FFI::create(instanceContext().isMain());
     qDebug() << "_globalFFI init end";
     rx::SharedRegistry::instance().put<FFI>(gFFI);
-    // What the sessions of this instance reach of its windows.
-    rx::SharedRegistry::instance().put<SessionShellPort>(
-        std::make_shared<WindowSessionShell>(instanceContext().isMain()));
     co_return;
 }
 

@@ -1,6 +1,6 @@
 // A session end to end: FFI over the bridge, the stand-in core and its
 // simulated peer.
-#include "await_result.h"
+#include "await_task.h"
 #include "cpu_texture_renderer.h"
 #include "ffi.h"
 #include "image_paint.h"
@@ -123,7 +123,7 @@ void TestFfiSession::initTestCase()
     source.documentsFolder = [this] { return m_state.path(); };
     source.windowsBuildNumber = [] { return 0; };
     platformFFI().setDeviceSource(source);
-    awaitResult(platformFFI().init(QStringLiteral("remote"), 1));
+    testing::await(platformFFI().init(QStringLiteral("remote"), 1));
     drainCore();
     StandinCore::instance().enableJournal(true);
 }
@@ -204,7 +204,7 @@ void TestFfiSession::sessionWithASimulatedPeer()
     QCOMPARE(firstImages.size(), 1);
 
     StandinCore::instance().clearJournal();
-    awaitResult(ffi->close());
+    testing::await(ffi->close());
     QCOMPARE(ffi->id, QString());
     QVERIFY(!ffi->imageModel->hasImage());
     const QStringList closing = ops();
@@ -242,7 +242,7 @@ void TestFfiSession::simulatedPeerSaysCloseLast()
     QCOMPARE(frames, 1);
     b.sessionNextRgba(session);
     QVERIFY(spinUntil([&] { return frames >= 2; }));
-    awaitResult(b.sessionClose(session));
+    testing::await(b.sessionClose(session));
     QVERIFY(spinUntil([&] { return done; }));
     QCOMPARE(events.last(), QStringLiteral("close"));
 }
@@ -340,7 +340,7 @@ void TestFfiSession::closeBeforeAnyFrameWritesNoCanvas()
 {
     auto ffi = FFI::create();
     ffi->start(QStringLiteral("555555555"));
-    awaitResult(ffi->close());
+    testing::await(ffi->close());
     const QStringList calls = ops();
     QVERIFY(!calls.contains("session_set_ui_option"));
     QVERIFY(calls.contains("session_close"));
@@ -350,7 +350,7 @@ void TestFfiSession::closeKeepsTheCoreSessionWhenAsked()
 {
     auto ffi = FFI::create();
     ffi->start(QStringLiteral("666666666"));
-    awaitResult(ffi->close(false));
+    testing::await(ffi->close(false));
     QVERIFY(!ops().contains("session_close"));
     QVERIFY(StandinCore::instance().sessionStreamPort(key(ffi->sessionId)) != 0);
 }
@@ -389,11 +389,11 @@ void TestFfiSession::viewStyles()
     QFETCH(double, border);
     auto ffi = FFI::create();
     ffi->start(QStringLiteral("777777777"));
-    awaitResult(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, style));
+    testing::await(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, style));
     ffi->ffiModel->activeDisplay.width = display.width();
     ffi->ffiModel->activeDisplay.height = display.height();
     ffi->canvasModel->setViewPort(std::make_shared<FixedView>(view, ratio, tabBar, border));
-    awaitResult(ffi->canvasModel->updateViewStyle());
+    testing::await(ffi->canvasModel->updateViewStyle());
     QCOMPARE(ffi->canvasModel->scale(), scale);
     QCOMPARE(ffi->canvasModel->x(), x);
     QCOMPARE(ffi->canvasModel->y(), y);
@@ -404,11 +404,11 @@ void TestFfiSession::canvasFollowsThePointerOnlyWhereThePictureOverflows()
 {
     auto ffi = FFI::create();
     ffi->start(QStringLiteral("888888888"));
-    awaitResult(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("original")));
+    testing::await(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("original")));
     ffi->ffiModel->activeDisplay.width = 2000;
     ffi->ffiModel->activeDisplay.height = 500;
     ffi->canvasModel->setViewPort(std::make_shared<FixedView>(QSizeF(1000, 600), 1.0));
-    awaitResult(ffi->canvasModel->updateViewStyle());
+    testing::await(ffi->canvasModel->updateViewStyle());
     QCOMPARE(ffi->canvasModel->x(), -500.0);
     QCOMPARE(ffi->canvasModel->y(), 50.0);
     ffi->canvasModel->moveDesktopMouse(0, 300);
@@ -476,7 +476,7 @@ void TestFfiSession::lateAnswerForAGoneSessionDoesNothing()
 {
     auto ffi = FFI::create();
     ffi->start(QStringLiteral("565656565"));
-    awaitResult(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("adaptive")));
+    testing::await(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("adaptive")));
     bool done = false;
     auto pending = [](std::shared_ptr<FFI> f, bool* d) -> QCoro::Task<> {
         CanvasModel* canvas = f->canvasModel.get();
@@ -510,8 +510,8 @@ void TestFfiSession::windowFallbackGoesToTheLastBoundDispatcher()
 {
     auto first = FFI::create();
     auto second = FFI::create();
-    awaitResult(first->ffiModel->updateEventListener(first->sessionId, QStringLiteral("1")));
-    awaitResult(second->ffiModel->updateEventListener(second->sessionId, QStringLiteral("2")));
+    testing::await(first->ffiModel->updateEventListener(first->sessionId, QStringLiteral("1")));
+    testing::await(second->ffiModel->updateEventListener(second->sessionId, QStringLiteral("2")));
     QVERIFY(StandinCore::instance().injectGlobalEvent(nullptr, R"({"name":"cursor_position","x":"12","y":"34"})") > 0);
     drainCore();
     QVERIFY(spinUntil([&] { return second->cursorModel->x() == 12.0; }));
@@ -522,7 +522,7 @@ void TestFfiSession::windowFallbackGoesToTheLastBoundDispatcher()
     drainCore();
     QTest::qWait(20);
     QCOMPARE(first->cursorModel->x(), -10000.0);
-    awaitResult(platformFFI().setEventCallback({}));
+    testing::await(platformFFI().setEventCallback({}));
 }
 
 void TestFfiSession::framesThroughATexture()
@@ -547,11 +547,11 @@ void TestFfiSession::framesThroughATexture()
     QVERIFY(!ops().contains("session_get_rgba_size"));
 
     StandinCore::instance().clearJournal();
-    awaitResult(texture.destroy(true));
+    testing::await(texture.destroy(true));
     QCOMPARE(texture.textureKey(), -1);
     QCOMPARE(argsOf("session_register_texture").at(1).toObject().value("value").toString(), QStringLiteral("0"));
     QVERIFY(!renderer->sink(texture.textureId()));
-    awaitResult(ffi->close());
+    testing::await(ffi->close());
     qunsetenv("TESSARO_TEXTURE_RENDER");
 }
 
@@ -565,7 +565,7 @@ void TestFfiSession::viewPaintsTheFrame()
     ffi->canvasModel->setViewPort(std::make_shared<WidgetCanvasView>(
         &view, [] { return 0.0; }, [] { return 0.0; }));
     ffi->start(QStringLiteral("919191919"));
-    awaitResult(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("adaptive")));
+    testing::await(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("adaptive")));
     QVERIFY(spinUntil([&] { return ffi->imageModel->hasImage() && ffi->canvasModel->scale() == 2.0; }));
     const QImage shot = view.grab().toImage();
     QCOMPARE(shot.size(), QSize(128, 96));
@@ -582,15 +582,15 @@ void TestFfiSession::viewPaintsTheFrame()
         }
     }
     QVERIFY(white > 0);
-    awaitResult(ffi->close());
+    testing::await(ffi->close());
 }
 
 void TestFfiSession::scrollBarModeCentresAndScrolls()
 {
     auto ffi = FFI::create();
     ffi->start(QStringLiteral("929292929"));
-    awaitResult(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("original")));
-    awaitResult(platformFFI().ffiBind.sessionPeerOption(ffi->sessionId, QStringLiteral("scroll-style"), QStringLiteral("scrollbar")));
+    testing::await(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("original")));
+    testing::await(platformFFI().ffiBind.sessionPeerOption(ffi->sessionId, QStringLiteral("scroll-style"), QStringLiteral("scrollbar")));
     ffi->ffiModel->activeDisplay.width = 800;
     ffi->ffiModel->activeDisplay.height = 200;
     ImagePaint view(ffi, {});
@@ -607,7 +607,7 @@ void TestFfiSession::scrollBarModeCentresAndScrolls()
         bgra[i * 4 + 3] = char(0xFF);
     }
     QVERIFY(ffi->imageModel->copyFrame(std::span(reinterpret_cast<const uint8_t*>(bgra.constData()), size_t(bgra.size()))));
-    awaitResult(ffi->imageModel->update(ffi->id, ffi->imageModel->frameNumber()));
+    testing::await(ffi->imageModel->update(ffi->id, ffi->imageModel->frameNumber()));
     QVERIFY(view.scrollBarMode());
     QCoreApplication::processEvents();
 
@@ -650,7 +650,7 @@ void TestFfiSession::scrollBarModeCentresAndScrolls()
     QCoreApplication::sendEvent(&view, &wheel);
     QTest::qWait(120);
     QCOMPARE(horizontal->value(), oneTurn);
-    awaitResult(ffi->close());
+    testing::await(ffi->close());
 }
 
 QTEST_MAIN(TestFfiSession)

@@ -88,7 +88,7 @@ QCoro::Task<> checkUpdateIgnoringResult()
 QCoro::Task<> initGlobalFFI()
 {
     qDebug() << "_globalFFI init";
-    gFFI = std::make_shared<FFI>(instanceContext().isMain());
+    gFFI = FFI::create(instanceContext().isMain());
     qDebug() << "_globalFFI init end";
     rx::SharedRegistry::instance().put<FFI>(gFFI);
     co_return;

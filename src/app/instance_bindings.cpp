@@ -11,6 +11,7 @@
 #include "state_global.h"
 #include "state_global_window_port.h"
 #include "window_manager.h"
+#include "window_session_shell.h"
 #include "windows_runtime.h"
 
 void bindInstanceServices()
@@ -27,4 +28,6 @@ void bindInstanceServices()
     registry.put<UniLinkTarget>(std::make_shared<ManagerLinkTarget>());
     registry.put<DialogPort>(std::make_shared<ProgramDialogPort>());
     registry.put<ServerWindowPort>(std::make_shared<CmWindowPort>()); // the connection manager's window
+    // What the sessions of this instance reach of its windows.
+    registry.put<SessionShellPort>(std::make_shared<WindowSessionShell>(instanceContext().isMain()));
 }

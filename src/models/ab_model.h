@@ -18,6 +18,22 @@ public:
     // only printed. Nothing is cached yet.
     QCoro::Task<> loadCache();
 
+    // The password the peer `id` was reached with, kept with its entry;
+    // true when an entry changed. Nothing is kept yet.
+    virtual bool changePassword(const QString& id, const QString& password)
+    {
+        (void)id;
+        (void)password;
+        return false;
+    }
+    // Sends the address book to the server.
+    virtual QCoro::Task<> pushAb(bool toastIfFail, bool toastIfSucc)
+    {
+        (void)toastIfFail;
+        (void)toastIfSucc;
+        co_return;
+    }
+
 private:
     QTimer tick_;
 };

@@ -1,11 +1,18 @@
 #include "ffi.h"
 
-#include "ffi_server_core_port.h"
+#include "bridge_file_core_port.h"
+#include "detached_task.h"
+#include "ffi_file_session.h"
+#include "job_id.h"
 #include "platform_ffi.h"
+#include "qt_model_timers.h"
+#include "session_shell_port.h"
+#include "shared_registry.h"
 
-#include <qcoro/qcorotimer.h>
-
-#include <chrono>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
 
 namespace {
 
@@ -18,36 +25,239 @@ QString translateText(const QString& key)
     }
 }
 
-ServerModel::Services serverServices(std::shared_ptr<ServerCorePort> core)
-{
-    ServerModel::Services s;
-    s.core = std::move(core);
-    s.sleep = [](int ms) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(ms)); };
-    s.translate = translateText;
-    return s;
-}
-
-ChatModel::Services chatServices(std::shared_ptr<ServerCorePort> core)
-{
-    ChatModel::Services s;
-    s.core = std::move(core);
-    s.translate = translateText;
-    return s;
-}
-
 } // namespace
 
-FFI::FFI(bool mainInstance, QUuid id) :
-    sessionId(id),
-    abModel(std::make_unique<AbModel>(mainInstance)),
-    peerTabModel(std::make_unique<PeerTabModel>())
+std::shared_ptr<FFI> FFI::create(bool mainInstance, QUuid sessionId)
 {
-    const auto core = std::make_shared<FfiServerCorePort>();
-    serverModel = std::make_unique<ServerModel>(serverServices(core));
-    chatModel = std::make_unique<ChatModel>(sessionId, chatServices(core));
-    cmFileModel = std::make_unique<CmFileModel>();
-    serverModel->setChatModel(chatModel.get());
-    chatModel->setServerModel(serverModel.get());
-    cmFileModel->setServerModel(serverModel.get());
-    cmFileModel->setChatModel(chatModel.get());
+    auto ffi = std::make_shared<FFI>(Passkey {}, mainInstance, sessionId);
+    const std::weak_ptr<FFI> weak = ffi;
+    // The models copy the session id, so it is set before they are made.
+    ffi->imageModel = std::make_unique<ImageModel>(weak, sessionId);
+    ffi->ffiModel = std::make_unique<FfiModel>(weak, sessionId);
+    ffi->cursorModel = std::make_unique<CursorModel>(weak);
+    ffi->canvasModel = std::make_unique<CanvasModel>(weak, sessionId);
+    ServerModel::Services server;
+    server.translate = translateText;
+    ffi->serverModel = std::make_unique<ServerModel>(server);
+    ffi->chatModel = std::make_unique<ChatModel>(weak);
+    // The window's one job counter, shared by its sessions.
+    auto jobID = rx::SharedRegistry::instance().putIfAbsent<JobID>(QString(), [] { return new JobID; });
+    ffi->fileModel = std::make_unique<FileModel>(FileModel::Ports {std::make_shared<BridgeFileCorePort>(),
+                                                                   std::make_shared<FfiFileSession>(weak),
+                                                                   std::make_shared<QtModelTimers>(), jobID});
+    ffi->peerTabModel = std::make_unique<PeerTabModel>();
+    ffi->abModel = std::make_unique<AbModel>(mainInstance);
+    ffi->groupModel = std::make_unique<GroupModel>();
+    ffi->qualityMonitorModel = std::make_unique<QualityMonitorModel>();
+    ffi->recordingModel = std::make_unique<RecordingModel>(weak);
+    ffi->inputModel = std::make_unique<InputModel>(weak);
+    ffi->elevationModel = std::make_unique<ElevationModel>();
+    ffi->cmFileModel = std::make_unique<CmFileModel>();
+    ffi->serverModel->setChatModel(ffi->chatModel.get());
+    ffi->chatModel->setServerModel(ffi->serverModel.get());
+    ffi->cmFileModel->setServerModel(ffi->serverModel.get());
+    ffi->cmFileModel->setChatModel(ffi->chatModel.get());
+    return ffi;
+}
+
+FFI::FFI(Passkey, bool, QUuid id) :
+    sessionId(id)
+{
+}
+
+void FFI::start(const QString& peerId, StartArgs args)
+{
+    closed = false;
+    if (args.isFileTransfer) {
+        connType = ConnType::fileTransfer;
+    } else if (args.isPortForward) {
+        connType = ConnType::portForward;
+    } else {
+        chatModel->resetClientMode();
+        connType = ConnType::defaultConn;
+        canvasModel->setId(peerId);
+        cursorModel->setId(peerId);
+    }
+    BriskoImpl& bind = platformFFI().ffiBind;
+    if (!args.tabWindowId) {
+        try {
+            bind.sessionAddSync(sessionId, peerId, args.isFileTransfer, args.isPortForward, args.isRdp,
+                                args.switchUuid.value_or(QString()), args.forceRelay.value_or(false),
+                                args.password.value_or(QString()));
+        } catch (const std::exception& e) {
+            qDebug() << "sessionAddSync:" << e.what();
+        }
+    }
+    stream_ = bind.sessionStart(sessionId, peerId);
+    const FfiModel::Dispatcher dispatcher = ffiModel->startEventListener(sessionId, peerId);
+    try {
+        useTextureRender_ = bind.mainUseTextureRender();
+    } catch (const std::exception& e) {
+        qDebug() << "mainUseTextureRender:" << e.what();
+        useTextureRender_ = false;
+    }
+
+    const std::weak_ptr<FFI> weak = weak_from_this();
+    auto cachedDataRequested = std::make_shared<bool>(false);
+    const std::optional<int> tabWindowId = args.tabWindowId;
+    stream_.listen(
+        [weak, dispatcher, cachedDataRequested, tabWindowId, peerId](EventToUI item) {
+            const auto self = weak.lock();
+            if (!self || self->closed)
+                return;
+            if (tabWindowId && !*cachedDataRequested) {
+                *cachedDataRequested = true;
+                const int windowId = *tabWindowId;
+                QTimer::singleShot(0, [weak, windowId, peerId] {
+                    runDetached(fetchCachedData(weak, windowId, peerId), "cached session data");
+                });
+            }
+            runDetached(handleItem(weak, std::move(item), dispatcher), "session event");
+        },
+        [](const BridgeError& e) { qDebug() << "session stream:" << e.what(); });
+    id = peerId;
+}
+
+QCoro::Task<> FFI::handleItem(std::weak_ptr<FFI> weak, EventToUI item, FfiModel::Dispatcher dispatcher)
+{
+    if (item.isRgba()) {
+        co_await handleFrame(weak);
+        co_return;
+    }
+    const QString text = item.field0();
+    if (text == QLatin1String("close")) {
+        if (const auto self = weak.lock())
+            self->closed = true;
+        qDebug() << "Exit session event loop";
+        co_return;
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (!doc.isObject()) {
+        const QString why = error.error == QJsonParseError::NoError ? QStringLiteral("not a JSON object") : error.errorString();
+        qDebug().noquote() << QStringLiteral("json.decode fail1(): ") + why + QStringLiteral(", ") + text;
+        co_return;
+    }
+    co_await dispatcher(doc.object().toVariantMap());
+}
+
+QCoro::Task<> FFI::handleFrame(std::weak_ptr<FFI> weak)
+{
+    const auto self = weak.lock();
+    if (!self || self->closed)
+        co_return;
+    if (self->useTextureRender_) {
+        co_await self->onEvent2UIRgba();
+        co_return;
+    }
+    PlatformFFI& platform = platformFFI();
+    const quint64 size = platform.getRgbaSize(self->sessionId);
+    if (size == 0)
+        co_return;
+    // A frame that is not one picture of the active display would be read
+    // past its end or shown torn; the core gets its buffer back all the
+    // same.
+    if (!self->imageModel->fitsDisplay(size)) {
+        const Display& d = self->ffiModel->activeDisplay;
+        qDebug().nospace() << "frame of " << size << " bytes dropped: the display is " << d.width << "x" << d.height;
+        platform.nextRgba(self->sessionId);
+        co_return;
+    }
+    const auto bytes = platform.getRgba(self->sessionId, size);
+    if (!bytes)
+        co_return;
+    const QString peerId = self->id;
+    // The copy comes first: the core's buffer is only valid until it is
+    // handed back, and the bookkeeping below waits.
+    if (!self->imageModel->copyFrame(*bytes))
+        co_return;
+    const quint64 frame = self->imageModel->frameNumber();
+    co_await self->onEvent2UIRgba();
+    co_await self->imageModel->update(peerId, frame);
+}
+
+QCoro::Task<> FFI::onEvent2UIRgba()
+{
+    const auto self = shared_from_this();
+    if (ffiModel->waitingDialogShown()) {
+        ffiModel->waitingDialogShown.set(false);
+        if (QTimer* timer = ffiModel->waitingDialogTimer())
+            timer->stop();
+        ffiModel->clearWaitingForImage();
+    }
+    if (!ffiModel->awaitingFirstFrame())
+        co_return;
+    ffiModel->awaitingFirstFrame.set(false);
+    if (dialogManager_)
+        dialogManager_->dismissAll();
+    co_await canvasModel->updateViewStyle();
+    co_await canvasModel->updateScrollStyle();
+    // A callback may add another one; this frame calls those it found.
+    const auto callbacks = imageModel->firstImageCallbacks;
+    for (const auto& callback : callbacks)
+        callback(id);
+}
+
+QCoro::Task<> FFI::fetchCachedData(std::weak_ptr<FFI> weak, int tabWindowId, QString peerId)
+{
+    SessionShellPort* shell = rx::SharedRegistry::instance().find<SessionShellPort>().get();
+    if (!shell) {
+        qDebug() << "Unreachable, the cached data is empty.";
+        co_return;
+    }
+    const std::optional<QString> answer = co_await shell->invokeWindowMethod(tabWindowId, QStringLiteral("get_cached_session_data"), peerId);
+    if (!answer) {
+        qDebug() << "Unreachable, the cached data is empty.";
+        co_return;
+    }
+    const auto data = CachedPeerData::fromString(*answer);
+    if (!data) {
+        qDebug() << "Unreachable, the cached data cannot be decoded.";
+        co_return;
+    }
+    const auto self = weak.lock();
+    if (!self || self->closed)
+        co_return;
+    runDetached(self->ffiModel->handleCachedPeerData(*data, peerId), "handleCachedPeerData");
+    co_await platformFFI().ffiBind.sessionRefresh(self->sessionId);
+}
+
+QCoro::Task<> FFI::close(bool closeSession)
+{
+    const auto self = shared_from_this();
+    closed = true;
+    chatModel->close();
+    if (imageModel->hasImage()) {
+        try {
+            co_await setCanvasConfig(sessionId, cursorModel->x() - cursorModel->displayOriginX(),
+                                     cursorModel->y() - cursorModel->displayOriginY(), canvasModel->x(), canvasModel->y(),
+                                     canvasModel->scale(), ffiModel->pi.currentDisplay);
+        } catch (const std::exception& e) {
+            qDebug() << "setCanvasConfig:" << e.what();
+        }
+    }
+    imageModel->dropImage();
+    cursorModel->clear();
+    ffiModel->clear();
+    canvasModel->clear();
+    inputModel->resetModifiers();
+    if (closeSession) {
+        try {
+            co_await platformFFI().ffiBind.sessionClose(sessionId);
+        } catch (const std::exception& e) {
+            qDebug() << "sessionClose:" << e.what();
+        }
+    }
+    qDebug().noquote() << QStringLiteral("model ") + id + QStringLiteral(" closed");
+    id.clear();
+}
+
+void FFI::login(const QString& osUsername, const QString& osPassword, QUuid session, const QString& password, bool remember)
+{
+    runDetached(platformFFI().ffiBind.sessionLogin(session, osUsername, osPassword, password, remember), "sessionLogin");
+}
+
+QCoro::Task<bool> FFI::invokeMethod()
+{
+    co_return co_await platformFFI().invokeMethod();
 }

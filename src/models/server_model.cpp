@@ -116,8 +116,11 @@ QCoro::Task<> ServerModel::fetchID()
 
 QCoro::Task<> ServerModel::firstPoll()
 {
-    const bool synced = co_await services_.core->optionSynced();
-    if (synced)
+    // A session's aggregate may go while the core answers.
+    const auto alive = alive_;
+    const auto core = services_.core;
+    const bool synced = co_await core->optionSynced();
+    if (synced && *alive)
         co_await poll();
 }
 
@@ -136,7 +139,11 @@ QCoro::Task<> ServerModel::poll()
 
 QCoro::Task<> ServerModel::pollOnce()
 {
-    const QString status = co_await services_.core->mainGetConnectStatus();
+    const auto alive = alive_;
+    const auto core = services_.core;
+    const QString status = co_await core->mainGetConnectStatus();
+    if (!*alive)
+        co_return;
     const QJsonDocument doc = QJsonDocument::fromJson(status.toUtf8());
     const QJsonValue num = doc.object().value(QLatin1String("status_num"));
     if (!doc.isObject() || !num.isDouble() || num.toDouble() != std::floor(num.toDouble())) {
@@ -148,7 +155,6 @@ QCoro::Task<> ServerModel::pollOnce()
         notifyListeners();
     }
     if (window_) {
-        const auto alive = alive_;
         co_await checkClientList();
         if (!*alive)
             co_return;
@@ -158,13 +164,14 @@ QCoro::Task<> ServerModel::pollOnce()
 
 QCoro::Task<> ServerModel::updatePasswordModel()
 {
-    ServerCorePort& core = *services_.core;
+    // The port is held here: the model may go while the core answers.
+    const auto core = services_.core;
     const auto alive = alive_;
-    const QString temporary = co_await core.mainGetTemporaryPassword();
-    const QString method = co_await core.mainGetOption(QStringLiteral("verification-method"));
-    const QString length = co_await core.mainGetOption(QStringLiteral("temporary-password-length"));
-    const QString approve = co_await core.mainGetOption(QStringLiteral("approve-mode"));
-    const QString stopService = co_await core.mainGetOption(QStringLiteral("stop-service"));
+    const QString temporary = co_await core->mainGetTemporaryPassword();
+    const QString method = co_await core->mainGetOption(QStringLiteral("verification-method"));
+    const QString length = co_await core->mainGetOption(QStringLiteral("temporary-password-length"));
+    const QString approve = co_await core->mainGetOption(QStringLiteral("approve-mode"));
+    const QString stopService = co_await core->mainGetOption(QStringLiteral("stop-service"));
     if (!*alive)
         co_return;
     bool changed = false;
@@ -188,7 +195,7 @@ QCoro::Task<> ServerModel::updatePasswordModel()
         // The first read only records the length; each later change gets a
         // password of the new length.
         if (!temporaryPasswordLength.isEmpty())
-            runDetached(core.mainUpdateTemporaryPassword(), QStringLiteral("mainUpdateTemporaryPassword"));
+            runDetached(core->mainUpdateTemporaryPassword(), QStringLiteral("mainUpdateTemporaryPassword"));
         temporaryPasswordLength = length;
         notifyListeners();
     } else if (changed) {

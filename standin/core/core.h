@@ -14,6 +14,8 @@
 #include <mutex>
 #include <optional>
 
+class SimPeer;
+
 // The stand-in core of one process: its option stores, this device's
 // identity, the event streams it serves and the sessions it holds.
 class Core {
@@ -35,6 +37,8 @@ public:
         quint64 texture = 0;
         QHash<QString, QString> options;
         QHash<QString, bool> toggles;
+        // The simulated peer of a remote-desktop session, when enabled.
+        std::shared_ptr<SimPeer> sim;
     };
 
     struct GlobalStream {

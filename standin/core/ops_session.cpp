@@ -2,6 +2,7 @@
 // options and its frames. Simulated peers will grow here.
 #include "core.h"
 #include "sim_files.h"
+#include "sim_peer.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -49,6 +50,10 @@ void registerSessionOps(OpRegistry &r)
         s.streamPort = k.port;
         if (s.isFileTransfer)
             fileSimSessionStarted(c, k.sessionKey(0));
+        if (s.sim)
+            s.sim->setPort(k.port);
+        else if (SimPeer::enabled() && !s.isFileTransfer && !s.isPortForward)
+            s.sim = std::make_shared<SimPeer>(c, k.sessionKey(0), k.port, SimPeer::defaultConfig());
         return CoreValue();
     });
     r.add("session_send_chat", [](Core &c, const Call &k) {
@@ -60,6 +65,12 @@ void registerSessionOps(OpRegistry &r)
         QString peer;
         if (Core::Session *s = c.session(key)) {
             peer = s->peerId;
+            if (s->sim) {
+                // The peer stops first, so that "close" is its last word.
+                s->sim->stop();
+                if (s->streamPort)
+                    c.postSuccess(s->streamPort, CoreValue(std::vector<CoreValue>{qint64(0), QStringLiteral("close")}));
+            }
             if (s->streamPort)
                 c.postEnd(s->streamPort);
             c.sessions().remove(key);
@@ -82,6 +93,8 @@ void registerSessionOps(OpRegistry &r)
             } else {
                 s->frameReady = false;
             }
+            if (s->sim)
+                s->sim->frameConsumed();
         }
         return CoreValue();
     });

@@ -49,7 +49,9 @@ void registerUiOps(OpRegistry &r)
     r.add("version_to_number", [](Core &, const Call &k) { return CoreValue(versionNumber(k.text(0))); });
     r.add("get_double_click_time", [](Core &, const Call &) { return CoreValue(CoreValue::Int32{500}); });
     r.add("main_start_grab_keyboard", [](Core &, const Call &) { return CoreValue(false); });
-    r.add("main_use_texture_render", [](Core &, const Call &) { return CoreValue(false); });
+    // Frames go through the UI's texture sink only when asked for.
+    r.add("main_use_texture_render",
+          [](Core &, const Call &) { return CoreValue(qEnvironmentVariableIntValue("TESSARO_TEXTURE_RENDER") == 1); });
     r.add("get_next_texture_key", [](Core &c, const Call &) {
         const int key = c.runtime().value(QStringLiteral("texture_key"), QStringLiteral("0")).toInt();
         c.runtime().insert(QStringLiteral("texture_key"), QString::number(key + 1));

@@ -2,6 +2,9 @@
 
 #include "core.h"
 #include "export_attribute.h"
+#include "sim_peer.h"
+
+#include <QJsonObject>
 
 #include <QJsonDocument>
 #include <cstdlib>
@@ -132,4 +135,68 @@ TESSARO_EXPORT void tessaro_test_reset(void)
 TESSARO_EXPORT char *tessaro_test_state_dir(void)
 {
     return copyText(Core::instance().stateDir().toUtf8());
+}
+
+TESSARO_EXPORT void tessaro_test_sim_configure(int enabled, int width, int height, int fps)
+{
+    SimPeer::setEnabled(enabled != 0);
+    SimPeer::Config c;
+    c.width = width > 0 ? width : c.width;
+    c.height = height > 0 ? height : c.height;
+    c.fps = fps >= 0 ? fps : c.fps;
+    SimPeer::setDefaultConfig(c);
+}
+
+TESSARO_EXPORT int tessaro_test_sim_mismatched_frame(const char *sessionId)
+{
+    Core &core = Core::instance();
+    std::lock_guard lock(core.mutex());
+    Core::Session *s = core.session(sessionKey(sessionId));
+    if (!s || !s->sim)
+        return 0;
+    s->sim->sendMismatchedFrame();
+    return 1;
+}
+
+TESSARO_EXPORT int tessaro_test_sim_hostile_cursor(const char *sessionId, int kind)
+{
+    QJsonObject event{{QStringLiteral("name"), QStringLiteral("cursor_data")},
+                      {QStringLiteral("id"), QStringLiteral("7")},
+                      {QStringLiteral("hotx"), QStringLiteral("0")},
+                      {QStringLiteral("hoty"), QStringLiteral("0")},
+                      {QStringLiteral("width"), QStringLiteral("2")},
+                      {QStringLiteral("height"), QStringLiteral("2")},
+                      {QStringLiteral("colors"), QStringLiteral("[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16]")}};
+    switch (kind) {
+    case 0:
+        event.insert(QStringLiteral("colors"), QStringLiteral("[1,2,3]"));
+        break;
+    case 1:
+        event.insert(QStringLiteral("colors"), QStringLiteral("[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,300]"));
+        break;
+    case 2:
+        event.insert(QStringLiteral("width"), QStringLiteral("5000"));
+        event.insert(QStringLiteral("height"), QStringLiteral("5000"));
+        break;
+    case 3:
+        event.insert(QStringLiteral("id"), QStringLiteral("7.5"));
+        break;
+    case 4:
+        event.insert(QStringLiteral("colors"), QStringLiteral("not a list"));
+        break;
+    default:
+        event.insert(QStringLiteral("width"), QStringLiteral("0"));
+        event.insert(QStringLiteral("colors"), QStringLiteral("[]"));
+        break;
+    }
+    const QByteArray json = QJsonDocument(event).toJson(QJsonDocument::Compact);
+    return tessaro_test_inject_session_event(sessionId, json.constData());
+}
+
+TESSARO_EXPORT long long tessaro_test_sim_frames_sent(const char *sessionId)
+{
+    Core &core = Core::instance();
+    std::lock_guard lock(core.mutex());
+    Core::Session *s = core.session(sessionKey(sessionId));
+    return s && s->sim ? s->sim->framesSent() : -1;
 }

@@ -45,3 +45,22 @@ void tessaro_test_reset(void);
 char *tessaro_test_state_dir(void);
 
 }  // extern "C"
+
+extern "C" {
+
+// Whether sessions started from now on get a simulated peer, with the size
+// of its display and its frames per second (0: as fast as the UI takes
+// them).
+void tessaro_test_sim_configure(int enabled, int width, int height, int fps);
+// The session's simulated peer sends its next frame at half the display's
+// size; 0 when the session has no simulated peer.
+int tessaro_test_sim_mismatched_frame(const char *sessionId);
+// Posts a "cursor_data" event a peer must not send: kind 0 too few colors,
+// 1 a color above 255, 2 a size above 1024, 3 an id that is no integer,
+// 4 colors that are no list, 5 a size of 0. -1 when the session has no
+// stream.
+int tessaro_test_sim_hostile_cursor(const char *sessionId, int kind);
+// How many frames the session's simulated peer has sent; -1 without one.
+long long tessaro_test_sim_frames_sent(const char *sessionId);
+
+}  // extern "C"

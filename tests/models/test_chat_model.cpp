@@ -254,7 +254,7 @@ private slots:
     void madeByItsOwner()
     {
         // As a session aggregate makes it: the owner's id and server model.
-        const auto ffi = std::make_shared<FFI>(false);
+        const auto ffi = FFI::create(false);
         ChatModel chat {std::weak_ptr<FFI>(ffi)};
         QCOMPARE(chat.sessionId, ffi->sessionId);
         ffi->serverModel->addConnection(arrival(6, QStringLiteral("Z")));

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "session_shell_port.h"
+
+// What a session reaches of this window instance: its links, its role, the
+// other windows through the multi-window manager and kit.
+class WindowSessionShell : public SessionShellPort {
+public:
+    explicit WindowSessionShell(bool mainWindow) :
+        mainWindow_(mainWindow) { }
+
+    bool isMainWindow() const override { return mainWindow_; }
+    bool handleUriLink(const QString& uri) override;
+    QCoro::Task<> closeAllWindows() override;
+    void windowOnTop() override;
+    void closeConnection(const QString& id) override;
+    QCoro::Task<std::optional<QString>> invokeWindowMethod(int windowId, QString method, QString argument) override;
+
+private:
+    bool mainWindow_;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "observable.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QScrollBar>
+#include <QWidget>
+
+#include <memory>
+
+class CpuTextureRenderer;
+class FFI;
+class QPropertyAnimation;
+class QtCustomCursors;
+
+// The view of a session's picture: the last frame (or the texture the core
+// draws into) placed and scaled by the canvas, scroll bars in scroll-bar
+// mode, the local pointer shown as the peer's cursor over the picture and,
+// when asked, the peer's cursor drawn on top. It only reads the models and
+// repaints when they change.
+class ImagePaint : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        // The peer's shared states; the view keeps its own when not given.
+        std::shared_ptr<rx::RxBool> zoomCursor;
+        std::shared_ptr<rx::RxBool> keyboardEnabled;
+        std::shared_ptr<rx::RxBool> remoteCursorMoved;
+        // Draw the peer's cursor over the picture.
+        bool showRemoteCursor = false;
+        // The texture path: the renderer and the texture id to show.
+        CpuTextureRenderer* textures = nullptr;
+        std::shared_ptr<rx::RxInt> textureId;
+        QtCustomCursors* cursors = nullptr;
+    };
+
+    ImagePaint(std::shared_ptr<FFI> ffi, Options options, QWidget* parent = nullptr);
+    ~ImagePaint() override;
+
+    rx::RxBool cursorOverImage {false};
+    bool scrollBarMode() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void onModelChanged();
+    void layoutScrollBars();
+    void updateScrollPercent();
+    void updateCursor();
+    QSizeF pictureSize() const;
+
+    std::weak_ptr<FFI> ffi_;
+    Options options_;
+    QScrollBar* hBar_;
+    QScrollBar* vBar_;
+    QPropertyAnimation* wheelAnimation_ = nullptr;
+    QElapsedTimer lastWheel_;
+    bool lastRemoteCursorMoved_ = false;
+    int textureListener_ = 0;
+    bool layoutQueued_ = false;
+};

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "cached_peer_data.h"
+#include "display.h"
+#include "observable.h"
+#include "peer_info.h"
+#include "platform_ffi.h"
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUuid>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <span>
+
+class FFI;
+
+// The session's state as the peer tells it, and the dispatcher that hands
+// every core event of the session to the model that owns it.
+class FfiModel : public QObject {
+    Q_OBJECT
+public:
+    // Who an event is for: the session and its peer (empty for the
+    // window's own events).
+    struct EventContext {
+        QUuid sessionId;
+        QString peerId;
+    };
+    using Dispatcher = std::function<QCoro::Task<>(const EventMap& event)>;
+    using Handler = QCoro::Task<> (FfiModel::*)(EventMap event, EventContext context);
+    // One row of the dispatcher: an event name and the call that handles it.
+    struct Route {
+        const char* name;
+        Handler handle;
+    };
+    // Every event name the dispatcher knows, in the order it compares them.
+    static std::span<const Route> routes();
+
+    FfiModel(std::weak_ptr<FFI> parent, QUuid sessionId);
+
+    CachedPeerData cachedData;
+    PeerInfo pi;
+    Display activeDisplay;
+    QMap<QString, bool> permissions;
+    bool touchMode = false;
+    bool viewOnly = false;
+    int retryDelaySeconds = 1;
+    // Drive the "waiting for image" dialog.
+    rx::RxBool waitingDialogShown {true};
+    rx::RxBool awaitingFirstFrame {true};
+    QTimer* waitingDialogTimer() const { return waitingDialogTimer_.get(); }
+    QTimer* retryTimer() const { return retryTimer_.get(); }
+
+    QUuid sessionId() const { return sessionId_; }
+    bool keyboard() const { return permissions.value(QStringLiteral("keyboard"), true); }
+    bool isPeerAndroid() const { return pi.platform == QLatin1String("Android"); }
+
+    void clear();
+    void clearPermissions() { permissions.clear(); }
+
+    // The dispatcher of the session (or, with an empty peer ID, of the
+    // window); it does nothing once the FFI is gone.
+    Dispatcher startEventListener(QUuid sessionId, QString peerId);
+    // The same dispatcher as the window's handler of events that no named
+    // handler takes; the last call wins.
+    QCoro::Task<> updateEventListener(QUuid sessionId, QString peerId);
+
+    QCoro::Task<> handleCachedPeerData(CachedPeerData data, QString peerId);
+    void clearWaitingForImage();
+    void updateSessionWidthHeight(QUuid sessionId);
+
+    // Handlers of the dispatcher. Those of peer info, permissions and
+    // message boxes keep to what the frame path needs until the session
+    // dialogs fill them in; they are virtual so that they can be watched.
+    virtual QCoro::Task<> handleMsgBox(EventMap event, QUuid sessionId, QString peerId);
+    virtual QCoro::Task<> handlePeerInfo(EventMap event, QString peerId);
+    virtual QCoro::Task<> handleSyncPeerInfo(EventMap event, QUuid sessionId);
+    virtual QCoro::Task<> handleSwitchDisplay(EventMap event, QUuid sessionId, QString peerId);
+    virtual void updatePermission(EventMap event, QString peerId);
+    virtual void updateBlockInputState(EventMap event, QString peerId);
+    virtual QCoro::Task<> updatePrivacyMode(QUuid sessionId, QString peerId);
+    virtual void handleAliasChanged(EventMap event);
+    virtual void cancelMsgBox(EventMap event, QUuid sessionId);
+    void setConnectionType(const QString& peerId, bool secure, bool direct);
+    QCoro::Task<> handleCursorData(EventMap event);
+    QCoro::Task<> handleCursorId(EventMap event);
+    QCoro::Task<> onUrlSchemeReceived(EventMap event);
+
+signals:
+    void changed();
+
+private:
+    static QCoro::Task<> dispatch(std::weak_ptr<FFI> parent, EventMap event, EventContext context);
+
+    // One method per route; each reaches its owner through the parent.
+    QCoro::Task<> onMsgBox(EventMap e, EventContext c);
+    QCoro::Task<> onPeerInfo(EventMap e, EventContext c);
+    QCoro::Task<> onSyncPeerInfo(EventMap e, EventContext c);
+    QCoro::Task<> onConnectionReady(EventMap e, EventContext c);
+    QCoro::Task<> onSwitchDisplay(EventMap e, EventContext c);
+    QCoro::Task<> onCursorData(EventMap e, EventContext c);
+    QCoro::Task<> onCursorId(EventMap e, EventContext c);
+    QCoro::Task<> onCursorPosition(EventMap e, EventContext c);
+    QCoro::Task<> onClipboard(EventMap e, EventContext c);
+    QCoro::Task<> onPermission(EventMap e, EventContext c);
+    QCoro::Task<> onChatClientMode(EventMap e, EventContext c);
+    QCoro::Task<> onChatServerMode(EventMap e, EventContext c);
+    QCoro::Task<> onFileEvent(EventMap e, EventContext c);
+    QCoro::Task<> onAddConnection(EventMap e, EventContext c);
+    QCoro::Task<> onClientRemove(EventMap e, EventContext c);
+    QCoro::Task<> onUpdateQualityStatus(EventMap e, EventContext c);
+    QCoro::Task<> onUpdateBlockInputState(EventMap e, EventContext c);
+    QCoro::Task<> onUpdatePrivacyMode(EventMap e, EventContext c);
+    QCoro::Task<> onAlias(EventMap e, EventContext c);
+    QCoro::Task<> onShowElevation(EventMap e, EventContext c);
+    QCoro::Task<> onCancelMsgBox(EventMap e, EventContext c);
+    QCoro::Task<> onSwitchBack(EventMap e, EventContext c);
+    QCoro::Task<> onPortableServiceRunning(EventMap e, EventContext c);
+    QCoro::Task<> onUrlScheme(EventMap e, EventContext c);
+    QCoro::Task<> onVoiceCallWaiting(EventMap e, EventContext c);
+    QCoro::Task<> onVoiceCallStarted(EventMap e, EventContext c);
+    QCoro::Task<> onVoiceCallClosed(EventMap e, EventContext c);
+    QCoro::Task<> onVoiceCallIncoming(EventMap e, EventContext c);
+    QCoro::Task<> onUpdateVoiceCallState(EventMap e, EventContext c);
+    QCoro::Task<> onFingerprint(EventMap e, EventContext c);
+    QCoro::Task<> onPluginManager(EventMap e, EventContext c);
+    QCoro::Task<> onPluginEvent(EventMap e, EventContext c);
+    QCoro::Task<> onPluginReload(EventMap e, EventContext c);
+    QCoro::Task<> onPluginOption(EventMap e, EventContext c);
+    QCoro::Task<> onSyncPeerPasswordToAb(EventMap e, EventContext c);
+    QCoro::Task<> onCmFileTransferLog(EventMap e, EventContext c);
+
+    std::weak_ptr<FFI> parent_;
+    QUuid sessionId_;
+    std::unique_ptr<QTimer> retryTimer_;
+    std::unique_ptr<QTimer> waitingDialogTimer_;
+};

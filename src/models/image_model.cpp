@@ -1,0 +1,126 @@
+#include "image_model.h"
+
+#include "detached_task.h"
+#include "ffi.h"
+#include "platform_ffi.h"
+
+#include <QDebug>
+
+#include <cstring>
+
+ImageModel::ImageModel(std::weak_ptr<FFI> parent, QUuid sessionId) :
+    parent_(std::move(parent)), sessionId_(sessionId)
+{
+}
+
+bool ImageModel::fitsDisplay(quint64 size) const
+{
+    const auto p = parent_.lock();
+    if (!p)
+        return false;
+    const Display& d = p->ffiModel->activeDisplay;
+    if (d.width < 1 || d.height < 1)
+        return false;
+    return size == quint64(d.width) * quint64(d.height) * 4;
+}
+
+bool ImageModel::copyFrame(std::span<const uint8_t> bytes)
+{
+    const auto p = parent_.lock();
+    if (!p)
+        return false;
+    const Display d = p->ffiModel->activeDisplay;
+    if (!fitsDisplay(bytes.size())) {
+        qDebug().nospace() << "frame of " << bytes.size() << " bytes dropped: the display is " << d.width << "x" << d.height;
+        platformFFI().nextRgba(sessionId_);
+        return false;
+    }
+    // The spare image is reused while its size holds and nothing else
+    // shares it, so a steady stream of frames allocates nothing.
+    if (back_.width() != d.width || back_.height() != d.height || back_.format() != QImage::Format_RGB32)
+        back_ = QImage(d.width, d.height, QImage::Format_RGB32);
+    const size_t row = size_t(d.width) * 4;
+    uchar* dst = back_.bits();
+    if (size_t(back_.bytesPerLine()) == row) {
+        std::memcpy(dst, bytes.data(), bytes.size());
+    } else {
+        for (int y = 0; y < d.height; ++y)
+            std::memcpy(back_.scanLine(y), bytes.data() + row * size_t(y), row);
+    }
+    platformFFI().nextRgba(sessionId_);
+    ++frameNumber_;
+    return true;
+}
+
+QCoro::Task<> ImageModel::onRgba(std::span<const uint8_t> bytes)
+{
+    const auto p = parent_.lock();
+    if (!p)
+        co_return;
+    const QString peerId = p->id;
+    if (copyFrame(bytes))
+        co_await update(peerId, frameNumber_);
+}
+
+QCoro::Task<> ImageModel::update(QString peerId, quint64 frameNumber)
+{
+    auto p = parent_.lock();
+    if (!p || p->id != peerId)
+        co_return;
+    // A newer frame was copied over this one and shows itself.
+    if (frameNumber != frameNumber_)
+        co_return;
+    if (!hasImage_) {
+        // Frames that come while the first is being placed wait for that
+        // placement, which then shows the newest of them.
+        if (placing_)
+            co_return;
+        placing_ = true;
+        const std::weak_ptr<FFI> weak = parent_;
+        bool placed = true;
+        try {
+            co_await placeFirstImage(p);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "update image:" << e.what();
+            placed = false;
+        }
+        p = weak.lock();
+        if (!p)
+            co_return;
+        placing_ = false;
+        if (!placed || p->id != peerId)
+            co_return;
+    }
+    publish();
+}
+
+QCoro::Task<> ImageModel::placeFirstImage(std::shared_ptr<FFI> p)
+{
+    co_await p->canvasModel->updateViewStyle();
+    co_await p->canvasModel->updateScrollStyle();
+    // No canvas record is read back: the cursor starts at the display's
+    // origin, which also centres the picture.
+    const Display& d = p->ffiModel->activeDisplay;
+    p->cursorModel->updateDisplayOrigin(d.x, d.y);
+    if (p->ffiModel->isPeerAndroid()) {
+        co_await platformFFI().ffiBind.sessionSetViewStyle(sessionId_, QStringLiteral("adaptive"));
+        runDetached(p->canvasModel->updateViewStyle(), "updateViewStyle");
+    }
+}
+
+void ImageModel::publish()
+{
+    if (shownNumber_ != frameNumber_) {
+        std::swap(front_, back_);
+        shownNumber_ = frameNumber_;
+    }
+    hasImage_ = true;
+    emit changed();
+}
+
+void ImageModel::dropImage()
+{
+    front_ = QImage();
+    hasImage_ = false;
+    placing_ = false;
+}

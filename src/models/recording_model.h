@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+
+class FFI;
+
+// Screen recording of a session; filled by the recording work.
+class RecordingModel {
+public:
+    explicit RecordingModel(std::weak_ptr<FFI> parent) :
+        parent_(std::move(parent)) { }
+    virtual ~RecordingModel() = default;
+
+protected:
+    std::weak_ptr<FFI> parent_;
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+class Core;
+
+// A simulated peer behind one remote-desktop session: once the session's
+// stream opens it sends what a peer sends on connecting (connection,
+// peer info, permissions, cursors), then frames of its display with moving
+// content, one after the other: the next is made only once the UI handed
+// the last one back, so a slow UI slows the peer instead of piling frames
+// up. When the UI registered a texture the frames go there instead.
+class SimPeer {
+public:
+    struct Config {
+        int width = 1920;
+        int height = 1080;
+        // Frames per second at most; 0 sends each frame as soon as the last
+        // one was handed back.
+        int fps = 30;
+    };
+
+    SimPeer(Core& core, QString sessionKey, int64_t port, Config config);
+    ~SimPeer();
+    SimPeer(const SimPeer&) = delete;
+    SimPeer& operator=(const SimPeer&) = delete;
+
+    // A session taken over by another window streams to a new port.
+    void setPort(int64_t port) { m_port = port; }
+    // Ends the thread; safe with the core's lock held.
+    void stop();
+    // The UI handed the current frame back.
+    void frameConsumed();
+    // The next frame is sent at half the display's size.
+    void sendMismatchedFrame() { m_mismatch = true; }
+    qint64 framesSent() const { return m_framesSent.load(); }
+
+    // The configuration of peers made from now on: from TESSARO_SIM_DISPLAY
+    // ("1920x1080") and TESSARO_SIM_FPS, unless a test set it.
+    static Config defaultConfig();
+    static void setDefaultConfig(Config config);
+    // Whether sessions get a simulated peer: TESSARO_SIM_PEER=1, unless a
+    // test set it.
+    static bool enabled();
+    static void setEnabled(bool on);
+
+    // The events of the start script, in order.
+    static QByteArray peerInfoEvent(const Config& config);
+    static QByteArray cursorDataEvent(int id, int size, uint32_t rgba);
+
+private:
+    void run();
+    void postEvent(const QByteArray& json);
+    bool sleepFor(int ms);
+    void render(QByteArray& frame, int width, int height, qint64 n);
+    bool deliver(QByteArray& frame, int width, int height);
+
+    Core& m_core;
+    const QString m_key;
+    std::atomic<int64_t> m_port;
+    const Config m_config;
+    std::atomic<bool> m_stop {false};
+    std::atomic<bool> m_mismatch {false};
+    std::atomic<bool> m_consumed {true};
+    std::atomic<qint64> m_framesSent {0};
+    std::mutex m_waitMutex;
+    std::condition_variable m_wake;
+    std::thread m_thread;
+};

@@ -1,0 +1,657 @@
+// A session end to end: FFI over the bridge, the stand-in core and its
+// simulated peer.
+#include "await_task.h"
+#include "cpu_texture_renderer.h"
+#include "ffi.h"
+#include "image_paint.h"
+#include "platform_ffi.h"
+#include "render_texture.h"
+#include "session_fakes.h"
+#include "shared_registry.h"
+#include "standin_core.h"
+#include "widget_canvas_view.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace {
+
+void configureSim(bool enabled, int width = 64, int height = 48, int fps = 100)
+{
+    auto fn = reinterpret_cast<void (*)(int, int, int, int)>(StandinCore::instance().symbol("tessaro_test_sim_configure"));
+    fn(enabled ? 1 : 0, width, height, fps);
+}
+
+int simHook(const char* name, const QUuid& session, int arg = -1)
+{
+    const QByteArray key = session.toString(QUuid::WithoutBraces).toUtf8();
+    if (arg < 0)
+        return reinterpret_cast<int (*)(const char*)>(StandinCore::instance().symbol(name))(key.constData());
+    return reinterpret_cast<int (*)(const char*, int)>(StandinCore::instance().symbol(name))(key.constData(), arg);
+}
+
+qint64 simFramesSent(const QUuid& session)
+{
+    const QByteArray key = session.toString(QUuid::WithoutBraces).toUtf8();
+    return reinterpret_cast<long long (*)(const char*)>(StandinCore::instance().symbol("tessaro_test_sim_frames_sent"))(key.constData());
+}
+
+QStringList ops()
+{
+    QStringList out;
+    for (const QJsonValue& call : StandinCore::instance().calls())
+        out << call.toObject().value(QStringLiteral("op")).toString();
+    return out;
+}
+
+QJsonArray argsOf(const QString& op)
+{
+    for (const QJsonValue& call : StandinCore::instance().calls()) {
+        if (call.toObject().value(QStringLiteral("op")).toString() == op)
+            return call.toObject().value(QStringLiteral("args")).toArray();
+    }
+    return {};
+}
+
+QString key(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces);
+}
+
+int inject(const QUuid& session, const QByteArray& json)
+{
+    return StandinCore::instance().injectSessionEvent(key(session), json);
+}
+
+QByteArray peerInfo(int w, int h)
+{
+    const QJsonArray displays {QJsonObject {{"x", 0}, {"y", 0}, {"width", w}, {"height", h}}};
+    return QJsonDocument(QJsonObject {{"name", "peer_info"},
+                                      {"platform", "Linux"},
+                                      {"current_display", "0"},
+                                      {"displays", QString::fromUtf8(QJsonDocument(displays).toJson(QJsonDocument::Compact))}})
+        .toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+class TestFfiSession : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void sessionWithASimulatedPeer();
+    void simulatedPeerSaysCloseLast();
+    void closeItemStopsLaterItems();
+    void frameNoticeWithoutAFrameIsNoFirstFrame();
+    void wrongSizeFrameIsDroppedAndHandedBack();
+    void framesDuringTheFirstPlacementDoNotRepeatIt();
+    void closeBeforeAnyFrameWritesNoCanvas();
+    void closeKeepsTheCoreSessionWhenAsked();
+    void viewStyles_data();
+    void viewStyles();
+    void canvasFollowsThePointerOnlyWhereThePictureOverflows();
+    void movedTabReplaysTheCachedRecord_data();
+    void movedTabReplaysTheCachedRecord();
+    void switchBackClosesTheConnection();
+    void lateAnswerForAGoneSessionDoesNothing();
+    void malformedEventsAreDropped();
+    void framesThroughATexture();
+    void windowFallbackGoesToTheLastBoundDispatcher();
+    void viewPaintsTheFrame();
+    void scrollBarModeCentresAndScrolls();
+
+private:
+    QTemporaryDir m_state;
+    CallLog m_log;
+    RecordingShell* m_shell = nullptr;
+};
+
+void TestFfiSession::initTestCase()
+{
+    QVERIFY(m_state.isValid());
+    qputenv("TESSARO_STATE_DIR", QFile::encodeName(m_state.path()));
+    PlatformFFI::DeviceSource source;
+    source.computerName = [] { return QStringLiteral("test-host"); };
+    source.documentsFolder = [this] { return m_state.path(); };
+    source.windowsBuildNumber = [] { return 0; };
+    platformFFI().setDeviceSource(source);
+    testing::await(platformFFI().init(QStringLiteral("remote"), 1));
+    drainCore();
+    StandinCore::instance().enableJournal(true);
+}
+
+void TestFfiSession::init()
+{
+    configureSim(false);
+    StandinCore::instance().clearJournal();
+    m_log = std::make_shared<QStringList>();
+    auto shell = std::make_shared<RecordingShell>(m_log);
+    m_shell = shell.get();
+    rx::SharedRegistry::instance().put<SessionShellPort>(shell);
+}
+
+void TestFfiSession::cleanup()
+{
+    // The core keeps its streams: the window's global one serves every test.
+    drainCore();
+    rx::SharedRegistry::instance().clear();
+}
+
+void TestFfiSession::sessionWithASimulatedPeer()
+{
+    configureSim(true, 64, 48, 100);
+    auto ffi = FFI::create();
+    ffi->setDialogManager(std::make_shared<RecordingDialogs>(m_log));
+    ffi->canvasModel->setViewPort(std::make_shared<FixedView>(QSizeF(640, 480), 1.0));
+    QStringList firstImages;
+    ffi->imageModel->firstImageCallbacks.push_back([&](const QString& id) {
+        firstImages << id;
+        // One added while the list is walked waits for the next first frame.
+        ffi->imageModel->firstImageCallbacks.push_back([&](const QString& id) { firstImages << "late " + id; });
+    });
+    ffi->start(QStringLiteral("111111111"));
+    QCOMPARE(ffi->id, QStringLiteral("111111111"));
+    QCOMPARE(ffi->connType, ConnType::defaultConn);
+
+    QVERIFY(spinUntil([&] { return ffi->imageModel->hasImage(); }));
+    const QStringList calls = ops();
+    QVERIFY(calls.indexOf("session_add_sync") < calls.indexOf("session_start"));
+    QCOMPARE(calls.count("main_use_texture_render"), 1);
+    QVERIFY(ffi->ffiModel->pi.received());
+    QCOMPARE(ffi->ffiModel->activeDisplay.width, 64);
+    QVERIFY(ffi->ffiModel->cachedData.secure);
+    QVERIFY(!ffi->ffiModel->cachedData.direct);
+    QCOMPARE(ffi->ffiModel->cachedData.cursorDataList.size(), 2);
+    QVERIFY(ffi->cursorModel->currentData());
+    QCOMPARE(ffi->cursorModel->currentData()->id, 1);
+    QCOMPARE(ffi->cursorModel->image().size(), QSize(16, 16));
+
+    // The frame is the peer's bytes as they are: blue ramp, the green of
+    // the frame's shift, red 0x40.
+    const QImage& image = ffi->imageModel->image();
+    QCOMPARE(image.format(), QImage::Format_RGB32);
+    QCOMPARE(image.size(), QSize(64, 48));
+    QCOMPARE(qRed(image.pixel(0, 0)), 0x40);
+    QCOMPARE(qBlue(image.pixel(0, 0)), 0);
+    QCOMPARE(qBlue(image.pixel(63, 0)), 255);
+    QCOMPARE(firstImages, QStringList {"111111111"});
+    QVERIFY(m_log->contains("dialogs.dismissByTag " + key(ffi->sessionId) + "-waiting-for-image"));
+    QVERIFY(m_log->contains("dialogs.dismissAll"));
+    // The cursor starts one pixel inside the display's corner.
+    QCOMPARE(ffi->cursorModel->displayOriginX(), 0.0);
+
+    // Frames keep coming, each only once the last one was handed back.
+    const quint64 first = ffi->imageModel->frameNumber();
+    QVERIFY(spinUntil([&] { return ffi->imageModel->frameNumber() >= first + 5; }));
+    QVERIFY(simFramesSent(ffi->sessionId) <= ops().count("session_next_rgba") + 1);
+
+    // Hostile input from the peer changes nothing.
+    QCOMPARE(simHook("tessaro_test_sim_mismatched_frame", ffi->sessionId), 1);
+    for (int kind = 0; kind <= 5; ++kind)
+        QCOMPARE(simHook("tessaro_test_sim_hostile_cursor", ffi->sessionId, kind), 1);
+    const quint64 before = ffi->imageModel->frameNumber();
+    QVERIFY(spinUntil([&] { return ffi->imageModel->frameNumber() >= before + 3; }));
+    QCOMPARE(ffi->imageModel->image().size(), QSize(64, 48));
+    QCOMPARE(ffi->cursorModel->currentData()->id, 1);
+    QCOMPARE(firstImages.size(), 1);
+
+    StandinCore::instance().clearJournal();
+    testing::await(ffi->close());
+    QCOMPARE(ffi->id, QString());
+    QVERIFY(!ffi->imageModel->hasImage());
+    const QStringList closing = ops();
+    QVERIFY(closing.contains("session_set_ui_option"));
+    QVERIFY(closing.indexOf("session_set_ui_option") < closing.indexOf("session_close"));
+    const QJsonObject canvas = QJsonDocument::fromJson(QByteArray::fromHex(argsOf("session_set_ui_option").at(2).toObject().value("hex").toString().toLatin1())).object();
+    QCOMPARE(canvas.keys(), (QStringList {"currentDisplay", "scale", "xCanvas", "xCursor", "yCanvas", "yCursor"}));
+    drainCore();
+    QVERIFY(ffi->closed);
+}
+
+void TestFfiSession::simulatedPeerSaysCloseLast()
+{
+    configureSim(true, 16, 8, 200);
+    BriskoImpl& b = platformFFI().ffiBind;
+    const QUuid session = QUuid::createUuid();
+    b.sessionAddSync(session, QStringLiteral("131313131"), false, false, false, {}, false, {});
+    QStringList events;
+    int frames = 0;
+    bool done = false;
+    BriskoStream<EventToUI> stream = b.sessionStart(session, QStringLiteral("131313131"));
+    stream.listen(
+        [&](EventToUI item) {
+            if (item.isRgba())
+                ++frames;
+            else
+                events << QJsonDocument::fromJson(item.field0().toUtf8()).object().value("name").toString(item.field0());
+        },
+        {}, [&] { done = true; });
+    QVERIFY(spinUntil([&] { return frames >= 1; }));
+    QCOMPARE(events.mid(0, 6), (QStringList {"connection_ready", "peer_info", "permission", "cursor_data", "cursor_data", "cursor_id"}));
+    // Nothing handed back: no second frame comes.
+    QTest::qWait(50);
+    drainCore();
+    QCOMPARE(frames, 1);
+    b.sessionNextRgba(session);
+    QVERIFY(spinUntil([&] { return frames >= 2; }));
+    testing::await(b.sessionClose(session));
+    QVERIFY(spinUntil([&] { return done; }));
+    QCOMPARE(events.last(), QStringLiteral("close"));
+}
+
+void TestFfiSession::closeItemStopsLaterItems()
+{
+    auto ffi = FFI::create();
+    ffi->start(QStringLiteral("222222222"));
+    QVERIFY(inject(ffi->sessionId, peerInfo(8, 8)) == 1);
+    drainCore();
+    QVERIFY(spinUntil([&] { return ffi->ffiModel->pi.received(); }));
+    QTest::ignoreMessage(QtDebugMsg, "Exit session event loop");
+    QCOMPARE(inject(ffi->sessionId, "close"), 1);
+    drainCore();
+    QVERIFY(ffi->closed);
+    StandinCore::instance().clearJournal();
+    inject(ffi->sessionId, R"({"name":"cursor_data","id":"1","hotx":"0","hoty":"0","width":"1","height":"1","colors":"[1,2,3,4]"})");
+    QCOMPARE(StandinCore::instance().pushFrame(key(ffi->sessionId), 8, 8), 1);
+    drainCore();
+    QTest::qWait(50);
+    QVERIFY(!ffi->cursorModel->currentData());
+    QVERIFY(!ffi->imageModel->hasImage());
+    QVERIFY(!ops().contains("session_get_rgba_size"));
+    QVERIFY(ffi->ffiModel->awaitingFirstFrame());
+}
+
+void TestFfiSession::frameNoticeWithoutAFrameIsNoFirstFrame()
+{
+    auto ffi = FFI::create();
+    ffi->start(QStringLiteral("333333333"));
+    const int64_t port = StandinCore::instance().sessionStreamPort(key(ffi->sessionId));
+    QVERIFY(port);
+    StandinCore::instance().postRaw(port, R"([0,[1]])");
+    drainCore();
+    QVERIFY(spinUntil([&] { return ops().contains("session_get_rgba_size"); }));
+    QTest::qWait(20);
+    QVERIFY(!ops().contains("session_next_rgba"));
+    QVERIFY(ffi->ffiModel->awaitingFirstFrame());
+    QVERIFY(ffi->ffiModel->waitingDialogShown());
+    QVERIFY(!ffi->imageModel->hasImage());
+}
+
+void TestFfiSession::wrongSizeFrameIsDroppedAndHandedBack()
+{
+    auto ffi = FFI::create();
+    ffi->start(QStringLiteral("444444444"));
+    inject(ffi->sessionId, peerInfo(16, 8));
+    drainCore();
+    QVERIFY(spinUntil([&] { return ffi->ffiModel->activeDisplay.width == 16; }));
+    StandinCore::instance().clearJournal();
+    QTest::ignoreMessage(QtDebugMsg, "frame of 2048 bytes dropped: the display is 16x8");
+    QCOMPARE(StandinCore::instance().pushFrame(key(ffi->sessionId), 32, 16), 1);
+    QVERIFY(spinUntil([&] { return ops().contains("session_next_rgba"); }));
+    QVERIFY(!ffi->imageModel->hasImage());
+    QVERIFY(ffi->ffiModel->awaitingFirstFrame());
+    QCOMPARE(platformFFI().getRgbaSize(ffi->sessionId), 0ULL);
+
+    QCOMPARE(StandinCore::instance().pushFrame(key(ffi->sessionId), 16, 8), 1);
+    QVERIFY(spinUntil([&] { return ffi->imageModel->hasImage(); }));
+    QVERIFY(!ffi->ffiModel->awaitingFirstFrame());
+    QCOMPARE(ffi->imageModel->image().size(), QSize(16, 8));
+}
+
+void TestFfiSession::framesDuringTheFirstPlacementDoNotRepeatIt()
+{
+    auto ffi = FFI::create();
+    ffi->start(QStringLiteral("454545454"));
+    ffi->ffiModel->activeDisplay.width = 8;
+    ffi->ffiModel->activeDisplay.height = 4;
+    drainCore();
+    StandinCore::instance().clearJournal();
+    const QByteArray grey(8 * 4 * 4, char(0x80));
+    const QByteArray white(8 * 4 * 4, char(0xFF));
+    int copied = 0;
+    auto frame = [&](const QByteArray& bytes) {
+        copied += ffi->imageModel->copyFrame(std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
+        return ffi->imageModel->update(ffi->id, ffi->imageModel->frameNumber());
+    };
+    // The first frame's placement waits for the core; two more frames come
+    // meanwhile.
+    auto first = frame(grey);
+    auto second = frame(grey);
+    auto third = frame(white);
+    QCOMPARE(copied, 3);
+    QVERIFY(spinUntil([&] { return ffi->imageModel->hasImage(); }));
+    drainCore();
+    QTest::qWait(20);
+    QCOMPARE(ops().count("session_get_view_style"), 1);
+    QCOMPARE(ops().count("session_get_scroll_style"), 1);
+    // The newest frame is the one shown.
+    QCOMPARE(ffi->imageModel->image().pixel(3, 2), qRgb(255, 255, 255));
+}
+
+void TestFfiSession::closeBeforeAnyFrameWritesNoCanvas()
+{
+    auto ffi = FFI::create();
+    ffi->start(QStringLiteral("555555555"));
+    testing::await(ffi->close());
+    const QStringList calls = ops();
+    QVERIFY(!calls.contains("session_set_ui_option"));
+    QVERIFY(calls.contains("session_close"));
+}
+
+void TestFfiSession::closeKeepsTheCoreSessionWhenAsked()
+{
+    auto ffi = FFI::create();
+    ffi->start(QStringLiteral("666666666"));
+    testing::await(ffi->close(false));
+    QVERIFY(!ops().contains("session_close"));
+    QVERIFY(StandinCore::instance().sessionStreamPort(key(ffi->sessionId)) != 0);
+}
+
+void TestFfiSession::viewStyles_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QSize>("display");
+    QTest::addColumn<QSizeF>("view");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<bool>("exceeds");
+    QTest::addColumn<double>("tabBar");
+    QTest::addColumn<double>("border");
+    QTest::newRow("original at 1.5") << "original" << 1.5 << QSize(1920, 1080) << QSizeF(1000, 600) << 1 / 1.5 << -140.0 << -60.0 << true << 0.0 << 0.0;
+    QTest::newRow("adaptive") << "adaptive" << 1.0 << QSize(2560, 1440) << QSizeF(1280, 800) << 0.5 << 0.0 << 40.0 << false << 0.0 << 0.0;
+    // The tab bar and the border leave the same 1280 x 800.
+    QTest::newRow("adaptive, tab bar and border") << "adaptive" << 1.0 << QSize(2560, 1440) << QSizeF(1282, 830) << 0.5 << 0.0 << 40.0 << false << 28.0 << 1.0;
+    QTest::newRow("unknown style") << "stretch" << 2.0 << QSize(800, 600) << QSizeF(1000, 600) << 1.0 << 100.0 << 0.0 << false << 0.0 << 0.0;
+    QTest::newRow("no style stored") << "" << 1.0 << QSize(2560, 1440) << QSizeF(1280, 800) << 1.0 << 0.0 << 0.0 << false << 0.0 << 0.0;
+}
+
+void TestFfiSession::viewStyles()
+{
+    QFETCH(QString, style);
+    QFETCH(double, ratio);
+    QFETCH(QSize, display);
+    QFETCH(QSizeF, view);
+    QFETCH(double, scale);
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(bool, exceeds);
+    QFETCH(double, tabBar);
+    QFETCH(double, border);
+    auto ffi = FFI::create();
+    ffi->start(QStringLiteral("777777777"));
+    testing::await(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, style));
+    ffi->ffiModel->activeDisplay.width = display.width();
+    ffi->ffiModel->activeDisplay.height = display.height();
+    ffi->canvasModel->setViewPort(std::make_shared<FixedView>(view, ratio, tabBar, border));
+    testing::await(ffi->canvasModel->updateViewStyle());
+    QCOMPARE(ffi->canvasModel->scale(), scale);
+    QCOMPARE(ffi->canvasModel->x(), x);
+    QCOMPARE(ffi->canvasModel->y(), y);
+    QCOMPARE(ffi->canvasModel->imageExceedsView(), exceeds);
+}
+
+void TestFfiSession::canvasFollowsThePointerOnlyWhereThePictureOverflows()
+{
+    auto ffi = FFI::create();
+    ffi->start(QStringLiteral("888888888"));
+    testing::await(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("original")));
+    ffi->ffiModel->activeDisplay.width = 2000;
+    ffi->ffiModel->activeDisplay.height = 500;
+    ffi->canvasModel->setViewPort(std::make_shared<FixedView>(QSizeF(1000, 600), 1.0));
+    testing::await(ffi->canvasModel->updateViewStyle());
+    QCOMPARE(ffi->canvasModel->x(), -500.0);
+    QCOMPARE(ffi->canvasModel->y(), 50.0);
+    ffi->canvasModel->moveDesktopMouse(0, 300);
+    QCOMPARE(ffi->canvasModel->x(), 0.0);
+    QCOMPARE(ffi->canvasModel->y(), 50.0);
+    ffi->canvasModel->moveDesktopMouse(1000, 0);
+    QCOMPARE(ffi->canvasModel->x(), -1000.0);
+    QCOMPARE(ffi->canvasModel->y(), 50.0);
+}
+
+void TestFfiSession::movedTabReplaysTheCachedRecord_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("replayed");
+    CachedPeerData d;
+    d.peerInfo = QJsonDocument::fromJson(peerInfo(24, 12)).object();
+    d.addCursorData(QJsonObject {{"name", "cursor_data"}, {"id", "4"}, {"hotx", "0"}, {"hoty", "0"}, {"width", "1"}, {"height", "1"}, {"colors", "[1,2,3,4]"}});
+    d.lastCursorId = QJsonObject {{"name", "cursor_id"}, {"id", "4"}};
+    d.secure = true;
+    QTest::newRow("a record") << d.toString() << true;
+    QTest::newRow("not a record") << "{\"peerInfo\":1}" << false;
+}
+
+void TestFfiSession::movedTabReplaysTheCachedRecord()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, replayed);
+    const QString peer = QStringLiteral("999999999");
+    auto ffi = FFI::create();
+    // The window the tab comes from opened the session.
+    platformFFI().ffiBind.sessionAddSync(ffi->sessionId, peer, false, false, false, {}, false, {});
+    StandinCore::instance().clearJournal();
+    m_shell->windowAnswer = answer;
+    FFI::StartArgs args;
+    args.tabWindowId = 3;
+    if (!replayed)
+        QTest::ignoreMessage(QtDebugMsg, "Unreachable, the cached data cannot be decoded.");
+    ffi->start(peer, args);
+    inject(ffi->sessionId, R"({"name":"permission","keyboard":"true"})");
+    drainCore();
+    QVERIFY(spinUntil([&] { return m_log->contains("shell.invokeWindowMethod 3 get_cached_session_data " + peer); }));
+    QTest::qWait(50);
+    drainCore();
+    QVERIFY(!ops().contains("session_add_sync"));
+    QCOMPARE(ffi->ffiModel->pi.received(), replayed);
+    QCOMPARE(ops().contains("session_refresh"), replayed);
+    if (replayed) {
+        QCOMPARE(ffi->ffiModel->activeDisplay.width, 24);
+        QCOMPARE(ffi->cursorModel->currentData()->id, 4);
+        QVERIFY(ffi->ffiModel->cachedData.secure);
+    }
+}
+
+void TestFfiSession::switchBackClosesTheConnection()
+{
+    auto ffi = FFI::create();
+    ffi->start(QStringLiteral("121212121"));
+    inject(ffi->sessionId, R"({"name":"switch_back","peer_id":"343434343"})");
+    drainCore();
+    QVERIFY(spinUntil([&] { return m_log->contains("shell.closeConnection 343434343"); }));
+    QVERIFY(ops().contains("session_switch_sides"));
+}
+
+void TestFfiSession::lateAnswerForAGoneSessionDoesNothing()
+{
+    auto ffi = FFI::create();
+    ffi->start(QStringLiteral("565656565"));
+    testing::await(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("adaptive")));
+    bool done = false;
+    auto pending = [](std::shared_ptr<FFI> f, bool* d) -> QCoro::Task<> {
+        CanvasModel* canvas = f->canvasModel.get();
+        f.reset();
+        co_await canvas->updateViewStyle();
+        *d = true;
+    };
+    pending(std::move(ffi), &done);
+    QVERIFY(spinUntil([&] { return done; }));
+}
+
+void TestFfiSession::malformedEventsAreDropped()
+{
+    auto ffi = FFI::create();
+    ffi->start(QStringLiteral("787878787"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^json.decode fail1\\(\\): .*, \\{nope$"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^json.decode fail1\\(\\): .*, \\[1\\]$"));
+    QTest::ignoreMessage(QtDebugMsg, "Unknown event name: ");
+    inject(ffi->sessionId, "{nope");
+    inject(ffi->sessionId, "[1]");
+    inject(ffi->sessionId, "{}");
+    inject(ffi->sessionId, R"({"name":"peer_info","current_display":"zero"})");
+    inject(ffi->sessionId, R"({"name":"cursor_position","x":"a","y":"1"})");
+    inject(ffi->sessionId, peerInfo(10, 10));
+    drainCore();
+    QVERIFY(spinUntil([&] { return ffi->ffiModel->pi.received(); }));
+    QCOMPARE(ffi->ffiModel->activeDisplay.width, 10);
+}
+
+void TestFfiSession::windowFallbackGoesToTheLastBoundDispatcher()
+{
+    auto first = FFI::create();
+    auto second = FFI::create();
+    testing::await(first->ffiModel->updateEventListener(first->sessionId, QStringLiteral("1")));
+    testing::await(second->ffiModel->updateEventListener(second->sessionId, QStringLiteral("2")));
+    QVERIFY(StandinCore::instance().injectGlobalEvent(nullptr, R"({"name":"cursor_position","x":"12","y":"34"})") > 0);
+    drainCore();
+    QVERIFY(spinUntil([&] { return second->cursorModel->x() == 12.0; }));
+    QCOMPARE(first->cursorModel->x(), -10000.0);
+    // A fallback whose FFI is gone does nothing.
+    second.reset();
+    StandinCore::instance().injectGlobalEvent(nullptr, R"({"name":"cursor_position","x":"1","y":"1"})");
+    drainCore();
+    QTest::qWait(20);
+    QCOMPARE(first->cursorModel->x(), -10000.0);
+    testing::await(platformFFI().setEventCallback({}));
+}
+
+void TestFfiSession::framesThroughATexture()
+{
+    qputenv("TESSARO_TEXTURE_RENDER", "1");
+    configureSim(true, 32, 16, 100);
+    auto renderer = std::make_shared<CpuTextureRenderer>();
+    RenderTexture texture(renderer);
+    QVERIFY(texture.useTexture());
+    auto ffi = FFI::create();
+    ffi->start(QStringLiteral("909090909"));
+    QVERIFY(ffi->useTextureRender());
+    texture.create(ffi->sessionId);
+    QVERIFY(texture.textureId() != -1);
+    CpuTextureSink* sink = renderer->sink(texture.textureId());
+    QVERIFY(sink);
+    QCOMPARE(argsOf("session_register_texture").at(1).toObject().value("value").toString(), QString::number(sink->pointer()));
+    QVERIFY(spinUntil([&] { return sink->framesWritten() >= 3 && !ffi->ffiModel->awaitingFirstFrame(); }));
+    QSize size;
+    sink->withFrame([&](const QImage& frame) { size = frame.size(); });
+    QCOMPARE(size, QSize(32, 16));
+    QVERIFY(!ops().contains("session_get_rgba_size"));
+
+    StandinCore::instance().clearJournal();
+    testing::await(texture.destroy(true));
+    QCOMPARE(texture.textureKey(), -1);
+    QCOMPARE(argsOf("session_register_texture").at(1).toObject().value("value").toString(), QStringLiteral("0"));
+    QVERIFY(!renderer->sink(texture.textureId()));
+    testing::await(ffi->close());
+    qunsetenv("TESSARO_TEXTURE_RENDER");
+}
+
+void TestFfiSession::viewPaintsTheFrame()
+{
+    configureSim(true, 64, 48, 100);
+    auto ffi = FFI::create();
+    ImagePaint view(ffi, {});
+    view.resize(128, 96);
+    view.show();
+    ffi->canvasModel->setViewPort(std::make_shared<WidgetCanvasView>(
+        &view, [] { return 0.0; }, [] { return 0.0; }));
+    ffi->start(QStringLiteral("919191919"));
+    testing::await(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("adaptive")));
+    QVERIFY(spinUntil([&] { return ffi->imageModel->hasImage() && ffi->canvasModel->scale() == 2.0; }));
+    const QImage shot = view.grab().toImage();
+    QCOMPARE(shot.size(), QSize(128, 96));
+    // Red is 0x40 all over the peer's picture but for its white square,
+    // whose rows 20 to 27 land on 40 to 55 here.
+    int white = 0;
+    for (int y = 0; y < 96; y += 4) {
+        for (int x = 0; x < 128; x += 4) {
+            const QRgb p = shot.pixel(x, y);
+            if (y >= 38 && y < 58)
+                white += p == qRgb(255, 255, 255) ? 1 : 0;
+            else
+                QVERIFY2(qAbs(qRed(p) - 0x40) <= 1, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        }
+    }
+    QVERIFY(white > 0);
+    testing::await(ffi->close());
+}
+
+void TestFfiSession::scrollBarModeCentresAndScrolls()
+{
+    auto ffi = FFI::create();
+    ffi->start(QStringLiteral("929292929"));
+    testing::await(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("original")));
+    testing::await(platformFFI().ffiBind.sessionPeerOption(ffi->sessionId, QStringLiteral("scroll-style"), QStringLiteral("scrollbar")));
+    ffi->ffiModel->activeDisplay.width = 800;
+    ffi->ffiModel->activeDisplay.height = 200;
+    ImagePaint view(ffi, {});
+    view.resize(400, 300);
+    view.show();
+    ffi->canvasModel->setViewPort(std::make_shared<FixedView>(QSizeF(400, 300), 1.0));
+    // A red picture with a green right half.
+    QByteArray bgra(800 * 200 * 4, Qt::Uninitialized);
+    for (int i = 0; i < 800 * 200; ++i) {
+        const bool right = i % 800 >= 400;
+        bgra[i * 4] = 0;
+        bgra[i * 4 + 1] = char(right ? 0xFF : 0);
+        bgra[i * 4 + 2] = char(right ? 0 : 0xFF);
+        bgra[i * 4 + 3] = char(0xFF);
+    }
+    QVERIFY(ffi->imageModel->copyFrame(std::span(reinterpret_cast<const uint8_t*>(bgra.constData()), size_t(bgra.size()))));
+    testing::await(ffi->imageModel->update(ffi->id, ffi->imageModel->frameNumber()));
+    QVERIFY(view.scrollBarMode());
+    QCoreApplication::processEvents();
+
+    QScrollBar* horizontal = nullptr;
+    QScrollBar* vertical = nullptr;
+    for (QScrollBar* bar : view.findChildren<QScrollBar*>())
+        (bar->orientation() == Qt::Horizontal ? horizontal : vertical) = bar;
+    QVERIFY(horizontal && vertical);
+    QVERIFY(horizontal->isVisible());
+    QVERIFY(!vertical->isVisible());
+    // Centred vertically: 50 px free above and below.
+    QImage shot = view.grab().toImage();
+    QCOMPARE(shot.pixel(10, 45), view.palette().color(QPalette::Window).rgb());
+    QCOMPARE(shot.pixel(10, 55), qRgb(255, 0, 0));
+
+    horizontal->setValue(400);
+    QCOMPARE(ffi->canvasModel->scrollX(), 0.5);
+    shot = view.grab().toImage();
+    QCOMPARE(shot.pixel(10, 55), qRgb(0, 255, 0));
+
+    // The wheel off the picture scrolls once per 50 ms.
+    horizontal->setValue(0);
+    view.cursorOverImage.set(false);
+    for (int turn = 0; turn < 2; ++turn) {
+        QWheelEvent wheel(QPointF(10, 10), QPointF(view.mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(-120, 0), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&view, &wheel);
+        // As if the first turn's scroll were under way: a second turn that
+        // counted would start from here.
+        if (turn == 0)
+            horizontal->setValue(5);
+    }
+    QTest::qWait(120);
+    const int oneTurn = horizontal->singleStep() * 3 * 5;
+    QCOMPARE(horizontal->value(), oneTurn);
+    // Over the picture the wheel is the peer's.
+    view.cursorOverImage.set(true);
+    QWheelEvent wheel(QPointF(10, 10), QPointF(view.mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(-120, 0), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&view, &wheel);
+    QTest::qWait(120);
+    QCOMPARE(horizontal->value(), oneTurn);
+    testing::await(ffi->close());
+}
+
+QTEST_MAIN(TestFfiSession)
+#include "test_ffi_session.moc"

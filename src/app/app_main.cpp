@@ -390,12 +390,15 @@ QCoro::Task<EntryResult> appMain(QStringList args)
         detach(runInstallPage(), "runInstallPage");
         co_return EntryResult {};
     case LaunchPlan::Role::Main: {
-        // A second start with a link hands it over before it starts a core,
-        // a tray or a window of its own: the session window the link asks
-        // for appears that much sooner.
-        if (argsCarryLink(args) && LinkInstanceChannel::handOver(args)) {
-            qDebug().noquote() << "The link went to the running main instance; this one ends";
-            const EntryResult handedOver{false, 0};
+        // A second start is always a hand-over, made before it starts a
+        // core, a tray, a kit socket or a window of its own: its link goes
+        // to the running main instance (the session window appears that much
+        // sooner), a plain start brings that instance's main window forward.
+        if (LinkInstanceChannel::handOver(plan.handOver)) {
+            qDebug().noquote() << (plan.handOver.isEmpty()
+                                       ? "The running main instance brings its window forward; this one ends"
+                                       : "The link went to the running main instance; this one ends");
+            const EntryResult handedOver {false, 0};
             co_return handedOver;
         }
         startMainWindow();

@@ -78,6 +78,7 @@ LaunchPlan planLaunch(const QStringList& args)
     plan.desktopType = DesktopType::main;
     plan.appType = QStringLiteral("main");
     plan.title = QStringLiteral("Vantiro");
+    plan.handOver = handOverArgs(args);
     return plan;
 }
 

@@ -25,6 +25,9 @@ struct LaunchPlan {
     QVariantMap sessionArguments; // with "windowId" added
     bool hide = false; // "--cm" with "--hide"
     QString whyNoView; // for the debug line of a NoView plan
+    // Main: what this start hands to a main instance that already runs
+    // (its link or session arguments; empty brings the main window forward).
+    QStringList handOver;
 };
 LaunchPlan planLaunch(const QStringList& args);
 

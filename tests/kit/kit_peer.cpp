@@ -2,6 +2,7 @@
 // few methods; with "--host N" it hosts the kit itself, starts N children of
 // its own program, prints their process ids and waits to be killed.
 #include "desktop_multi_window.h"
+#include "kit_error.h"
 #include "kit_host.h"
 #include "kit_native.h"
 
@@ -30,6 +31,15 @@ QCoro::Task<QVariant> handle(MethodCall call, int from)
         const QString method = QString::fromLatin1("fromChild");
         const QVariant answer = co_await DesktopMultiWindow::invokeMethod(0, method, call.arguments);
         co_return answer;
+    }
+    if (call.method == QLatin1String("createWindow")) {
+        // A session window asking the kit for a window of its own.
+        try {
+            const auto created = co_await DesktopMultiWindow::createWindow(QString::fromLatin1("{}"));
+            co_return QString::fromLatin1("created %1").arg(created->windowId());
+        } catch (const KitError& e) {
+            co_return e.code();
+        }
     }
     if (call.method == QLatin1String("title"))
         co_return window ? window->windowTitle() : QString();

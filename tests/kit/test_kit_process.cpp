@@ -180,7 +180,7 @@ private slots:
                 return QStringLiteral("no connection");
             if (garbageFirst) {
                 QByteArray junk("\x00\x00\x00\x03\xff\xff\xff", 7);
-                s.write(junk); // not a map: dropped, the connection stays
+                s.write(junk); // not a map: the stranger is dropped at once
             }
             s.write(KitCodec::encode(hello));
             s.flush();
@@ -195,6 +195,62 @@ private slots:
                  QStringLiteral("dropped"));
         // The real window still answers as itself.
         QCOMPARE(testing::await(DesktopMultiWindow::invokeMethod(id, QStringLiteral("echo"))).toMap().value("me").toInt(), id);
+    }
+
+    // Connections that never prove a window id are closed: one that says
+    // nothing, one that stops inside a frame, one that sends a frame that is
+    // no message.
+    void strangersAreClosed_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<int>("helloTimeoutMs");
+        QTest::newRow("idle") << QByteArray() << 200;
+        QTest::newRow("half a frame") << QByteArray("\x00\x00\x01\x00\xa1", 5) << 200;
+        QTest::newRow("malformed") << QByteArray("\x00\x00\x00\x03\xff\xff\xff", 7) << 600000;
+    }
+
+    void strangersAreClosed()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(int, helloTimeoutMs);
+        host()->setHelloTimeout(helloTimeoutMs);
+        const int before = host()->connectionCount();
+        QLocalSocket s;
+        s.connectToServer(host()->serverName());
+        QVERIFY(s.waitForConnected(5000));
+        s.write(sent);
+        s.flush();
+        const bool closed = waitUntil([&] { return s.state() != QLocalSocket::ConnectedState; }, 5000);
+        host()->setHelloTimeout(5000);
+        QVERIFY(closed);
+        QVERIFY(waitUntil([&] { return host()->connectionCount() == before; }));
+    }
+
+    // Only the main window opens windows; a session window asks it to.
+    void onlyTheMainWindowCreatesWindows_data()
+    {
+        QTest::addColumn<bool>("fromSessionWindow");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("main window") << false << "created";
+        QTest::newRow("session window") << true << "NOT_ALLOWED";
+    }
+
+    void onlyTheMainWindowCreatesWindows()
+    {
+        QFETCH(bool, fromSessionWindow);
+        QFETCH(QString, outcome);
+        const int asking = openWindow(QStringLiteral("{}"));
+        QVERIFY(asking > 0);
+        const int windowsBefore = host()->liveWindowIds().size();
+        QString got;
+        if (fromSessionWindow) {
+            got = testing::await(DesktopMultiWindow::invokeMethod(asking, QStringLiteral("createWindow"))).toString();
+        } else {
+            auto created = testing::await(DesktopMultiWindow::createWindow(QStringLiteral("{}")));
+            got = QStringLiteral("created %1").arg(created->windowId());
+        }
+        QCOMPARE(got.section(QLatin1Char(' '), 0, 0), outcome);
+        QCOMPARE(host()->liveWindowIds().size(), windowsBefore + (fromSessionWindow ? 0 : 1));
     }
 
     void aWindowWhoseProgramCannotStartFails()

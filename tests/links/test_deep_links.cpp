@@ -76,8 +76,12 @@ private slots:
             << "brisko://connect/1234?password=s%26cret&switch_uuid=abc" << true
             << "remoteDesktop 1234 relay=null password=s&cret switch=abc"
             << "";
+        QTest::newRow("upper-case scheme") << "BRISKO://connect/123456789" << true << rd.arg("123456789") << "";
+        QTest::newRow("mixed-case scheme, id") << "Brisko://123456789" << true << rd.arg("123456789") << "";
         QTest::newRow("bare scheme") << "brisko://" << true << "windowOnTop"
                                      << "";
+        QTest::newRow("bare scheme, upper case") << "BRISKO://" << true << "windowOnTop"
+                                                 << "";
         QTest::newRow("bare scheme, one slash") << "brisko:///" << true << "windowOnTop"
                                                 << "";
         QTest::newRow("no arguments") << "" << true << "windowOnTop"

@@ -97,6 +97,31 @@ private slots:
         QCOMPARE(context.isMain(), role == LaunchPlan::Role::Main);
     }
 
+    // A second start of the main role hands its link over, or else asks the
+    // running main instance to bring its window forward (an empty list).
+    void secondStartHandsOver_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("handOver");
+        QTest::newRow("none") << QStringList {} << QStringList {};
+        QTest::newRow("link") << QStringList {"brisko://connect/123"} << QStringList {"brisko://connect/123"};
+        QTest::newRow("upper case") << QStringList {"BRISKO://connect/123"} << QStringList {"BRISKO://connect/123"};
+        QTest::newRow("mixed case") << QStringList {"Brisko://play/9"} << QStringList {"Brisko://play/9"};
+        QTest::newRow("bare scheme") << QStringList {"BRISKO://"} << QStringList {"BRISKO://"};
+        QTest::newRow("arguments") << QStringList {"--connect", "7", "--relay"} << QStringList {"--connect", "7", "--relay"};
+        QTest::newRow("no link") << QStringList {"--something"} << QStringList {};
+        QTest::newRow("other scheme") << QStringList {"https://connect/1"} << QStringList {};
+    }
+
+    void secondStartHandsOver()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, handOver);
+        const LaunchPlan plan = planLaunch(args);
+        QCOMPARE(plan.role, LaunchPlan::Role::Main);
+        QCOMPARE(plan.handOver, handOver);
+    }
+
     void sessionArgumentsKeepTheirFields()
     {
         const LaunchPlan plan = planLaunch({"multi_window", "2", "{\"type\":1,\"id\":\"123\",\"forceRelay\":true}"});

@@ -20,7 +20,7 @@ bool handleUriLinkWith(const std::shared_ptr<UniLinkTarget>& target, const UriLi
     if (input.cmdArgs) {
         const QStringList& list = *input.cmdArgs;
         std::optional<RawLink> link;
-        if (!list.isEmpty() && list.first().startsWith(QLatin1String("brisko://")))
+        if (!list.isEmpty() && list.first().startsWith(QLatin1String("brisko://"), Qt::CaseInsensitive))
             link = parseLink(list.first());
         args = link ? urlLinkToCmdArgs(*link) : std::optional<QStringList>(list);
     } else if (input.uri) {

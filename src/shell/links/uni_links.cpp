@@ -29,17 +29,6 @@ bool handleUriLink(const UriLinkInput& input)
     return handleUriLinkWith(target, input);
 }
 
-bool argsCarryLink(const QStringList& args)
-{
-    static const QStringList options = {"--connect", "--play", "--file-transfer", "--port-forward", "--rdp"};
-    if (!args.isEmpty() && args.first().startsWith(QLatin1String("brisko:")))
-        return true;
-    for (const QString& a : args)
-        if (options.contains(a))
-            return true;
-    return false;
-}
-
 QCoro::Task<bool> initUniLinks()
 {
     try {
@@ -78,7 +67,7 @@ UniLinksSubscription listenUniLinks(bool handleByUi)
             handleUriLink({args, std::nullopt, std::nullopt});
             return;
         }
-        if (!args.isEmpty() && args.first().startsWith(QLatin1String("brisko:"))) {
+        if (!args.isEmpty() && isProgramLink(args.first())) {
             [](QString link) -> QCoro::Task<> {
                 try {
                     co_await platformFFI().ffiBind.sendUrlScheme(link);
@@ -122,7 +111,7 @@ QCoro::Task<bool> handleStartupLinks(QStringList bootArgs)
     if (!opened)
         co_return false;
     const auto args = bootArgs.isEmpty() ? std::optional<QStringList>(QStringList {})
-                                         : (bootArgs.first().startsWith(QLatin1String("brisko:"))
+                                         : (isProgramLink(bootArgs.first())
                                                 ? urlLinkToCmdArgs(bootArgs.first())
                                                 : std::optional<QStringList>(bootArgs));
     co_return args&& parseLinkArgs(*args).outcome == LinkArgsParse::Outcome::request;

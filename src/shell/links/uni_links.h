@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "handle_uri_link.h"
+#include "url_link_args.h"
 
 // A link or its argument form to the instance's link target (the
 // UniLinkTarget in its registry, which the UI module's root binds to the
@@ -47,9 +48,6 @@ UniLinksSubscription listenUniLinks(bool handleByUi = true);
 // The debug line for a link received while the program runs, its password
 // left out.
 QString uriReceivedLine(const QStringList& args, bool handleByUi);
-
-// The launch arguments that ask for a session or are a link of the scheme.
-bool argsCarryLink(const QStringList& args);
 
 // The main window's ready step for links: the start-up link, else the
 // launch arguments. True when a session was requested, so the main window

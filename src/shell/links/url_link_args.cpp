@@ -42,6 +42,27 @@ std::optional<RawLink> parseRawLink(const QString& text)
     return link;
 }
 
+bool isProgramLink(const QString& text)
+{
+    return text.startsWith(QLatin1String("brisko:"), Qt::CaseInsensitive);
+}
+
+bool argsCarryLink(const QStringList& args)
+{
+    static const QStringList options = {"--connect", "--play", "--file-transfer", "--port-forward", "--rdp"};
+    if (!args.isEmpty() && isProgramLink(args.first()))
+        return true;
+    for (const QString& a : args)
+        if (options.contains(a))
+            return true;
+    return false;
+}
+
+QStringList handOverArgs(const QStringList& args)
+{
+    return argsCarryLink(args) ? args : QStringList {};
+}
+
 std::optional<QStringList> urlLinkToCmdArgs(const RawLink& uri)
 {
     const QString& authority = uri.authority;

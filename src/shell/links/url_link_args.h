@@ -29,6 +29,18 @@ std::optional<QStringList> urlLinkToCmdArgs(const QString& link);
 // A parsed URL has already lost a numeric authority's form; prefer the text.
 std::optional<QStringList> urlLinkToCmdArgs(const QUrl& uri);
 
+// Whether the text is written in the program's scheme, "brisko:" in any
+// case: URI schemes are matched without regard to case.
+bool isProgramLink(const QString& text);
+
+// The launch arguments that ask for a session or are a link of the scheme.
+bool argsCarryLink(const QStringList& args);
+
+// What a second start of the main role hands to the running main instance:
+// its link or session arguments, else an empty list, which brings the main
+// window forward.
+QStringList handOverArgs(const QStringList& args);
+
 // What an argument list asks for.
 struct LinkArgsParse {
     enum class Outcome {

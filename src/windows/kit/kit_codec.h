@@ -24,6 +24,9 @@ public:
 
     // Appends bytes received from the socket.
     void feed(const QByteArray& bytes);
+    // How many more bytes may be fed before the frame being received must
+    // have completed: the buffer never holds more than one frame's limit.
+    qint64 room() const { return qint64(4) + kMaxFrame - buffer_.size(); }
 
     enum class Next { Frame,
                       NeedMore,

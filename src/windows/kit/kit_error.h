@@ -5,7 +5,8 @@
 #include <stdexcept>
 
 // What a failed kit operation raises: the peer window has gone, the call
-// reached no handler, or the native side refused it.
+// reached no handler, or the native side refused it (NOT_ALLOWED: the
+// calling window may not ask for this).
 class KitError : public std::runtime_error {
 public:
     KitError(QString code, QString message) :
@@ -21,6 +22,7 @@ public:
     static constexpr const char* kNoService = "NO_SERVICE";
     static constexpr const char* kBadArguments = "BAD_ARGUMENTS";
     static constexpr const char* kHandlerFailed = "HANDLER_FAILED";
+    static constexpr const char* kNotAllowed = "NOT_ALLOWED";
 
 private:
     QString code_;

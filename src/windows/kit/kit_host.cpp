@@ -154,6 +154,13 @@ void KitHost::resolve(int fromWindow, const QString& channel, const QString& met
         return;
     }
     if (method == QLatin1String("createWindow")) {
+        // Only the main window opens session windows; a session window asks
+        // it to ("connect"), so a window that was taken over cannot start
+        // processes of its own.
+        if (fromWindow != 0) {
+            done(KitReply::failure(KitError::kNotAllowed, QStringLiteral("only the main window creates windows")));
+            return;
+        }
         createWindow(arguments.toString(), std::move(done));
         return;
     }
@@ -268,8 +275,15 @@ void KitHost::onNewConnection()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         peers_.insert(socket, new Peer);
+        // Never more than one frame waits in the socket's own buffer either.
+        socket->setReadBufferSize(qint64(4) + KitCodec::kMaxFrame);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { onSocketGone(socket); });
+        QTimer::singleShot(helloTimeoutMs_, socket, [this, socket] {
+            const Peer* peer = peers_.value(socket);
+            if (peer && peer->windowId < 0)
+                drop(socket, QStringLiteral("no window id proven in time"));
+        });
     }
 }
 
@@ -285,23 +299,33 @@ void KitHost::onReadyRead(QLocalSocket* socket)
     Peer* peer = peers_.value(socket);
     if (!peer)
         return;
-    peer->codec.feed(socket->readAll());
-    for (;;) {
-        QVariantMap frame;
-        const auto next = peer->codec.next(&frame);
-        if (next == KitCodec::Next::NeedMore)
-            return;
-        if (next == KitCodec::Next::TooLarge) {
-            drop(socket, QStringLiteral("frame too large"));
-            return;
+    // Read no more than the frame being received may still take, handle the
+    // frames that completed, and go on while the socket has more.
+    while (socket->bytesAvailable() > 0) {
+        peer->codec.feed(socket->read(peer->codec.room()));
+        for (;;) {
+            QVariantMap frame;
+            const auto next = peer->codec.next(&frame);
+            if (next == KitCodec::Next::NeedMore)
+                break;
+            if (next == KitCodec::Next::TooLarge) {
+                drop(socket, QStringLiteral("frame too large"));
+                return;
+            }
+            if (next == KitCodec::Next::Malformed) {
+                // A proven window that garbles one message keeps its
+                // connection; a stranger gets no second try.
+                if (peer->windowId < 0) {
+                    drop(socket, QStringLiteral("malformed message before the window id was proven"));
+                    return;
+                }
+                qDebug() << "multi-window kit: malformed message dropped";
+                continue;
+            }
+            onFrame(socket, *peer, frame);
+            if (!peers_.contains(socket))
+                return; // dropped while handling the frame
         }
-        if (next == KitCodec::Next::Malformed) {
-            qDebug() << "multi-window kit: malformed message dropped";
-            continue;
-        }
-        onFrame(socket, *peer, frame);
-        if (!peers_.contains(socket))
-            return; // dropped while handling the frame
     }
 }
 

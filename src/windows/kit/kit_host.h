@@ -32,12 +32,17 @@ public:
     // A window whose process has not connected back by then counts as gone:
     // its process is ended and the calls waiting for it fail.
     void setConnectTimeout(int ms) { connectTimeoutMs_ = ms; }
+    // A connection that has not proven its window id by then is closed:
+    // anyone of this user can connect, and an idle connection costs us.
+    void setHelloTimeout(int ms) { helloTimeoutMs_ = ms; }
 
     // A request made by this instance (window 0).
     void request(const QString& channel, const QString& method, const QVariant& arguments, KitDone done);
 
     // Ids of the session windows whose process still runs, in creation order.
     QList<int> liveWindowIds() const;
+    // Connections open now, proven or not.
+    int connectionCount() const { return int(peers_.size()); }
     qint64 childPid(int windowId) const;
     bool isConnected(int windowId) const;
 
@@ -88,6 +93,7 @@ private:
     QString childProgram_;
     int lastWindowId_ = 0;
     int connectTimeoutMs_ = 30000;
+    int helloTimeoutMs_ = 5000;
     std::map<int, Child> children_;
     QHash<QLocalSocket*, Peer*> peers_;
     QHash<qint64, Route> routes_;

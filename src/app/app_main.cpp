@@ -19,6 +19,7 @@
 #include "launch_plan.h"
 #include "link_instance_channel.h"
 #include "main_home.h"
+#include "main_home_services.h"
 #include "multi_window_listener.h"
 #include "my_http_overrides.h"
 #include "my_theme.h"
@@ -132,6 +133,7 @@ QCoro::Task<> runMainApp()
     } catch (const std::exception& e) {
         qDebug() << "mainCheckConnectStatus failed:" << e.what();
     }
+    installMainHomeServices();
     detach(gFFI->abModel->loadCache(), "loadCache");
     detach(gFFI->userModel.refreshCurrentUser(), "refreshCurrentUser");
 

@@ -61,6 +61,7 @@ public:
                                                                       std::function<QString(const QString&)> translate);
 
     static bool isTemporaryMethod(const QString& method);
+    ServerModel* server() const { return s_.server; }
 
 signals:
     // The panel shows something else now.

@@ -41,8 +41,8 @@ QCoro::Task<bool> UserInstance::_isLogin()
     const auto token = co_await getToken();
     const auto user = co_await _getUser();
     if (token && user) {
-        isLogin.set(true);
         userInfo.set(*user);
+        isLogin.set(true);
         co_return true;
     }
     isLogin.set(false);
@@ -60,8 +60,9 @@ QCoro::Task<> UserInstance::cacheUser(QString token, QJsonValue data)
     if (!data.isObject())
         throw std::runtime_error("the profile is not a JSON object");
     const UserInfoItem item = UserInfoItem::fromJson(data.toObject());
-    isLogin.set(true);
+    // The profile first: views redraw on the flag and read the profile.
     userInfo.set(item);
+    isLogin.set(true);
     preferences_.setValue(userKey(), QString::fromUtf8(item.toJsonText()));
 }
 

@@ -18,6 +18,8 @@
 #include "main_window_actions.h"
 #include "main_window_method_handler.h"
 #include "overlay_dialog_manager.h"
+#include "plugin_entry_view.h"
+#include "plugin_ui_manager.h"
 #include "preferences_store.h"
 #include "qt_ticker_factory.h"
 #include "refresh_wrapper.h"
@@ -128,6 +130,13 @@ void installMainHomeServices()
     home->dialogs = dialogs;
     home->account = account;
     home->translate = [](const QString& text) { return translate(text); };
+    home->pluginEntries = [] {
+        QList<QWidget*> views;
+        if (auto entries = rx::SharedRegistry::instance().find<PluginUiManager>())
+            for (const auto& e : entries->entries())
+                views.append(pluginEntryView(e.title, e.onTap));
+        return views;
+    };
     registry.put<HomeServices>(home);
 
     // The page is rebuilt with the window; these belong to the window.

@@ -20,6 +20,7 @@
 #include "link_instance_channel.h"
 #include "main_home.h"
 #include "main_home_services.h"
+#include "native_ui_binding.h"
 #include "multi_window_listener.h"
 #include "my_http_overrides.h"
 #include "my_theme.h"
@@ -100,6 +101,7 @@ QCoro::Task<> initEnv(QString appType)
     const int windowId = instanceContext().kitWindowId();
     co_await platformFFI().init(appType, windowId);
     co_await initGlobalFFI();
+    bindNativeUi();
     registerEventHandler(instanceContext().isMain());
     co_await MyTheme::updateSystemWindowTheme();
 }

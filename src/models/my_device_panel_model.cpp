@@ -137,7 +137,7 @@ QCoro::Task<std::optional<QString>> MyDevicePanelModel::storePermanentPassword(
     ServerModel& server, QString entry, std::function<QString(const QString&)> translate)
 {
     const QString p = entry.trimmed();
-    const QStringList unmet = PasswordRules::unmet(p);
+    const QStringList unmet = PasswordRules::unmet(p, translate);
     if (!p.isEmpty() && !unmet.isEmpty())
         co_return translate(QStringLiteral("Prompt")) + QStringLiteral(": ") + unmet.join(QStringLiteral(", "));
     bool stored = false;

@@ -1,27 +1,32 @@
 #include "password_rules.h"
 
-#include "validation_rule.h"
+namespace {
 
-#include <memory>
-#include <vector>
-
-QList<PasswordRules::RuleState> PasswordRules::evaluate(const QString& entry)
+bool containsRange(const QString& text, QChar lo, QChar hi)
 {
-    std::vector<std::unique_ptr<ValidationRule>> rules;
-    rules.push_back(std::make_unique<DigitValidationRule>());
-    rules.push_back(std::make_unique<LowercaseValidationRule>());
-    rules.push_back(std::make_unique<MinCharactersValidationRule>(8));
-    const QString p = entry.trimmed();
-    QList<RuleState> out;
-    for (const auto& r : rules)
-        out.append({r->name(), r->validate(p)});
-    return out;
+    for (QChar c : text)
+        if (c >= lo && c <= hi)
+            return true;
+    return false;
 }
 
-QStringList PasswordRules::unmet(const QString& entry)
+} // namespace
+
+QList<PasswordRules::RuleState> PasswordRules::evaluate(const QString& entry, const Translate& translate)
+{
+    const QString p = entry.trimmed();
+    auto tr = [&](const QString& key) { return translate ? translate(key) : key; };
+    return {
+        {tr(QStringLiteral("digit")), containsRange(p, QLatin1Char('0'), QLatin1Char('9'))},
+        {tr(QStringLiteral("lowercase")), containsRange(p, QLatin1Char('a'), QLatin1Char('z'))},
+        {tr(QStringLiteral("length>=") + QString::number(kMinLength)), p.size() >= kMinLength},
+    };
+}
+
+QStringList PasswordRules::unmet(const QString& entry, const Translate& translate)
 {
     QStringList labels;
-    for (const RuleState& s : evaluate(entry))
+    for (const RuleState& s : evaluate(entry, translate))
         if (!s.met)
             labels << s.label;
     return labels;

@@ -3,7 +3,6 @@
 // page's poll and start-up chores.
 #include "await_task.h"
 #include "device_panel_state.h"
-#include "dialog_env.h"
 #include "fake_home_core.h"
 #include "fake_secret_store.h"
 #include "fake_server_core.h"
@@ -49,8 +48,6 @@ ServerModel::Services serverServices(std::shared_ptr<FakeServerCore> core)
 class TestHomeModels : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { dialogEnv().translate = identity; }
-
     void init()
     {
         core_ = std::make_shared<FakeServerCore>();
@@ -76,7 +73,7 @@ private slots:
     {
         QFETCH(QString, entry);
         QFETCH(QStringList, unmet);
-        QCOMPARE(PasswordRules::unmet(entry), unmet);
+        QCOMPARE(PasswordRules::unmet(entry, identity), unmet);
     }
 
     void setPassword_data()

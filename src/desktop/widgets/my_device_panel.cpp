@@ -1,7 +1,7 @@
 #include "my_device_panel.h"
 
 #include "asset_pixmap.h"
-#include "common.h"
+#include "toast.h"
 #include "my_device_panel_model.h"
 #include "overlay_dialog_manager.h"
 #include "server_model.h"

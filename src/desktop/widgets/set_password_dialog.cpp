@@ -23,7 +23,7 @@ void fillChips(QHBoxLayout* row, const QString& text)
         delete item->widget();
         delete item;
     }
-    for (const auto& rule : PasswordRules::evaluate(text)) {
+    for (const auto& rule : PasswordRules::evaluate(text, dialogTr)) {
         auto* chip = new QLabel(rule.label);
         chip->setObjectName(rule.met ? QStringLiteral("ruleMet") : QStringLiteral("ruleUnmet"));
         chip->setStyleSheet(rule.met ? QStringLiteral("background: #D2F7E6; color: #00C261; border-radius: 4px; padding: 2px 8px;")

@@ -1,6 +1,6 @@
 #include "window_native_ui_port.h"
 
-#include "common.h"
+#include "platform_images.h"
 #include "custom_alert_dialog.h"
 #include "dialog.h"
 #include "dialog_env.h"

@@ -1,11 +1,11 @@
 #include "window_native_ui_port.h"
 
-#include "platform_images.h"
 #include "custom_alert_dialog.h"
 #include "dialog.h"
 #include "dialog_env.h"
 #include "overlay_dialog_manager.h"
 #include "platform_ffi.h"
+#include "platform_images.h"
 #include "plugin_ui_manager.h"
 
 #include <QFrame>
@@ -46,6 +46,7 @@ void WindowNativeUiPort::showPeerSelection(const QList<PeerRow>& peers, std::fun
         list->setObjectName(QStringLiteral("peerList"));
         list->setFixedSize(300, 300);
         list->setSpacing(4);
+        list->setIconSize(QSize(34, 34));
         list->setSelectionMode(QAbstractItemView::NoSelection);
         list->setFrameShape(QFrame::NoFrame);
         list->setStyleSheet(QStringLiteral("QListWidget::item { background: #E8F1FF; border-radius: 12px; padding: 4px 16px; }"));

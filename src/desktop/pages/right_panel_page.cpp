@@ -5,6 +5,7 @@
 #include "my_device_panel.h"
 #include "my_device_panel_model.h"
 #include "remote_panel.h"
+#include "shared_registry.h"
 #include "user_instance.h"
 
 #include <QLabel>
@@ -26,7 +27,7 @@ QLabel* heading(const QString& text, QWidget* parent)
 
 RightPanelPage::RightPanelPage(const HomeServices& s, QWidget* parent) :
     QWidget(parent),
-    remote_(std::make_unique<RemotePanelModel>(*s.state, *s.account->user, *s.connectBox)),
+    remote_(std::make_shared<RemotePanelModel>(*s.state, *s.account->user, *s.connectBox)),
     device_(new MyDevicePanelModel({s.server(), s.serverCore, s.account->tickers, s.state.get(), s.translate}, this))
 {
     setObjectName(QStringLiteral("RightPanelPage"));
@@ -40,6 +41,13 @@ RightPanelPage::RightPanelPage(const HomeServices& s, QWidget* parent) :
     col->addWidget(new RemotePanel(remote_.get(), this));
     col->addStretch();
     device_->start();
+    // A connect started elsewhere shows its peer ID here while the page lives.
+    rx::SharedRegistry::instance().put<IDTextEditingController>(std::shared_ptr<IDTextEditingController>(remote_, &remote_->idField));
 }
 
-RightPanelPage::~RightPanelPage() = default;
+RightPanelPage::~RightPanelPage()
+{
+    auto& registry = rx::SharedRegistry::instance();
+    if (registry.find<IDTextEditingController>().get() == &remote_->idField)
+        registry.remove<IDTextEditingController>();
+}

@@ -21,6 +21,6 @@ public:
     MyDevicePanelModel* device() const { return device_; }
 
 private:
-    std::unique_ptr<RemotePanelModel> remote_;
+    std::shared_ptr<RemotePanelModel> remote_;
     MyDevicePanelModel* device_;
 };

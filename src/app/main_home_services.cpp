@@ -22,7 +22,7 @@
 #include "plugin_entry_view.h"
 #include "plugin_ui_manager.h"
 #include "preferences_store.h"
-#include "qt_ticker_factory.h"
+#include "qt_model_timers.h"
 #include "refresh_wrapper.h"
 #include "shared_registry.h"
 #include "uni_links.h"
@@ -119,7 +119,7 @@ void installMainHomeServices()
     const auto endpoint = AccountApiEndpoint::fromSetting(PreferencesStore::instance().value(kAccountServerKey).toString());
     account->api = std::make_shared<AccountApi>(endpoint, root->registry, root->session.get());
     account->ui = std::make_shared<WindowAccountUi>(dialogs);
-    account->tickers = std::make_shared<QtTickerFactory>();
+    account->timers = std::make_shared<QtModelTimers>();
     registry.put<AccountContext>(account);
 
     auto home = std::make_shared<HomeServices>();

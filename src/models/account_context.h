@@ -4,7 +4,7 @@
 
 class AccountApi;
 class AccountUiPort;
-class TickerFactory;
+class ModelTimers;
 class UserInstance;
 
 // What the account views need, bound once at the root and found in the
@@ -13,5 +13,5 @@ struct AccountContext {
     std::shared_ptr<AccountApi> api;
     std::shared_ptr<UserInstance> user;
     std::shared_ptr<AccountUiPort> ui;
-    std::shared_ptr<TickerFactory> tickers;
+    std::shared_ptr<ModelTimers> timers;
 };

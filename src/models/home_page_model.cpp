@@ -1,11 +1,10 @@
 #include "home_page_model.h"
 
 #include "home_core_port.h"
+#include "model_timers.h"
 #include "server_model.h"
 #include "shared_registry.h"
-#include "ticker.h"
 
-#include <QTimer>
 #include <QtDebug>
 
 namespace {
@@ -24,14 +23,16 @@ QCoro::Task<> logFailure(QCoro::Task<> task, const char* what)
 } // namespace
 
 HomePageModel::HomePageModel(Services services, QObject* parent) :
-    QObject(parent), s_(std::move(services)), poll_(s_.tickers->makeTicker())
+    QObject(parent), s_(std::move(services))
 {
 }
 
 HomePageModel::~HomePageModel()
 {
     *alive_ = false;
-    poll_->stop();
+    for (int id : {firstTick_, poll_})
+        if (id)
+            s_.timers->stop(id);
     auto& registry = rx::SharedRegistry::instance();
     if (registry.find<rx::RxBool>(kStopServiceTag) == stopService)
         registry.remove<rx::RxBool>(kStopServiceTag);
@@ -39,8 +40,11 @@ HomePageModel::~HomePageModel()
 
 void HomePageModel::start()
 {
-    QTimer::singleShot(0, this, [this] { logFailure(tick(), "home page poll"); });
-    poll_->start(1000, [this] { logFailure(tick(), "home page poll"); });
+    firstTick_ = s_.timers->start(0, false, [this] {
+        firstTick_ = 0;
+        logFailure(tick(), "home page poll");
+    });
+    poll_ = s_.timers->start(1000, true, [this] { logFailure(tick(), "home page poll"); });
     rx::SharedRegistry::instance().put<rx::RxBool>(stopService, kStopServiceTag);
     logFailure(setDefaults(), "home page defaults");
     logFailure(reEditSavepath(), "recording folder default");

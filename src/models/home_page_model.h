@@ -13,8 +13,7 @@
 
 class HomeCorePort;
 class ServerModel;
-class Ticker;
-class TickerFactory;
+class ModelTimers;
 
 // What the home page does besides showing: the one-second poll of this
 // device's ID and of the service-stopped state (registered under the tag
@@ -25,7 +24,7 @@ public:
     struct Services {
         ServerModel* server = nullptr;
         std::shared_ptr<HomeCorePort> core;
-        std::shared_ptr<TickerFactory> tickers;
+        std::shared_ptr<ModelTimers> timers;
         QUuid globalSessionId;
     };
 
@@ -53,6 +52,7 @@ signals:
 
 private:
     Services s_;
-    std::unique_ptr<Ticker> poll_;
+    int firstTick_ = 0;
+    int poll_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -1,10 +1,10 @@
 #include "my_device_panel_model.h"
 
 #include "device_panel_state.h"
+#include "model_timers.h"
 #include "password_rules.h"
 #include "server_core_port.h"
 #include "server_model.h"
-#include "ticker.h"
 
 #include <QtDebug>
 
@@ -17,7 +17,7 @@ const QString kPermanent = QStringLiteral("use-permanent-password");
 } // namespace
 
 MyDevicePanelModel::MyDevicePanelModel(Services services, QObject* parent) :
-    QObject(parent), s_(std::move(services)), firstReadTimer_(s_.tickers->makeTicker())
+    QObject(parent), s_(std::move(services))
 {
     // Every change of the server's password text redraws the panel.
     passwordSub_ = rx::Subscription<QString>(s_.server->serverPasswd, [this](const QString&) { emit changed(); });
@@ -27,7 +27,8 @@ MyDevicePanelModel::MyDevicePanelModel(Services services, QObject* parent) :
 MyDevicePanelModel::~MyDevicePanelModel()
 {
     *alive_ = false;
-    firstReadTimer_->stop();
+    if (firstReadTimer_)
+        s_.timers->stop(firstReadTimer_);
 }
 
 bool MyDevicePanelModel::isTemporaryMethod(const QString& method)
@@ -70,8 +71,8 @@ QString MyDevicePanelModel::copyText() const
 
 void MyDevicePanelModel::start()
 {
-    firstReadTimer_->start(1000, [this] {
-        firstReadTimer_->stop();
+    firstReadTimer_ = s_.timers->start(1000, false, [this] {
+        firstReadTimer_ = 0;
         firstRead();
     });
 }

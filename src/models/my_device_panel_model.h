@@ -13,8 +13,7 @@
 
 class ServerCorePort;
 class ServerModel;
-class Ticker;
-class TickerFactory;
+class ModelTimers;
 struct DevicePanelState;
 
 // This device's ID and the password others connect with, as the panel
@@ -27,7 +26,7 @@ public:
     struct Services {
         ServerModel* server = nullptr;
         std::shared_ptr<ServerCorePort> core;
-        std::shared_ptr<TickerFactory> tickers;
+        std::shared_ptr<ModelTimers> timers;
         DevicePanelState* state = nullptr;
         std::function<QString(const QString&)> translate;
     };
@@ -71,7 +70,7 @@ private:
     void follow(bool follows);
 
     Services s_;
-    std::unique_ptr<Ticker> firstReadTimer_;
+    int firstReadTimer_ = 0;
     bool follows_ = false;
     QString own_ = QStringLiteral("-");
     rx::Subscription<QString> passwordSub_;

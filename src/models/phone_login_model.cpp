@@ -5,8 +5,8 @@
 #include "account_ui_port.h"
 #include "finish_sign_in.h"
 #include "login_request.h"
+#include "model_timers.h"
 #include "send_phone_code.h"
-#include "ticker.h"
 
 #include <QPointer>
 #include <QtDebug>
@@ -21,13 +21,20 @@ QString wrongPhone()
 } // namespace
 
 PhoneLoginModel::PhoneLoginModel(AccountContext context, QObject* parent) :
-    QObject(parent), context_(std::move(context)), ticker_(context_.tickers->makeTicker())
+    QObject(parent), context_(std::move(context))
 {
 }
 
 PhoneLoginModel::~PhoneLoginModel()
 {
-    ticker_->stop();
+    stopCountdown();
+}
+
+void PhoneLoginModel::stopCountdown()
+{
+    if (countdown_)
+        context_.timers->stop(countdown_);
+    countdown_ = 0;
 }
 
 QCoro::Task<> PhoneLoginModel::sendCode(QString phone)
@@ -52,7 +59,7 @@ QCoro::Task<> PhoneLoginModel::sendCode(QString phone)
             co_return;
         counting_ = true;
         value_ = kCountdownSeconds;
-        ticker_->start(1000, [this] { onTick(); });
+        countdown_ = context_.timers->start(1000, true, [this] { onTick(); });
     } catch (const AccountApiError& e) {
         context.ui->toast(e.text());
     }
@@ -65,7 +72,7 @@ void PhoneLoginModel::onTick()
         sendLabel.set(QString::number(value_) + QStringLiteral(" 秒"));
         return;
     }
-    ticker_->stop();
+    stopCountdown();
     sendLabel.set(readyLabel());
     value_ = kCountdownSeconds;
     counting_ = false;

@@ -11,8 +11,6 @@
 #include <memory>
 #include <optional>
 
-class Ticker;
-
 // The phone tab: sends an SMS code (then counts 60 s down before another
 // can be asked for) and signs in with the phone number and the code.
 class PhoneLoginModel : public QObject {
@@ -35,7 +33,9 @@ private:
     void onTick();
 
     AccountContext context_;
-    std::unique_ptr<Ticker> ticker_;
+    void stopCountdown();
+
+    int countdown_ = 0;
     int value_ = kCountdownSeconds;
     bool counting_ = false;
     std::optional<QString> token_;

@@ -4,26 +4,33 @@
 #include "account_api_error.h"
 #include "account_ui_port.h"
 #include "finish_sign_in.h"
+#include "model_timers.h"
 #include "qr_code_generate.h"
-#include "ticker.h"
 #include "we_chat_login_check.h"
 
 #include <QPointer>
 #include <QtDebug>
 
 QrLoginModel::QrLoginModel(AccountContext context, QObject* parent) :
-    QObject(parent), context_(std::move(context)), ticker_(context_.tickers->makeTicker())
+    QObject(parent), context_(std::move(context))
 {
 }
 
 QrLoginModel::~QrLoginModel()
 {
-    ticker_->stop();
+    stopPoll();
+}
+
+void QrLoginModel::stopPoll()
+{
+    if (poll_)
+        context_.timers->stop(poll_);
+    poll_ = 0;
 }
 
 bool QrLoginModel::polling() const
 {
-    return ticker_->isActive();
+    return poll_ != 0;
 }
 
 void QrLoginModel::start()
@@ -48,9 +55,9 @@ QCoro::Task<> QrLoginModel::requestQRCode()
             co_return;
         }
         item.set(WxQRCodeItem::fromJson(answer.data.toObject()));
-        ticker_->stop();
+        stopPoll();
         elapsed_ = 0;
-        ticker_->start(kPollMs, [this] { onTick(); });
+        poll_ = context_.timers->start(kPollMs, true, [this] { onTick(); });
     } catch (const AccountApiError& e) {
         context.ui->toast(e.text());
     }
@@ -63,7 +70,7 @@ void QrLoginModel::onTick()
         requestCheckWXLogin();
         return;
     }
-    ticker_->stop();
+    stopPoll();
     requestQRCode();
 }
 

@@ -10,8 +10,6 @@
 
 #include <memory>
 
-class Ticker;
-
 // The QR-code tab: asks for a code, polls every 5 s whether it was
 // scanned, and replaces it 300 s after it appeared (59 polls per code).
 // A poll that finds a token signs in. Going away stops the polls.
@@ -37,6 +35,8 @@ private:
     void onTick();
 
     AccountContext context_;
-    std::unique_ptr<Ticker> ticker_;
+    void stopPoll();
+
+    int poll_ = 0;
     int elapsed_ = 0;
 };

@@ -9,7 +9,7 @@
 #include "dialog_env.h"
 #include "fake_registry.h"
 #include "fake_secret_store.h"
-#include "fake_ticker_factory.h"
+#include "file_fakes.h"
 #include "input_panel.h"
 #include "login_dialogs.h"
 #include "login_panel.h"
@@ -65,7 +65,7 @@ private slots:
         context.api = std::make_shared<AccountApi>(AccountApiEndpoint(server.url()), registry);
         context.user = std::make_shared<UserInstance>(*prefs, secrets);
         context.ui = std::make_shared<RecordingAccountUi>();
-        context.tickers = std::make_shared<FakeTickerFactory>();
+        context.timers = std::make_shared<FakeTimers>();
         QTRY_COMPARE(context.user->pendingChecks(), 0);
         host = new QWidget;
         host->resize(820, 550);

@@ -6,7 +6,7 @@
 #include "fake_home_core.h"
 #include "fake_secret_store.h"
 #include "fake_server_core.h"
-#include "fake_ticker_factory.h"
+#include "file_fakes.h"
 #include "home_page_model.h"
 #include "main_window_method_handler.h"
 #include "my_device_panel_model.h"
@@ -52,7 +52,7 @@ private slots:
     {
         core_ = std::make_shared<FakeServerCore>();
         server_ = std::make_unique<ServerModel>(serverServices(core_), false);
-        tickers_ = std::make_shared<FakeTickerFactory>();
+        timers_ = std::make_shared<FakeTimers>();
         state_ = DevicePanelState {};
     }
 
@@ -116,10 +116,12 @@ private slots:
         core_->temporaryPassword = "k3y9xq";
         testing::await(server_->updatePasswordModel());
         server_->serverId.setId("123456789");
-        MyDevicePanelModel panel({server_.get(), core_, tickers_, &state_, identity});
+        MyDevicePanelModel panel({server_.get(), core_, timers_, &state_, identity});
         QCOMPARE(panel.password(), QStringLiteral("-")); // until the first read
         panel.start();
-        tickers_->made.last()->fire();
+        timers_->advance(999);
+        QCOMPARE(panel.password(), QStringLiteral("-"));
+        timers_->advance(1);
         QTRY_COMPARE(panel.password(), QStringLiteral("k3y9xq"));
         panel.toggleHidden();
         QVERIFY(state_.passwordHidden);
@@ -127,7 +129,7 @@ private slots:
         QCOMPARE(panel.password(), QStringLiteral("k3y9xq"));
         QCOMPARE(panel.copyText(), QStringLiteral("设备代码：123 456 789 \n临时密码：k3y9xq \n------------------------------------\n本产品由Vantiro提供"));
         // The flag outlives the panel.
-        MyDevicePanelModel again({server_.get(), core_, tickers_, &state_, identity});
+        MyDevicePanelModel again({server_.get(), core_, timers_, &state_, identity});
         QVERIFY(again.hidden());
     }
 
@@ -136,7 +138,7 @@ private slots:
         core_->options["verification-method"] = "use-permanent-password";
         core_->permanentPassword = "perm1234";
         testing::await(server_->updatePasswordModel());
-        MyDevicePanelModel panel({server_.get(), core_, tickers_, &state_, identity});
+        MyDevicePanelModel panel({server_.get(), core_, timers_, &state_, identity});
         testing::await(panel.firstRead());
         QCOMPARE(panel.password(), QStringLiteral("perm1234"));
     }
@@ -145,7 +147,7 @@ private slots:
     {
         core_->options["verification-method"] = "use-temporary-password";
         testing::await(server_->updatePasswordModel());
-        MyDevicePanelModel panel({server_.get(), core_, tickers_, &state_, identity});
+        MyDevicePanelModel panel({server_.get(), core_, timers_, &state_, identity});
         testing::await(panel.switchPassword("use-temporary-password"));
         QCOMPARE(core_->callsNamed("mainUpdateTemporaryPassword").size(), 1);
         QCOMPARE(core_->options.value("verification-method"), QStringLiteral("use-temporary-password"));
@@ -263,13 +265,14 @@ private slots:
     {
         auto home = std::make_shared<FakeHomeCore>();
         core_->myId = "987654321";
-        HomePageModel page({server_.get(), home, tickers_, QUuid::createUuid()});
+        HomePageModel page({server_.get(), home, timers_, QUuid::createUuid()});
         int rebuilds = 0;
         QObject::connect(&page, &HomePageModel::rebuildRequested, [&] { ++rebuilds; });
         page.start();
         QCOMPARE(rx::SharedRegistry::instance().find<rx::RxBool>("stop-service"), page.stopService);
         QCOMPARE(core_->callsNamed("mainGetMyId").size(), 0);
-        // The first tick runs on the next turn of the loop, not a second later.
+        // The first tick runs at once, not a second later.
+        timers_->advance(0);
         QTRY_COMPARE(core_->callsNamed("mainGetMyId").size(), 1);
         QTRY_COMPARE(server_->serverId.text(), QStringLiteral("987 654 321"));
         const QStringList values {"Y", "N", "", "Y", "y"};
@@ -287,12 +290,12 @@ private slots:
     void pageGoneUnregisters()
     {
         {
-            HomePageModel page({server_.get(), std::make_shared<FakeHomeCore>(), tickers_, QUuid()});
+            HomePageModel page({server_.get(), std::make_shared<FakeHomeCore>(), timers_, QUuid()});
             page.start();
             QVERIFY(rx::SharedRegistry::instance().isRegistered<rx::RxBool>("stop-service"));
         }
         QVERIFY(!rx::SharedRegistry::instance().isRegistered<rx::RxBool>("stop-service"));
-        QTest::qWait(10); // the queued first tick finds no page
+        timers_->advance(2000); // the page's timers went with it
     }
 
     void recordingFolder_data()
@@ -322,7 +325,7 @@ private slots:
         auto home = std::make_shared<FakeHomeCore>();
         home->options["video-save-directory"] = option;
         home->defaultVideoDir = coreDefault;
-        HomePageModel page({server_.get(), home, tickers_, QUuid()});
+        HomePageModel page({server_.get(), home, timers_, QUuid()});
         bool failed = false;
         try {
             testing::await(page.reEditSavepath());
@@ -351,7 +354,7 @@ private slots:
 private:
     std::shared_ptr<FakeServerCore> core_;
     std::unique_ptr<ServerModel> server_;
-    std::shared_ptr<FakeTickerFactory> tickers_;
+    std::shared_ptr<FakeTimers> timers_;
     DevicePanelState state_;
 };
 

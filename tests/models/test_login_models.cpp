@@ -3,7 +3,7 @@
 #include "account_api.h"
 #include "fake_registry.h"
 #include "fake_secret_store.h"
-#include "fake_ticker_factory.h"
+#include "file_fakes.h"
 #include "loopback_http_fixture.h"
 #include "phone_login_model.h"
 #include "preferences_store.h"
@@ -36,11 +36,11 @@ private slots:
         prefs_ = std::make_unique<PreferencesStore>(dir_->filePath("prefs.json"));
         secrets_ = std::make_unique<FakeSecretStore>();
         ui_ = std::make_shared<RecordingAccountUi>();
-        tickers_ = std::make_shared<FakeTickerFactory>();
+        timers_ = std::make_shared<FakeTimers>();
         context_.api = std::make_shared<AccountApi>(AccountApiEndpoint(server_.url()), registry_);
         context_.user = std::make_shared<UserInstance>(*prefs_, *secrets_);
         context_.ui = ui_;
-        context_.tickers = tickers_;
+        context_.timers = timers_;
         QTRY_COMPARE(context_.user->pendingChecks(), 0);
         server_.setRoute("/api/ewm", LoopbackHttpFixture::json("{\"code\":0,\"msg\":\"\",\"data\":{\"url\":\"http://127.0.0.1/qr.png\",\"ewm_id\":42}}"));
         server_.setRoute("/api/getToken", LoopbackHttpFixture::json(R"({"code":1,"msg":"not yet","data":null})"));
@@ -55,19 +55,24 @@ private slots:
         model.start();
         QTRY_VERIFY(model.polling());
         QCOMPARE(model.item().ewmId.value_or(0), 42);
-        FakeTicker* ticker = tickers_->made.last();
-        QCOMPARE(ticker->periodMs(), 5000);
-        for (int i = 1; i <= 59; ++i) {
-            ticker->fire();
+        timers_->advance(4999);
+        QTest::qWait(20);
+        QCOMPARE(server_.requestsTo("/api/getToken").size(), 0);
+        timers_->advance(1); // 5 s after the code appeared
+        QTRY_COMPARE(server_.requestsTo("/api/getToken").size(), 1);
+        for (int i = 2; i <= 59; ++i) {
+            timers_->advance(5000);
             QTRY_COMPARE(server_.requestsTo("/api/getToken").size(), i);
         }
         QCOMPARE(server_.requestsTo("/api/getToken").last().query.queryItemValue("temporary_id"), QStringLiteral("42"));
         QCOMPARE(server_.requestsTo("/api/ewm").size(), 1);
-        ticker->fire(); // 300 s
+        timers_->advance(5000); // 300 s
         QTRY_COMPARE(server_.requestsTo("/api/ewm").size(), 2);
-        QTRY_COMPARE(ticker->starts(), 2);
+        QTRY_VERIFY(model.polling());
         QCOMPARE(model.elapsedSeconds(), 0);
         QCOMPARE(server_.requestsTo("/api/getToken").size(), 59);
+        timers_->advance(5000); // the new code is polled
+        QTRY_COMPARE(server_.requestsTo("/api/getToken").size(), 60);
         QVERIFY(ui_->toasts.isEmpty()); // unscanned polls are silent
         QVERIFY(!context_.user->isLogin());
     }
@@ -90,7 +95,7 @@ private slots:
         QrLoginModel model(context_);
         model.start();
         QTRY_VERIFY(model.polling());
-        tickers_->made.last()->fire();
+        timers_->advance(5000);
         QTRY_COMPARE(server_.requestsTo("/api/getToken").size(), 1);
         if (signsIn) {
             QTRY_COMPARE(ui_->dismissed, 1);
@@ -180,18 +185,18 @@ private slots:
         PhoneLoginModel model(context_);
         model.sendCode("13800000000");
         QTRY_VERIFY(model.countingDown());
-        FakeTicker* ticker = tickers_->made.last();
-        QCOMPARE(ticker->periodMs(), 1000);
         QCOMPARE(model.sendLabel(), QStringLiteral("发送验证码")); // the first second
-        ticker->fire();
+        timers_->advance(999);
+        QCOMPARE(model.sendLabel(), QStringLiteral("发送验证码"));
+        timers_->advance(1);
         QCOMPARE(model.sendLabel(), QStringLiteral("59 秒"));
         model.sendCode("13800000000");
         QTest::qWait(50);
         QCOMPARE(server_.requestsTo("/api/sms").size(), 1); // nothing sent during the countdown
         for (int i = 2; i <= 60; ++i)
-            ticker->fire();
+            timers_->advance(1000);
         QCOMPARE(model.sendLabel(), QStringLiteral("0 秒"));
-        ticker->fire(); // the 61st second
+        timers_->advance(1000); // the 61st second
         QCOMPARE(model.sendLabel(), QStringLiteral("发送验证码"));
         QVERIFY(!model.countingDown());
         model.sendCode("13800000000");
@@ -256,7 +261,7 @@ private:
     std::unique_ptr<PreferencesStore> prefs_;
     std::unique_ptr<FakeSecretStore> secrets_;
     std::shared_ptr<RecordingAccountUi> ui_;
-    std::shared_ptr<FakeTickerFactory> tickers_;
+    std::shared_ptr<FakeTimers> timers_;
     AccountContext context_;
 };
 

@@ -110,7 +110,7 @@ DesktopHomePage::DesktopHomePage(std::shared_ptr<HomeServices> services, QWidget
         layout->addWidget(placeholderPage(QStringLiteral("Vantiro")));
         return;
     }
-    model_ = new HomePageModel({s_->server(), s_->homeCore, s_->account->tickers, QUuid()}, this);
+    model_ = new HomePageModel({s_->server(), s_->homeCore, s_->account->timers, QUuid()}, this);
     build();
     QObject::connect(model_, &HomePageModel::rebuildRequested, this, [this] {
         rebuildUserPanel();

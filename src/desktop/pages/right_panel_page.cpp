@@ -28,7 +28,7 @@ QLabel* heading(const QString& text, QWidget* parent)
 RightPanelPage::RightPanelPage(const HomeServices& s, QWidget* parent) :
     QWidget(parent),
     remote_(std::make_shared<RemotePanelModel>(*s.state, *s.account->user, *s.connectBox)),
-    device_(new MyDevicePanelModel({s.server(), s.serverCore, s.account->tickers, s.state.get(), s.translate}, this))
+    device_(new MyDevicePanelModel({s.server(), s.serverCore, s.account->timers, s.state.get(), s.translate}, this))
 {
     setObjectName(QStringLiteral("RightPanelPage"));
     auto* col = new QVBoxLayout(this);

@@ -6,7 +6,7 @@
 #include "account_context.h"
 #include "await_task.h"
 #include "custom_alert_dialog.h"
-#include "dialog_env.h"
+#include "dialog_port.h"
 #include "fake_registry.h"
 #include "fake_secret_store.h"
 #include "file_fakes.h"
@@ -19,6 +19,7 @@
 #include "preferences_store.h"
 #include "recording_account_ui.h"
 #include "set_password_dialog.h"
+#include "shared_registry.h"
 #include "user_instance.h"
 #include "we_chat_code_panel.h"
 #include "window_native_ui_port.h"
@@ -32,6 +33,17 @@
 #include <QTest>
 
 #include <memory>
+
+// Dialogs show on the test's window; texts stay as given.
+class HostDialogPort : public DialogPort {
+public:
+    explicit HostDialogPort(QWidget* host) :
+        host_(host) { }
+    QWidget* rootOverlay() override { return host_; }
+
+private:
+    QWidget* host_;
+};
 
 class TestAccountWidgets : public QObject {
     Q_OBJECT
@@ -71,9 +83,7 @@ private slots:
         host->resize(820, 550);
         host->show();
         QVERIFY(QTest::qWaitForWindowExposed(host));
-        auto& env = dialogEnv();
-        env.translate = [](const QString& s) { return s; };
-        env.rootOverlay = [this] { return host; };
+        rx::SharedRegistry::instance().put<DialogPort>(std::make_shared<HostDialogPort>(host));
         dialogs = std::make_shared<OverlayDialogManager>();
     }
 

@@ -3,7 +3,7 @@
 #include "custom_alert_dialog.h"
 #include "dialog.h"
 #include "dialog_button.h"
-#include "dialog_env.h"
+#include "dialog_port.h"
 #include "overlay_dialog_manager.h"
 #include "password_rules.h"
 

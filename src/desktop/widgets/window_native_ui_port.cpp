@@ -2,7 +2,7 @@
 
 #include "custom_alert_dialog.h"
 #include "dialog.h"
-#include "dialog_env.h"
+#include "dialog_port.h"
 #include "overlay_dialog_manager.h"
 #include "platform_ffi.h"
 #include "platform_images.h"

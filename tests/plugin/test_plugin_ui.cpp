@@ -1,7 +1,7 @@
 // The plugin framework: the plugin list, the plugins' controls and options,
 // message boxes, and the "native_ui" requests down to the native callback,
 // the last one through the stand-in core's own event stream.
-#include "await_result.h"
+#include "await_task.h"
 #include "native_ui_handler.h"
 #include "platform_ffi.h"
 #include "plugin_manager.h"
@@ -279,7 +279,7 @@ private slots:
     {
         QTemporaryDir state;
         qputenv("TESSARO_STATE_DIR", state.path().toUtf8());
-        awaitResult(platformFFI().init(QStringLiteral("main"), 0));
+        testing::await(platformFFI().init(QStringLiteral("main"), 0));
         RecordingNativeUiPort port;
         NativeUiHandler handler(port);
         QVERIFY(platformFFI().registerEventHandler("native_ui", "native_ui", [&handler](const EventMap& e) -> QCoro::Task<void> {

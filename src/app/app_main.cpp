@@ -19,6 +19,8 @@
 #include "launch_plan.h"
 #include "link_instance_channel.h"
 #include "main_home.h"
+#include "main_home_services.h"
+#include "native_ui_binding.h"
 #include "multi_window_listener.h"
 #include "my_http_overrides.h"
 #include "my_theme.h"
@@ -99,6 +101,7 @@ QCoro::Task<> initEnv(QString appType)
     const int windowId = instanceContext().kitWindowId();
     co_await platformFFI().init(appType, windowId);
     co_await initGlobalFFI();
+    bindNativeUi();
     registerEventHandler(instanceContext().isMain());
     co_await MyTheme::updateSystemWindowTheme();
 }
@@ -132,6 +135,7 @@ QCoro::Task<> runMainApp()
     } catch (const std::exception& e) {
         qDebug() << "mainCheckConnectStatus failed:" << e.what();
     }
+    installMainHomeServices();
     detach(gFFI->abModel->loadCache(), "loadCache");
     detach(gFFI->userModel.refreshCurrentUser(), "refreshCurrentUser");
 

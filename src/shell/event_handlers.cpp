@@ -3,6 +3,7 @@
 #include "native_ui_handler.h"
 #include "platform_ffi.h"
 #include "refresh_wrapper.h"
+#include "shared_registry.h"
 
 #include <QtDebug>
 
@@ -34,7 +35,10 @@ QCoro::Task<void> onLanguage(const EventMap&)
 
 QCoro::Task<void> onNativeUi(const EventMap& event)
 {
-    nativeUiHandler().onEvent(event);
+    // Only the in-process core's own stream reaches this handler; the root
+    // binds the instance's NativeUiHandler.
+    if (auto handler = rx::SharedRegistry::instance().find<NativeUiHandler>())
+        handler->onEvent(event);
     co_return;
 }
 

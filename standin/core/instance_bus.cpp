@@ -1,5 +1,7 @@
 #include "instance_bus.h"
 
+#include "bus_relay_filter.h"
+
 #include "core.h"
 
 #include <QDir>
@@ -114,7 +116,8 @@ void InstanceBus::receiveLoop(int fd)
         const QString text = QString::fromUtf8(buffer.data(), int(n));
         if (Core::instance().simClients().handleControl(text))
             continue;
-        Core::instance().postGlobalEventText(text);
+        if (busRelayable(text))
+            Core::instance().postGlobalEventText(text);
     }
 }
 

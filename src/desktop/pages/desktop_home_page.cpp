@@ -1,37 +1,267 @@
 #include "desktop_home_page.h"
 
-#include "desktop_multi_window.h"
-#include "windows_runtime.h"
+#include "account_context.h"
+#include "asset_pixmap.h"
+#include "home_page_model.h"
+#include "home_services.h"
+#include "login_dialogs.h"
+#include "network_image.h"
+#include "right_panel_page.h"
+#include "server_model.h"
+#include "shared_registry.h"
+#include "state_button.h"
+#include "user_instance.h"
 
-#include <QtDebug>
-
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
 
-QCoro::Task<QVariant> mainWindowMethods(MethodCall call, int fromWindowId)
+struct SideEntry {
+    const char* label;
+    const char* icon;
+};
+
+const SideEntry kEntries[] = {
+    {"远程控制", "home_1"},
+    {"设备列表", "home_2"},
+    {"高级设置", "home_3"},
+};
+
+void clearLayout(QVBoxLayout* layout)
 {
-    qDebug().noquote() << "main window call" << call.method << "from" << fromWindowId;
-    const QVariant v = co_await briskoWinManager().handleMainWindowCall(call.method, call.arguments);
-    co_return v;
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+}
+
+// One row of the side list: hover and click go to the list's model; the
+// row redraws itself from it.
+class SideRow : public QFrame {
+public:
+    SideRow(LeftListItem& list, int index, QWidget* parent) :
+        QFrame(parent), list_(list), index_(index)
+    {
+        setFixedHeight(40);
+        setCursor(Qt::PointingHandCursor);
+        setObjectName(QStringLiteral("sideRow%1").arg(index));
+        auto* row = new QHBoxLayout(this);
+        row->addStretch();
+        icon_ = new QLabel(this);
+        row->addWidget(icon_);
+        text_ = new QLabel(QString::fromUtf8(kEntries[index].label), this);
+        row->addWidget(text_);
+        row->addStretch();
+        refresh();
+    }
+
+    void refresh()
+    {
+        const bool selected = list_.selected() == index_;
+        const bool lit = selected || list_.hover() == index_;
+        setStyleSheet(lit ? QStringLiteral("#sideRow%1 { background: #E8F1FF; border-radius: 6px; }").arg(index_) : QString());
+        const QString name = QLatin1String(kEntries[index_].icon) + (selected ? QStringLiteral("_selected.png") : QStringLiteral(".png"));
+        icon_->setPixmap(assetPixmap(name, 16));
+        text_->setStyleSheet(selected ? QStringLiteral("color: #0070FF;") : QString());
+    }
+
+protected:
+    void enterEvent(QEvent*) override { list_.setHover(index_); }
+    void leaveEvent(QEvent*) override
+    {
+        if (list_.hover() == index_)
+            list_.setHover(-1);
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { list_.changeIndex(index_); }
+
+private:
+    LeftListItem& list_;
+    int index_;
+    QLabel* icon_;
+    QLabel* text_;
+};
+
+QWidget* placeholderPage(const QString& text)
+{
+    auto* page = new QLabel(text);
+    page->setAlignment(Qt::AlignCenter);
+    page->setStyleSheet(QStringLiteral("color: #999999;"));
+    return page;
 }
 
 } // namespace
 
-DesktopHomePage::DesktopHomePage(QWidget* parent)
-    : QWidget(parent)
+DesktopHomePage::DesktopHomePage(QWidget* parent) :
+    DesktopHomePage(rx::SharedRegistry::instance().find<HomeServices>(), parent)
+{
+}
+
+DesktopHomePage::DesktopHomePage(std::shared_ptr<HomeServices> services, QWidget* parent) :
+    QWidget(parent), s_(std::move(services))
 {
     setObjectName(QStringLiteral("DesktopHomePage"));
-    auto* layout = new QVBoxLayout(this);
-    auto* name = new QLabel(QStringLiteral("Vantiro"), this);
-    name->setAlignment(Qt::AlignCenter);
-    QFont f = name->font();
-    f.setPointSize(20);
-    name->setFont(f);
-    layout->addStretch();
-    layout->addWidget(name);
-    layout->addStretch();
-    DesktopMultiWindow::setMethodHandler(mainWindowMethods);
-    links_ = listenUniLinks(true);
+    if (!s_) {
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(placeholderPage(QStringLiteral("Vantiro")));
+        return;
+    }
+    model_ = new HomePageModel({s_->server(), s_->homeCore, s_->account->timers, QUuid()}, this);
+    build();
+    QObject::connect(model_, &HomePageModel::rebuildRequested, this, [this] {
+        rebuildUserPanel();
+        shownIndex_ = -1;
+        showSelected();
+    });
+    listSub_ = model_->leftList.changed.listen([this](int) {
+        rebuildSideList();
+        showSelected();
+    });
+    loginSub_ = rx::Subscription<bool>(s_->account->user->isLogin, [this](bool) { rebuildUserPanel(); });
+    profileSub_ = rx::Subscription<UserInfoItem>(s_->account->user->userInfo, [this](const UserInfoItem&) { rebuildUserPanel(); });
+    model_->start();
+}
+
+DesktopHomePage::~DesktopHomePage()
+{
+    if (model_)
+        model_->leftList.changed.unlisten(listSub_);
+}
+
+void DesktopHomePage::build()
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto* left = new QWidget(this);
+    left->setObjectName(QStringLiteral("homeLeftColumn"));
+    left->setFixedWidth(200);
+    auto* col = new QVBoxLayout(left);
+    col->setContentsMargins(12, 16, 12, 12);
+    col->setSpacing(10);
+    auto* logo = new QLabel(left);
+    logo->setPixmap(assetPixmap(QStringLiteral("home_page_icon.png"), 72));
+    logo->setFixedSize(72, 72);
+    col->addWidget(logo, 0, Qt::AlignHCenter);
+    userSlot_ = new QVBoxLayout;
+    col->addLayout(userSlot_);
+    listSlot_ = new QVBoxLayout;
+    listSlot_->setSpacing(4);
+    col->addLayout(listSlot_);
+    col->addStretch();
+    // The server-connection light comes with its own work; its place is kept.
+    auto* light = new QWidget(left);
+    light->setObjectName(QStringLiteral("ConnectStateSign"));
+    col->addWidget(light);
+    const QList<QWidget*> entries = s_->pluginEntries ? s_->pluginEntries() : QList<QWidget*> {};
+    auto* plugins = new QWidget(left);
+    plugins->setObjectName(QStringLiteral("pluginEntries"));
+    auto* pluginCol = new QVBoxLayout(plugins);
+    pluginCol->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* e : entries)
+        pluginCol->addWidget(e, 0, Qt::AlignLeft);
+    plugins->setVisible(!entries.isEmpty());
+    col->addWidget(plugins);
+    row->addWidget(left);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFixedWidth(1);
+    divider->setStyleSheet(QStringLiteral("color: #E0E0E0; background: #E0E0E0;"));
+    row->addWidget(divider);
+
+    auto* right = new QWidget(this);
+    right->setObjectName(QStringLiteral("homeRightArea"));
+    rightSlot_ = new QVBoxLayout(right);
+    rightSlot_->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(right, 1);
+
+    rebuildUserPanel();
+    rebuildSideList();
+    showSelected();
+}
+
+void DesktopHomePage::rebuildUserPanel()
+{
+    clearLayout(userSlot_);
+    UserInstance& user = *s_->account->user;
+    auto* panel = new QWidget;
+    if (user.isLogin()) {
+        panel->setObjectName(QStringLiteral("userSignedIn"));
+        panel->setFixedHeight(66);
+        panel->setCursor(Qt::PointingHandCursor);
+        auto* row = new QHBoxLayout(panel);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* avatar = new NetworkImage(QSize(42, 42), true, panel);
+        avatar->setObjectName(QStringLiteral("avatar"));
+        avatar->setUrl(QUrl(user.userInfo().avatar.value_or(QString())));
+        row->addWidget(avatar);
+        auto* name = new QLabel(panel);
+        name->setObjectName(QStringLiteral("nickname"));
+        name->setMaximumWidth(100);
+        const QString nick = user.userInfo().nickname.value_or(QStringLiteral("-"));
+        name->setText(name->fontMetrics().elidedText(nick, Qt::ElideRight, 100));
+        row->addWidget(name, 1);
+        auto* chevron = new QLabel(panel);
+        chevron->setPixmap(assetPixmap(QStringLiteral("home_left.png"), 16));
+        row->addWidget(chevron);
+        auto* button = new StateButton(
+            176, 66, [] { showLogoutPanel(); }, QString(), panel);
+        button->setObjectName(QStringLiteral("userPanelButton"));
+        userSlot_->addWidget(button);
+        return;
+    }
+    panel->setObjectName(QStringLiteral("userSignedOut"));
+    auto* col = new QVBoxLayout(panel);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto* hello = new QLabel(QStringLiteral("您好，请登录"), panel);
+    hello->setAlignment(Qt::AlignCenter);
+    col->addWidget(hello);
+    auto makeLogin = [](bool filled) {
+        auto* l = new QLabel(QStringLiteral("登录/注册"));
+        l->setAlignment(Qt::AlignCenter);
+        l->setStyleSheet(filled ? QStringLiteral("background: #0070FF; color: white; border-radius: 4px;")
+                                : QStringLiteral("border: 1px solid #0070FF; color: #0070FF; border-radius: 4px;"));
+        return l;
+    };
+    auto* login = new StateButton(
+        140, 36, [] { showLoginPanel(); }, QString(), makeLogin(false), makeLogin(true), panel);
+    login->setObjectName(QStringLiteral("loginButton"));
+    col->addWidget(login, 0, Qt::AlignHCenter);
+    userSlot_->addWidget(panel);
+}
+
+void DesktopHomePage::rebuildSideList()
+{
+    if (listSlot_->count() == 0) {
+        for (int i = 0; i < 3; ++i)
+            listSlot_->addWidget(new SideRow(model_->leftList, i, nullptr));
+    }
+    for (int i = 0; i < listSlot_->count(); ++i)
+        if (auto* row = dynamic_cast<SideRow*>(listSlot_->itemAt(i)->widget()))
+            row->refresh();
+}
+
+void DesktopHomePage::showSelected()
+{
+    int index = model_->leftList.selected();
+    if (index != 0 && index != 1)
+        index = 2;
+    if (index == shownIndex_)
+        return;
+    shownIndex_ = index;
+    // Only the selected entry's page exists; each switch builds it anew.
+    clearLayout(rightSlot_);
+    if (index == 0)
+        right_ = new RightPanelPage(*s_);
+    else if (index == 1)
+        right_ = placeholderPage(QStringLiteral("设备列表"));
+    else
+        right_ = placeholderPage(QStringLiteral("高级设置"));
+    rightSlot_->addWidget(right_);
 }

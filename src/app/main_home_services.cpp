@@ -1,0 +1,150 @@
+#include "main_home_services.h"
+
+#include "account_api.h"
+#include "account_context.h"
+#include "account_session_port.h"
+#include "account_ui_port.h"
+#include "toast.h"
+#include "translation_and_options.h"
+#include "connect_box_port.h"
+#include "desktop_multi_window.h"
+#include "device_panel_state.h"
+#include "ffi.h"
+#include "ffi_home_core_port.h"
+#include "ffi_server_core_port.h"
+#include "file_registry_values.h"
+#include "home_services.h"
+#include "keychain_secret_store.h"
+#include "login_dialogs.h"
+#include "main_window_actions.h"
+#include "main_window_method_handler.h"
+#include "overlay_dialog_manager.h"
+#include "plugin_entry_view.h"
+#include "plugin_ui_manager.h"
+#include "preferences_store.h"
+#include "qt_model_timers.h"
+#include "refresh_wrapper.h"
+#include "shared_registry.h"
+#include "uni_links.h"
+#include "user_instance.h"
+#include "windows_runtime.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+// The preferences entry that names the account server, with its scheme.
+const QString kAccountServerKey = QStringLiteral("account-api-server");
+
+class WindowAccountUi : public AccountUiPort {
+public:
+    explicit WindowAccountUi(std::shared_ptr<OverlayDialogManager> dialogs) :
+        dialogs_(std::move(dialogs)) { }
+    void toast(const QString& text) override { showToast(text); }
+    void dismissAllDialogs() override { dialogs_->dismissAll(); }
+
+private:
+    std::shared_ptr<OverlayDialogManager> dialogs_;
+};
+
+class WindowAccountSession : public AccountSessionPort {
+public:
+    WindowAccountSession(std::shared_ptr<OverlayDialogManager> dialogs, std::weak_ptr<UserInstance> user) :
+        dialogs_(std::move(dialogs)), user_(std::move(user)) { }
+    void sessionExpired() override
+    {
+        dialogs_->dismissAll();
+        showToast(QStringLiteral("请重新登录"));
+        if (auto user = user_.lock())
+            user->logout();
+    }
+
+private:
+    std::shared_ptr<OverlayDialogManager> dialogs_;
+    std::weak_ptr<UserInstance> user_;
+};
+
+class WindowConnectBox : public ConnectBoxPort {
+public:
+    void showLogin() override { showLoginPanel(); }
+    void toast(const QString& text) override { showToast(text); }
+    QCoro::Task<> connect(QString id, bool isFileTransfer) override { co_await ::connect(globalKey, id, isFileTransfer); }
+};
+
+class WindowMainActions : public MainWindowActions {
+public:
+    QCoro::Task<> windowOnTop() override { co_await ::windowOnTop(std::nullopt); }
+    std::optional<Screen> mainWindowScreen() override
+    {
+        QWidget* root = globalKey ? globalKey->window() : nullptr;
+        QScreen* screen = root && root->windowHandle() ? root->windowHandle()->screen() : nullptr;
+        if (!screen)
+            return std::nullopt;
+        return Screen {QRectF(screen->geometry()), QRectF(screen->availableGeometry()), screen->devicePixelRatio()};
+    }
+    void rebuild() override { reloadCurrentWindow(); }
+    QCoro::Task<> registerActiveWindow(int id) override { co_await briskoWinManager().registerActiveWindow(id); }
+    QCoro::Task<> unregisterActiveWindow(int id) override { co_await briskoWinManager().unregisterActiveWindow(id); }
+    QCoro::Task<> connectMainDesktop(QString id, std::optional<bool> forceRelay, bool ft, bool tcp, bool rdp) override
+    {
+        co_await briskoWinManager().connectMainDesktop(id, forceRelay, ft, tcp, rdp);
+    }
+};
+
+// What lives as long as the instance and has no other owner.
+struct MainHomeRoot {
+    FileRegistryValues registry;
+    KeychainSecretStore secrets;
+    WindowMainActions actions;
+    std::unique_ptr<WindowAccountSession> session;
+    std::unique_ptr<MainWindowMethodHandler> handler;
+    UniLinksSubscription links;
+};
+
+} // namespace
+
+void installMainHomeServices()
+{
+    auto& registry = rx::SharedRegistry::instance();
+    if (registry.isRegistered<HomeServices>())
+        return;
+    auto root = registry.put<MainHomeRoot>(std::make_shared<MainHomeRoot>());
+    const auto dialogs = registry.putIfAbsent<OverlayDialogManager>(QString(), [] { return new OverlayDialogManager; });
+
+    auto account = std::make_shared<AccountContext>();
+    account->user = std::make_shared<UserInstance>(PreferencesStore::instance(), root->secrets);
+    root->session = std::make_unique<WindowAccountSession>(dialogs, account->user);
+    const auto endpoint = AccountApiEndpoint::fromSetting(PreferencesStore::instance().value(kAccountServerKey).toString());
+    account->api = std::make_shared<AccountApi>(endpoint, root->registry, root->session.get());
+    account->ui = std::make_shared<WindowAccountUi>(dialogs);
+    account->timers = std::make_shared<QtModelTimers>();
+    registry.put<AccountContext>(account);
+
+    auto home = std::make_shared<HomeServices>();
+    home->server = [] { return gFFI ? gFFI->serverModel.get() : nullptr; };
+    home->serverCore = std::make_shared<FfiServerCorePort>();
+    home->homeCore = std::make_shared<FfiHomeCorePort>();
+    home->connectBox = std::make_shared<WindowConnectBox>();
+    home->state = registry.putIfAbsent<DevicePanelState>(QString(), [] { return new DevicePanelState; });
+    home->dialogs = dialogs;
+    home->account = account;
+    home->translate = [](const QString& text) { return translate(text); };
+    home->pluginEntries = [] {
+        QList<QWidget*> views;
+        if (auto entries = rx::SharedRegistry::instance().find<PluginUiManager>())
+            for (const auto& e : entries->entries())
+                views.append(pluginEntryView(e.title, e.onTap));
+        return views;
+    };
+    registry.put<HomeServices>(home);
+
+    // The page is rebuilt with the window; these belong to the window.
+    root->handler = std::make_unique<MainWindowMethodHandler>(root->actions);
+    MainWindowMethodHandler* handler = root->handler.get();
+    DesktopMultiWindow::setMethodHandler([handler](MethodCall call, int fromWindowId) {
+        return handler->handle(call.method, call.arguments, fromWindowId);
+    });
+    root->links = listenUniLinks(true);
+}

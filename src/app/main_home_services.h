@@ -1,0 +1,7 @@
+#pragma once
+
+// Binds what the main window's home page needs, once per main instance:
+// the account server and the sign-in, the window's global dialog manager,
+// the home page's ports, the main window's answers to other windows and
+// the links later starts of the program hand to this one.
+void installMainHomeServices();

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class ConnectBoxPort;
+class HomeCorePort;
+class ServerCorePort;
+class ServerModel;
+class OverlayDialogManager;
+struct AccountContext;
+struct DevicePanelState;
+
+// What the home page and its panels need, bound once at the root and found
+// in the instance's registry by its type.
+struct HomeServices {
+    std::function<ServerModel*()> server;
+    std::shared_ptr<ServerCorePort> serverCore;
+    std::shared_ptr<HomeCorePort> homeCore;
+    std::shared_ptr<ConnectBoxPort> connectBox;
+    std::shared_ptr<DevicePanelState> state;
+    std::shared_ptr<OverlayDialogManager> dialogs;
+    std::shared_ptr<AccountContext> account;
+    std::function<QString(const QString&)> translate;
+    // The entries plugins registered, read when the page is built.
+    std::function<QList<QWidget*>()> pluginEntries;
+};

@@ -1,0 +1,192 @@
+#include "my_device_panel.h"
+
+#include "asset_pixmap.h"
+#include "toast.h"
+#include "my_device_panel_model.h"
+#include "overlay_dialog_manager.h"
+#include "server_model.h"
+#include "set_password_dialog.h"
+#include "state_button.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+namespace {
+
+QLabel* image(const QString& name, int size)
+{
+    auto* l = new QLabel;
+    l->setAlignment(Qt::AlignCenter);
+    l->setPixmap(assetPixmap(name, size));
+    return l;
+}
+
+QLabel* caption(const QString& text)
+{
+    auto* l = new QLabel(text);
+    l->setStyleSheet(QStringLiteral("color: #666666;"));
+    return l;
+}
+
+QCoro::Task<> detached(QCoro::Task<> task)
+{
+    try {
+        co_await task;
+    } catch (const std::exception& e) {
+        qDebug() << "the password switch failed:" << e.what();
+    }
+}
+
+} // namespace
+
+MyDevicePanel::MyDevicePanel(MyDevicePanelModel* model, OverlayDialogManager* dialogs,
+                             std::function<QString(const QString&)> translate, QWidget* parent) :
+    QWidget(parent),
+    model_(model), dialogs_(dialogs), translate_(std::move(translate))
+{
+    setObjectName(QStringLiteral("MyDevicePanel"));
+    setFixedHeight(70);
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(0, 0, 0, 0);
+    QObject::connect(model_, &MyDevicePanelModel::changed, this, &MyDevicePanel::rebuild);
+    rebuild();
+}
+
+void MyDevicePanel::rebuild()
+{
+    while (QLayoutItem* item = row_->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+
+    // Left block: the ID and its copy button.
+    auto* left = new QWidget;
+    auto* lc = new QVBoxLayout(left);
+    lc->setContentsMargins(0, 0, 0, 0);
+    lc->addWidget(caption(QStringLiteral("本设备识别码")));
+    auto* idRow = new QHBoxLayout;
+    auto* id = new QLabel(model_->idText());
+    id->setObjectName(QStringLiteral("myId"));
+    QFont big = id->font();
+    big.setPointSizeF(16);
+    big.setBold(true);
+    id->setFont(big);
+    idRow->addWidget(id);
+    auto* copyId = new StateButton(
+        20, 20, [m = model_] { QApplication::clipboard()->setText(m->copyText()); }, QStringLiteral("复制识别码"),
+        image(QStringLiteral("home_copy.png"), 16), image(QStringLiteral("home_copy_hightlight.png"), 16));
+    copyId->setObjectName(QStringLiteral("copyIdButton"));
+    idRow->addWidget(copyId);
+    idRow->addStretch();
+    lc->addLayout(idRow);
+    row_->addWidget(left, 1);
+
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::VLine);
+    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    row_->addWidget(divider);
+
+    // Right block: the password box, the eye and the edit menu.
+    auto* right = new QWidget;
+    auto* rc = new QVBoxLayout(right);
+    rc->setContentsMargins(12, 0, 0, 0);
+    rc->addWidget(caption(QStringLiteral("本设备验证码")));
+    auto* pwRow = new QHBoxLayout;
+    const bool hidden = model_->hidden();
+    auto* field = new QLineEdit(model_->password());
+    field->setObjectName(QStringLiteral("passwordField"));
+    field->setReadOnly(true);
+    field->setFrame(false);
+    field->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+    field->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont pwFont = id->font();
+    // The box is 90 wide: a long password (or its wider dots) gets a
+    // smaller font rather than being cut.
+    const QString shown = hidden ? model_->maskedPassword() : model_->password();
+    for (qreal pt = 13; pt >= 7; pt -= 0.5) {
+        pwFont.setPointSizeF(pt);
+        if (QFontMetrics(pwFont).horizontalAdvance(shown) <= 84)
+            break;
+    }
+    field->setFont(pwFont);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    auto* plain = new QLabel(hidden ? model_->maskedPassword() : model_->password());
+    plain->setFont(pwFont);
+    auto* box = new StateButton(
+        90, 40,
+        [m = model_] {
+            showToast(QStringLiteral("已复制到剪切板"));
+            QApplication::clipboard()->setText(m->password());
+        },
+        QStringLiteral("点击复制连接密码"), field, plain);
+    box->setObjectName(QStringLiteral("passwordBox"));
+    pwRow->addWidget(box);
+    const QString eye = hidden ? QStringLiteral("home_not_vision") : QStringLiteral("home_vision");
+    auto* eyeButton = new StateButton(
+        16, 16, [m = model_] { m->toggleHidden(); }, QString(), image(eye + QStringLiteral(".png"), 16),
+        image(eye + QStringLiteral("_selected.png"), 16));
+    eyeButton->setObjectName(QStringLiteral("eyeButton"));
+    pwRow->addWidget(eyeButton);
+    QPointer<MyDevicePanel> self(this);
+    auto editRef = std::make_shared<QPointer<StateButton>>();
+    auto openMenu = [self, editRef] {
+        StateButton* edit = *editRef;
+        if (!self || !edit)
+            return;
+        QMenu menu(self);
+        menu.setObjectName(QStringLiteral("passwordMenu"));
+        menu.setFixedWidth(132);
+        menu.setStyleSheet(QStringLiteral("QMenu { background: white; } QMenu::item { padding: 7px 12px; font-size: 12px; color: black; }"
+                                          " QMenu::item:selected { background: #E8F1FF; }"));
+        QAction* random = menu.addAction(QStringLiteral("随机验证码"));
+        menu.addAction(QStringLiteral("修改验证码"));
+        QAction* chosen = menu.exec(edit->mapToGlobal(QPoint(0, edit->height() + 8)));
+        if (!self)
+            return;
+        if (!chosen || chosen == random)
+            detached(self->model_->switchPassword(QStringLiteral("use-temporary-password")));
+        else
+            self->openSetPassword();
+    };
+    // The menu runs a loop of its own, so it opens once the click is over.
+    auto* edit = new StateButton(
+        16, 16, [openMenu] { QMetaObject::invokeMethod(qApp, openMenu, Qt::QueuedConnection); }, QString(),
+        image(QStringLiteral("home_edit.png"), 16), image(QStringLiteral("home_edit_selected.png"), 16));
+    edit->setObjectName(QStringLiteral("editButton"));
+    *editRef = edit;
+    pwRow->addWidget(edit);
+    pwRow->addStretch();
+    rc->addLayout(pwRow);
+    row_->addWidget(right, 1);
+}
+
+void MyDevicePanel::openSetPassword()
+{
+    QPointer<MyDevicePanel> self(this);
+    auto open = [](QPointer<MyDevicePanel> self) -> QCoro::Task<> {
+        MyDevicePanelModel* model = self->model_;
+        const auto current = co_await model->readPermanentPassword();
+        if (!self || !current)
+            co_return; // an unreadable password opens no dialog
+        auto translate = self->translate_;
+        QPointer<MyDevicePanelModel> m(model);
+        showSetPasswordDialog(*self->dialogs_, *current, [m, translate](QString entry) -> QCoro::Task<std::optional<QString>> {
+            if (!m)
+                co_return std::nullopt;
+            auto failure = co_await MyDevicePanelModel::storePermanentPassword(*m->server(), entry, translate);
+            if (!failure && m)
+                detached(m->switchPassword(QStringLiteral("use-permanent-password")));
+            co_return failure;
+        });
+    };
+    open(self);
+}

@@ -1,0 +1,58 @@
+#include "network_image.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
+
+NetworkImage::NetworkImage(QSize size, bool circle, QWidget* parent) :
+    QLabel(parent), network_(new QNetworkAccessManager(this)), circle_(circle)
+{
+    setFixedSize(size);
+    setAlignment(Qt::AlignCenter);
+}
+
+NetworkImage::~NetworkImage()
+{
+    if (reply_)
+        reply_->abort();
+}
+
+void NetworkImage::setUrl(const QUrl& url)
+{
+    if (url == url_)
+        return;
+    url_ = url;
+    if (reply_)
+        reply_->abort();
+    clear();
+    if (!url.isValid() || url.isEmpty())
+        return;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(30000);
+    reply_ = network_->get(request);
+    QNetworkReply* reply = reply_;
+    QObject::connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError)
+            return;
+        QImage image;
+        if (!image.loadFromData(reply->readAll()))
+            return;
+        QPixmap scaled = QPixmap::fromImage(image).scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (circle_) {
+            QPixmap round(scaled.size());
+            round.fill(Qt::transparent);
+            QPainter p(&round);
+            p.setRenderHint(QPainter::Antialiasing);
+            QPainterPath clip;
+            clip.addEllipse(round.rect());
+            p.setClipPath(clip);
+            p.drawPixmap(0, 0, scaled);
+            p.end();
+            scaled = round;
+        }
+        setPixmap(scaled);
+        emit loaded();
+    });
+}

@@ -1,0 +1,66 @@
+#include "account_api.h"
+
+#include "account_api_error.h"
+#include "account_request.h"
+#include "account_session_port.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTextCodec>
+#include <QtDebug>
+
+#include <qcoro/qcoronetworkreply.h>
+
+AccountApi::AccountApi(AccountApiEndpoint endpoint, const RegistryValues& registry, AccountSessionPort* session) :
+    endpoint_(std::move(endpoint)), machineCode_(registry), session_(session),
+    network_(std::make_unique<QNetworkAccessManager>())
+{
+}
+
+AccountApi::~AccountApi() = default;
+
+QString AccountApi::decodeBody(const QByteArray& body, const QByteArray& contentType)
+{
+    QByteArray charset;
+    for (const QByteArray& part : contentType.split(';')) {
+        const QByteArray p = part.trimmed();
+        if (p.toLower().startsWith("charset=")) {
+            charset = p.mid(8).trimmed();
+            if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
+                charset = charset.mid(1, charset.size() - 2);
+        }
+    }
+    QTextCodec* codec = charset.isEmpty() ? nullptr : QTextCodec::codecForName(charset);
+    if (!codec)
+        return QString::fromUtf8(body);
+    return codec->toUnicode(body);
+}
+
+QCoro::Task<BaseModel> AccountApi::fetch(const AccountRequest& request) const
+{
+    const QString path = request.path();
+    const QUrl url = co_await request.generateURL();
+    QNetworkRequest req(url);
+    req.setTransferTimeout(timeoutMs_);
+    std::unique_ptr<QNetworkReply> reply(network_->get(req));
+    co_await qCoro(reply.get()).waitForFinished();
+
+    const QNetworkReply::NetworkError error = reply->error();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // Neither the address nor a header goes to the debug output: the
+    // query holds codes and tokens.
+    qDebug().noquote() << "account request" << path << "status" << status << "error" << int(error);
+    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
+        throw AccountApiError(QStringLiteral("请求超时"));
+    if (status == 0)
+        throw AccountApiError(QStringLiteral("网络连接失败"));
+    if (status < 200 || status >= 300)
+        throw AccountApiError(QStringLiteral("服务器错误（%1）").arg(status));
+
+    const QString text = decodeBody(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+    const BaseModel model = BaseModel::fromJsonString(text.toUtf8());
+    if (model.code == 403 && session_)
+        session_->sessionExpired();
+    co_return model;
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "ui_type.h"
+
+struct UiButton : UiType {
+    QString icon;
+};

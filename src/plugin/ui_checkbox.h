@@ -1,0 +1,6 @@
+#pragma once
+
+#include "ui_type.h"
+
+struct UiCheckbox : UiType {
+};

@@ -1,0 +1,229 @@
+// The main window for real under its own X server, over the stand-in core
+// and a loopback account server: it shows the stand-in's ID and password,
+// signs in by phone, shows the signed-in account, and "连接" with a peer ID
+// opens exactly one remote-desktop window process.
+#include "loopback_http_fixture.h"
+
+#include <QtTest>
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/types.h>
+
+class TestE2eHome : public QObject {
+    Q_OBJECT
+    QProcess xvfb;
+    QProcess mainInstance;
+    QTemporaryDir home;
+    QString display;
+    QProcessEnvironment env;
+    LoopbackHttpFixture server;
+    QString windowId;
+
+    QString program() const { return QCoreApplication::applicationDirPath() + "/vantiro"; }
+
+    static QString freeDisplay()
+    {
+        for (int n = 180; n < 260; ++n) {
+            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                return QStringLiteral(":%1").arg(n);
+        }
+        return {};
+    }
+
+    QString run(const QString& tool, const QStringList& args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(tool, args);
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    // Clicks at a point of the main window (820 x 550, its own title bar).
+    void click(int x, int y)
+    {
+        run("xdotool", {"mousemove", "--window", windowId, QString::number(x), QString::number(y), "click", "1"});
+        QTest::qWait(300);
+    }
+
+    void type(const QString& text)
+    {
+        run("xdotool", {"type", "--delay", "30", text});
+        QTest::qWait(200);
+    }
+
+    QString clipboard() { return run("xclip", {"-o", "-selection", "clipboard"}); }
+
+    static void writeJson(const QString& path, const QJsonObject& o)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(o).toJson());
+    }
+
+    QList<int> childrenOf(qint64 parent)
+    {
+        QList<int> out;
+        const QString exe = QFileInfo(program()).canonicalFilePath();
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+            bool ok = false;
+            const int pid = entry.toInt(&ok);
+            if (!ok)
+                continue;
+            QFile stat("/proc/" + entry + "/stat");
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QString s = QString::fromUtf8(stat.readAll());
+            const QStringList fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() < 2 || fields[0] == "Z" || fields[1].toLongLong() != parent)
+                continue;
+            if (QFileInfo("/proc/" + entry + "/exe").canonicalFilePath() == exe)
+                out << pid;
+        }
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char* tool : {"Xvfb", "xdotool", "xclip"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("needs %1").arg(tool)));
+        if (!QFile::exists(program()))
+            QSKIP("the host runner is not built");
+        display = freeDisplay();
+        if (display.isEmpty())
+            QSKIP("no free display number");
+        xvfb.start("Xvfb", {display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        QVERIFY(xvfb.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("/tmp/.X11-unix/X" + display.mid(1)), 10000);
+
+        QVERIFY(server.listen());
+        QImage picture(64, 64, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        picture.save(&buffer, "PNG");
+        LoopbackHttpFixture::Route image;
+        image.body = png;
+        image.contentType = "image/png";
+        server.setRoute("/avatar.png", image);
+        server.setRoute("/qr.png", image);
+        const QByteArray base = server.url().toString().toUtf8();
+        server.setRoute("/api/ewm", LoopbackHttpFixture::json("{\"code\":0,\"msg\":\"\",\"data\":{\"url\":\"" + base + "/qr.png\",\"ewm_id\":5}}"));
+        server.setRoute("/api/getToken", LoopbackHttpFixture::json(R"({"code":1,"msg":"not yet","data":null})"));
+        server.setRoute("/api/sms", LoopbackHttpFixture::json(R"({"code":0,"msg":"验证码已发送","data":null})"));
+        // No charset: the Chinese texts must still come out right.
+        server.setRoute("/api/login_phone", LoopbackHttpFixture::json(R"({"code":0,"msg":"登录成功","data":{"token":"e2e-token-7"}})", "application/json"));
+        auto profile = LoopbackHttpFixture::json("{\"code\":0,\"msg\":\"ok\",\"data\":{\"uid\":3,\"nickname\":\"端到端\",\"avatar\":\"" + base + "/avatar.png\"}}");
+        profile.gzip = true;
+        server.setRoute("/api/mem_profile", profile);
+
+        QVERIFY(home.isValid());
+        QDir(home.path()).mkpath("runtime");
+        QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeJson(home.filePath("config/vantiro/preferences.json"), {{"account-api-server", QString::fromUtf8(base)}});
+        writeJson(home.filePath("config/vantiro/registry.json"),
+                  {{"Software\\orlenga", QJsonObject {{"guid", "E2E-GUID"}}}, {"Software\\parvex_win", QJsonObject {{"source", "e2e"}}}});
+        writeJson(home.filePath("state/device.json"), {{"id", "135792468"}, {"permanent_password", "e2e-pass1"}});
+        writeJson(home.filePath("state/options.json"), {{"verification-method", "use-permanent-password"}});
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("HOME", home.path());
+        env.insert("TESSARO_STATE_DIR", home.filePath("state"));
+        env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_STATE_HOME", home.filePath("xstate"));
+        // No keychain here: the sign-in stays in memory.
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+
+        mainInstance.setProcessEnvironment(env);
+        mainInstance.setProcessChannelMode(QProcess::MergedChannels);
+        mainInstance.start(program(), QStringList());
+        QVERIFY(mainInstance.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!(windowId = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(mainInstance.processId())})
+                                                  .section('\n', 0, 0))
+                                      .isEmpty(),
+                                 30000);
+        QTest::qWait(2500); // the panel's first password read comes a second after it starts
+    }
+
+    void showsTheStandInsIdAndPassword()
+    {
+        click(400, 149); // the ID's copy button
+        QTRY_VERIFY_WITH_TIMEOUT(clipboard().startsWith(QStringLiteral("设备代码：135 792 468")), 10000);
+        QVERIFY(clipboard().contains(QStringLiteral("临时密码：e2e-pass1")));
+    }
+
+    void signsInByPhone()
+    {
+        click(100, 240); // "登录/注册"
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo("/api/ewm").size(), 1, 10000);
+        click(485, 113); // "手机号登录"
+        click(350, 191);
+        type("13800000000");
+        click(533, 191); // "发送验证码"
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo("/api/sms").size(), 1, 10000);
+        QCOMPARE(server.requestsTo("/api/sms")[0].query.queryItemValue("phone"), QStringLiteral("13800000000"));
+        QCOMPARE(server.requestsTo("/api/sms")[0].query.queryItemValue("device_code"), QStringLiteral("E2E-GUID"));
+        click(350, 259);
+        type("5173");
+        click(410, 327); // "登录"
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo("/api/mem_profile").size(), 1, 10000);
+        QCOMPARE(server.requestsTo("/api/login_phone")[0].query.queryItemValue("mac_code"), QStringLiteral("5173"));
+        QCOMPARE(server.requestsTo("/api/mem_profile")[0].query.queryItemValue("token"), QStringLiteral("e2e-token-7"));
+        // The signed-in panel loads the profile's avatar.
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo("/avatar.png").size(), 1, 10000);
+        QTest::qWait(500);
+        const QByteArray log = mainInstance.readAll();
+        QVERIFY2(!log.contains("e2e-token-7") && !log.contains("5173") && !log.contains("13800000000"),
+                 "the token, the code and the phone number reach no debug line");
+    }
+
+    void connectOpensOneRemoteWindow()
+    {
+        if (server.requestsTo("/avatar.png").isEmpty())
+            QSKIP("not signed in");
+        click(420, 273); // the ID field
+        type("987 654 321");
+        click(713, 273); // "连接"
+        QTRY_COMPARE_WITH_TIMEOUT(childrenOf(mainInstance.processId()).size(), 1, 30000);
+        const QString title = QString::fromUtf8("987654321 - 远程桌面 - Vantiro");
+        QTRY_VERIFY_WITH_TIMEOUT(!run("xdotool", {"search", "--name", "^" + QRegularExpression::escape(title) + "$"}).isEmpty(), 30000);
+        QTest::qWait(1500); // nothing more may appear
+        QCOMPARE(childrenOf(mainInstance.processId()).size(), 1);
+    }
+
+    void cleanupTestCase()
+    {
+        if (mainInstance.state() == QProcess::Running) {
+            const QList<int> children = childrenOf(mainInstance.processId());
+            mainInstance.terminate();
+            if (!mainInstance.waitForFinished(5000))
+                mainInstance.kill();
+            mainInstance.waitForFinished(2000);
+            for (int pid : children)
+                ::kill(pid, SIGTERM);
+        }
+        if (xvfb.state() == QProcess::Running) {
+            xvfb.terminate();
+            if (!xvfb.waitForFinished(5000))
+                xvfb.kill();
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestE2eHome)
+#include "test_e2e_home.moc"

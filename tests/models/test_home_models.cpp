@@ -1,0 +1,362 @@
+// The home page's models: this device's panel with its password rules,
+// the connect box, the main window's answers to other windows, and the
+// page's poll and start-up chores.
+#include "await_task.h"
+#include "device_panel_state.h"
+#include "fake_home_core.h"
+#include "fake_secret_store.h"
+#include "fake_server_core.h"
+#include "file_fakes.h"
+#include "home_page_model.h"
+#include "main_window_method_handler.h"
+#include "my_device_panel_model.h"
+#include "password_rules.h"
+#include "preferences_store.h"
+#include "recording_connect_box.h"
+#include "recording_main_window.h"
+#include "remote_panel_model.h"
+#include "server_model.h"
+#include "shared_registry.h"
+#include "user_instance.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+QString identity(const QString& s)
+{
+    return s;
+}
+
+ServerModel::Services serverServices(std::shared_ptr<FakeServerCore> core)
+{
+    ServerModel::Services s;
+    s.core = std::move(core);
+    s.sleep = [](int) -> QCoro::Task<> { co_return; };
+    s.translate = identity;
+    return s;
+}
+
+} // namespace
+
+class TestHomeModels : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        core_ = std::make_shared<FakeServerCore>();
+        server_ = std::make_unique<ServerModel>(serverServices(core_), false);
+        timers_ = std::make_shared<FakeTimers>();
+        state_ = DevicePanelState {};
+    }
+
+    void rules_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QStringList>("unmet");
+        QTest::newRow("no digit") << "abcdefgh" << QStringList {"digit"};
+        QTest::newRow("no lower-case letter") << "12345678" << QStringList {"lowercase"};
+        QTest::newRow("upper case does not count") << "ABCDEFG1" << QStringList {"lowercase"};
+        QTest::newRow("too short") << "Ab1" << QStringList {"length>=8"};
+        QTest::newRow("all met") << "abcd1234" << QStringList {};
+        QTest::newRow("blanks trimmed before counting") << "  abc123  " << QStringList {"length>=8"};
+        QTest::newRow("empty") << "" << QStringList {"digit", "lowercase", "length>=8"};
+    }
+
+    void rules()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QStringList, unmet);
+        QCOMPARE(PasswordRules::unmet(entry, identity), unmet);
+    }
+
+    void setPassword_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("keeps");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("abcdefgh") << "abcdefgh" << true << "Prompt: digit"
+                                  << "old";
+        QTest::newRow("12345678") << "12345678" << true << "Prompt: lowercase"
+                                  << "old";
+        QTest::newRow("Ab1") << "Ab1" << true << "Prompt: length>=8"
+                             << "old";
+        QTest::newRow("good, trimmed") << " abcd1234 " << true << ""
+                                       << "abcd1234";
+        QTest::newRow("blanks only: no password") << "   " << true << ""
+                                                  << "";
+        QTest::newRow("store refused") << "abcd1234" << false << "Failed to set the password, please try again"
+                                       << "old";
+    }
+
+    void setPassword()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, keeps);
+        QFETCH(QString, error);
+        QFETCH(QString, stored);
+        core_->permanentPassword = "old";
+        core_->keepPermanentPassword = keeps;
+        const auto got = testing::await(MyDevicePanelModel::storePermanentPassword(*server_, entry, identity));
+        QCOMPARE(got.value_or(QString()), error);
+        QCOMPARE(core_->permanentPassword, stored);
+        const bool ruleFailure = error.startsWith("Prompt");
+        QCOMPARE(core_->options.value("verification-method"), ruleFailure ? QString() : QStringLiteral("use-permanent-password"));
+    }
+
+    void copyingWhileMasked()
+    {
+        core_->temporaryPassword = "k3y9xq";
+        testing::await(server_->updatePasswordModel());
+        server_->serverId.setId("123456789");
+        MyDevicePanelModel panel({server_.get(), core_, timers_, &state_, identity});
+        QCOMPARE(panel.password(), QStringLiteral("-")); // until the first read
+        panel.start();
+        timers_->advance(999);
+        QCOMPARE(panel.password(), QStringLiteral("-"));
+        timers_->advance(1);
+        QTRY_COMPARE(panel.password(), QStringLiteral("k3y9xq"));
+        panel.toggleHidden();
+        QVERIFY(state_.passwordHidden);
+        QCOMPARE(panel.maskedPassword(), QString(6, QChar(0x2022)));
+        QCOMPARE(panel.password(), QStringLiteral("k3y9xq"));
+        QCOMPARE(panel.copyText(), QStringLiteral("设备代码：123 456 789 \n临时密码：k3y9xq \n------------------------------------\n本产品由Vantiro提供"));
+        // The flag outlives the panel.
+        MyDevicePanelModel again({server_.get(), core_, timers_, &state_, identity});
+        QVERIFY(again.hidden());
+    }
+
+    void permanentModeReadsTheCore()
+    {
+        core_->options["verification-method"] = "use-permanent-password";
+        core_->permanentPassword = "perm1234";
+        testing::await(server_->updatePasswordModel());
+        MyDevicePanelModel panel({server_.get(), core_, timers_, &state_, identity});
+        testing::await(panel.firstRead());
+        QCOMPARE(panel.password(), QStringLiteral("perm1234"));
+    }
+
+    void randomPasswordAlwaysRenews()
+    {
+        core_->options["verification-method"] = "use-temporary-password";
+        testing::await(server_->updatePasswordModel());
+        MyDevicePanelModel panel({server_.get(), core_, timers_, &state_, identity});
+        testing::await(panel.switchPassword("use-temporary-password"));
+        QCOMPARE(core_->callsNamed("mainUpdateTemporaryPassword").size(), 1);
+        QCOMPARE(core_->options.value("verification-method"), QStringLiteral("use-temporary-password"));
+    }
+
+    void connectBox_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("signed out, empty") << false << "" << 0 << QStringList {"login"};
+        QTest::newRow("signed out, an ID") << false << "123" << 0 << QStringList {"login"};
+        QTest::newRow("empty") << true << "" << 0 << QStringList {"toast 设备码不能为空"};
+        QTest::newRow("blanks only") << true << "   " << 0 << QStringList {"toast 设备码不能为空"};
+        QTest::newRow("grouped ID") << true << "123 456 789" << 0 << QStringList {"connect 123456789 ft=0"};
+        QTest::newRow("file transfer") << true << "123456789" << 1 << QStringList {"connect 123456789 ft=1"};
+    }
+
+    void connectBox()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QString, typed);
+        QFETCH(int, mode);
+        QFETCH(QStringList, calls);
+        QTemporaryDir dir;
+        PreferencesStore prefs(dir.filePath("p.json"));
+        FakeSecretStore secrets;
+        UserInstance user(prefs, secrets);
+        QTRY_COMPARE(user.pendingChecks(), 0);
+        if (signedIn)
+            testing::await(user.cacheUser("t", QJsonObject {}));
+        RecordingConnectBox port;
+        RemotePanelModel box(state_, user, port);
+        box.idField.setText(typed);
+        box.setMode(1);
+        box.setMode(mode); // switching back and forth keeps the ID
+        testing::await(box.connectPressed());
+        QCOMPARE(port.calls, calls);
+        QCOMPARE(box.idField.text(), typed);
+    }
+
+    void methodHandler_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QVariant>("arguments");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<bool>("fails");
+        const auto map = [](std::initializer_list<std::pair<QString, QVariant>> l) {
+            QVariantMap m;
+            for (const auto& [k, v] : l)
+                m.insert(k, v);
+            return QVariant(m);
+        };
+        const QVariant connectArgs = map({{"id", "123"}, {"isFileTransfer", false}, {"isTcpTunneling", false}, {"isRDP", true}, {"forceRelay", QVariant()}});
+        QTest::newRow("on top") << "main_window_on_top" << QVariant() << QStringList {"onTop"} << false;
+        QTest::newRow("rebuild") << "rebuild" << QVariant() << QStringList {"rebuild"} << false;
+        QTest::newRow("show") << "show" << map({{"id", 3}}) << QStringList {"register 3"} << false;
+        QTest::newRow("show, id as JSON number") << "show" << map({{"id", 3.0}}) << QStringList {"register 3"} << false;
+        QTest::newRow("hide") << "hide" << map({{"id", qlonglong(4)}}) << QStringList {"unregister 4"} << false;
+        QTest::newRow("show without id") << "show" << map({}) << QStringList {} << true;
+        QTest::newRow("show, id a text") << "show" << map({{"id", "3"}}) << QStringList {} << true;
+        QTest::newRow("hide, id a fraction") << "hide" << map({{"id", 3.5}}) << QStringList {} << true;
+        QTest::newRow("hide, no map") << "hide" << QVariant(5) << QStringList {} << true;
+        QTest::newRow("connect") << "connect" << connectArgs << QStringList {"connect 123 relay=null ft=0 tcp=0 rdp=1"} << false;
+        QTest::newRow("connect, relay forced") << "connect"
+                                               << map({{"id", "9"}, {"isFileTransfer", true}, {"isTcpTunneling", false}, {"isRDP", false}, {"forceRelay", true}})
+                                               << QStringList {"connect 9 relay=true ft=1 tcp=0 rdp=0"} << false;
+        QTest::newRow("connect, id a number") << "connect"
+                                              << map({{"id", 9}, {"isFileTransfer", true}, {"isTcpTunneling", false}, {"isRDP", false}})
+                                              << QStringList {} << true;
+        QTest::newRow("connect, flag missing") << "connect" << map({{"id", "9"}, {"isFileTransfer", true}, {"isRDP", false}})
+                                               << QStringList {} << true;
+        QTest::newRow("connect, relay a text") << "connect"
+                                               << map({{"id", "9"}, {"isFileTransfer", true}, {"isTcpTunneling", false}, {"isRDP", false}, {"forceRelay", "yes"}})
+                                               << QStringList {} << true;
+        QTest::newRow("other method") << "whatever" << map({{"id", 1}}) << QStringList {} << false;
+    }
+
+    void methodHandler()
+    {
+        QFETCH(QString, method);
+        QFETCH(QVariant, arguments);
+        QFETCH(QStringList, calls);
+        QFETCH(bool, fails);
+        RecordingMainWindow window;
+        MainWindowMethodHandler handler(window);
+        bool failed = false;
+        QVariant result;
+        try {
+            result = testing::await(handler.handle(method, arguments, 2));
+        } catch (const std::invalid_argument&) {
+            failed = true;
+        }
+        QCOMPARE(failed, fails);
+        QCOMPARE(window.calls, calls);
+        if (!fails)
+            QVERIFY(!result.isValid());
+    }
+
+    void windowInfo()
+    {
+        RecordingMainWindow window;
+        MainWindowMethodHandler handler(window);
+        QCOMPARE(testing::await(handler.handle("get_window_info", {}, 1)).toString(), QString());
+        window.screen = MainWindowActions::Screen {QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1040), 1.5};
+        const QString info = testing::await(handler.handle("get_window_info", {}, 1)).toString();
+        const QJsonObject o = QJsonDocument::fromJson(info.toUtf8()).object();
+        QCOMPARE(o.value("scaleFactor").toDouble(), 1.5);
+        QCOMPARE(o.value("visibleFrame").toObject().value("b").toDouble(), 1040.0);
+        QCOMPARE(o.value("frame").toObject().value("r").toDouble(), 1920.0);
+    }
+
+    void pollAndStopService()
+    {
+        auto home = std::make_shared<FakeHomeCore>();
+        core_->myId = "987654321";
+        HomePageModel page({server_.get(), home, timers_, QUuid::createUuid()});
+        int rebuilds = 0;
+        QObject::connect(&page, &HomePageModel::rebuildRequested, [&] { ++rebuilds; });
+        page.start();
+        QCOMPARE(rx::SharedRegistry::instance().find<rx::RxBool>("stop-service"), page.stopService);
+        QCOMPARE(core_->callsNamed("mainGetMyId").size(), 0);
+        // The first tick runs at once, not a second later.
+        timers_->advance(0);
+        QTRY_COMPARE(core_->callsNamed("mainGetMyId").size(), 1);
+        QTRY_COMPARE(server_->serverId.text(), QStringLiteral("987 654 321"));
+        const QStringList values {"Y", "N", "", "Y", "y"};
+        const QList<bool> flags {true, false, false, true, false};
+        for (int i = 0; i < values.size(); ++i) {
+            home->options["stop-service"] = values[i];
+            testing::await(page.tick());
+            QCOMPARE(page.stopService->value(), flags[i]);
+        }
+        QCOMPARE(rebuilds, 4);
+        QVERIFY(home->calls.contains("scrollStyle"));
+        QVERIFY(home->calls.contains("userDefault privacy_mode="));
+    }
+
+    void pageGoneUnregisters()
+    {
+        {
+            HomePageModel page({server_.get(), std::make_shared<FakeHomeCore>(), timers_, QUuid()});
+            page.start();
+            QVERIFY(rx::SharedRegistry::instance().isRegistered<rx::RxBool>("stop-service"));
+        }
+        QVERIFY(!rx::SharedRegistry::instance().isRegistered<rx::RxBool>("stop-service"));
+        timers_->advance(2000); // the page's timers went with it
+    }
+
+    void recordingFolder_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("coreDefault");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("windows path") << ""
+                                      << "C:\\Users\\u\\Videos\\Vantiro"
+                                      << "C:\\Users\\u\\Videos\\tessaro";
+        QTest::newRow("slash path keeps its separator") << ""
+                                                        << "/home/u/Videos/Vantiro"
+                                                        << "/home/u/Videos/tessaro";
+        QTest::newRow("already set, even if gone") << "D:\\gone"
+                                                   << "C:\\x\\y"
+                                                   << "D:\\gone";
+        QTest::newRow("no separator: stays empty") << ""
+                                                   << "Videos"
+                                                   << "";
+    }
+
+    void recordingFolder()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, coreDefault);
+        QFETCH(QString, after);
+        auto home = std::make_shared<FakeHomeCore>();
+        home->options["video-save-directory"] = option;
+        home->defaultVideoDir = coreDefault;
+        HomePageModel page({server_.get(), home, timers_, QUuid()});
+        bool failed = false;
+        try {
+            testing::await(page.reEditSavepath());
+        } catch (const std::runtime_error&) {
+            failed = true;
+        }
+        QCOMPARE(home->options.value("video-save-directory"), after);
+        QCOMPARE(failed, coreDefault == "Videos");
+        QCOMPARE(home->calls.contains("mkdir " + after), option.isEmpty() && !after.isEmpty());
+    }
+
+    void leftList()
+    {
+        LeftListItem list;
+        int redraws = 0;
+        list.changed.listen([&](int) { ++redraws; });
+        list.setHover(2);
+        QCOMPARE(list.hover(), 2);
+        QCOMPARE(redraws, 1);
+        list.changeIndex(2);
+        QCOMPARE(list.selected(), 2);
+        QCOMPARE(list.hover(), -1);
+        QCOMPARE(redraws, 2);
+    }
+
+private:
+    std::shared_ptr<FakeServerCore> core_;
+    std::unique_ptr<ServerModel> server_;
+    std::shared_ptr<FakeTimers> timers_;
+    DevicePanelState state_;
+};
+
+QTEST_GUILESS_MAIN(TestHomeModels)
+#include "test_home_models.moc"

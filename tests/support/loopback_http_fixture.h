@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+class QTcpServer;
+class QTcpSocket;
+
+// An HTTP/1.1 server on 127.0.0.1 for tests, on the thread that made it
+// (its sockets run on that thread's event loop). Paths are answered from
+// a route table; every request is recorded with its query, headers and
+// body. Each connection is answered once and then closed.
+class LoopbackHttpFixture : public QObject {
+    Q_OBJECT
+public:
+    enum class Fault {
+        None,
+        Drop, // close the connection once the request is read
+        Silent, // read the request and never answer
+    };
+
+    struct Route {
+        int status = 200;
+        QByteArray body;
+        // The whole Content-Type header; empty sends none.
+        QByteArray contentType = "application/json; charset=utf-8";
+        QList<QPair<QByteArray, QByteArray>> headers;
+        int delayMs = 0; // wait this long before answering
+        bool gzip = false; // send the body gzip-compressed
+        Fault fault = Fault::None;
+    };
+
+    struct Request {
+        QByteArray method;
+        QString path;
+        QUrlQuery query;
+        QByteArray rawTarget; // the request target as sent
+        QHash<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body; // decompressed when it came gzip-encoded
+        bool bodyWasGzip = false;
+        QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
+    };
+
+    explicit LoopbackHttpFixture(QObject* parent = nullptr);
+    ~LoopbackHttpFixture() override;
+
+    // Listens on an ephemeral port of 127.0.0.1.
+    bool listen();
+    quint16 port() const;
+    QUrl url(const QString& path = {}) const;
+
+    // Unknown paths get 404 with an empty body.
+    void setRoute(const QString& path, const Route& route);
+    static Route json(const QByteArray& body, const QByteArray& contentType = "application/json; charset=utf-8");
+
+    QList<Request> requests() const { return requests_; }
+    QList<Request> requestsTo(const QString& path) const;
+    void clearRequests() { requests_.clear(); }
+
+    static QByteArray gzip(const QByteArray& data);
+    // Empty when data is not a whole gzip stream.
+    static QByteArray gunzip(const QByteArray& data);
+
+signals:
+    void requestRecorded(const QString& path);
+
+private:
+    void onReadable(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const Route& route);
+
+    QTcpServer* server_;
+    QHash<QString, Route> routes_;
+    QList<Request> requests_;
+    QHash<QTcpSocket*, QByteArray> pending_;
+};

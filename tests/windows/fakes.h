@@ -231,4 +231,12 @@ public:
     }
     bool compatibleUiMode = false;
     bool useCompatibleUiMode() override { return compatibleUiMode; }
+    bool failScrollStyle = false;
+    QCoro::Task<> sessionSetScrollStyle(QUuid sessionId) override
+    {
+        calls << QStringLiteral("sessionSetScrollStyle %1").arg(sessionId.toString(QUuid::WithoutBraces));
+        if (failScrollStyle)
+            throw std::runtime_error("core gone");
+        co_return;
+    }
 };

@@ -210,7 +210,7 @@ QCoro::Task<> WindowActionPanel::closeRequested()
         auto& manager = briskoWinManager();
         if (manager.activeWindows.count(0))
             co_await manager.unregisterActiveWindow(0);
-        windowServices().mainWindow->hide();
+        windowServices().mainWindow->hideOnClose();
         co_return;
     }
     const auto id = ownWindowId();

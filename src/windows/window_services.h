@@ -56,6 +56,9 @@ public:
     virtual void restore() = 0;
     virtual void show() = 0;
     virtual void hide() = 0;
+    // Out of sight on a close: hidden when the tray can bring it back,
+    // else minimised, so that its taskbar entry stays.
+    virtual void hideOnClose() = 0;
     virtual void focus() = 0;
     virtual void close() = 0;
     virtual void setPreventClose(bool prevent) = 0;

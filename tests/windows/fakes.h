@@ -160,6 +160,7 @@ public:
     }
     void show() override { calls << "show"; }
     void hide() override { calls << "hide"; }
+    void hideOnClose() override { calls << "hideOnClose"; }
     void focus() override { calls << "focus"; }
     void close() override { calls << "close"; }
     void setPreventClose(bool p) override { calls << QStringLiteral("setPreventClose %1").arg(p); }

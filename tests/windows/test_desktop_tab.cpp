@@ -22,6 +22,7 @@
 #include "refresh_wrapper.h"
 #include "shared_registry.h"
 #include "state_global.h"
+#include "window_manager.h"
 #include "windows_runtime.h"
 
 namespace {
@@ -131,7 +132,7 @@ private slots:
         QVERIFY(!mainWindow->calls.contains("maximize"));
         auto* close = bar->actionPanel()->findChild<ActionIcon*>("closeButton");
         QTest::mouseClick(close, Qt::LeftButton);
-        QTRY_VERIFY(mainWindow->calls.contains("hide"));
+        QTRY_VERIFY(mainWindow->calls.contains("hideOnClose"));
         QTest::qWait(20);
         QVERIFY(!mainWindow->calls.contains("close")); // hidden, never closed
         delete page;
@@ -324,6 +325,45 @@ private slots:
         QTest::mouseRelease(&d, Qt::LeftButton, {}, QPoint(16, 10));
         QCOMPARE(moves, QList<double> {15});
         QCOMPARE(d.width(), 3); // the divider does not move itself
+    }
+
+    void mainWindowCloseWithoutTray_data()
+    {
+        QTest::addColumn<bool>("closeButton"); // else the close request
+        QTest::addColumn<bool>("tray");
+        QTest::newRow("close button, tray") << true << true;
+        QTest::newRow("close button, no tray") << true << false;
+        QTest::newRow("close request, tray") << false << true;
+        QTest::newRow("close request, no tray") << false << false;
+    }
+
+    void mainWindowCloseWithoutTray()
+    {
+        QFETCH(bool, closeButton);
+        QFETCH(bool, tray);
+        // The real window owner, so that the rule itself is what is seen.
+        QWidget window;
+        window.resize(820, 550);
+        auto owner = std::make_shared<WindowManager>();
+        owner->attach(&window);
+        owner->setTrayAvailable(tray);
+        windowServices().mainWindow = owner;
+        setInstanceContext({DesktopType::main, std::nullopt, std::nullopt, {}});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* page = new DesktopTabPage({}, host);
+        if (closeButton)
+            QTest::mouseClick(page->tabBar()->actionPanel()->findChild<ActionIcon*>("closeButton"), Qt::LeftButton);
+        else
+            page->tabBar()->actionPanel()->onWindowClose();
+        if (tray) {
+            QTRY_VERIFY(!window.isVisible());
+        } else {
+            // Without a tray nothing could show it again: it stays on the taskbar.
+            QTRY_VERIFY(window.isMinimized());
+            QVERIFY(window.isVisible());
+        }
+        delete page;
     }
 
     void startupCheckSetsTheWindowsScrollStyle_data()

@@ -1,7 +1,7 @@
 // The stand-in core's session getters for a session it was never given, as
 // every window's own FFI asks them: each answers what an unset value gives,
 // never an error.
-#include "await_result.h"
+#include "await_task.h"
 #include "brisko_impl.h"
 #include "standin_core.h"
 
@@ -98,14 +98,14 @@ void TestStandinSessions::gettersOfAnUnknownSession()
     BriskoImpl& b = *m_impl;
     const QUuid never = QUuid::createUuid();
     const std::map<QString, std::function<QString()>> calls {
-        {"sessionGetScrollStyle", [&] { return shown(awaitResult(b.sessionGetScrollStyle(never))); }},
-        {"sessionGetViewStyle", [&] { return shown(awaitResult(b.sessionGetViewStyle(never))); }},
-        {"sessionGetOption", [&] { return shown(awaitResult(b.sessionGetOption(never, "touch-mode"))); }},
-        {"sessionGetPeerOption", [&] { return shown(awaitResult(b.sessionGetPeerOption(never, "remote_dir"))); }},
-        {"sessionGetToggleOption", [&] { return shown(awaitResult(b.sessionGetToggleOption(never))); }},
+        {"sessionGetScrollStyle", [&] { return shown(testing::await(b.sessionGetScrollStyle(never))); }},
+        {"sessionGetViewStyle", [&] { return shown(testing::await(b.sessionGetViewStyle(never))); }},
+        {"sessionGetOption", [&] { return shown(testing::await(b.sessionGetOption(never, "touch-mode"))); }},
+        {"sessionGetPeerOption", [&] { return shown(testing::await(b.sessionGetPeerOption(never, "remote_dir"))); }},
+        {"sessionGetToggleOption", [&] { return shown(testing::await(b.sessionGetToggleOption(never))); }},
         {"sessionGetToggleOptionSync", [&] { return shown(b.sessionGetToggleOptionSync(never, "privacy-mode")); }},
-        {"sessionGetRemember", [&] { return shown(awaitResult(b.sessionGetRemember(never))); }},
-        {"sessionGetKeyboardMode", [&] { return shown(awaitResult(b.sessionGetKeyboardMode(never))); }},
+        {"sessionGetRemember", [&] { return shown(testing::await(b.sessionGetRemember(never))); }},
+        {"sessionGetKeyboardMode", [&] { return shown(testing::await(b.sessionGetKeyboardMode(never))); }},
         {"sessionGetRgbaSize", [&] { return QStringLiteral("size:%1").arg(b.sessionGetRgbaSize(never)); }},
     };
     QVERIFY(calls.count(op));
@@ -123,8 +123,8 @@ void TestStandinSessions::scrollStyleOfAnUnknownSession()
     BriskoImpl& b = *m_impl;
     const QUuid never = QUuid::createUuid();
     try {
-        awaitResult(b.sessionSetScrollStyle(never));
-        const std::optional<QString> style = awaitResult(b.sessionGetScrollStyle(never));
+        testing::await(b.sessionSetScrollStyle(never));
+        const std::optional<QString> style = testing::await(b.sessionGetScrollStyle(never));
         QVERIFY(style != QStringLiteral("scrollbar"));
     } catch (const std::exception& e) {
         QFAIL(e.what());
@@ -132,9 +132,9 @@ void TestStandinSessions::scrollStyleOfAnUnknownSession()
     // A session that was added keeps what it was given.
     const QUuid added = QUuid::createUuid();
     b.sessionAddSync(added, QStringLiteral("555555555"), false, false, false, {}, false, {});
-    awaitResult(b.sessionSetScrollStyle(added));
-    QCOMPARE(awaitResult(b.sessionGetScrollStyle(added)), std::optional<QString>(QStringLiteral("scrollauto")));
-    awaitResult(b.sessionClose(added));
+    testing::await(b.sessionSetScrollStyle(added));
+    QCOMPARE(testing::await(b.sessionGetScrollStyle(added)), std::optional<QString>(QStringLiteral("scrollauto")));
+    testing::await(b.sessionClose(added));
 }
 
 QTEST_GUILESS_MAIN(TestStandinSessions)

@@ -26,6 +26,7 @@ bool SystemTray::init()
         return true;
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         qDebug() << "no system tray on this desktop: the main window minimises instead of hiding";
+        windowManager().setTrayAvailable(false);
         return false;
     }
     ensureShellAssets();
@@ -68,10 +69,7 @@ void SystemTray::onEvent(const QString& eventName)
 
 void SystemTray::onMainWindowCloseRequest()
 {
-    if (isAvailable())
-        windowManager().hide();
-    else
-        windowManager().minimize();
+    windowManager().hideOnClose();
 }
 
 void SystemTray::exitProgram()

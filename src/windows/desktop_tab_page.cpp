@@ -27,7 +27,7 @@ DesktopTabPage::DesktopTabPage(std::function<QWidget*()> homePage, QWidget* pare
     DesktopTabOptions o;
     o.showMaximize = false;
     o.onWindowCloseButton = []() -> QCoro::Task<std::optional<bool>> {
-        windowServices().mainWindow->hide(); // the close button never closes the main window
+        windowServices().mainWindow->hideOnClose(); // the close button never closes the main window
         co_return false;
     };
     tab_ = new DesktopTab(controller_, o);

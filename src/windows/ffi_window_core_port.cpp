@@ -99,3 +99,8 @@ bool FfiWindowCorePort::useCompatibleUiMode()
 {
     return kUseCompatibleUiMode();
 }
+
+QCoro::Task<> FfiWindowCorePort::sessionSetScrollStyle(QUuid sessionId)
+{
+    co_await bind().sessionSetScrollStyle(sessionId);
+}

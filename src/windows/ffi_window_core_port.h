@@ -19,4 +19,5 @@ public:
     int getDoubleClickTime() override;
     QCoro::Task<QString> mainGetOption(QString key) override;
     bool useCompatibleUiMode() override;
+    QCoro::Task<> sessionSetScrollStyle(QUuid sessionId) override;
 };

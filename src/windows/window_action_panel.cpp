@@ -6,7 +6,9 @@
 
 #include "action_icon.h"
 #include "desktop_multi_window.h"
+#include "ffi.h"
 #include "kit_vocabulary.h"
+#include "shared_registry.h"
 #include "state_global.h"
 #include "windows_runtime.h"
 
@@ -15,6 +17,16 @@ namespace {
 std::optional<int> ownWindowId()
 {
     return windowServices().instance().windowId;
+}
+
+// Not waited for: the canvas's read that follows reaches the core after it.
+QCoro::Task<> setAutoScrollStyle(std::shared_ptr<WindowCorePort> core, QUuid sessionId)
+{
+    try {
+        co_await core->sessionSetScrollStyle(sessionId);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("sessionSetScrollStyle failed: ") + QString::fromUtf8(e.what());
+    }
 }
 
 } // namespace
@@ -64,11 +76,16 @@ WindowActionPanel::WindowActionPanel(bool isMainWindow, DesktopTabType tabType, 
     QObject::connect(&saveDebounce_, &QTimer::timeout, this, [this] { saveFrame(); });
 
     DesktopMultiWindow::addListener(this);
-    QTimer::singleShot(500, this, [this] { startupCheck(); });
+    startupTimer_ = windowServices().timers->start(500, false, [this] {
+        startupTimer_ = 0;
+        startupCheck();
+    });
 }
 
 WindowActionPanel::~WindowActionPanel()
 {
+    if (startupTimer_)
+        windowServices().timers->stop(startupTimer_);
     DesktopMultiWindow::removeListener(this);
 }
 
@@ -193,7 +210,7 @@ QCoro::Task<> WindowActionPanel::closeRequested()
         auto& manager = briskoWinManager();
         if (manager.activeWindows.count(0))
             co_await manager.unregisterActiveWindow(0);
-        windowServices().mainWindow->hide();
+        windowServices().mainWindow->hideOnClose();
         co_return;
     }
     const auto id = ownWindowId();
@@ -225,11 +242,22 @@ QCoro::Task<> WindowActionPanel::startupCheck()
     if (isMainWindow_) {
         maximized = windowServices().mainWindow->isMaximized();
     } else {
+        // The window's own session scrolls automatically; its canvas takes
+        // the style before the window is looked at.
+        if (auto global = rx::SharedRegistry::instance().find<FFI>()) {
+            setAutoScrollStyle(windowServices().core, global->sessionId);
+            co_await global->canvasModel->updateScrollStyle();
+            if (!self)
+                co_return;
+        }
         const auto id = ownWindowId();
         if (!id)
             co_return;
         try {
             maximized = co_await windowServices().kit->isMaximized(*id);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << QStringLiteral("isMaximized failed: ") + QString::fromUtf8(e.what());
+            co_return;
         } catch (...) {
             co_return;
         }

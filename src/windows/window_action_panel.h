@@ -61,4 +61,5 @@ private:
     ActionIcon* maxButton_ = nullptr;
     QWidget* buttons_ = nullptr;
     rx::Subscription<bool> maximizedSub_;
+    int startupTimer_ = 0;
 };

@@ -94,6 +94,14 @@ void WindowManager::hide()
         w->hide();
 }
 
+void WindowManager::hideOnClose()
+{
+    if (trayAvailable_)
+        hide();
+    else
+        minimize();
+}
+
 void WindowManager::focus()
 {
     if (QWidget* w = window()) {

@@ -38,6 +38,10 @@ public:
     // A minimised window comes back in its normal state.
     void show() override;
     void hide() override;
+    void hideOnClose() override;
+    // Whether a tray icon can bring a hidden window back; until the tray
+    // says otherwise it is taken to.
+    void setTrayAvailable(bool available) { trayAvailable_ = available; }
     void focus() override;
     void close() override;
     void startDragging() override;
@@ -60,6 +64,7 @@ public:
 private:
     QPointer<QWidget> window_;
     bool preventClose_ = false;
+    bool trayAvailable_ = true;
 };
 
 // The instance's one WindowManager, kept in the instance's registry.

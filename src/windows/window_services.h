@@ -3,6 +3,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QUuid>
 #include <QVariant>
 
 #include <qcoro/qcorotask.h>
@@ -12,6 +13,7 @@
 #include <optional>
 
 #include "instance_context.h"
+#include "qt_model_timers.h"
 #include "window_type.h"
 
 class StateGlobal;
@@ -54,6 +56,9 @@ public:
     virtual void restore() = 0;
     virtual void show() = 0;
     virtual void hide() = 0;
+    // Out of sight on a close: hidden when the tray can bring it back,
+    // else minimised, so that its taskbar entry stays.
+    virtual void hideOnClose() = 0;
     virtual void focus() = 0;
     virtual void close() = 0;
     virtual void setPreventClose(bool prevent) = 0;
@@ -85,6 +90,8 @@ public:
     virtual QCoro::Task<QString> mainGetOption(QString key) = 0;
     // Keep the system's title bar and frame (the compatible UI mode).
     virtual bool useCompatibleUiMode() = 0;
+    // Sets the session's scroll style to automatic scrolling.
+    virtual QCoro::Task<> sessionSetScrollStyle(QUuid sessionId) = 0;
 };
 
 // Everything the window logic reaches outside itself. The UI module binds
@@ -96,4 +103,6 @@ struct WindowServices {
     // Which instance this is; by default the context the entry point set.
     std::function<InstanceContext()> instance = [] { return instanceContext(); };
     StateGlobal* state = nullptr;
+    // The window logic's timers, on the UI loop unless a test binds others.
+    std::shared_ptr<ModelTimers> timers = std::make_shared<QtModelTimers>();
 };

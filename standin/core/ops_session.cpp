@@ -29,6 +29,14 @@ CoreValue optText(const QString &v)
     return v.isEmpty() ? CoreValue() : CoreValue(v);
 }
 
+// A session this core was never given (every window's own FFI carries an id
+// that is never added) has nothing stored: its getters answer as for a
+// value that was never set, never with an error.
+const Core::Session *knownSession(Core &core, const Call &k)
+{
+    return core.session(k.sessionKey(0));
+}
+
 }  // namespace
 
 void registerSessionOps(OpRegistry &r)
@@ -109,22 +117,28 @@ void registerSessionOps(OpRegistry &r)
         setPeerOption(c, sessionOf(c, k).peerId, "options", k.text(1), k.text(2));
         return CoreValue();
     });
-    r.add("session_get_peer_option",
-          [](Core &c, const Call &k) { return CoreValue(peerOption(c, sessionOf(c, k).peerId, "options", k.text(1))); });
+    r.add("session_get_peer_option", [](Core &c, const Call &k) {
+        const Core::Session *s = knownSession(c, k);
+        return CoreValue(s ? peerOption(c, s->peerId, "options", k.text(1)) : QString());
+    });
     r.add("session_get_option", [](Core &c, const Call &k) {
-        Core::Session &s = sessionOf(c, k);
+        const Core::Session *s = knownSession(c, k);
+        if (!s)
+            return CoreValue();
         const QString key = k.text(1);
-        if (s.options.contains(key))
-            return CoreValue(s.options.value(key));
-        return optText(peerOption(c, s.peerId, "options", key));
+        if (s->options.contains(key))
+            return CoreValue(s->options.value(key));
+        return optText(peerOption(c, s->peerId, "options", key));
     });
     r.add("session_get_toggle_option", [](Core &c, const Call &k) {
-        Core::Session &s = sessionOf(c, k);
+        const Core::Session *s = knownSession(c, k);
         const QString key = k.text(1);
-        return s.toggles.contains(key) ? CoreValue(s.toggles.value(key)) : CoreValue();
+        return s && s->toggles.contains(key) ? CoreValue(s->toggles.value(key)) : CoreValue();
     });
-    r.add("session_get_toggle_option_sync",
-          [](Core &c, const Call &k) { return CoreValue(sessionOf(c, k).toggles.value(k.text(1), false)); });
+    r.add("session_get_toggle_option_sync", [](Core &c, const Call &k) {
+        const Core::Session *s = knownSession(c, k);
+        return CoreValue(s ? s->toggles.value(k.text(1), false) : false);
+    });
     r.add("session_toggle_option", [](Core &c, const Call &k) {
         Core::Session &s = sessionOf(c, k);
         s.toggles.insert(k.text(1), !s.toggles.value(k.text(1), false));
@@ -137,14 +151,16 @@ void registerSessionOps(OpRegistry &r)
     r.add("session_get_ui_option_by_peer_id",
           [](Core &c, const Call &k) { return optText(peerOption(c, k.text(0), "ui", k.text(1))); });
     r.add("session_get_view_style", [](Core &c, const Call &k) {
-        return optText(peerOption(c, sessionOf(c, k).peerId, "options", QStringLiteral("view-style")));
+        const Core::Session *s = knownSession(c, k);
+        return s ? optText(peerOption(c, s->peerId, "options", QStringLiteral("view-style"))) : CoreValue();
     });
     r.add("session_set_view_style", [](Core &c, const Call &k) {
         setPeerOption(c, sessionOf(c, k).peerId, "options", QStringLiteral("view-style"), k.text(1));
         return CoreValue();
     });
     r.add("session_get_scroll_style", [](Core &c, const Call &k) {
-        return optText(peerOption(c, sessionOf(c, k).peerId, "options", QStringLiteral("scroll-style")));
+        const Core::Session *s = knownSession(c, k);
+        return s ? optText(peerOption(c, s->peerId, "options", QStringLiteral("scroll-style"))) : CoreValue();
     });
     r.add("session_set_scroll_style", [](Core &c, const Call &k) {
         // The window's own session of a main window is never added, so its

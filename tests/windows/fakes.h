@@ -160,6 +160,7 @@ public:
     }
     void show() override { calls << "show"; }
     void hide() override { calls << "hide"; }
+    void hideOnClose() override { calls << "hideOnClose"; }
     void focus() override { calls << "focus"; }
     void close() override { calls << "close"; }
     void setPreventClose(bool p) override { calls << QStringLiteral("setPreventClose %1").arg(p); }
@@ -231,4 +232,12 @@ public:
     }
     bool compatibleUiMode = false;
     bool useCompatibleUiMode() override { return compatibleUiMode; }
+    bool failScrollStyle = false;
+    QCoro::Task<> sessionSetScrollStyle(QUuid sessionId) override
+    {
+        calls << QStringLiteral("sessionSetScrollStyle %1").arg(sessionId.toString(QUuid::WithoutBraces));
+        if (failScrollStyle)
+            throw std::runtime_error("core gone");
+        co_return;
+    }
 };

@@ -15,11 +15,14 @@
 #include "dialog_port.h"
 #include "draggable_divider.h"
 #include "fake_dialog_port.h"
+#include "fake_timers.h"
 #include "fakes.h"
+#include "ffi.h"
 #include "overlay_dialog_manager.h"
 #include "refresh_wrapper.h"
 #include "shared_registry.h"
 #include "state_global.h"
+#include "window_manager.h"
 #include "windows_runtime.h"
 
 namespace {
@@ -69,6 +72,8 @@ private slots:
     {
         delete host;
         host = nullptr;
+        windowServices().timers = std::make_shared<QtModelTimers>();
+        rx::SharedRegistry::instance().remove<FFI>();
     }
 
     void tapRule_data()
@@ -127,7 +132,7 @@ private slots:
         QVERIFY(!mainWindow->calls.contains("maximize"));
         auto* close = bar->actionPanel()->findChild<ActionIcon*>("closeButton");
         QTest::mouseClick(close, Qt::LeftButton);
-        QTRY_VERIFY(mainWindow->calls.contains("hide"));
+        QTRY_VERIFY(mainWindow->calls.contains("hideOnClose"));
         QTest::qWait(20);
         QVERIFY(!mainWindow->calls.contains("close")); // hidden, never closed
         delete page;
@@ -320,6 +325,95 @@ private slots:
         QTest::mouseRelease(&d, Qt::LeftButton, {}, QPoint(16, 10));
         QCOMPARE(moves, QList<double> {15});
         QCOMPARE(d.width(), 3); // the divider does not move itself
+    }
+
+    void mainWindowCloseWithoutTray_data()
+    {
+        QTest::addColumn<bool>("closeButton"); // else the close request
+        QTest::addColumn<bool>("tray");
+        QTest::newRow("close button, tray") << true << true;
+        QTest::newRow("close button, no tray") << true << false;
+        QTest::newRow("close request, tray") << false << true;
+        QTest::newRow("close request, no tray") << false << false;
+    }
+
+    void mainWindowCloseWithoutTray()
+    {
+        QFETCH(bool, closeButton);
+        QFETCH(bool, tray);
+        // The real window owner, so that the rule itself is what is seen.
+        QWidget window;
+        window.resize(820, 550);
+        auto owner = std::make_shared<WindowManager>();
+        owner->attach(&window);
+        owner->setTrayAvailable(tray);
+        windowServices().mainWindow = owner;
+        setInstanceContext({DesktopType::main, std::nullopt, std::nullopt, {}});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* page = new DesktopTabPage({}, host);
+        if (closeButton)
+            QTest::mouseClick(page->tabBar()->actionPanel()->findChild<ActionIcon*>("closeButton"), Qt::LeftButton);
+        else
+            page->tabBar()->actionPanel()->onWindowClose();
+        if (tray) {
+            QTRY_VERIFY(!window.isVisible());
+        } else {
+            // Without a tray nothing could show it again: it stays on the taskbar.
+            QTRY_VERIFY(window.isMinimized());
+            QVERIFY(window.isVisible());
+        }
+        delete page;
+    }
+
+    void startupCheckSetsTheWindowsScrollStyle_data()
+    {
+        QTest::addColumn<bool>("mainWindow");
+        QTest::addColumn<bool>("coreFails");
+        QTest::newRow("sub-window") << false << false;
+        QTest::newRow("sub-window, the core fails") << false << true;
+        QTest::newRow("main window") << true << false;
+    }
+
+    void startupCheckSetsTheWindowsScrollStyle()
+    {
+        QFETCH(bool, mainWindow);
+        QFETCH(bool, coreFails);
+        auto timers = std::make_shared<FakeTimers>();
+        windowServices().timers = timers;
+        if (mainWindow)
+            setInstanceContext({DesktopType::main, std::nullopt, std::nullopt, {}});
+        core->failScrollStyle = coreFails;
+        auto global = rx::SharedRegistry::instance().put<FFI>(FFI::create());
+        const QString set = "sessionSetScrollStyle " + global->sessionId.toString(QUuid::WithoutBraces);
+        int reads = 0;
+        QStringList coreAtRead, kitAtRead;
+        QObject::connect(global->canvasModel.get(), &CanvasModel::changed, [&] {
+            ++reads;
+            coreAtRead = core->calls;
+            kitAtRead = kit->calls;
+        });
+        if (coreFails)
+            QTest::ignoreMessage(QtDebugMsg, "sessionSetScrollStyle failed: core gone");
+
+        auto c = std::make_shared<DesktopTabController>(mainWindow ? DesktopTabType::main : DesktopTabType::remoteScreen);
+        auto* t = new DesktopTab(c, {}, host);
+        QCOMPARE(core->calls.count(set), 0); // not before the check
+        timers->advance(500);
+        if (mainWindow) {
+            QTest::qWait(0);
+            QCOMPARE(reads, 0);
+            QVERIFY(!core->calls.contains(set));
+        } else {
+            QTRY_VERIFY(kit->calls.contains("isMaximized 5"));
+            QCOMPARE(reads, 1);
+            QCOMPARE(coreAtRead.count(set), 1);              // set before the canvas reads it
+            QVERIFY(!kitAtRead.contains("isMaximized 5")); // the window is asked after
+            QCOMPARE(global->canvasModel->scrollStyle(), ScrollStyle::scrollauto);
+        }
+        timers->advance(5000);
+        QCOMPARE(core->calls.count(set), mainWindow ? 0 : 1); // once per start
+        delete t;
     }
 
     void framesSaveDebounced()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mouse_event.h"
+
 #include <memory>
 
 class FFI;
@@ -23,6 +25,13 @@ public:
     // Releases the modifier keys held down for the peer.
     virtual void resetModifiers() { }
 
+    // The button event a pointer event amounts to. A move whose button bits
+    // changed becomes the press or release of the changed bits; a release,
+    // whose event has no bits, names the button that was down.
+    MouseEvent getMouseEvent(int eventButtons, const QString& type);
+    int lastButtons() const { return lastButtons_; }
+
 protected:
     std::weak_ptr<FFI> parent_;
+    int lastButtons_ = 0;
 };

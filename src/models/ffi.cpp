@@ -35,12 +35,21 @@ ChatModel::Services chatServices(std::shared_ptr<ServerCorePort> core)
     return s;
 }
 
+QString storedPeerTab()
+{
+    try {
+        return platformFFI().ffiBind.getLocalUiOption(QStringLiteral("peer-tab-index"));
+    } catch (const std::exception&) {
+        return {}; // no core to ask: the first tab
+    }
+}
+
 } // namespace
 
 FFI::FFI(bool mainInstance, QUuid id) :
     sessionId(id),
     abModel(std::make_unique<AbModel>(mainInstance)),
-    peerTabModel(std::make_unique<PeerTabModel>())
+    peerTabModel(std::make_unique<PeerTabModel>(storedPeerTab()))
 {
     const auto core = std::make_shared<FfiServerCorePort>();
     serverModel = std::make_unique<ServerModel>(serverServices(core));

@@ -3,6 +3,7 @@
 #include "ab_model.h"
 #include "chat_model.h"
 #include "cm_file_model.h"
+#include "group_model.h"
 #include "peer_tab_model.h"
 #include "server_model.h"
 #include "user_model.h"
@@ -26,6 +27,7 @@ public:
     std::unique_ptr<ChatModel> chatModel;
     std::unique_ptr<CmFileModel> cmFileModel;
     std::unique_ptr<PeerTabModel> peerTabModel;
+    GroupModel groupModel;
 };
 
 // The instance's global FFI, set by initGlobalFFI and registered without a

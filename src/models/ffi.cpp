@@ -25,6 +25,15 @@ QString translateText(const QString& key)
     }
 }
 
+QString storedPeerTab()
+{
+    try {
+        return platformFFI().ffiBind.getLocalUiOption(QStringLiteral("peer-tab-index"));
+    } catch (const std::exception&) {
+        return {}; // no core to ask: the first tab
+    }
+}
+
 } // namespace
 
 std::shared_ptr<FFI> FFI::create(bool mainInstance, QUuid sessionId)
@@ -45,7 +54,7 @@ std::shared_ptr<FFI> FFI::create(bool mainInstance, QUuid sessionId)
     ffi->fileModel = std::make_unique<FileModel>(FileModel::Ports {std::make_shared<BridgeFileCorePort>(),
                                                                    std::make_shared<FfiFileSession>(weak),
                                                                    std::make_shared<QtModelTimers>(), jobID});
-    ffi->peerTabModel = std::make_unique<PeerTabModel>();
+    ffi->peerTabModel = std::make_unique<PeerTabModel>(storedPeerTab());
     ffi->abModel = std::make_unique<AbModel>(mainInstance);
     ffi->groupModel = std::make_unique<GroupModel>();
     ffi->qualityMonitorModel = std::make_unique<QualityMonitorModel>();

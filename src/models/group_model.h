@@ -1,7 +1,24 @@
 #pragma once
 
-// The address-book server's device groups; filled by the address-book work.
+#include "observable.h"
+#include "peer.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <vector>
+
+// The users and devices of the API-server user's group. Nothing fills it
+// yet; signing out resets it.
 class GroupModel {
 public:
-    virtual ~GroupModel() = default;
+    rx::Observable<QString> groupName;
+    rx::Observable<QString> groupId;
+    // The users as the server describes them, until the user model has a
+    // record of its own for them.
+    rx::Observable<std::vector<QVariantMap>> users;
+    rx::Observable<std::vector<Peer>> peers;
+
+    // Empties the texts and both lists.
+    void reset();
 };

@@ -7,15 +7,18 @@
 #include <functional>
 #include <memory>
 
-// A peer option as an observable bool in the instance's registry, under
-// "peer_{" + option + "}_" + peer ID (the remote page's "zoom-cursor").
+// A remote page's "zoom-cursor" state as one observable bool in the
+// instance's registry, under "peer_{zoom-cursor}_" + ID, from the page's
+// init to its remove.
 class PeerBoolOption {
 public:
     using Value = rx::RxBool;
-    static QString tag(const QString& peerId, const QString& option = QStringLiteral("zoom-cursor"));
-    static void init(const QString& peerId, const std::function<bool()>& init,
-                     const QString& option = QStringLiteral("zoom-cursor"));
-    // Throws std::out_of_range when nothing is registered.
-    static std::shared_ptr<Value> find(const QString& peerId, const QString& option = QStringLiteral("zoom-cursor"));
-    static void remove(const QString& peerId, const QString& option = QStringLiteral("zoom-cursor"));
+    static QString tag(const QString& id);
+    // Sets the registered value to getInitValue(), or registers a new one
+    // holding it: observers of the first one keep hearing of changes.
+    static void init(const QString& id, const std::function<bool()>& getInitValue);
+    // Callers init first; throws std::out_of_range when nothing is registered.
+    static std::shared_ptr<Value> find(const QString& id);
+    // Nothing registered: nothing to do.
+    static void remove(const QString& id);
 };

@@ -1,25 +1,25 @@
 #include "peer_tab_model.h"
 
-#include "platform_ffi.h"
-
-PeerTabModel::PeerTabModel()
+PeerTabModel::PeerTabModel(const QString& storedTabIndex) :
+    tabTitles_ {QStringLiteral("Recent Sessions"), QStringLiteral("Favorites"), QStringLiteral("Discovered"),
+                QStringLiteral("Address Book")},
+    tabIndex_(tabIndexFrom(storedTabIndex))
 {
-    // The remembered tab; an index out of range or not a number gives 0.
-    bool ok = false;
-    int index = 0;
-    try {
-        index = platformFFI().ffiBind.mainGetLocalOption(QStringLiteral("peer-tab-index")).toInt(&ok);
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    constexpr int kTabCount = 4; // recent, favourites, discovered, address book
-    currentTab_ = ok && index >= 0 && index < kTabCount ? index : 0;
 }
 
-void PeerTabModel::setShiftDown(bool down)
+int PeerTabModel::tabIndexFrom(const QString& stored)
 {
-    const bool changed = shiftDown_ != down;
-    shiftDown_ = down;
-    if (changed && multiSelection_)
+    constexpr int kTabCount = 4;
+    bool ok = false;
+    const int index = stored.toInt(&ok, 10);
+    return ok && index >= 0 && index < kTabCount ? index : 0;
+}
+
+void PeerTabModel::setShiftDown(bool value)
+{
+    if (value == shiftHeld_)
+        return;
+    shiftHeld_ = value;
+    if (multiSelecting_)
         changes.setAndNotify(changes.value() + 1);
 }

@@ -2,23 +2,35 @@
 
 #include "observable.h"
 
-// The tabs of the home page's device list. Only what the main window's key
-// listener needs exists yet: the held state of the left Shift key.
+#include <QString>
+#include <QStringList>
+
+// The chosen tab of the peer lists and the left Shift key for selecting
+// several devices. No screen switches tabs or turns multiple selection on
+// yet, so the tab keeps the remembered one.
 class PeerTabModel {
 public:
-    PeerTabModel();
+    // `storedTabIndex` is the local UI option "peer-tab-index".
+    explicit PeerTabModel(const QString& storedTabIndex = {});
 
-    int currentTab() const { return currentTab_; }
-    bool shiftDown() const { return shiftDown_; }
-    bool multiSelectionMode() const { return multiSelection_; }
-    void setMultiSelectionMode(bool on) { multiSelection_ = on; }
+    // The stored text as a tab: not a decimal integer, or out of range, is 0.
+    static int tabIndexFrom(const QString& stored);
 
-    // Notifies only when the value changed while multi-selection is on.
-    void setShiftDown(bool down);
-    rx::RxInt changes{0};
+    int tabIndex() const { return tabIndex_; }
+    // The translate keys of the tabs, by index; 3 is the address book.
+    const QStringList& tabTitles() const { return tabTitles_; }
+    bool multiSelecting() const { return multiSelecting_; }
+    void setMultiSelecting(bool on) { multiSelecting_ = on; }
+    bool shiftHeld() const { return shiftHeld_; }
+
+    // Stores a change; listeners hear of it only while multiple selection
+    // is on, since nothing else shows the key.
+    void setShiftDown(bool value);
+    rx::RxInt changes {0};
 
 private:
-    int currentTab_ = 0;
-    bool shiftDown_ = false;
-    bool multiSelection_ = false;
+    QStringList tabTitles_;
+    int tabIndex_ = 0;
+    bool multiSelecting_ = false;
+    bool shiftHeld_ = false;
 };

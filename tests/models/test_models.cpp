@@ -105,17 +105,17 @@ private slots:
     void shiftNotifiesOnlyInMultiSelection()
     {
         PeerTabModel m; // without a core the remembered tab is 0
-        QCOMPARE(m.currentTab(), 0);
+        QCOMPARE(m.tabIndex(), 0);
         int notes = 0;
         rx::Subscription<int> sub(m.changes, [&](const int&) { ++notes; });
         m.setShiftDown(true);
         QCOMPARE(notes, 0);
-        m.setMultiSelectionMode(true);
+        m.setMultiSelecting(true);
         m.setShiftDown(true); // unchanged
         QCOMPARE(notes, 0);
         m.setShiftDown(false);
         QCOMPARE(notes, 1);
-        QVERIFY(!m.shiftDown());
+        QVERIFY(!m.shiftHeld());
     }
 };
 

@@ -1,0 +1,117 @@
+#include "peers.h"
+
+#include "platform_ffi.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QMap>
+
+#include <stdexcept>
+
+namespace {
+
+const QString kOnlines = QStringLiteral("callback_query_onlines");
+
+QString requireText(const QVariantMap& event, const QString& key)
+{
+    const auto it = event.constFind(key);
+    if (it == event.constEnd() || it->userType() != QMetaType::QString)
+        throw std::runtime_error(("\"" + key + "\" is missing or not a text").toStdString());
+    return it->toString();
+}
+
+} // namespace
+
+Peers::Peers(QString name, QString loadEvent, std::vector<Peer> peers, PlatformFFI& ffi) :
+    name_(std::move(name)), loadEvent_(std::move(loadEvent)), peers_(std::move(peers)), ffi_(&ffi)
+{
+    ffi_->registerEventHandler(kOnlines, name_, [this](const EventMap& e) -> QCoro::Task<void> {
+        updateOnlineState(e);
+        co_return;
+    });
+    ffi_->registerEventHandler(loadEvent_, name_, [this](const EventMap& e) -> QCoro::Task<void> {
+        updatePeers(e);
+        co_return;
+    });
+}
+
+Peers::Peers(QString name, QString loadEvent, std::vector<Peer> peers) :
+    Peers(std::move(name), std::move(loadEvent), std::move(peers), platformFFI())
+{
+}
+
+Peers::~Peers()
+{
+    dispose();
+}
+
+void Peers::dispose()
+{
+    if (!ffi_)
+        return;
+    ffi_->unregisterEventHandler(kOnlines, name_);
+    ffi_->unregisterEventHandler(loadEvent_, name_);
+    ffi_ = nullptr;
+}
+
+std::vector<Peer> Peers::decodePeers(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    try {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError)
+            throw std::runtime_error(error.errorString().toStdString());
+        if (!doc.isArray())
+            throw std::runtime_error("not a list");
+        std::vector<Peer> decoded;
+        for (const QJsonValue& v : doc.array()) {
+            if (!v.isObject())
+                throw std::runtime_error("a record is not an object");
+            decoded.push_back(Peer::fromJson(v.toObject()));
+        }
+        return decoded;
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("peers(): ") + QString::fromUtf8(e.what());
+        return {};
+    }
+}
+
+void Peers::updatePeers(const QVariantMap& event)
+{
+    const QString text = requireText(event, QStringLiteral("peers"));
+    // Online states come from another event, so a reload keeps them for the
+    // devices that stay; a later record of an ID wins.
+    QMap<QString, bool> onlineStates;
+    for (const Peer& p : peers_)
+        onlineStates.insert(p.id, p.online);
+    peers_ = decodePeers(text);
+    for (Peer& p : peers_)
+        p.online = onlineStates.value(p.id, false);
+    event_ = UpdateEvent::load;
+    notify();
+}
+
+void Peers::updateOnlineState(const QVariantMap& event)
+{
+    // Both lists are read before anything changes: an event missing one of
+    // them would otherwise leave flags set that no listener hears of. An
+    // empty piece names no device, not the records that lack an ID.
+    const QStringList onlines = requireText(event, QStringLiteral("onlines")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList offlines = requireText(event, QStringLiteral("offlines")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    auto mark = [this](const QStringList& ids, bool online) {
+        for (const QString& id : ids) {
+            for (Peer& p : peers_) {
+                if (p.id == id)
+                    p.online = online;
+            }
+        }
+    };
+    mark(onlines, true);
+    mark(offlines, false); // named in both: offline
+    event_ = UpdateEvent::online;
+    notify();
+}

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "child_processes.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
@@ -31,28 +33,7 @@ class TestE2eDeepLink : public QObject {
         return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
 
-    // Running processes of the program started by the main instance.
-    QList<int> childrenOf(qint64 parent)
-    {
-        QList<int> out;
-        const QString exe = QFileInfo(program()).canonicalFilePath();
-        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-            bool ok = false;
-            const int pid = entry.toInt(&ok);
-            if (!ok)
-                continue;
-            QFile stat("/proc/" + entry + "/stat");
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QString s = QString::fromUtf8(stat.readAll());
-            const QStringList fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() < 2 || fields[0] == "Z" || fields[1].toLongLong() != parent)
-                continue;
-            if (QFileInfo("/proc/" + entry + "/exe").canonicalFilePath() == exe)
-                out << pid;
-        }
-        return out;
-    }
+    QList<int> childrenOf(qint64 parent) const { return testing::childrenOf(parent, program()); }
 
 private slots:
     void initTestCase()

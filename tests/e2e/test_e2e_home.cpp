@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include "child_processes.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
@@ -71,27 +73,7 @@ class TestE2eHome : public QObject {
         f.write(QJsonDocument(o).toJson());
     }
 
-    QList<int> childrenOf(qint64 parent)
-    {
-        QList<int> out;
-        const QString exe = QFileInfo(program()).canonicalFilePath();
-        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-            bool ok = false;
-            const int pid = entry.toInt(&ok);
-            if (!ok)
-                continue;
-            QFile stat("/proc/" + entry + "/stat");
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QString s = QString::fromUtf8(stat.readAll());
-            const QStringList fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() < 2 || fields[0] == "Z" || fields[1].toLongLong() != parent)
-                continue;
-            if (QFileInfo("/proc/" + entry + "/exe").canonicalFilePath() == exe)
-                out << pid;
-        }
-        return out;
-    }
+    QList<int> childrenOf(qint64 parent) const { return testing::childrenOf(parent, program()); }
 
 private slots:
     void initTestCase()

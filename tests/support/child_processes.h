@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace testing {
+
+// The running (not zombie) children of `parent` whose executable is
+// `program`: the window processes a main instance started.
+inline QList<int> childrenOf(qint64 parent, const QString& program)
+{
+    QList<int> out;
+    const QString exe = QFileInfo(program).canonicalFilePath();
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool ok = false;
+        const int pid = entry.toInt(&ok);
+        if (!ok)
+            continue;
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString s = QString::fromUtf8(stat.readAll());
+        const QStringList fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 2 || fields[0] == "Z" || fields[1].toLongLong() != parent)
+            continue;
+        if (QFileInfo("/proc/" + entry + "/exe").canonicalFilePath() == exe)
+            out << pid;
+    }
+    return out;
+}
+
+} // namespace testing

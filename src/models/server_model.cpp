@@ -40,6 +40,18 @@ bool eventText(const QVariantMap& event, const char* key, QString* out)
     return true;
 }
 
+// The client record an event carries as JSON text under "client"; null with
+// the reason when there is none or it does not read.
+std::shared_ptr<Client> clientOfEvent(const QVariantMap& event, QString* why)
+{
+    QString text;
+    if (!eventText(event, "client", &text)) {
+        *why = QStringLiteral("no client in the event");
+        return nullptr;
+    }
+    return Client::fromJsonText(text, why);
+}
+
 } // namespace
 
 ServerModel::ServerModel(Services services, bool poll, QObject* parent) :
@@ -355,13 +367,8 @@ void ServerModel::removeClientAt(int index)
 
 void ServerModel::addConnection(const QVariantMap& event)
 {
-    QString text;
     QString why;
-    std::shared_ptr<Client> client;
-    if (!eventText(event, "client", &text))
-        why = QStringLiteral("no client in the event");
-    else
-        client = Client::fromJsonText(text, &why);
+    const std::shared_ptr<Client> client = clientOfEvent(event, &why);
     if (!client) {
         qDebug().noquote() << QStringLiteral("Failed to call loginRequest,error:") + why;
         return;
@@ -417,13 +424,8 @@ void ServerModel::onClientRemove(const QVariantMap& event)
 
 void ServerModel::updateVoiceCallState(const QVariantMap& event)
 {
-    QString text;
     QString why;
-    std::shared_ptr<Client> client;
-    if (!eventText(event, "client", &text))
-        why = QStringLiteral("no client in the event");
-    else
-        client = Client::fromJsonText(text, &why);
+    const std::shared_ptr<Client> client = clientOfEvent(event, &why);
     if (!client) {
         qDebug().noquote() << QStringLiteral("updateVoiceCallState failed: ") + why;
         return;

@@ -504,6 +504,7 @@ std::optional<QPoint> InputModel::handlePointerDevicePos(const QString& kind, do
 
 bool InputModel::checkPeerControlProtected(double x, double y)
 {
+    seenMousePos_ = true;
     if (ports_.session->isPeerControlProtected()) {
         lastMousePos_ = QPointF(x, y);
         return true;
@@ -604,6 +605,11 @@ void InputModel::scroll(int y)
 
 void InputModel::refreshMousePos()
 {
+    // Before the pointer was ever over the view there is no position to
+    // refresh: a made-up one would move the peer's mouse to the corner and
+    // pan the picture there.
+    if (!seenMousePos_)
+        return;
     handleMouse(MouseEvent {0, QStringLiteral("mousemove")}, lastMousePos_);
 }
 

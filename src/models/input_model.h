@@ -126,6 +126,7 @@ private:
     ModifierKeys modifiers_;
     int lastButtons_ = 0;
     QPointF lastMousePos_;
+    bool seenMousePos_ = false;
     QPointF trackpadLastDelta_;
     QPointF trackpadScrollUnsent_;
     double lastScale_ = 1.0;

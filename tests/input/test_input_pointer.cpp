@@ -203,6 +203,10 @@ private slots:
     void refreshSendsTheLastPosition()
     {
         InputFixture f;
+        // No pointer seen yet: nothing to refresh, the canvas stays put.
+        f.model->refreshMousePos();
+        QCOMPARE(f.core->take(), QStringList {});
+        QVERIFY(f.session->desktopMoves.isEmpty());
         hover(f, 40, 50);
         f.session->canvasState.x = -100;
         f.model->refreshMousePos();

@@ -243,8 +243,16 @@ void SimPeer::run()
     QByteArray back;
     const int interval = c.fps > 0 ? 1000 / c.fps : 0;
     auto lastCursor = std::chrono::steady_clock::now();
+    auto lastQuality = lastCursor;
     qint64 n = 0;
     while (!m_stop) {
+        // Before the wait for the UI, so that reports go on while it holds
+        // a frame.
+        const auto tick = std::chrono::steady_clock::now();
+        if (tick - lastQuality >= std::chrono::seconds(1)) {
+            lastQuality = tick;
+            postQualityIfShown(n);
+        }
         {
             std::unique_lock lock(m_waitMutex);
             m_wake.wait_for(lock, std::chrono::milliseconds(200), [this] { return m_stop || m_consumed; });
@@ -481,4 +489,25 @@ std::optional<QByteArray> SimPeer::handleControl(Core& core, const QString& json
         sessions.append(entry);
     }
     return QJsonDocument(QJsonObject {{QStringLiteral("sessions"), sessions}}).toJson(QJsonDocument::Compact);
+}
+
+void SimPeer::postQualityIfShown(qint64 frames)
+{
+    {
+        std::lock_guard lock(m_core.mutex());
+        const Core::Session* s = m_core.session(m_key);
+        if (!s || !s->toggles.value(QStringLiteral("show-quality-monitor"), false))
+            return;
+    }
+    // Figures as a peer formats them; the delay wanders so that a view can
+    // be seen to update.
+    const QString delay = QString::number(20 + frames % 17);
+    postEvent(compact(QJsonObject {
+        {QStringLiteral("name"), QStringLiteral("update_quality_status")},
+        {QStringLiteral("speed"), QStringLiteral("1.82MB/s")},
+        {QStringLiteral("fps"), QString::number(m_config.fps > 0 ? m_config.fps : 60)},
+        {QStringLiteral("delay"), delay},
+        {QStringLiteral("target_bitrate"), QStringLiteral("4000")},
+        {QStringLiteral("codec_format"), QStringLiteral("VP9")},
+    }));
 }

@@ -93,6 +93,8 @@ public:
 private:
     void run();
     void postEvent(const QByteArray& json);
+    // Once a second while the session's "show-quality-monitor" toggle is on.
+    void postQualityIfShown(qint64 frames);
     bool sleepFor(int ms);
     void render(QByteArray& frame, int width, int height, qint64 n);
     void drawPointer(QByteArray& frame, int width, int height) const;

@@ -2,11 +2,14 @@
 
 #include "cm_window_port.h"
 #include "dialog_port.h"
+#include "ffi_remote_core_port.h"
 #include "ffi_window_core_port.h"
+#include "keep_awake.h"
 #include "instance_context.h"
 #include "kit_window_port.h"
 #include "manager_link_target.h"
 #include "program_dialog_port.h"
+#include "screen_saver_inhibit.h"
 #include "shared_registry.h"
 #include "state_global.h"
 #include "state_global_window_port.h"
@@ -30,4 +33,9 @@ void bindInstanceServices()
     registry.put<ServerWindowPort>(std::make_shared<CmWindowPort>()); // the connection manager's window
     // What the sessions of this instance reach of its windows.
     registry.put<SessionShellPort>(std::make_shared<WindowSessionShell>(instanceContext().isMain()));
+    registry.put<RemoteCorePort>(std::make_shared<FfiRemoteCorePort>());
+    // Pages that keep the display awake share the desktop's screen-saver
+    // inhibition.
+    auto inhibit = std::make_shared<ScreenSaverInhibit>();
+    registry.put<KeepAwake>(std::make_shared<KeepAwake>([inhibit](bool on) { inhibit->set(on); }));
 }

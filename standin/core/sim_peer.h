@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim_peer_profile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -25,6 +27,8 @@ public:
         // Frames per second at most; 0 sends each frame as soon as the last
         // one was handed back.
         int fps = 30;
+        // Platform, displays, connection kind, fingerprint and picture.
+        SimPeerProfile profile;
     };
 
     SimPeer(Core& core, QString sessionKey, int64_t port, Config config);
@@ -41,6 +45,10 @@ public:
     // The next frame is sent at half the display's size.
     void sendMismatchedFrame() { m_mismatch = true; }
     qint64 framesSent() const { return m_framesSent.load(); }
+    // Shows another of its displays (an index it does not have is ignored)
+    // and tells the UI with "switch_display".
+    void switchDisplay(int index);
+    int currentDisplay() const { return m_display.load(); }
 
     // The configuration of peers made from now on: from TESSARO_SIM_DISPLAY
     // ("1920x1080") and TESSARO_SIM_FPS, unless a test set it.
@@ -54,6 +62,7 @@ public:
     // The events of the start script, in order.
     static QByteArray peerInfoEvent(const Config& config);
     static QByteArray cursorDataEvent(int id, int size, uint32_t rgba);
+    static QByteArray switchDisplayEvent(const Config& config, int index);
 
 private:
     void run();
@@ -70,6 +79,7 @@ private:
     std::atomic<bool> m_mismatch {false};
     std::atomic<bool> m_consumed {true};
     std::atomic<qint64> m_framesSent {0};
+    std::atomic<int> m_display {0};
     std::mutex m_waitMutex;
     std::condition_variable m_wake;
     std::thread m_thread;

@@ -17,6 +17,19 @@ std::optional<PointerDeviceKind> GestureHost::kindOf(int pointer) const
     return it->second;
 }
 
+void GestureHost::dispatchFrame(const std::vector<GesturePointerEvent>& events)
+{
+    inFrame_ = true;
+    for (const GesturePointerEvent& e : events)
+        dispatch(e);
+    inFrame_ = false;
+    const std::vector<GestureRecognizer*> recognizers = recognizers_;
+    for (GestureRecognizer* r : recognizers) {
+        if (std::find(recognizers_.begin(), recognizers_.end(), r) != recognizers_.end())
+            r->frameEnded();
+    }
+}
+
 void GestureHost::cancelAll()
 {
     std::vector<int> pointers;

@@ -37,6 +37,11 @@ public:
     void removeRecognizer(GestureRecognizer* recognizer);
 
     void dispatch(GesturePointerEvent event);
+    // The events of one frame (all the points of one touch event): moves
+    // inside it are taken by the recognisers that measure several pointers
+    // together as one change, once the frame ends.
+    void dispatchFrame(const std::vector<GesturePointerEvent>& events);
+    bool inFrame() const { return inFrame_; }
     // Cancels every pointer that is down.
     void cancelAll();
 
@@ -66,4 +71,5 @@ private:
     std::map<int, GesturePoint> down_;
     std::map<int, PointerDeviceKind> kinds_;
     std::function<void(const std::string&)> debugSink_;
+    bool inFrame_ = false;
 };

@@ -24,6 +24,8 @@ public:
     }
     // Drops whatever it follows, without callbacks.
     virtual void dispose() { }
+    // The host's frame of events is over.
+    virtual void frameEnded() { }
 
 protected:
     virtual bool isPointerAllowed(const GesturePointerEvent& down) const

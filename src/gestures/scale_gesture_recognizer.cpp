@@ -1,6 +1,7 @@
 #include "scale_gesture_recognizer.h"
 
 #include "gesture_constants.h"
+#include "gesture_host.h"
 
 #include <cmath>
 
@@ -27,6 +28,10 @@ void ScaleGestureRecognizer::handleEvent(const GesturePointerEvent& event)
             positions_[event.pointer] = event.position;
             localPositions_[event.pointer] = event.localPosition;
         }
+        if (host_.inFrame()) {
+            movedInFrame_ = true;
+            return;
+        }
         break;
     case PointerPhase::up:
     case PointerPhase::cancel:
@@ -34,10 +39,20 @@ void ScaleGestureRecognizer::handleEvent(const GesturePointerEvent& event)
         localPositions_.erase(event.pointer);
         break;
     }
+    movedInFrame_ = false;
     update(changed);
     if (!changed || reconfigure())
         advance();
     stopTrackingIfPointerNoLongerDown(event);
+}
+
+void ScaleGestureRecognizer::frameEnded()
+{
+    if (!movedInFrame_)
+        return;
+    movedInFrame_ = false;
+    update(false);
+    advance();
 }
 
 void ScaleGestureRecognizer::update(bool configurationChanged)

@@ -11,7 +11,8 @@
 // once the span changes by the scale slop or the focal point moves by the
 // pan slop. Each time a pointer comes or goes the gesture is measured
 // afresh from there: a started gesture ends and starts again with the next
-// movement, and the focal point's jump is no movement.
+// movement, and the focal point's jump is no movement. The moves of one
+// frame are one change.
 class ScaleGestureRecognizer : public OneSequenceGestureRecognizer {
 public:
     enum class State {
@@ -31,6 +32,7 @@ public:
     void acceptGesture(int pointer) override;
     void rejectGesture(int pointer) override;
     void dispose() override;
+    void frameEnded() override;
     State state() const { return state_; }
 
 protected:
@@ -53,4 +55,6 @@ private:
     GesturePoint delta_;
     double span_ = 0;
     double initialSpan_ = 0;
+    // Moves of the current frame not measured yet.
+    bool movedInFrame_ = false;
 };

@@ -16,8 +16,9 @@ bool TapGestureRecognizer::isPointerAllowed(const GesturePointerEvent& down) con
 void TapGestureRecognizer::addAllowedPointer(const GesturePointerEvent& down)
 {
     if (state() == State::ready) {
-        // A tap still waiting for its arena is given up for the new touch.
-        reset();
+        // A tap still waiting for its arena is given up for the new touch;
+        // one whose down was reported is cancelled.
+        cancel();
         down_ = down;
     }
     PrimaryPointerGestureRecognizer::addAllowedPointer(down);

@@ -34,3 +34,4 @@ void registerSessionOps(OpRegistry &registry);
 void registerCmOps(OpRegistry &registry);
 void registerInstallOps(OpRegistry &registry);
 void registerPluginOps(OpRegistry &registry);
+void registerForwardOps(OpRegistry &registry);

@@ -6,6 +6,7 @@
 #include "instance_context.h"
 #include "kit_window_port.h"
 #include "manager_link_target.h"
+#include "plugin_event_router.h"
 #include "program_dialog_port.h"
 #include "shared_registry.h"
 #include "state_global.h"
@@ -30,4 +31,6 @@ void bindInstanceServices()
     registry.put<ServerWindowPort>(std::make_shared<CmWindowPort>()); // the connection manager's window
     // What the sessions of this instance reach of its windows.
     registry.put<SessionShellPort>(std::make_shared<WindowSessionShell>(instanceContext().isMain()));
+    // The plugins' events of every session and of the global stream.
+    PluginEventRouter::install();
 }

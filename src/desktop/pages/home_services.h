@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
@@ -26,4 +29,8 @@ struct HomeServices {
     std::function<QString(const QString&)> translate;
     // The entries plugins registered, read when the page is built.
     std::function<QList<QWidget*>()> pluginEntries;
+    // The window's global session, whose scroll style the page sets, and
+    // the read-back of that style by its canvas.
+    std::function<QUuid()> globalSessionId;
+    std::function<QCoro::Task<>()> readScrollStyle;
 };

@@ -12,14 +12,13 @@ namespace {
 
 using S = Core::StoreId;
 
-Core::Session &forwardSession(Core &core, const Call &k)
+// Forwards belong to port-forward sessions; for any other session (or one
+// this core was never given) the operations change nothing, as the other
+// session operations do for what they do not apply to.
+Core::Session *forwardSession(Core &core, const Call &k)
 {
     Core::Session *s = core.session(k.sessionKey(0));
-    if (!s)
-        throw CoreFailure{QStringLiteral("NO_SESSION"), QStringLiteral("no session ") + k.sessionKey(0)};
-    if (!s->isPortForward)
-        throw CoreFailure{QStringLiteral("NO_SESSION"), QStringLiteral("not a port-forward session: ") + k.sessionKey(0)};
-    return *s;
+    return s && s->isPortForward ? s : nullptr;
 }
 
 QJsonArray storedForwards(Core &core, const QString &peerId)
@@ -58,7 +57,10 @@ void startStoredForwards(Core &core, Core::Session &session)
 void registerForwardOps(OpRegistry &r)
 {
     r.add("session_add_port_forward", [](Core &c, const Call &k) {
-        Core::Session &s = forwardSession(c, k);
+        Core::Session *session = forwardSession(c, k);
+        if (!session)
+            return CoreValue();
+        Core::Session &s = *session;
         const int local = int(k.number(1));
         const QString host = k.text(2);
         const int remote = int(k.number(3));
@@ -77,7 +79,10 @@ void registerForwardOps(OpRegistry &r)
         return CoreValue();
     });
     r.add("session_remove_port_forward", [](Core &c, const Call &k) {
-        Core::Session &s = forwardSession(c, k);
+        Core::Session *session = forwardSession(c, k);
+        if (!session)
+            return CoreValue();
+        Core::Session &s = *session;
         const int local = int(k.number(1));
         s.tunnels.remove(local);
         QJsonArray forwards = storedForwards(c, s.peerId);

@@ -48,7 +48,23 @@ struct FingerprintKind {
     static QString initial() { return {}; }
 };
 
+struct CurrentDisplayKind {
+    static constexpr const char* prefix = "current_display_";
+    static int initial() { return 0; }
+};
+struct BlockInputKind {
+    static constexpr const char* prefix = "block_input_";
+    static bool initial() { return false; }
+};
+struct PrivacyModeKind {
+    static constexpr const char* prefix = "privacy_mode_";
+    static bool initial() { return false; }
+};
+
 using KeyboardEnabledState = PeerState<KeyboardEnabledKind, bool>;
 using ShowRemoteCursorState = PeerState<ShowRemoteCursorKind, bool>;
 using RemoteCursorMovedState = PeerState<RemoteCursorMovedKind, bool>;
 using FingerprintState = PeerState<FingerprintKind, QString>;
+using CurrentDisplayState = PeerState<CurrentDisplayKind, int>;
+using BlockInputState = PeerState<BlockInputKind, bool>;
+using PrivacyModeState = PeerState<PrivacyModeKind, bool>;

@@ -10,6 +10,8 @@ public:
     explicit RecordingModel(std::weak_ptr<FFI> parent) :
         parent_(std::move(parent)) { }
     virtual ~RecordingModel() = default;
+    // The shown display changed.
+    virtual void onSwitchDisplay() { }
 
 protected:
     std::weak_ptr<FFI> parent_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include <atomic>
@@ -25,6 +26,17 @@ public:
         // Frames per second at most; 0 sends each frame as soon as the last
         // one was handed back.
         int fps = 30;
+        // The connection password the peer asks for; empty asks none.
+        QString password;
+        // The peer asks for an OS login (any user name with the OS password
+        // osPassword) before it shows anything.
+        bool osLogin = false;
+        QString osPassword;
+        // Displays side by side, each of the size above.
+        int displays = 1;
+        // Reconnects that fail, each with a retrying "Connection Error",
+        // before one succeeds.
+        int failReconnects = 0;
     };
 
     SimPeer(Core& core, QString sessionKey, int64_t port, Config config);
@@ -41,6 +53,17 @@ public:
     // The next frame is sent at half the display's size.
     void sendMismatchedFrame() { m_mismatch = true; }
     qint64 framesSent() const { return m_framesSent.load(); }
+    // The UI's answer to the peer's login question; a wrong one asks again.
+    void login(const QString& osUsername, const QString& osPassword, const QString& password);
+    // The UI asked to connect again.
+    void reconnect();
+    // The UI chose a display: the peer answers with "switch_display".
+    void switchDisplay(int index);
+    // The UI asked for elevation, directly or with an administrator's
+    // account (empty user name: directly).
+    void elevate(const QString& username, const QString& password);
+    // Posts an event to the session's stream, now.
+    void postEvent(const QByteArray& json);
 
     // The configuration of peers made from now on: from TESSARO_SIM_DISPLAY
     // ("1920x1080") and TESSARO_SIM_FPS, unless a test set it.
@@ -53,11 +76,17 @@ public:
 
     // The events of the start script, in order.
     static QByteArray peerInfoEvent(const Config& config);
+    static QByteArray msgboxEvent(const QString& type, const QString& title, const QString& text, bool hasRetry = false);
+    // A control message of tessaro-sim for the simulated peers:
+    // {"sim": "peer_event", "event": {...}} posts the event to every
+    // session with a simulated peer. False when it is none of theirs.
+    static bool handleControl(Core& core, const QJsonObject& message);
     static QByteArray cursorDataEvent(int id, int size, uint32_t rgba);
 
 private:
     void run();
-    void postEvent(const QByteArray& json);
+    bool waitForLogin();
+    void sendStartScript();
     bool sleepFor(int ms);
     void render(QByteArray& frame, int width, int height, qint64 n);
     bool deliver(QByteArray& frame, int width, int height);
@@ -70,6 +99,8 @@ private:
     std::atomic<bool> m_mismatch {false};
     std::atomic<bool> m_consumed {true};
     std::atomic<qint64> m_framesSent {0};
+    std::atomic<bool> m_loggedIn {false};
+    std::atomic<int> m_failReconnects {0};
     std::mutex m_waitMutex;
     std::condition_variable m_wake;
     std::thread m_thread;

@@ -52,6 +52,12 @@ extern "C" {
 // of its display and its frames per second (0: as fast as the UI takes
 // them).
 void tessaro_test_sim_configure(int enabled, int width, int height, int fps);
+// What peers made from now on ask for (set after tessaro_test_sim_configure,
+// which forgets it): a connection password (empty: none), an OS login with
+// that OS password, how many displays they have and how many reconnects
+// fail before one succeeds.
+void tessaro_test_sim_configure_peer(const char *password, int osLogin, const char *osPassword, int displays,
+                                     int failReconnects);
 // The session's simulated peer sends its next frame at half the display's
 // size; 0 when the session has no simulated peer.
 int tessaro_test_sim_mismatched_frame(const char *sessionId);

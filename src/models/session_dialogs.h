@@ -1,9 +1,11 @@
 #pragma once
 
+#include "file_session_port.h"
 #include "msg_box_texts.h"
 
 #include <QString>
 #include <QUuid>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
@@ -55,4 +57,14 @@ public:
     }
     // "Connected, waiting for image..." under the session's waiting tag.
     virtual void showWaitingForImage(QUuid sessionId, const MsgBoxTexts& box) { (void)sessionId, (void)box; }
+    // The overwrite question of a file transfer; where no page can ask,
+    // the file is skipped.
+    virtual QCoro::Task<FileSessionPort::ConfirmAnswer> showFileConfirmDialog(QString title, QString path, bool isIdentical,
+                                                                              bool remember)
+    {
+        (void)title;
+        (void)path;
+        (void)isIdentical;
+        co_return FileSessionPort::ConfirmAnswer {std::nullopt, remember};
+    }
 };

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "sim_peer_profile.h"
+
 #include <QByteArray>
 #include <QJsonObject>
+#include <QJsonArray>
+#include <QPoint>
 #include <QString>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class Core;
@@ -32,11 +37,17 @@ public:
         // osPassword) before it shows anything.
         bool osLogin = false;
         QString osPassword;
-        // Displays side by side, each of the size above.
-        int displays = 1;
         // Reconnects that fail, each with a retrying "Connection Error",
         // before one succeeds.
         int failReconnects = 0;
+        // What the core answers for the session's keyboard mode: "legacy"
+        // or "map".
+        QString keyboardMode = QStringLiteral("legacy");
+        // Whether the peer's own user seems to move its cursor (a position
+        // every 500 ms); while it does, the UI holds local pointer input back.
+        bool cursorMoves = true;
+        // Platform, displays, connection kind, fingerprint and picture.
+        SimPeerProfile profile;
     };
 
     SimPeer(Core& core, QString sessionKey, int64_t port, Config config);
@@ -57,16 +68,43 @@ public:
     void login(const QString& osUsername, const QString& osPassword, const QString& password);
     // The UI asked to connect again.
     void reconnect();
-    // The UI chose a display: the peer answers with "switch_display".
-    void switchDisplay(int index);
     // The UI asked for elevation, directly or with an administrator's
     // account (empty user name: directly).
     void elevate(const QString& username, const QString& password);
     // Posts an event to the session's stream, now.
     void postEvent(const QByteArray& json);
+    // Shows another of its displays (an index it does not have is ignored)
+    // and tells the UI with "switch_display".
+    void switchDisplay(int index);
+    int currentDisplay() const { return m_display.load(); }
+
+    // The peer's input journal: every key, mouse and pointer message as
+    // the peer decoded it, in the order it came. The last position a
+    // message gave is drawn into the next frame.
+    void receiveLegacyKey(const QString& name, bool down, bool press, bool alt, bool ctrl, bool shift, bool command);
+    void receiveMapKey(const QString& name, int platformCode, int positionCode, int lockModes, bool down);
+    void receiveMouse(const QString& msg);
+    void receivePointer(const QString& msg);
+    void receiveEnterOrLeave(bool enter);
+    QJsonArray inputJournal() const;
+    void clearInputJournal();
+    std::optional<QPoint> lastPointer() const;
+    QString keyboardMode() const;
+    void setKeyboardMode(const QString& mode);
+
+    // A control message for the simulated peers ({"sim": "input_journal"}
+    // and {"sim": "keyboard_mode", "mode": ...}, each with an optional
+    // "session"); the answer to send back, or none when the message is not
+    // theirs.
+    static std::optional<QByteArray> handleControl(Core& core, const QString& json);
+    // Decoded forms of the mouse and pointer texts; "invalid" when a text
+    // is no JSON object.
+    static QJsonObject decodeMouse(const QString& msg);
+    static QJsonObject decodePointer(const QString& msg);
 
     // The configuration of peers made from now on: from TESSARO_SIM_DISPLAY
-    // ("1920x1080") and TESSARO_SIM_FPS, unless a test set it.
+    // ("1920x1080"), TESSARO_SIM_FPS, TESSARO_SIM_KEYBOARD_MODE and
+    // TESSARO_SIM_CURSOR_MOVES (0 or 1), unless a test set it.
     static Config defaultConfig();
     static void setDefaultConfig(Config config);
     // Whether sessions get a simulated peer: TESSARO_SIM_PEER=1, unless a
@@ -82,13 +120,18 @@ public:
     // session with a simulated peer. False when it is none of theirs.
     static bool handleControl(Core& core, const QJsonObject& message);
     static QByteArray cursorDataEvent(int id, int size, uint32_t rgba);
+    static QByteArray switchDisplayEvent(const Config& config, int index);
 
 private:
     void run();
     bool waitForLogin();
     void sendStartScript();
+    // Once a second while the session's "show-quality-monitor" toggle is on.
+    void postQualityIfShown(qint64 frames);
     bool sleepFor(int ms);
     void render(QByteArray& frame, int width, int height, qint64 n);
+    void drawPointer(QByteArray& frame, int width, int height) const;
+    void record(QJsonObject entry, std::optional<QPoint> position = std::nullopt);
     bool deliver(QByteArray& frame, int width, int height);
 
     Core& m_core;
@@ -101,6 +144,11 @@ private:
     std::atomic<qint64> m_framesSent {0};
     std::atomic<bool> m_loggedIn {false};
     std::atomic<int> m_failReconnects {0};
+    mutable std::mutex m_inputMutex;
+    QJsonArray m_input;
+    std::optional<QPoint> m_lastPointer;
+    QString m_keyboardMode;
+    std::atomic<int> m_display {0};
     std::mutex m_waitMutex;
     std::condition_variable m_wake;
     std::thread m_thread;

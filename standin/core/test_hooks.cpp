@@ -154,8 +154,17 @@ TESSARO_EXPORT void tessaro_test_sim_configure_peer(const char *password, int os
     c.password = QString::fromUtf8(password ? password : "");
     c.osLogin = osLogin != 0;
     c.osPassword = QString::fromUtf8(osPassword ? osPassword : "");
-    c.displays = displays >= 1 ? displays : 1;
+    c.profile.twoDisplays = displays >= 2;
     c.failReconnects = failReconnects >= 0 ? failReconnects : 0;
+    SimPeer::setDefaultConfig(c);
+}
+
+TESSARO_EXPORT void tessaro_test_sim_configure_input(int cursorMoves, const char *keyboardMode)
+{
+    SimPeer::Config c = SimPeer::defaultConfig();
+    c.cursorMoves = cursorMoves != 0;
+    if (keyboardMode)
+        c.keyboardMode = QString::fromUtf8(keyboardMode);
     SimPeer::setDefaultConfig(c);
 }
 
@@ -211,4 +220,36 @@ TESSARO_EXPORT long long tessaro_test_sim_frames_sent(const char *sessionId)
     std::lock_guard lock(core.mutex());
     Core::Session *s = core.session(sessionKey(sessionId));
     return s && s->sim ? s->sim->framesSent() : -1;
+}
+
+TESSARO_EXPORT char *tessaro_test_sim_input_journal(const char *sessionId)
+{
+    Core &core = Core::instance();
+    std::lock_guard lock(core.mutex());
+    Core::Session *s = core.session(sessionKey(sessionId));
+    if (!s || !s->sim)
+        return nullptr;
+    return copyText(QJsonDocument(s->sim->inputJournal()).toJson(QJsonDocument::Compact));
+}
+
+TESSARO_EXPORT void tessaro_test_sim_input_journal_clear(const char *sessionId)
+{
+    Core &core = Core::instance();
+    std::lock_guard lock(core.mutex());
+    if (Core::Session *s = core.session(sessionKey(sessionId)); s && s->sim)
+        s->sim->clearInputJournal();
+}
+
+TESSARO_EXPORT int tessaro_test_sim_set_keyboard_mode(const char *sessionId, const char *mode)
+{
+    const QString m = QString::fromUtf8(mode ? mode : "");
+    if (m != QLatin1String("legacy") && m != QLatin1String("map"))
+        return 0;
+    Core &core = Core::instance();
+    std::lock_guard lock(core.mutex());
+    Core::Session *s = core.session(sessionKey(sessionId));
+    if (!s || !s->sim)
+        return 0;
+    s->sim->setKeyboardMode(m);
+    return 1;
 }

@@ -65,16 +65,6 @@ public:
     int displaysCount = -1;
 };
 
-class RecordingRecordings : public RecordingModel {
-public:
-    RecordingRecordings(std::weak_ptr<FFI> parent, CallLog log) :
-        RecordingModel(std::move(parent)), log_(std::move(log)) { }
-    void onSwitchDisplay() override { log_->append("recording.onSwitchDisplay"); }
-    CallLog log_;
-};
-
-// The calls of the session and those the peer-info handling makes; the
-// polls of the window's own models are left out.
 QStringList ops()
 {
     QStringList out;
@@ -194,7 +184,6 @@ void TestSessionMessages::init()
     m_ffi->setDialogManager(m_dialogs);
     m_timers = std::make_shared<FakeTimers>();
     m_ffi->ffiModel->setTimers(m_timers);
-    m_ffi->recordingModel = std::make_unique<RecordingRecordings>(m_ffi, m_log);
     m_ffi->start(QStringLiteral("peer-1"));
     drainCore();
     StandinCore::instance().clearJournal();
@@ -473,7 +462,8 @@ void TestSessionMessages::switchDisplayMovesToTheDisplay()
     QCOMPARE(m.activeDisplay.height, 768);
     QCOMPARE(m_ffi->cursorModel->displayOriginX(), 800.0);
     QCOMPARE((*current)(), 1);
-    QVERIFY(m_log->contains("recording.onSwitchDisplay"));
+    // Not recording: the recording is not started again.
+    QVERIFY(!ops().contains("session_record_screen"));
     QCOMPARE(ops().count("session_set_size"), 1);
     CurrentDisplayState::remove("peer-1");
 }
@@ -488,7 +478,6 @@ void TestSessionMessages::incompleteSwitchDisplayChangesNothing()
     handled(e);
     QCOMPARE(m_ffi->ffiModel->pi.currentDisplay, 0);
     QCOMPARE(m_ffi->ffiModel->activeDisplay, Display {});
-    QVERIFY(!m_log->contains("recording.onSwitchDisplay"));
 }
 
 void TestSessionMessages::syncPeerInfoReplacesTheDisplays()

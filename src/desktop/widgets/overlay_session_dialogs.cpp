@@ -3,6 +3,7 @@
 #include "bridge_session_dialog_core.h"
 #include "detached_task.h"
 #include "msg_box.h"
+#include "file_confirm_dialog.h"
 #include "overlay_dialog_manager.h"
 #include "session_dialog_views.h"
 
@@ -124,4 +125,11 @@ void OverlaySessionDialogs::showRestartRemoteDevice(QUuid sessionId, const QStri
 {
     runDetached(sessionDialogViews::showRestartRemoteDevice(username, hostname, id, context(sessionId), sharedManager()),
                 "showRestartRemoteDevice");
+}
+
+QCoro::Task<FileSessionPort::ConfirmAnswer> OverlaySessionDialogs::showFileConfirmDialog(QString title, QString path,
+                                                                                         bool isIdentical, bool remember)
+{
+    auto question = ::showFileConfirmDialog(manager(), std::move(title), std::move(path), isIdentical, remember);
+    co_return co_await std::move(question);
 }

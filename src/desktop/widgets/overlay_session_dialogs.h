@@ -42,6 +42,8 @@ public:
     // What the remote window and its toolbar open.
     void clientClose(QUuid sessionId);
     void showRestartRemoteDevice(QUuid sessionId, const QString& username, const QString& hostname, const QString& id);
+    QCoro::Task<FileSessionPort::ConfirmAnswer> showFileConfirmDialog(QString title, QString path, bool isIdentical,
+                                                                      bool remember) override;
 
 private:
     SessionDialogContext context(QUuid sessionId) const;

@@ -395,6 +395,10 @@ void showRequestElevationDialog(const SessionDialogContext& ctx, OverlayDialogMa
             auto* password = new PasswordWidget;
             password->setObjectName(QStringLiteral("elevationPassword"));
             cred->addWidget(password);
+            // The dialog keeps its size when the choice shows the fields.
+            QSizePolicy keep = credentials->sizePolicy();
+            keep.setRetainSizeWhenHidden(true);
+            credentials->setSizePolicy(keep);
             credentials->setVisible(state->choice() == ElevationRequest::logon);
             col->addWidget(credentials);
 

@@ -95,6 +95,28 @@ void registerSessionOps(OpRegistry &r)
         return CoreValue();
     });
 
+    // What a simulated peer answers; without one these do nothing.
+    r.add("session_login", [](Core &c, const Call &k) {
+        if (Core::Session *s = c.session(k.sessionKey(0)); s && s->sim)
+            s->sim->login(k.text(1), k.text(2), k.text(3));
+        return CoreValue();
+    });
+    r.add("session_reconnect", [](Core &c, const Call &k) {
+        if (Core::Session *s = c.session(k.sessionKey(0)); s && s->sim)
+            s->sim->reconnect();
+        return CoreValue();
+    });
+    r.add("session_elevate_direct", [](Core &c, const Call &k) {
+        if (Core::Session *s = c.session(k.sessionKey(0)); s && s->sim)
+            s->sim->elevate(QString(), QString());
+        return CoreValue();
+    });
+    r.add("session_elevate_with_logon", [](Core &c, const Call &k) {
+        if (Core::Session *s = c.session(k.sessionKey(0)); s && s->sim)
+            s->sim->elevate(k.text(1), k.text(2));
+        return CoreValue();
+    });
+
     r.add("session_get_rgba_size", [](Core &c, const Call &k) {
         Core::Session *s = c.session(k.sessionKey(0));
         if (!s || !s->frameReady)

@@ -60,8 +60,11 @@ void registerSessionOps(OpRegistry &r)
             fileSimSessionStarted(c, k.sessionKey(0));
         if (s.sim)
             s.sim->setPort(k.port);
-        else if (SimPeer::enabled() && !s.isFileTransfer && !s.isPortForward)
-            s.sim = std::make_shared<SimPeer>(c, k.sessionKey(0), k.port, SimPeer::defaultConfig());
+        else if (SimPeer::enabled() && !s.isFileTransfer && !s.isPortForward) {
+            SimPeer::Config config = SimPeer::defaultConfig();
+            config.profile = SimPeerProfile::forPeer(s.peerId);
+            s.sim = std::make_shared<SimPeer>(c, k.sessionKey(0), k.port, config);
+        }
         return CoreValue();
     });
     r.add("session_send_chat", [](Core &c, const Call &k) {
@@ -167,6 +170,38 @@ void registerSessionOps(OpRegistry &r)
         // style has nowhere to go.
         if (Core::Session *s = c.session(k.sessionKey(0)))
             setPeerOption(c, s->peerId, "options", QStringLiteral("scroll-style"), k.text(1));
+        return CoreValue();
+    });
+
+    // Input: the simulated peer keeps what it receives; without one the
+    // messages go nowhere, as to a peer that ignores them.
+    r.add("session_get_keyboard_mode", [](Core &c, const Call &k) {
+        const Core::Session *s = knownSession(c, k);
+        return s && s->sim ? CoreValue(s->sim->keyboardMode()) : CoreValue();
+    });
+    r.add("session_input_key", [](Core &c, const Call &k) {
+        if (Core::Session *s = c.session(k.sessionKey(0)); s && s->sim)
+            s->sim->receiveLegacyKey(k.text(1), k.flag(2), k.flag(3), k.flag(4), k.flag(5), k.flag(6), k.flag(7));
+        return CoreValue();
+    });
+    r.add("session_handle_ui_key_event", [](Core &c, const Call &k) {
+        if (Core::Session *s = c.session(k.sessionKey(0)); s && s->sim)
+            s->sim->receiveMapKey(k.text(1), int(k.number(2)), int(k.number(3)), int(k.number(4)), k.flag(5));
+        return CoreValue();
+    });
+    r.add("session_send_mouse", [](Core &c, const Call &k) {
+        if (Core::Session *s = c.session(k.sessionKey(0)); s && s->sim)
+            s->sim->receiveMouse(k.text(1));
+        return CoreValue();
+    });
+    r.add("session_send_pointer", [](Core &c, const Call &k) {
+        if (Core::Session *s = c.session(k.sessionKey(0)); s && s->sim)
+            s->sim->receivePointer(k.text(1));
+        return CoreValue();
+    });
+    r.add("session_enter_or_leave", [](Core &c, const Call &k) {
+        if (Core::Session *s = c.session(k.sessionKey(0)); s && s->sim)
+            s->sim->receiveEnterOrLeave(k.flag(1));
         return CoreValue();
     });
 

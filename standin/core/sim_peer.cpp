@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSize>
 #include <QStringList>
 
 #include <chrono>
@@ -54,6 +55,11 @@ SimPeer::Config SimPeer::defaultConfig()
         c.width = size[0].toInt();
         c.height = size[1].toInt();
     }
+    const QString mode = QString::fromLocal8Bit(qgetenv("TESSARO_SIM_KEYBOARD_MODE"));
+    if (mode == QLatin1String("map") || mode == QLatin1String("legacy"))
+        c.keyboardMode = mode;
+    if (qEnvironmentVariableIsSet("TESSARO_SIM_CURSOR_MOVES"))
+        c.cursorMoves = qEnvironmentVariableIntValue("TESSARO_SIM_CURSOR_MOVES") != 0;
     bool ok = false;
     const int fps = qEnvironmentVariableIntValue("TESSARO_SIM_FPS", &ok);
     if (ok && fps >= 0)
@@ -81,19 +87,57 @@ void SimPeer::setEnabled(bool on)
     g_enabled = on;
 }
 
+namespace {
+
+QSize displaySize(const SimPeer::Config& c, int index)
+{
+    if (index == 1 && c.profile.twoDisplays)
+        return QSize(c.profile.secondWidth, c.profile.secondHeight);
+    return QSize(c.width, c.height);
+}
+
+QJsonObject displayObject(const SimPeer::Config& c, int index)
+{
+    const QSize size = displaySize(c, index);
+    return QJsonObject {{QStringLiteral("x"), index == 0 ? 0 : c.width},
+                        {QStringLiteral("y"), 0},
+                        {QStringLiteral("width"), size.width()},
+                        {QStringLiteral("height"), size.height()},
+                        {QStringLiteral("cursor_embedded"), 0}};
+}
+
+} // namespace
+
+QByteArray SimPeer::switchDisplayEvent(const Config& config, int index)
+{
+    QJsonObject o = displayObject(config, index);
+    for (auto it = o.begin(); it != o.end(); ++it)
+        it.value() = QString::number(it.value().toInt());
+    o.insert(QStringLiteral("name"), QStringLiteral("switch_display"));
+    o.insert(QStringLiteral("display"), QString::number(index));
+    return compact(o);
+}
+
+void SimPeer::switchDisplay(int index)
+{
+    const int count = m_config.profile.twoDisplays ? 2 : 1;
+    if (index < 0 || index >= count)
+        return;
+    m_display = index;
+    postEvent(switchDisplayEvent(m_config, index));
+}
+
 QByteArray SimPeer::peerInfoEvent(const Config& config)
 {
-    const QJsonArray displays {QJsonObject {{QStringLiteral("x"), 0},
-                                            {QStringLiteral("y"), 0},
-                                            {QStringLiteral("width"), config.width},
-                                            {QStringLiteral("height"), config.height},
-                                            {QStringLiteral("cursor_embedded"), 0}}};
+    QJsonArray displays {displayObject(config, 0)};
+    if (config.profile.twoDisplays)
+        displays.append(displayObject(config, 1));
     return compact(QJsonObject {
         {QStringLiteral("name"), QStringLiteral("peer_info")},
         {QStringLiteral("version"), QStringLiteral("1.0.0")},
         {QStringLiteral("username"), QStringLiteral("sim")},
         {QStringLiteral("hostname"), QStringLiteral("simulated-peer")},
-        {QStringLiteral("platform"), QStringLiteral("Linux")},
+        {QStringLiteral("platform"), config.profile.platform},
         {QStringLiteral("sas_enabled"), QStringLiteral("false")},
         {QStringLiteral("current_display"), QStringLiteral("0")},
         {QStringLiteral("displays"), QString::fromUtf8(QJsonDocument(displays).toJson(QJsonDocument::Compact))},
@@ -115,7 +159,7 @@ QByteArray SimPeer::cursorDataEvent(int id, int size, uint32_t rgba)
 }
 
 SimPeer::SimPeer(Core& core, QString sessionKey, int64_t port, Config config) :
-    m_core(core), m_key(std::move(sessionKey)), m_port(port), m_config(config)
+    m_core(core), m_key(std::move(sessionKey)), m_port(port), m_config(config), m_keyboardMode(config.keyboardMode)
 {
     m_thread = std::thread([this] { run(); });
 }
@@ -163,13 +207,14 @@ void SimPeer::render(QByteArray& frame, int width, int height, qint64 n)
     // A slowly shifting colour field with a bright square that crosses it,
     // so that every frame differs from the one before.
     const int shift = int(n % 256);
+    const uint8_t tint = uint8_t(m_config.profile.tint + m_display * 0x60);
     for (int y = 0; y < height; ++y) {
         uint8_t* row = p + qsizetype(y) * width * 4;
         const uint8_t g = uint8_t((y * 255 / qMax(1, height - 1) + shift) & 0xFF);
         for (int x = 0; x < width; ++x) {
             row[x * 4 + 0] = uint8_t((x * 255 / qMax(1, width - 1)) & 0xFF);
             row[x * 4 + 1] = g;
-            row[x * 4 + 2] = 0x40;
+            row[x * 4 + 2] = tint;
             row[x * 4 + 3] = 0xFF;
         }
     }
@@ -217,8 +262,8 @@ void SimPeer::run()
     const Config c = m_config;
     const QByteArray script[] = {
         compact(QJsonObject {{QStringLiteral("name"), QStringLiteral("connection_ready")},
-                             {QStringLiteral("secure"), QStringLiteral("true")},
-                             {QStringLiteral("direct"), QStringLiteral("false")}}),
+                             {QStringLiteral("secure"), c.profile.secure ? QStringLiteral("true") : QStringLiteral("false")},
+                             {QStringLiteral("direct"), c.profile.direct ? QStringLiteral("true") : QStringLiteral("false")}}),
         peerInfoEvent(c),
         compact(QJsonObject {{QStringLiteral("name"), QStringLiteral("permission")},
                              {QStringLiteral("keyboard"), QStringLiteral("true")},
@@ -234,12 +279,23 @@ void SimPeer::run()
             return;
         postEvent(event);
     }
+    if (!c.profile.fingerprint.isEmpty())
+        postEvent(compact(QJsonObject {{QStringLiteral("name"), QStringLiteral("fingerprint")},
+                                       {QStringLiteral("fingerprint"), c.profile.fingerprint}}));
 
     QByteArray back;
     const int interval = c.fps > 0 ? 1000 / c.fps : 0;
     auto lastCursor = std::chrono::steady_clock::now();
+    auto lastQuality = lastCursor;
     qint64 n = 0;
     while (!m_stop) {
+        // Before the wait for the UI, so that reports go on while it holds
+        // a frame.
+        const auto tick = std::chrono::steady_clock::now();
+        if (tick - lastQuality >= std::chrono::seconds(1)) {
+            lastQuality = tick;
+            postQualityIfShown(n);
+        }
         {
             std::unique_lock lock(m_waitMutex);
             m_wake.wait_for(lock, std::chrono::milliseconds(200), [this] { return m_stop || m_consumed; });
@@ -250,14 +306,16 @@ void SimPeer::run()
             m_consumed = false;
         }
         const bool mismatch = m_mismatch.exchange(false);
-        const int w = mismatch ? qMax(1, c.width / 2) : c.width;
-        const int h = mismatch ? qMax(1, c.height / 2) : c.height;
+        const QSize shown = displaySize(c, m_display);
+        const int w = mismatch ? qMax(1, shown.width() / 2) : shown.width();
+        const int h = mismatch ? qMax(1, shown.height() / 2) : shown.height();
         render(back, w, h, n++);
+        drawPointer(back, w, h);
         if (!deliver(back, w, h))
             break;
 
         const auto now = std::chrono::steady_clock::now();
-        if (now - lastCursor >= std::chrono::milliseconds(500)) {
+        if (c.cursorMoves && now - lastCursor >= std::chrono::milliseconds(500)) {
             lastCursor = now;
             const double a = double(n) / 20.0;
             postEvent(compact(QJsonObject {
@@ -269,4 +327,231 @@ void SimPeer::run()
         if (interval > 0 && !sleepFor(interval))
             break;
     }
+}
+
+namespace {
+
+QJsonObject parsedObject(const QString& text, bool* ok)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    *ok = error.error == QJsonParseError::NoError && doc.isObject();
+    return doc.object();
+}
+
+// Decimal texts as numbers; anything else is kept as it came.
+QJsonValue numberOrText(const QJsonValue& v)
+{
+    bool ok = false;
+    const int n = v.toString().toInt(&ok);
+    return ok ? QJsonValue(n) : v;
+}
+
+// The modifier keys a message carries at its top level, in their order.
+QJsonArray modifiersOf(const QJsonObject& o)
+{
+    QJsonArray mods;
+    for (const char* key : {"ctrl", "shift", "alt", "command"})
+        if (o.value(QLatin1String(key)).toString() == QLatin1String("true"))
+            mods.append(QLatin1String(key));
+    return mods;
+}
+
+std::optional<QPoint> pointOf(const QJsonObject& o)
+{
+    if (!o.value(QStringLiteral("x")).isDouble() || !o.value(QStringLiteral("y")).isDouble())
+        return std::nullopt;
+    return QPoint(o.value(QStringLiteral("x")).toInt(), o.value(QStringLiteral("y")).toInt());
+}
+
+} // namespace
+
+QJsonObject SimPeer::decodeMouse(const QString& msg)
+{
+    bool ok = false;
+    const QJsonObject raw = parsedObject(msg, &ok);
+    QJsonObject e {{QStringLiteral("kind"), QStringLiteral("mouse")}, {QStringLiteral("text"), msg}};
+    if (!ok) {
+        e.insert(QStringLiteral("invalid"), true);
+        return e;
+    }
+    for (const char* key : {"id", "type", "buttons"})
+        if (raw.contains(QLatin1String(key)))
+            e.insert(QLatin1String(key), raw.value(QLatin1String(key)));
+    for (const char* key : {"x", "y"})
+        if (raw.contains(QLatin1String(key)))
+            e.insert(QLatin1String(key), numberOrText(raw.value(QLatin1String(key))));
+    e.insert(QStringLiteral("modifiers"), modifiersOf(raw));
+    return e;
+}
+
+QJsonObject SimPeer::decodePointer(const QString& msg)
+{
+    bool ok = false;
+    const QJsonObject raw = parsedObject(msg, &ok);
+    QJsonObject e {{QStringLiteral("kind"), QStringLiteral("pointer")}, {QStringLiteral("text"), msg}};
+    const QJsonObject v = raw.value(QStringLiteral("v")).toObject();
+    if (!ok || !raw.value(QStringLiteral("k")).isString() || !v.value(QStringLiteral("t")).isString()) {
+        e.insert(QStringLiteral("invalid"), true);
+        return e;
+    }
+    e.insert(QStringLiteral("k"), raw.value(QStringLiteral("k")));
+    e.insert(QStringLiteral("t"), v.value(QStringLiteral("t")));
+    e.insert(QStringLiteral("v"), v.value(QStringLiteral("v")));
+    e.insert(QStringLiteral("modifiers"), modifiersOf(raw));
+    return e;
+}
+
+void SimPeer::record(QJsonObject entry, std::optional<QPoint> position)
+{
+    std::lock_guard lock(m_inputMutex);
+    m_input.append(entry);
+    if (position)
+        m_lastPointer = position;
+}
+
+void SimPeer::receiveLegacyKey(const QString& name, bool down, bool press, bool alt, bool ctrl, bool shift, bool command)
+{
+    record({{QStringLiteral("kind"), QStringLiteral("key")},
+            {QStringLiteral("mode"), QStringLiteral("legacy")},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("down"), down},
+            {QStringLiteral("press"), press},
+            {QStringLiteral("alt"), alt},
+            {QStringLiteral("ctrl"), ctrl},
+            {QStringLiteral("shift"), shift},
+            {QStringLiteral("command"), command}});
+}
+
+void SimPeer::receiveMapKey(const QString& name, int platformCode, int positionCode, int lockModes, bool down)
+{
+    record({{QStringLiteral("kind"), QStringLiteral("key")},
+            {QStringLiteral("mode"), QStringLiteral("map")},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("platform_code"), platformCode},
+            {QStringLiteral("position_code"), positionCode},
+            {QStringLiteral("lock_modes"), lockModes},
+            {QStringLiteral("down"), down}});
+}
+
+void SimPeer::receiveMouse(const QString& msg)
+{
+    const QJsonObject e = decodeMouse(msg);
+    // Moves give a position; presses and releases say "0", "0".
+    const QString type = e.value(QStringLiteral("type")).toString();
+    const bool positioned = !e.contains(QStringLiteral("type")) || (type.isEmpty() && e.contains(QStringLiteral("buttons")));
+    record(e, positioned ? pointOf(e) : std::nullopt);
+}
+
+void SimPeer::receivePointer(const QString& msg)
+{
+    const QJsonObject e = decodePointer(msg);
+    const QString t = e.value(QStringLiteral("t")).toString();
+    // A pan update carries a delta, not a position.
+    const bool positioned = e.value(QStringLiteral("v")).isObject() && t != QLatin1String("pan_update");
+    record(e, positioned ? pointOf(e.value(QStringLiteral("v")).toObject()) : std::nullopt);
+}
+
+void SimPeer::receiveEnterOrLeave(bool enter)
+{
+    record({{QStringLiteral("kind"), QStringLiteral("enter")}, {QStringLiteral("enter"), enter}});
+}
+
+QJsonArray SimPeer::inputJournal() const
+{
+    std::lock_guard lock(m_inputMutex);
+    return m_input;
+}
+
+void SimPeer::clearInputJournal()
+{
+    std::lock_guard lock(m_inputMutex);
+    m_input = QJsonArray();
+}
+
+std::optional<QPoint> SimPeer::lastPointer() const
+{
+    std::lock_guard lock(m_inputMutex);
+    return m_lastPointer;
+}
+
+QString SimPeer::keyboardMode() const
+{
+    std::lock_guard lock(m_inputMutex);
+    return m_keyboardMode;
+}
+
+void SimPeer::setKeyboardMode(const QString& mode)
+{
+    std::lock_guard lock(m_inputMutex);
+    m_keyboardMode = mode;
+}
+
+void SimPeer::drawPointer(QByteArray& frame, int width, int height) const
+{
+    const std::optional<QPoint> p = lastPointer();
+    if (!p)
+        return;
+    // A red cross, 15 px wide, over the pattern (BGRA).
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(frame.data());
+    auto put = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return;
+        uint8_t* px = bytes + (qsizetype(y) * width + x) * 4;
+        px[0] = 0x00;
+        px[1] = 0x00;
+        px[2] = 0xFF;
+        px[3] = 0xFF;
+    };
+    for (int d = -7; d <= 7; ++d) {
+        put(p->x() + d, p->y());
+        put(p->x(), p->y() + d);
+    }
+}
+
+std::optional<QByteArray> SimPeer::handleControl(Core& core, const QString& json)
+{
+    const QJsonObject msg = QJsonDocument::fromJson(json.toUtf8()).object();
+    const QString cmd = msg.value(QStringLiteral("sim")).toString();
+    if (cmd != QLatin1String("input_journal") && cmd != QLatin1String("keyboard_mode"))
+        return std::nullopt;
+    const QString wanted = msg.value(QStringLiteral("session")).toString();
+    const QString mode = msg.value(QStringLiteral("mode")).toString();
+    const bool setMode = mode == QLatin1String("legacy") || mode == QLatin1String("map");
+    QJsonArray sessions;
+    std::lock_guard lock(core.mutex());
+    for (auto it = core.sessions().begin(); it != core.sessions().end(); ++it) {
+        if (!it->sim || (!wanted.isEmpty() && it.key() != wanted))
+            continue;
+        if (cmd == QLatin1String("keyboard_mode") && setMode)
+            it->sim->setKeyboardMode(mode);
+        QJsonObject entry {{QStringLiteral("session"), it.key()}, {QStringLiteral("keyboard_mode"), it->sim->keyboardMode()}};
+        if (cmd == QLatin1String("input_journal"))
+            entry.insert(QStringLiteral("input"), it->sim->inputJournal());
+        if (const auto p = it->sim->lastPointer())
+            entry.insert(QStringLiteral("pointer"), QJsonObject {{QStringLiteral("x"), p->x()}, {QStringLiteral("y"), p->y()}});
+        sessions.append(entry);
+    }
+    return QJsonDocument(QJsonObject {{QStringLiteral("sessions"), sessions}}).toJson(QJsonDocument::Compact);
+}
+
+void SimPeer::postQualityIfShown(qint64 frames)
+{
+    {
+        std::lock_guard lock(m_core.mutex());
+        const Core::Session* s = m_core.session(m_key);
+        if (!s || !s->toggles.value(QStringLiteral("show-quality-monitor"), false))
+            return;
+    }
+    // Figures as a peer formats them; the delay wanders so that a view can
+    // be seen to update.
+    const QString delay = QString::number(20 + frames % 17);
+    postEvent(compact(QJsonObject {
+        {QStringLiteral("name"), QStringLiteral("update_quality_status")},
+        {QStringLiteral("speed"), QStringLiteral("1.82MB/s")},
+        {QStringLiteral("fps"), QString::number(m_config.fps > 0 ? m_config.fps : 60)},
+        {QStringLiteral("delay"), delay},
+        {QStringLiteral("target_bitrate"), QStringLiteral("4000")},
+        {QStringLiteral("codec_format"), QStringLiteral("VP9")},
+    }));
 }

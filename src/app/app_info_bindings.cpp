@@ -67,10 +67,9 @@ public:
     QCoro::Task<> mainSetOption(QString key, QString value) override { co_await bind().mainSetOption(key, value); }
     QCoro::Task<> logOutApiUser() override
     {
-        // The API-server user's sign-out belongs to the user model; until
-        // it has one, the server change only forgets nothing here.
-        qDebug() << "the rendezvous server changed; the API-server user sign-out is not available";
-        co_return;
+        // Without an address: the server configured before the change.
+        if (gFFI)
+            co_await gFFI->userModel.logOut();
     }
     void startService() override
     {

@@ -1,5 +1,6 @@
 #include "main_home_services.h"
 
+#include "ab_ui_port.h"
 #include "account_api.h"
 #include "account_context.h"
 #include "account_session_port.h"
@@ -46,6 +47,20 @@ public:
         dialogs_(std::move(dialogs)) { }
     void toast(const QString& text) override { showToast(text); }
     void dismissAllDialogs() override { dialogs_->dismissAll(); }
+
+private:
+    std::shared_ptr<OverlayDialogManager> dialogs_;
+};
+
+class WindowAbUi : public AbUiPort {
+public:
+    explicit WindowAbUi(std::shared_ptr<OverlayDialogManager> dialogs) :
+        dialogs_(std::move(dialogs)) { }
+    QString translate(const QString& key) override { return ::translate(key); }
+    void toast(const QString& text) override { showToast(text); }
+    void errorToast(const QString& text) override { showErrorToast(text); }
+    QString showLoading(const QString& text) override { return dialogs_->showLoading(text); }
+    void dismissByTag(const QString& tag) override { dialogs_->dismissByTag(tag); }
 
 private:
     std::shared_ptr<OverlayDialogManager> dialogs_;
@@ -123,6 +138,7 @@ void installMainHomeServices()
     account->ui = std::make_shared<WindowAccountUi>(dialogs);
     account->timers = std::make_shared<QtModelTimers>();
     registry.put<AccountContext>(account);
+    registry.put<AbUiPort>(std::make_shared<WindowAbUi>(dialogs));
 
     auto home = std::make_shared<HomeServices>();
     home->server = [] { return gFFI ? gFFI->serverModel.get() : nullptr; };

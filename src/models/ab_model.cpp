@@ -1,15 +1,553 @@
 #include "ab_model.h"
 
-AbModel::AbModel(bool mainInstance, QObject* parent)
-    : QObject(parent)
+#include "ab_core_port.h"
+#include "ab_ui_port.h"
+#include "api_server_http.h"
+#include "formatting.h"
+#include "gzip_codec.h"
+#include "model_timers.h"
+#include "peer_tab_model.h"
+#include "run_detached.h"
+#include "user_model.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QtDebug>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+const QString kToken = QStringLiteral("access_token");
+constexpr int kAddressBookTab = 3;
+// Longer upload texts go compressed.
+constexpr int kCompressAbove = 1024;
+
+// One JSON value as text, escaped the way the JSON writer does it.
+QByteArray encode(const QJsonValue& value)
 {
-    if (mainInstance) {
-        tick_.setInterval(500);
-        tick_.start();
+    const QByteArray wrapped = QJsonDocument(QJsonArray {value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+bool isNullText(const QString& text)
+{
+    return text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0;
+}
+
+QString errorValueText(const QJsonValue& v)
+{
+    if (v.isString())
+        return v.toString();
+    return QString::fromUtf8(encode(v));
+}
+
+// An answer that is neither empty nor "null", read as a JSON object; what
+// does not read fails with the text itself when it is short, else with the
+// decoder's reason, behind the status unless that is 200.
+QJsonObject jsonDecodeResp(const QString& text, int status)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error == QJsonParseError::NoError && doc.isObject())
+        return doc.object();
+    const QString reason = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object");
+    const QString shown = (text.size() >= 1 && text.size() <= 127) ? text : reason;
+    if (status == 200)
+        throw std::runtime_error(shown.toStdString());
+    throw std::runtime_error(QStringLiteral("HTTP %1, %2").arg(status).arg(shown).toStdString());
+}
+
+} // namespace
+
+AbModel::AbModel() = default;
+
+AbModel::AbModel(Services services) :
+    s_(std::move(services))
+{
+    if (s_.timers) {
+        std::weak_ptr<bool> alive = alive_;
+        timer_ = s_.timers->start(500, true, [this, alive] {
+            if (alive.lock())
+                tick();
+        });
     }
+}
+
+AbModel::~AbModel()
+{
+    if (s_.timers && timer_)
+        s_.timers->stop(timer_);
+}
+
+QString AbModel::token() const
+{
+    return s_.core ? s_.core->mainGetLocalOption(kToken) : QString();
+}
+
+QString AbModel::translate(const QString& key) const
+{
+    return s_.ui ? s_.ui->translate(key) : key;
+}
+
+bool AbModel::signedIn() const
+{
+    return user_ && user_->isLogin();
+}
+
+QString AbModel::tokenDigest(const QString& token)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+bool AbModel::loadedForCurrentToken() const
+{
+    if (loadedFor_.isEmpty())
+        return false;
+    try {
+        return loadedFor_ == tokenDigest(token());
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool AbModel::shouldSyncAb() const
+{
+    return s_.core && !s_.core->mainGetLocalOption(QStringLiteral("sync-ab-with-recent-sessions")).isEmpty();
+}
+
+void AbModel::tick()
+{
+    const qint64 n = tickCount++;
+    if (n % 6 == 0 && signedIn())
+        runDetached(syncFromRecent(), QStringLiteral("syncFromRecent"));
+}
+
+// --- the JSON forms ----------------------------------------------------------
+
+QByteArray AbModel::serialize() const
+{
+    QJsonObject colors;
+    for (auto it = tagColorValues().constBegin(); it != tagColorValues().constEnd(); ++it)
+        colors.insert(it.key(), double(it.value()));
+    QByteArray out = "{\"tags\":" + QJsonDocument(QJsonArray::fromStringList(tagNames())).toJson(QJsonDocument::Compact);
+    out += ",\"peers\":[";
+    bool first = true;
+    for (const Peer& p : bookPeers()) {
+        if (!first)
+            out += ',';
+        first = false;
+        out += p.toAbUploadJson();
+    }
+    out += "],\"tag_colors\":";
+    out += encode(QString::fromUtf8(QJsonDocument(colors).toJson(QJsonDocument::Compact)));
+    out += '}';
+    return out;
+}
+
+QByteArray AbModel::uploadBody() const
+{
+    return "{\"data\":" + encode(QString::fromUtf8(serialize())) + '}';
+}
+
+AbModel::Book AbModel::readBook(const QJsonObject& data)
+{
+    Book book;
+    const QJsonValue tags = data.value(QStringLiteral("tags"));
+    if (tags.isArray()) {
+        for (const QJsonValue& t : tags.toArray()) {
+            if (!t.isString())
+                throw std::runtime_error("a tag is not a text");
+            book.tags.append(t.toString());
+        }
+    }
+    const QJsonValue peers = data.value(QStringLiteral("peers"));
+    if (peers.isArray()) {
+        for (const QJsonValue& p : peers.toArray()) {
+            if (!p.isObject())
+                throw std::runtime_error("a peer is not an object");
+            book.peers.push_back(Peer::fromJson(p.toObject()));
+        }
+    }
+    const QJsonValue colors = data.value(QStringLiteral("tag_colors"));
+    if (colors.isString()) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(colors.toString().toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError)
+            throw std::runtime_error(("tag_colors: " + error.errorString()).toStdString());
+        if (!doc.isObject())
+            throw std::runtime_error("tag_colors is not an object");
+        const QJsonObject map = doc.object();
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            const double v = it.value().toDouble(-1);
+            if (!it.value().isDouble() || v != double(qint64(v)))
+                throw std::runtime_error("a tag colour is not an integer");
+            book.colors.insert(it.key(), qint64(v));
+        }
+    }
+    // Tags without a colour get one in tag order; those given here count as
+    // taken for the next.
+    for (const QString& tag : book.tags) {
+        if (book.colors.contains(tag))
+            continue;
+        QList<quint32> used;
+        for (qint64 c : book.colors)
+            used.append(quint32(c));
+        book.colors.insert(tag, qint64(str2color2(tag, used).rgba()));
+    }
+    return book;
+}
+
+void AbModel::apply(Book book)
+{
+    // Online flags are known only here, not on the server.
+    QSet<QString> online;
+    for (const Peer& p : bookPeers())
+        if (p.online)
+            online.insert(p.id);
+    for (Peer& p : book.peers)
+        p.online = online.contains(p.id);
+    tagNames.setAndNotify(std::move(book.tags));
+    bookPeers.setAndNotify(std::move(book.peers));
+    tagColorValues.setAndNotify(std::move(book.colors));
+}
+
+void AbModel::resetBook()
+{
+    loadedFor_.clear();
+    tagNames.setAndNotify({});
+    tagColorValues.setAndNotify({});
+    bookPeers.setAndNotify({});
+    pushErrorText.set(QString());
+}
+
+void AbModel::saveCache()
+{
+    if (!s_.core)
+        return;
+    QByteArray record = serialize();
+    record.chop(1);
+    record += ",\"access_token\":" + encode(tokenDigest(token())) + '}';
+    auto store = [](std::shared_ptr<AbCorePort> core, QString text) -> QCoro::Task<> {
+        try {
+            co_await core->mainSaveAb(text);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "ab save:" << e.what();
+        }
+    };
+    (void)store(s_.core, QString::fromUtf8(record));
 }
 
 QCoro::Task<> AbModel::loadCache()
 {
-    co_return;
+    if (!s_.core || cacheTried || isPulling())
+        co_return;
+    cacheTried = true;
+    const std::weak_ptr<bool> alive = alive_;
+    try {
+        const QString current = token();
+        if (current.isEmpty())
+            co_return;
+        const QString text = co_await s_.core->mainLoadAb();
+        if (!alive.lock() || text.trimmed() == QLatin1String("null"))
+            co_return;
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError)
+            throw std::runtime_error(error.errorString().toStdString());
+        if (doc.isNull())
+            co_return;
+        if (!doc.isObject())
+            throw std::runtime_error("not an object");
+        const QJsonObject cache = doc.object();
+        const QString digest = tokenDigest(current);
+        const QJsonValue owner = cache.value(kToken);
+        // An older cache holds the token itself; the next save writes the
+        // digest instead. A cache of another token is somebody else's book.
+        if (!owner.isString() || (owner.toString() != digest && owner.toString() != current))
+            co_return;
+        // The token may have changed while the core answered.
+        if (tokenDigest(token()) != digest)
+            co_return;
+        apply(readBook(cache));
+        loadedFor_ = digest;
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("load ab cache: ") + QString::fromUtf8(e.what());
+    }
 }
+
+// --- push and pull -----------------------------------------------------------
+
+QCoro::Task<bool> AbModel::pushAb(bool toastIfFail, bool toastIfSucc)
+{
+    if (!s_.core || !signedIn())
+        co_return false;
+    if (!loadedForCurrentToken()) {
+        // What the server keeps is unknown: sending this book would replace
+        // it with whatever happens to be in memory.
+        qDebug() << "push ab: the address book was not loaded for this sign-in, nothing sent";
+        co_return false;
+    }
+    const std::weak_ptr<bool> alive = alive_;
+    pushErrorText.set(QString());
+    takeAllRecentNext = true;
+    co_await syncFromRecent(false);
+    if (!alive.lock())
+        co_return false;
+    bookPeers.notify();
+    bool ok = false;
+    try {
+        QCoro::Task<QString> asked = s_.core->mainGetApiServer();
+        const QString api = co_await std::move(asked);
+        if (!alive.lock())
+            co_return false;
+        ApiServerHttp::Headers headers {ApiServerHttp::bearer(token()), {"Content-Type", "application/json"}};
+        QByteArray body = uploadBody();
+        if (QString::fromUtf8(body).size() > kCompressAbove) {
+            body = GzipCodec::compress(body, 6);
+            headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+        }
+        QString url = api + QStringLiteral("/api/ab");
+        const std::shared_ptr<ApiServerHttp> http = s_.http;
+        const ApiServerHttp::Reply reply = co_await http->post(std::move(url), std::move(headers), std::move(body));
+        if (!alive.lock())
+            co_return false;
+        const QString text = QString::fromUtf8(reply.body);
+        if (!(reply.status == 200 && (text.isEmpty() || isNullText(text)))) {
+            const QJsonObject answer = jsonDecodeResp(text, reply.status);
+            if (answer.contains(QStringLiteral("error")))
+                throw std::runtime_error(errorValueText(answer.value(QStringLiteral("error"))).toStdString());
+            if (reply.status != 200)
+                throw std::runtime_error(QStringLiteral("HTTP %1").arg(reply.status).toStdString());
+        }
+        saveCache();
+        ok = true;
+    } catch (const std::exception& e) {
+        if (!alive.lock())
+            co_return false;
+        pushErrorText.set(translate(QStringLiteral("push_ab_failed_tip")) + QStringLiteral(": ") + translate(QString::fromUtf8(e.what())));
+    }
+    takeAllRecentNext = true;
+    if (!ok && toastIfFail && s_.ui)
+        s_.ui->errorToast(pushErrorText());
+    if (ok && toastIfSucc && s_.ui)
+        s_.ui->toast(translate(QStringLiteral("Successful")));
+    co_return ok;
+}
+
+QCoro::Task<> AbModel::pullAb()
+{
+    if (!s_.core || !user_ || user_->userName().isEmpty() || isPulling())
+        co_return;
+    const std::weak_ptr<bool> alive = alive_;
+    if (!pushErrorText().isEmpty()) {
+        try {
+            co_await pushAb(false, false);
+        } catch (const std::exception&) {
+        }
+        if (!alive.lock())
+            co_return;
+    }
+    isPulling.set(true);
+    pullErrorText.set(QString());
+    int status = 0;
+    try {
+        const QString current = token();
+        const QString digest = tokenDigest(current);
+        QCoro::Task<QString> asked = s_.core->mainGetApiServer();
+        const QString api = co_await std::move(asked);
+        if (!alive.lock())
+            co_return;
+        ApiServerHttp::Headers headers {ApiServerHttp::bearer(current), {"Content-Type", "application/json"}, {"Accept-Encoding", "gzip"}};
+        QString url = api + QStringLiteral("/api/ab");
+        const std::shared_ptr<ApiServerHttp> http = s_.http;
+        const ApiServerHttp::Reply reply = co_await http->get(std::move(url), std::move(headers));
+        if (!alive.lock())
+            co_return;
+        status = reply.status;
+        const QString text = QString::fromUtf8(reply.body);
+        if (isNullText(text)) {
+            apply(Book {});
+        } else if (!text.isEmpty()) {
+            const QJsonObject answer = jsonDecodeResp(text, reply.status);
+            if (answer.contains(QStringLiteral("error")))
+                throw std::runtime_error(errorValueText(answer.value(QStringLiteral("error"))).toStdString());
+            if (answer.contains(QStringLiteral("data"))) {
+                const QJsonValue data = answer.value(QStringLiteral("data"));
+                if (!data.isString())
+                    throw std::runtime_error("\"data\" is not a text");
+                QJsonParseError error;
+                const bool null = data.toString().trimmed() == QLatin1String("null");
+                const QJsonDocument doc = null ? QJsonDocument() : QJsonDocument::fromJson(data.toString().toUtf8(), &error);
+                if (!null && error.error != QJsonParseError::NoError)
+                    throw std::runtime_error(error.errorString().toStdString());
+                if (!null) {
+                    if (!doc.isObject())
+                        throw std::runtime_error("\"data\" holds no object");
+                    // Read whole before anything changes: a book that does
+                    // not read leaves the one in memory as it was.
+                    apply(readBook(doc.object()));
+                    loadedFor_ = digest;
+                    saveCache();
+                }
+            }
+        }
+        // The server answered what it keeps: from now on this book may go back.
+        loadedFor_ = digest;
+    } catch (const std::exception& e) {
+        if (!alive.lock())
+            co_return;
+        pullErrorText.set(translate(QStringLiteral("pull_ab_failed_tip")) + QStringLiteral(": ") + translate(QString::fromUtf8(e.what())));
+        if (!tabs_ || tabs_->tabIndex() != kAddressBookTab) {
+            if (s_.ui)
+                s_.ui->errorToast(pullErrorText());
+        }
+    }
+    isPulling.set(false);
+    takeAllRecentNext = true;
+    tickCount = 0;
+    if (!pullErrorText().isEmpty() && status == 401 && user_)
+        co_await user_->reset(true);
+}
+
+// --- sync from recent sessions ---------------------------------------------
+
+QCoro::Task<> AbModel::syncFromRecent(bool push)
+{
+    if (syncBusy)
+        co_return;
+    syncBusy = true;
+    const std::weak_ptr<bool> alive = alive_;
+    co_await syncWithoutLock(push);
+    if (alive.lock())
+        syncBusy = false;
+}
+
+QCoro::Task<std::vector<Peer>> AbModel::getRecentPeers()
+{
+    std::vector<Peer> out;
+    try {
+        QStringList filter;
+        if (takeAllRecentNext) {
+            takeAllRecentNext = false;
+        } else {
+            const QString fresh = co_await s_.core->mainGetNewStoredPeers();
+            if (fresh.isEmpty())
+                co_return out;
+            QJsonParseError error;
+            const QJsonDocument doc = QJsonDocument::fromJson(fresh.toUtf8(), &error);
+            if (error.error != QJsonParseError::NoError)
+                throw std::runtime_error(error.errorString().toStdString());
+            if (!doc.isArray())
+                throw std::runtime_error("not a list");
+            for (const QJsonValue& v : doc.array())
+                filter.append(v.isString() ? v.toString() : QString::fromUtf8(encode(v)));
+            if (filter.isEmpty())
+                co_return out;
+        }
+        QString filterText = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(filter)).toJson(QJsonDocument::Compact));
+        const QString answer = co_await s_.core->mainLoadRecentPeersForAb(std::move(filterText));
+        if (answer.isEmpty())
+            co_return out;
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(answer.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError)
+            throw std::runtime_error(error.errorString().toStdString());
+        if (!doc.isArray())
+            throw std::runtime_error("not a list");
+        for (const QJsonValue& v : doc.array())
+            if (v.isObject())
+                out.push_back(Peer::fromJson(v.toObject()));
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "getRecentPeers:" << e.what();
+        out.clear();
+    }
+    co_return out;
+}
+
+QCoro::Task<> AbModel::syncWithoutLock(bool push)
+{
+    if (!s_.core)
+        co_return;
+    const std::weak_ptr<bool> alive = alive_;
+    try {
+        if (!shouldSyncAb())
+            co_return;
+        const std::vector<Peer> recent = co_await getRecentPeers();
+        if (!alive.lock() || recent.empty())
+            co_return;
+        bool needSync = false;
+        bool uiChanged = false;
+        for (const Peer& r : recent) {
+            const std::vector<Peer>& book = bookPeers();
+            const auto it = std::find_if(book.begin(), book.end(), [&](const Peer& p) { return p.id == r.id; });
+            if (it == book.end()) {
+                bookPeers.update([&](std::vector<Peer>& list) { list.push_back(r); });
+                needSync = uiChanged = true;
+                continue;
+            }
+            const size_t index = size_t(it - book.begin());
+            Peer merged = *it;
+            merge(r, merged);
+            const bool syncChanged = !peerSyncEqual(merged, *it);
+            const bool changed = !merged.equal(*it);
+            needSync = needSync || syncChanged;
+            uiChanged = uiChanged || changed;
+            if (changed)
+                bookPeers.update([&](std::vector<Peer>& list) { list[index] = merged; });
+        }
+        if (needSync && push)
+            runDetached([](AbModel* self) -> QCoro::Task<> { co_await self->pushAb(false, false); }(this), QStringLiteral("pushAb"));
+        else if (uiChanged)
+            bookPeers.notify();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "syncFromRecent:" << e.what();
+    }
+}
+
+void AbModel::merge(const Peer& r, Peer& p)
+{
+    if (!r.hash.isEmpty())
+        p.hash = r.hash;
+    if (!r.username.isEmpty())
+        p.username = r.username;
+    if (!r.hostname.isEmpty())
+        p.hostname = r.hostname;
+    if (p.alias.isEmpty())
+        p.alias = r.alias;
+    p.forceAlwaysRelay = r.forceAlwaysRelay;
+    p.rdpPort = r.rdpPort;
+    p.rdpUsername = r.rdpUsername;
+}
+
+bool AbModel::peerSyncEqual(const Peer& a, const Peer& b)
+{
+    return a.hash == b.hash && a.username == b.username && a.platform == b.platform && a.hostname == b.hostname && a.alias == b.alias;
+}
+
+void AbModel::changeAlias(const QString& alias, const QString& id)
+{
+    bookPeers.update([&](std::vector<Peer>& list) {
+        for (Peer& p : list) {
+            if (p.id == id) {
+                p.alias = alias;
+                return;
+            }
+        }
+    });
+}
+
+bool AbModel::changePassword(const QString& id, const QString& hash)
+{
+    const std::vector<Peer>& book = bookPeers();
+    const auto it = std::find_if(book.begin(), book.end(), [&](const Peer& p) { return p.id == id; });
+    if (it == book.end() || it->hash == hash)
+        return false;
+    const size_t index = size_t(it - book.begin());
+    bookPeers.update([&](std::vector<Peer>& list) { list[index].hash = hash; });
+    return true;
+}
+

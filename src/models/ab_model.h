@@ -1,39 +1,124 @@
 #pragma once
 
-#include <QObject>
-#include <QTimer>
+#include "observable.h"
+#include "peer.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
-// The address book of the signed-in user. For now it holds no peers: the
-// sync with the address-book server, the cache and the peer list come with
-// the address-book work. In the main instance it already runs its 500 ms
-// tick so that the timing of the instance stays as it will be.
-class AbModel : public QObject {
-    Q_OBJECT
+#include <memory>
+#include <vector>
+
+class AbCorePort;
+class AbUiPort;
+class ApiServerHttp;
+class ModelTimers;
+class PeerTabModel;
+class UserModel;
+
+// The address book of the API-server user: devices, tag names and a colour
+// per tag. Pulled after each refresh of the user, pushed when a change
+// touches what the server keeps, cached in the core under the token's
+// SHA-256, and, in the main instance, fed from recent sessions on a 500 ms
+// tick.
+//
+// A push replaces the server's book, so a book is pushed only after it was
+// loaded, by a pull that succeeded or by the cache, for the token signed in
+// now: a failed pull, a broken cache or another user's book in memory never
+// reaches the server. A pull or cache that does not read leaves the book as
+// it was.
+class AbModel {
 public:
-    explicit AbModel(bool mainInstance, QObject* parent = nullptr);
+    struct Services {
+        std::shared_ptr<AbCorePort> core;
+        std::shared_ptr<ApiServerHttp> http;
+        std::shared_ptr<AbUiPort> ui;
+        // Runs the tick when given (the main instance only).
+        std::shared_ptr<ModelTimers> timers;
+    };
 
-    // Loads the cached address book once a user is signed in; errors are
-    // only printed. Nothing is cached yet.
+    // Unbound (no core): every operation does nothing.
+    AbModel();
+    explicit AbModel(Services services);
+    virtual ~AbModel();
+    AbModel(const AbModel&) = delete;
+    AbModel& operator=(const AbModel&) = delete;
+
+    // The user gives the sign-in and is reset by a 401; the peer tab
+    // decides whether a failed pull shows a toast.
+    void setUserModel(UserModel* user) { user_ = user; }
+    void setPeerTabModel(PeerTabModel* tabs) { tabs_ = tabs; }
+
+    rx::RxBool isPulling {false};
+    rx::Observable<QString> pullErrorText;
+    rx::Observable<QString> pushErrorText;
+    rx::Observable<QStringList> tagNames;
+    rx::Observable<QMap<QString, qint64>> tagColorValues;
+    rx::Observable<std::vector<Peer>> bookPeers;
+    bool takeAllRecentNext = true;
+    bool syncBusy = false;
+    qint64 tickCount = 0;
+    bool cacheTried = false;
+
     QCoro::Task<> loadCache();
+    QCoro::Task<> pullAb();
+    // True when the server took the upload.
+    // Virtual so that the event routing can be tested on its own.
+    virtual QCoro::Task<bool> pushAb(bool toastIfFail = true, bool toastIfSucc = true);
+    QCoro::Task<> syncFromRecent(bool push = true);
+    void changeAlias(const QString& alias, const QString& id);
+    // True when the record's hash changed.
+    virtual bool changePassword(const QString& id, const QString& hash);
+    // Empties the book, its tags and colours and the last push error, and
+    // forgets that it was loaded: the user it belonged to is gone.
+    void resetBook();
+    // Whether the book in memory was loaded for the token stored now.
+    bool loadedForCurrentToken() const;
 
-    // The password the peer `id` was reached with, kept with its entry;
-    // true when an entry changed. Nothing is kept yet.
-    virtual bool changePassword(const QString& id, const QString& password)
-    {
-        (void)id;
-        (void)password;
-        return false;
-    }
-    // Sends the address book to the server.
-    virtual QCoro::Task<> pushAb(bool toastIfFail, bool toastIfSucc)
-    {
-        (void)toastIfFail;
-        (void)toastIfSucc;
-        co_return;
-    }
+    void tick();
+
+    static void merge(const Peer& recent, Peer& book);
+    static bool peerSyncEqual(const Peer& a, const Peer& b);
+    bool shouldSyncAb() const;
+
+    // The address-book JSON: "tags", "peers" in their upload form and
+    // "tag_colors" as JSON text, in that order.
+    QByteArray serialize() const;
+    // The upload body {"data": <the address-book JSON as text>}.
+    QByteArray uploadBody() const;
+    // The lower-case hex SHA-256 of a token.
+    static QString tokenDigest(const QString& token);
+
+    // A read address book, before it replaces the one in memory.
+    struct Book {
+        QStringList tags;
+        QMap<QString, qint64> colors;
+        std::vector<Peer> peers;
+    };
+    // Throws std::runtime_error for a member of the wrong type; colours
+    // missing for a tag are chosen here.
+    static Book readBook(const QJsonObject& data);
 
 private:
-    QTimer tick_;
+    QCoro::Task<> syncWithoutLock(bool push);
+    QCoro::Task<std::vector<Peer>> getRecentPeers();
+    void apply(Book book);
+    void saveCache();
+    QString token() const;
+    QString translate(const QString& key) const;
+    bool signedIn() const;
+
+    Services s_;
+    UserModel* user_ = nullptr;
+    PeerTabModel* tabs_ = nullptr;
+    int timer_ = 0;
+    // The digest of the token the book in memory belongs to; empty while
+    // it was not loaded.
+    QString loadedFor_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

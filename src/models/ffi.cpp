@@ -1,6 +1,9 @@
 #include "ffi.h"
 
+#include "ab_ui_port.h"
+#include "api_server_http.h"
 #include "bridge_file_core_port.h"
+#include "ffi_ab_core_port.h"
 #include "bridge_input_core_port.h"
 #include "bridge_recording_core_port.h"
 #include "ffi_input_session_port.h"
@@ -38,6 +41,52 @@ QString storedPeerTab()
     }
 }
 
+// The window's binding of what the address book shows, looked up when it
+// is shown: the root binds it after the global FFI exists. Unbound, texts
+// stay keys and toasts go to the debug output.
+class RegisteredAbUi : public AbUiPort {
+public:
+    QString translate(const QString& key) override
+    {
+        if (auto ui = bound())
+            return ui->translate(key);
+        return translateText(key);
+    }
+    void toast(const QString& text) override
+    {
+        if (auto ui = bound())
+            ui->toast(text);
+        else
+            qDebug().noquote() << "toast:" << text;
+    }
+    void errorToast(const QString& text) override
+    {
+        if (auto ui = bound())
+            ui->errorToast(text);
+        else
+            qDebug().noquote() << "toast:" << text;
+    }
+    QString showLoading(const QString& text) override
+    {
+        auto ui = bound();
+        return ui ? ui->showLoading(text) : QString();
+    }
+    void dismissByTag(const QString& tag) override
+    {
+        if (auto ui = bound())
+            ui->dismissByTag(tag);
+    }
+
+private:
+    static std::shared_ptr<AbUiPort> bound() { return rx::SharedRegistry::instance().find<AbUiPort>(); }
+};
+
+// Of overlapping refreshes of the API-server user in one window instance,
+// only the first asks the server.
+struct ApiUserRefreshFlag {
+    bool raised = false;
+};
+
 } // namespace
 
 std::shared_ptr<FFI> FFI::create(bool mainInstance, QUuid sessionId)
@@ -66,8 +115,22 @@ std::shared_ptr<FFI> FFI::create(bool mainInstance, QUuid sessionId)
                                                                    std::make_shared<FfiFileSession>(weak),
                                                                    std::make_shared<QtModelTimers>(), jobID});
     ffi->peerTabModel = std::make_unique<PeerTabModel>(storedPeerTab());
-    ffi->abModel = std::make_unique<AbModel>(mainInstance);
     ffi->groupModel = std::make_unique<GroupModel>();
+    {
+        const auto core = std::make_shared<FfiAbCorePort>();
+        const auto http = std::make_shared<ApiServerHttp>();
+        const auto ui = std::make_shared<RegisteredAbUi>();
+        // Only the main instance folds recent sessions into the book.
+        std::shared_ptr<ModelTimers> timers;
+        if (mainInstance)
+            timers = std::make_shared<QtModelTimers>();
+        ffi->abModel = std::make_unique<AbModel>(AbModel::Services {core, http, ui, timers});
+        const auto flag = rx::SharedRegistry::instance().putIfAbsent<ApiUserRefreshFlag>(QString(), [] { return new ApiUserRefreshFlag; });
+        ffi->userModel.bind(UserModel::Services {core, http, ui, std::shared_ptr<bool>(flag, &flag->raised)},
+                            ffi->abModel.get(), ffi->groupModel.get());
+        ffi->abModel->setUserModel(&ffi->userModel);
+        ffi->abModel->setPeerTabModel(ffi->peerTabModel.get());
+    }
     const auto mediaCore = std::make_shared<BridgeRecordingCorePort>();
     ffi->qualityMonitorModel = std::make_unique<QualityMonitorModel>(mediaCore);
     ffi->recordingModel = std::make_unique<RecordingModel>(weak, mediaCore);

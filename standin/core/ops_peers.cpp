@@ -20,6 +20,7 @@ QJsonObject peerRecord(Core &core, const QString &id)
     const QJsonObject info = peer.value(QStringLiteral("info")).toObject();
     const QJsonObject options = peer.value(QStringLiteral("options")).toObject();
     return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("hash"), peer.value(QStringLiteral("hash")).toString()},
                        {QStringLiteral("username"), info.value(QStringLiteral("username")).toString()},
                        {QStringLiteral("hostname"), info.value(QStringLiteral("hostname")).toString()},
                        {QStringLiteral("platform"), info.value(QStringLiteral("platform")).toString()},
@@ -104,6 +105,20 @@ void registerPeerOps(OpRegistry &r)
     r.add("main_load_recent_peers", [](Core &c, const Call &) {
         c.postGlobalEvent(QJsonObject{{QStringLiteral("name"), QStringLiteral("load_recent_peers")},
                                       {QStringLiteral("peers"), compact(recentRecords(c, {}))}});
+        // The real core answers online queries on its own; here a peer's
+        // stored "online" flag (true or false) stands for that answer, and
+        // peers without one are not reported.
+        QStringList onlines, offlines;
+        const QJsonObject peers = c.store(S::Peers).read();
+        for (const QString &id : recentIds(c)) {
+            const QJsonValue online = peers.value(id).toObject().value(QStringLiteral("online"));
+            if (online.isBool())
+                (online.toBool() ? onlines : offlines).append(id);
+        }
+        if (!onlines.isEmpty() || !offlines.isEmpty())
+            c.postGlobalEvent(QJsonObject{{QStringLiteral("name"), QStringLiteral("callback_query_onlines")},
+                                          {QStringLiteral("onlines"), onlines.join(QLatin1Char(','))},
+                                          {QStringLiteral("offlines"), offlines.join(QLatin1Char(','))}});
         return CoreValue();
     });
     r.add("main_load_recent_peers_sync", [](Core &c, const Call &) {

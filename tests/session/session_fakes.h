@@ -42,16 +42,16 @@ public:
 class RecordingAb : public AbModel {
 public:
     RecordingAb(CallLog log, bool changes) :
-        AbModel(false), log_(std::move(log)), changes_(changes) { }
+        log_(std::move(log)), changes_(changes) { }
     bool changePassword(const QString& id, const QString& password) override
     {
         log_->append("ab.changePassword " + id + " " + password);
         return changes_;
     }
-    QCoro::Task<> pushAb(bool toastIfFail, bool toastIfSucc) override
+    QCoro::Task<bool> pushAb(bool toastIfFail, bool toastIfSucc) override
     {
         log_->append(QStringLiteral("ab.pushAb %1 %2").arg(toastIfFail).arg(toastIfSucc));
-        co_return;
+        co_return true;
     }
     CallLog log_;
     bool changes_;

@@ -15,12 +15,18 @@ QByteArray reason(int status)
     switch (status) {
     case 200:
         return "OK";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
     case 403:
         return "Forbidden";
     case 404:
         return "Not Found";
     case 500:
         return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
     default:
         return "Status";
     }
@@ -62,7 +68,14 @@ QUrl LoopbackHttpFixture::url(const QString& path) const
 
 void LoopbackHttpFixture::setRoute(const QString& path, const Route& route)
 {
+    handlers_.remove(path);
     routes_.insert(path, route);
+}
+
+void LoopbackHttpFixture::setHandler(const QString& path, Handler handler)
+{
+    routes_.remove(path);
+    handlers_.insert(path, std::move(handler));
 }
 
 LoopbackHttpFixture::Route LoopbackHttpFixture::json(const QByteArray& body, const QByteArray& contentType)
@@ -116,7 +129,8 @@ void LoopbackHttpFixture::onReadable(QTcpSocket* socket)
     req.query = QUrlQuery(target);
     requests_.append(req);
 
-    const Route route = routes_.value(req.path, Route {404, {}, {}, {}, 0, false, Fault::None});
+    const auto handler = handlers_.constFind(req.path);
+    const Route route = handler != handlers_.constEnd() ? (*handler)(req) : routes_.value(req.path, Route {404, {}, {}, {}, 0, false, Fault::None});
     emit requestRecorded(req.path);
     if (route.fault == Fault::Drop) {
         socket->abort();

@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <functional>
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -57,6 +59,10 @@ public:
 
     // Unknown paths get 404 with an empty body.
     void setRoute(const QString& path, const Route& route);
+    // The answer made from each request to the path; takes the place of a
+    // route there.
+    using Handler = std::function<Route(const Request&)>;
+    void setHandler(const QString& path, Handler handler);
     static Route json(const QByteArray& body, const QByteArray& contentType = "application/json; charset=utf-8");
 
     QList<Request> requests() const { return requests_; }
@@ -76,6 +82,7 @@ private:
 
     QTcpServer* server_;
     QHash<QString, Route> routes_;
+    QHash<QString, Handler> handlers_;
     QList<Request> requests_;
     QHash<QTcpSocket*, QByteArray> pending_;
 };

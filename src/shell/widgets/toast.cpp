@@ -7,7 +7,9 @@
 
 #include "translation_and_options.h"
 
-void showToast(const QString& message)
+namespace {
+
+void toastOn(const QString& message, const char* background)
 {
     QWidget* root = globalKey;
     if (!root)
@@ -16,8 +18,9 @@ void showToast(const QString& message)
     toast->setObjectName(QStringLiteral("toast"));
     toast->setAttribute(Qt::WA_TransparentForMouseEvents);
     toast->setAlignment(Qt::AlignCenter);
-    toast->setStyleSheet(QStringLiteral("QLabel#toast { color: white; background-color: rgba(0,0,0,102);"
-                                        " border-radius: 4px; padding: 10px 18px; font-size: 14pt; font-weight: 300; }"));
+    toast->setStyleSheet(QStringLiteral("QLabel#toast { color: white; background-color: %1;"
+                                        " border-radius: 4px; padding: 10px 18px; font-size: 14pt; font-weight: 300; }")
+                             .arg(QLatin1String(background)));
     toast->adjustSize();
     // Alignment (0, 0.8): centred horizontally, 80 % of the way from the
     // middle to the bottom edge.
@@ -27,6 +30,18 @@ void showToast(const QString& message)
     toast->show();
     toast->raise();
     QTimer::singleShot(2000, toast, &QObject::deleteLater);
+}
+
+} // namespace
+
+void showToast(const QString& message)
+{
+    toastOn(message, "rgba(0,0,0,102)");
+}
+
+void showErrorToast(const QString& message)
+{
+    toastOn(message, "#E53935");
 }
 
 void onCopyFingerprint(const QString& fingerprint)

@@ -11,6 +11,8 @@ inline QPointer<QWidget> globalKey;
 // A two-second message near the bottom of the root view; nothing when the
 // view does not exist yet. The text is shown as given (callers translate).
 void showToast(const QString& message);
+// The same on a red background, for a failure.
+void showErrorToast(const QString& message);
 
 // Copies a peer's fingerprint and says so; an empty one only says there is none.
 void onCopyFingerprint(const QString& fingerprint);

@@ -1,0 +1,740 @@
+// The API-server user and the address book against a loopback API server,
+// over a recording core.
+#include "ab_model.h"
+#include "address_book_api.h"
+#include "api_server_http.h"
+#include "await_task.h"
+#include "fake_ab_core.h"
+#include "fake_timers.h"
+#include "group_model.h"
+#include "peer_tab_model.h"
+#include "user_model.h"
+#include "user_payload.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+using testing::await;
+
+namespace {
+
+const QString kToken = QStringLiteral("tok-alice-77");
+
+QStringList capturedLog;
+void capture(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    capturedLog.append(text);
+}
+
+// One window's user, book, group and tabs, wired as the aggregate wires them.
+struct Rig {
+    LoopbackHttpFixture server;
+    AddressBookApi api {server, kToken};
+    std::shared_ptr<FakeAbCore> core = std::make_shared<FakeAbCore>();
+    std::shared_ptr<FakeAbUi> ui = std::make_shared<FakeAbUi>();
+    std::shared_ptr<ApiServerHttp> http = std::make_shared<ApiServerHttp>();
+    std::shared_ptr<FakeTimers> timers = std::make_shared<FakeTimers>();
+    std::shared_ptr<bool> refreshing = std::make_shared<bool>(false);
+    GroupModel group;
+    PeerTabModel tabs;
+    UserModel user;
+    std::unique_ptr<AbModel> ab;
+
+    explicit Rig(const QString& tabIndex = {}, bool ticking = false) :
+        tabs(tabIndex)
+    {
+        if (!server.listen())
+            qFatal("no loopback port");
+        core->apiServer = server.url().toString();
+        core->local.insert("access_token", kToken);
+        ab = std::make_unique<AbModel>(AbModel::Services {core, http, ui, ticking ? timers : nullptr});
+        user.bind(UserModel::Services {core, http, ui, refreshing}, ab.get(), &group);
+        ab->setUserModel(&user);
+        ab->setPeerTabModel(&tabs);
+    }
+
+    // Signed in with the server's book pulled.
+    void signIn()
+    {
+        await(user.refreshCurrentUser());
+        QCOMPARE(user.userName(), QStringLiteral("alice"));
+    }
+    QList<LoopbackHttpFixture::Request> pushes() const
+    {
+        QList<LoopbackHttpFixture::Request> out;
+        for (const auto& r : server.requestsTo("/api/ab"))
+            if (r.method == "POST")
+                out.append(r);
+        return out;
+    }
+    int pulls() const { return int(server.requestsTo("/api/ab").size()) - int(pushes().size()); }
+};
+
+QByteArray bookWith(const QByteArray& peers, const QByteArray& tags = "[]")
+{
+    return "{\"tags\":" + tags + ",\"peers\":" + peers + "}";
+}
+
+QStringList ids(const std::vector<Peer>& peers)
+{
+    QStringList out;
+    for (const Peer& p : peers)
+        out.append(p.id);
+    return out;
+}
+
+} // namespace
+
+class TestAddressBook : public QObject {
+    Q_OBJECT
+
+private slots:
+    // --- the API-server user ------------------------------------------------
+
+    void payloadJson_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("bob unverified admin") << QByteArray(R"({"name":"bob","status":-1,"is_admin":true})") << "bob" << true
+                                              << QByteArray(R"({"name":"bob","status":-1})");
+        QTest::newRow("disabled") << QByteArray(R"({"name":"c","status":0})") << "c" << false << QByteArray(R"({"name":"c","status":0})");
+        QTest::newRow("status missing: normal") << QByteArray(R"({"name":"d"})") << "d" << false << QByteArray(R"({"name":"d","status":1})");
+        QTest::newRow("admin as text is no admin") << QByteArray(R"({"name":"e","status":7,"is_admin":"true"})") << "e" << false
+                                                   << QByteArray(R"({"name":"e","status":1})");
+        QTest::newRow("nothing") << QByteArray("{}") << "" << false << QByteArray(R"({"name":"","status":1})");
+    }
+    void payloadJson()
+    {
+        QFETCH(QByteArray, json);
+        const UserPayload p = UserPayload::fromJson(QJsonDocument::fromJson(json).object());
+        QTEST(p.name, "name");
+        QTEST(p.isAdmin, "admin");
+        QTEST(p.toJson(), "stored");
+        QCOMPARE(userStatusText(UserStatus::kUnverified), QStringLiteral("UserStatus.kUnverified"));
+    }
+
+    void refreshAppliesTheUserAndPulls()
+    {
+        Rig rig;
+        rig.api.user = R"({"name":"bob","status":-1,"is_admin":true})";
+        await(rig.user.refreshCurrentUser());
+        QCOMPARE(rig.user.userName(), QStringLiteral("bob"));
+        QVERIFY(rig.user.isAdmin());
+        QCOMPARE(rig.core->local.value("user_info"), QStringLiteral(R"({"name":"bob","status":-1})"));
+        const auto sent = rig.server.requestsTo("/api/currentUser");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].method, QByteArray("POST"));
+        QCOMPARE(sent[0].header("authorization"), QByteArray("Bearer ") + kToken.toUtf8());
+        QCOMPARE(QJsonDocument::fromJson(sent[0].body).object(), (QJsonObject {{"id", "135792468"}, {"uuid", "uuid-1"}}));
+        QCOMPARE(rig.pulls(), 1);
+    }
+
+    void emptyTokenSendsNothingButPulls()
+    {
+        Rig rig;
+        rig.core->local.insert("access_token", "");
+        rig.user.userName.set("carol"); // still shown from before
+        await(rig.user.refreshCurrentUser());
+        QVERIFY(rig.server.requestsTo("/api/currentUser").isEmpty());
+        QCOMPARE(rig.pulls(), 1);
+    }
+
+    void rejectedTokenResets_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("cacheClears");
+        QTest::newRow("401 clears the cache too") << 401 << 1;
+        QTest::newRow("400 keeps the cache") << 400 << 0;
+    }
+    void rejectedTokenResets()
+    {
+        QFETCH(int, status);
+        Rig rig;
+        rig.core->local.insert("user_info", R"({"name":"alice","status":1})");
+        rig.core->cache = "kept";
+        rig.group.groupName.set("team");
+        rig.ab->pushErrorText.set("old failure");
+        rig.user.isAdmin.set(true);
+        rig.api.userAnswer = AddressBookApi::answer(status, "");
+        await(rig.user.refreshCurrentUser());
+        QCOMPARE(rig.core->local.value("access_token"), QString());
+        QCOMPARE(rig.core->local.value("user_info"), QString());
+        QTEST(rig.core->cacheClears, "cacheClears");
+        QCOMPARE(rig.group.groupName(), QString());
+        QCOMPARE(rig.user.userName(), QString());
+        QVERIFY(rig.user.isAdmin()); // the flag keeps its value
+        QCOMPARE(rig.ab->pushErrorText(), QString());
+        // The pull came after the reset, so it found nobody signed in and
+        // retried no push of the old book.
+        QCOMPARE(rig.server.requestsTo("/api/ab").size(), 0);
+    }
+
+    void serverErrorChangesNoUser()
+    {
+        Rig rig;
+        rig.core->local.insert("user_info", R"({"name":"alice","status":1})");
+        rig.api.userAnswer = AddressBookApi::answer(200, R"({"error":"denied"})");
+        QTest::ignoreMessage(QtDebugMsg, "Failed to refreshCurrentUser: denied");
+        await(rig.user.refreshCurrentUser());
+        QCOMPARE(rig.user.userName(), QStringLiteral("alice")); // the stored name
+        QCOMPARE(rig.core->local.value("access_token"), kToken);
+        QCOMPARE(rig.pulls(), 1);
+    }
+
+    void storedUserInfoThatDoesNotReadStillRefreshes_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("no name") << R"({"status":1})";
+        QTest::newRow("not JSON") << "{";
+        QTest::newRow("a list") << "[1]";
+    }
+    void storedUserInfoThatDoesNotReadStillRefreshes()
+    {
+        QFETCH(QString, stored);
+        Rig rig;
+        rig.core->local.insert("user_info", stored);
+        await(rig.user.refreshCurrentUser());
+        QCOMPARE(rig.user.userName(), QStringLiteral("alice"));
+    }
+
+    void overlappingRefreshSendsOnce()
+    {
+        Rig rig;
+        auto slow = AddressBookApi::answer(200, rig.api.user);
+        slow.delayMs = 300; // keeps the first one waiting for the server
+        rig.api.userAnswer = slow;
+        auto first = rig.user.refreshCurrentUser();
+        await(rig.user.refreshCurrentUser()); // stops before the pull
+        QCOMPARE(rig.pulls(), 0);
+        await(std::move(first));
+        QCOMPARE(rig.server.requestsTo("/api/currentUser").size(), 1);
+        QCOMPARE(rig.pulls(), 1);
+        QVERIFY(!*rig.refreshing);
+    }
+
+    void logOutResetsWhateverTheServerDoes_data()
+    {
+        QTest::addColumn<int>("fault"); // 0 answers, 1 never answers, 2 unreachable
+        QTest::newRow("answers") << 0;
+        QTest::newRow("never answers") << 1;
+        QTest::newRow("unreachable") << 2;
+    }
+    void logOutResetsWhateverTheServerDoes()
+    {
+        QFETCH(int, fault);
+        Rig rig;
+        rig.signIn();
+        if (fault == 1)
+            rig.api.logoutAnswer = AddressBookApi::silent();
+        if (fault == 2)
+            rig.core->apiServer = "http://127.0.0.1:1";
+        await(rig.user.logOut(), std::chrono::seconds(10));
+        QCOMPARE(rig.ui->loadings, QStringList {"Waiting"});
+        QCOMPARE(rig.ui->dismissed, QStringList {"tag1"});
+        QCOMPARE(rig.user.userName(), QString());
+        QCOMPARE(rig.core->local.value("access_token"), QString());
+        QCOMPARE(rig.core->cacheClears, 1);
+        if (fault != 2) {
+            const auto sent = rig.server.requestsTo("/api/logout");
+            QCOMPARE(sent.size(), 1);
+            QCOMPARE(sent[0].header("authorization"), QByteArray("Bearer ") + kToken.toUtf8());
+            QCOMPARE(sent[0].header("content-type"), QByteArray("application/json"));
+        }
+    }
+
+    void logOutGoesToTheServerGiven()
+    {
+        Rig rig;
+        LoopbackHttpFixture before;
+        QVERIFY(before.listen());
+        before.setRoute("/api/logout", LoopbackHttpFixture::json(""));
+        await(rig.user.logOut(before.url().toString()));
+        QCOMPARE(before.requestsTo("/api/logout").size(), 1);
+        QVERIFY(rig.server.requestsTo("/api/logout").isEmpty());
+    }
+
+    // --- the address book: pull ---------------------------------------------
+
+    void pullAnswers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("peers");
+        QTest::addColumn<bool>("cached");
+        QTest::newRow("NULL empties") << 200 << QByteArray("NULL") << "" << QStringList() << false;
+        QTest::newRow("empty keeps") << 200 << QByteArray() << "" << QStringList {"old"} << false;
+        QTest::newRow("502 Bad gateway") << 502 << QByteArray("Bad gateway") << "pull_ab_failed_tip: HTTP 502, Bad gateway" << QStringList {"old"} << false;
+        QTest::newRow("error member") << 200 << QByteArray(R"({"error":"denied"})") << "pull_ab_failed_tip: denied" << QStringList {"old"} << false;
+        QTest::newRow("data") << 200 << QByteArray("{\"data\":\"{\\\"tags\\\":[\\\"t\\\"],\\\"peers\\\":[{\\\"id\\\":\\\"9\\\"},{\\\"id\\\":\\\"8\\\"}]}\"}") << ""
+                              << QStringList {"9", "8"} << true;
+        QTest::newRow("data on 500 is still applied") << 500 << QByteArray("{\"data\":\"{\\\"peers\\\":[{\\\"id\\\":\\\"9\\\"}]}\"}") << ""
+                                                      << QStringList {"9"} << true;
+        QTest::newRow("data null changes nothing") << 200 << QByteArray(R"({"data":"null"})") << "" << QStringList {"old"} << false;
+        QTest::newRow("neither member") << 200 << QByteArray(R"({"other":1})") << "" << QStringList {"old"} << false;
+        QTest::newRow("data not a text") << 200 << QByteArray(R"({"data":5})") << "pull_ab_failed_tip: \"data\" is not a text"
+                                         << QStringList {"old"} << false;
+        QTest::newRow("a record of the wrong type keeps the book")
+            << 200 << QByteArray("{\"data\":\"{\\\"peers\\\":[{\\\"id\\\":\\\"9\\\"},{\\\"id\\\":1}]}\"}") << "pull_ab_failed_tip: \"id\" is not a text"
+            << QStringList {"old"} << false;
+        QTest::newRow("a tag colour of the wrong type keeps the book")
+            << 200 << QByteArray("{\"data\":\"{\\\"tags\\\":[\\\"t\\\"],\\\"tag_colors\\\":\\\"{\\\\\\\"t\\\\\\\":\\\\\\\"red\\\\\\\"}\\\"}\"}")
+            << "pull_ab_failed_tip: a tag colour is not an integer" << QStringList {"old"} << false;
+    }
+    void pullAnswers()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        Rig rig;
+        rig.api.book = bookWith(R"([{"id":"old"}])");
+        rig.signIn();
+        rig.ui->errorToasts.clear();
+        const int savesBefore = rig.core->savedCaches.size();
+        rig.api.pullAnswer = AddressBookApi::answer(status, body);
+        await(rig.ab->pullAb());
+        QCOMPARE(rig.ab->pullErrorText(), error);
+        QTEST(ids(rig.ab->bookPeers()), "peers");
+        QCOMPARE(rig.ui->errorToasts, error.isEmpty() ? QStringList() : QStringList {error});
+        QVERIFY(!rig.ab->isPulling());
+        // Only a book that was read is cached.
+        QTEST(rig.core->savedCaches.size() > savesBefore, "cached");
+    }
+
+    void pullAsksForGzipAndReadsIt()
+    {
+        Rig rig;
+        rig.api.book = bookWith(R"([{"id":"1","alias":"办公室"}])", R"(["工作"])");
+        rig.signIn();
+        const auto pull = rig.server.requestsTo("/api/ab").last();
+        QCOMPARE(pull.method, QByteArray("GET"));
+        QCOMPARE(pull.header("accept-encoding"), QByteArray("gzip"));
+        QCOMPARE(pull.header("content-type"), QByteArray("application/json"));
+        QCOMPARE(rig.ab->bookPeers().at(0).alias, QStringLiteral("办公室"));
+        QCOMPARE(rig.ab->tagNames(), QStringList {"工作"});
+        QVERIFY(rig.ab->tagColorValues().contains("工作"));
+    }
+
+    void pullKeepsOnlineFlagsAndGivesColours()
+    {
+        Rig rig;
+        rig.api.book = bookWith(R"([{"id":"1"},{"id":"2"}])", R"(["a","b"])");
+        rig.signIn();
+        rig.ab->bookPeers.update([](auto& l) { l[1].online = true; });
+        rig.api.book = bookWith(R"([{"id":"2"},{"id":"3"}])", R"(["a","b"])");
+        rig.api.book.chop(1);
+        rig.api.book += ",\"tag_colors\":\"{\\\"a\\\":4278190335}\"}";
+        await(rig.ab->pullAb());
+        QCOMPARE(ids(rig.ab->bookPeers()), (QStringList {"2", "3"}));
+        QVERIFY(rig.ab->bookPeers()[0].online);
+        QVERIFY(!rig.ab->bookPeers()[1].online);
+        QCOMPARE(rig.ab->tagColorValues().value("a"), qint64(4278190335));
+        QVERIFY(rig.ab->tagColorValues().contains("b"));
+        QVERIFY(rig.ab->tagColorValues().value("b") != rig.ab->tagColorValues().value("a"));
+    }
+
+    void failedPullOnTheAddressBookTabShowsNoToast()
+    {
+        Rig rig("3");
+        rig.signIn();
+        rig.api.pullAnswer = AddressBookApi::answer(502, "Bad gateway");
+        await(rig.ab->pullAb());
+        QVERIFY(!rig.ab->pullErrorText().isEmpty());
+        QVERIFY(rig.ui->errorToasts.isEmpty());
+    }
+
+    void pull401ResetsTheUserAndClearsTheCache()
+    {
+        Rig rig;
+        rig.api.book = bookWith(R"([{"id":"1"}])");
+        rig.signIn();
+        rig.api.token = "someone else"; // the server no longer takes ours
+        await(rig.ab->pullAb());
+        QCOMPARE(rig.user.userName(), QString());
+        QCOMPARE(rig.core->local.value("access_token"), QString());
+        QCOMPARE(rig.core->cacheClears, 1);
+        QVERIFY(rig.ab->bookPeers().empty());
+    }
+
+    void pullNeedsASignedInUser()
+    {
+        Rig rig;
+        await(rig.ab->pullAb());
+        QCOMPARE(rig.server.requests().size(), 0);
+    }
+
+    // --- the address book: push ---------------------------------------------
+
+    void pushAnswers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("200 empty") << 200 << QByteArray() << "";
+        QTest::newRow("200 null") << 200 << QByteArray("null") << "";
+        QTest::newRow("200 object") << 200 << QByteArray("{}") << "";
+        QTest::newRow("500 {}") << 500 << QByteArray("{}") << "push_ab_failed_tip: HTTP 500";
+        QTest::newRow("error member") << 200 << QByteArray(R"({"error":"full"})") << "push_ab_failed_tip: full";
+        QTest::newRow("502 Bad gateway") << 502 << QByteArray("Bad gateway") << "push_ab_failed_tip: HTTP 502, Bad gateway";
+        QTest::newRow("200 not JSON") << 200 << QByteArray("oops") << "push_ab_failed_tip: oops";
+    }
+    void pushAnswers()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        Rig rig;
+        rig.signIn();
+        const int savesBefore = rig.core->savedCaches.size();
+        rig.api.pushAnswer = AddressBookApi::answer(status, body);
+        const bool ok = await(rig.ab->pushAb());
+        QCOMPARE(ok, error.isEmpty());
+        QCOMPARE(rig.ab->pushErrorText(), error);
+        QCOMPARE(rig.core->savedCaches.size() > savesBefore, ok);
+        QCOMPARE(rig.ui->errorToasts, ok ? QStringList() : QStringList {error});
+        QCOMPARE(rig.ui->toasts, ok ? QStringList {"Successful"} : QStringList());
+        QVERIFY(rig.ab->takeAllRecentNext);
+    }
+
+    void pushCompressesOnlyAbove1024Characters_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("gzip");
+        QTest::newRow("1024") << 1024 << false;
+        QTest::newRow("1025") << 1025 << true;
+    }
+    void pushCompressesOnlyAbove1024Characters()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, gzip);
+        Rig rig;
+        rig.signIn();
+        rig.ab->bookPeers.setAndNotify({Peer {}});
+        const int bare = QString::fromUtf8(rig.ab->uploadBody()).size();
+        Peer p;
+        p.alias = QString(length - bare, QLatin1Char('x'));
+        rig.ab->bookPeers.setAndNotify({p});
+        QCOMPARE(QString::fromUtf8(rig.ab->uploadBody()).size(), length);
+        QVERIFY(await(rig.ab->pushAb(false, false)));
+        const auto push = rig.pushes().last();
+        QCOMPARE(push.bodyWasGzip, gzip);
+        QCOMPARE(push.header("content-encoding") == "gzip", gzip);
+        QCOMPARE(push.body, rig.ab->uploadBody());
+    }
+
+    void uploadAndCacheForms()
+    {
+        Rig rig;
+        rig.signIn();
+        Peer p;
+        p.id = "1";
+        p.hash = "h";
+        p.tags = QStringList {"t"};
+        p.forceAlwaysRelay = true;
+        p.rdpPort = "3389";
+        rig.ab->bookPeers.setAndNotify({p});
+        rig.ab->tagNames.setAndNotify({"t"});
+        rig.ab->tagColorValues.setAndNotify({{"t", 4294901760}});
+        const QByteArray book
+            = "{\"tags\":[\"t\"],\"peers\":[{\"id\":\"1\",\"hash\":\"h\",\"username\":\"\",\"hostname\":\"\",\"platform\":\"\",\"alias\":\"\",\"tags\":[\"t\"]}],\"tag_colors\":\"{\\\"t\\\":4294901760}\"}";
+        QCOMPARE(rig.ab->serialize(), book);
+        QCOMPARE(QJsonDocument::fromJson(rig.ab->uploadBody()).object().value("data").toString().toUtf8(), book);
+        QVERIFY(await(rig.ab->pushAb(false, false)));
+        const QJsonObject cache = QJsonDocument::fromJson(rig.core->cache.toUtf8()).object();
+        QCOMPARE(cache.value("access_token").toString(), AbModel::tokenDigest(kToken));
+        QCOMPARE(cache.value("peers").toArray().size(), 1);
+        QVERIFY(!rig.core->cache.contains(kToken));
+        QCOMPARE(AbModel::tokenDigest("abc"), QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    }
+
+    void pushNeedsASignedInUser()
+    {
+        Rig rig;
+        QVERIFY(!await(rig.ab->pushAb()));
+        QVERIFY(rig.ui->errorToasts.isEmpty());
+        QCOMPARE(rig.server.requests().size(), 0);
+    }
+
+    void failedPushIsRetriedAtTheNextPull()
+    {
+        Rig rig;
+        rig.signIn();
+        rig.api.pushAnswer = AddressBookApi::answer(500, "{}");
+        QVERIFY(!await(rig.ab->pushAb(false, false)));
+        rig.api.pushAnswer.reset();
+        await(rig.ab->pullAb());
+        QCOMPARE(rig.pushes().size(), 2);
+        QCOMPARE(rig.ab->pushErrorText(), QString());
+    }
+
+    // --- sound forms ---------------------------------------------------------
+
+    void aBookThatWasNotLoadedIsNeverPushed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("malformed") << 200 << QByteArray("{\"data\":\"{\\\"peers\\\":[3]}\"}");
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>");
+        QTest::newRow("502") << 502 << QByteArray("Bad gateway");
+        QTest::newRow("error") << 200 << QByteArray(R"({"error":"busy"})");
+    }
+    void aBookThatWasNotLoadedIsNeverPushed()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        Rig rig;
+        rig.api.book = bookWith(R"([{"id":"keep-me"}])");
+        rig.api.pullAnswer = AddressBookApi::answer(status, body);
+        rig.signIn();
+        QVERIFY(rig.ab->bookPeers().empty());
+        // A rename and the sync both want to push now.
+        rig.ab->changeAlias("x", "keep-me");
+        rig.core->local.insert("sync-ab-with-recent-sessions", "Y");
+        rig.core->recentForAb = R"([{"id":"new"}])";
+        await(rig.ab->syncFromRecent());
+        QVERIFY(!await(rig.ab->pushAb()));
+        QTest::qWait(50);
+        QCOMPARE(rig.pushes().size(), 0);
+        QCOMPARE(rig.api.book, bookWith(R"([{"id":"keep-me"}])"));
+        // Once a pull succeeds the book goes back again.
+        rig.api.pullAnswer.reset();
+        await(rig.ab->pullAb());
+        QVERIFY(await(rig.ab->pushAb(false, false)));
+        QVERIFY(rig.api.book.contains("keep-me"));
+    }
+
+    void anotherUsersPullPushesNoOldRecord()
+    {
+        Rig rig;
+        rig.api.book = bookWith(R"([{"id":"alice-pc","hash":"alice-hash"}])");
+        rig.signIn();
+        rig.api.pushAnswer = AddressBookApi::answer(502, "Bad gateway");
+        rig.ab->changePassword("alice-pc", "alice-hash-2");
+        QVERIFY(!await(rig.ab->pushAb(false, false))); // a failed push waits for a retry
+        rig.api.pushAnswer.reset();
+        await(rig.user.logOut());
+        QVERIFY(rig.ab->bookPeers().empty());
+        QVERIFY(rig.ab->tagNames().isEmpty());
+        QCOMPARE(rig.ab->pushErrorText(), QString());
+
+        // Bob signs in on the same window; his server book is empty.
+        rig.api.token = "tok-bob";
+        rig.api.user = R"({"name":"bob"})";
+        rig.api.book.clear();
+        rig.core->local.insert("access_token", "tok-bob");
+        rig.core->local.insert("sync-ab-with-recent-sessions", "Y");
+        rig.core->recentForAb = R"([{"id":"bob-laptop"}])";
+        await(rig.user.refreshCurrentUser());
+        QCOMPARE(rig.user.userName(), QStringLiteral("bob"));
+        await(rig.ab->syncFromRecent());
+        QTRY_COMPARE(rig.api.pushedBooks.size(), 1);
+        for (const QByteArray& book : rig.api.pushedBooks) {
+            QVERIFY(!book.contains("alice"));
+        }
+        QVERIFY(rig.api.pushedBooks.last().contains("bob-laptop"));
+    }
+
+    void tokenAndHashesStayOutOfTheDebugOutput()
+    {
+        Rig rig;
+        rig.api.book = bookWith(R"([{"id":"1","hash":"secret-hash-1"}])");
+        capturedLog.clear();
+        const auto previous = qInstallMessageHandler(capture);
+        rig.signIn();
+        rig.api.pushAnswer = AddressBookApi::answer(500, "{}");
+        await(rig.ab->pushAb());
+        rig.core->cache = QStringLiteral("{\"access_token\":\"x\",\"peers\":[{\"hash\":\"secret-hash-1\"}]}");
+        rig.ab->cacheTried = false;
+        await(rig.ab->loadCache());
+        rig.api.token = "other";
+        await(rig.ab->pullAb());
+        qInstallMessageHandler(previous);
+        const QString all = capturedLog.join('\n');
+        QVERIFY(!all.contains(kToken));
+        QVERIFY(!all.contains(AbModel::tokenDigest(kToken)));
+        QVERIFY(!all.contains("secret-hash-1"));
+    }
+
+    // --- cache ---------------------------------------------------------------
+
+    void loadCache_data()
+    {
+        QTest::addColumn<QString>("owner"); // the cache's "access_token"
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("our digest") << AbModel::tokenDigest(kToken) << true;
+        QTest::newRow("our token itself") << kToken << true;
+        QTest::newRow("another token") << AbModel::tokenDigest("tok-bob") << false;
+        QTest::newRow("no owner") << QString() << false;
+    }
+    void loadCache()
+    {
+        QFETCH(QString, owner);
+        QFETCH(bool, applied);
+        Rig rig;
+        QJsonObject cache {{"tags", QJsonArray {"t"}}, {"peers", QJsonArray {QJsonObject {{"id", "c1"}}}}, {"tag_colors", "{}"}};
+        if (!owner.isEmpty())
+            cache.insert("access_token", owner);
+        rig.core->cache = QString::fromUtf8(QJsonDocument(cache).toJson());
+        await(rig.ab->loadCache());
+        QCOMPARE(ids(rig.ab->bookPeers()), applied ? QStringList {"c1"} : QStringList());
+        QCOMPARE(rig.ab->loadedForCurrentToken(), applied);
+        // Read once only.
+        rig.core->cache = "{";
+        await(rig.ab->loadCache());
+        QCOMPARE(ids(rig.ab->bookPeers()), applied ? QStringList {"c1"} : QStringList());
+        if (applied) {
+            rig.user.userName.set("alice");
+            QVERIFY(await(rig.ab->pushAb(false, false)));
+            QCOMPARE(QJsonDocument::fromJson(rig.core->cache.toUtf8()).object().value("access_token").toString(), AbModel::tokenDigest(kToken));
+        }
+    }
+
+    void cacheThatDoesNotReadChangesNothing_data()
+    {
+        QTest::addColumn<QString>("cache");
+        QTest::newRow("empty") << "";
+        QTest::newRow("broken") << "{\"peers\":";
+        QTest::newRow("wrong record") << QString("{\"access_token\":\"%1\",\"peers\":[{\"id\":2}]}").arg(AbModel::tokenDigest(kToken));
+    }
+    void cacheThatDoesNotReadChangesNothing()
+    {
+        QFETCH(QString, cache);
+        Rig rig;
+        rig.core->cache = cache;
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^load ab cache: "));
+        await(rig.ab->loadCache());
+        QVERIFY(rig.ab->bookPeers().empty());
+        QVERIFY(!rig.ab->loadedForCurrentToken());
+    }
+
+    void noCacheReadWithoutToken()
+    {
+        Rig rig;
+        rig.core->local.insert("access_token", "");
+        rig.core->failNext.append("mainLoadAb"); // would print
+        await(rig.ab->loadCache());
+        QVERIFY(rig.ab->cacheTried);
+        QCOMPARE(rig.core->failNext.size(), 1);
+    }
+
+    // --- sync from recent sessions -------------------------------------------
+
+    void merge_data()
+    {
+        QTest::addColumn<QByteArray>("book");
+        QTest::addColumn<QByteArray>("recent");
+        QTest::addColumn<QByteArray>("merged");
+        QTest::addColumn<bool>("pushed");
+        QTest::newRow("empty host name keeps the book's")
+            << QByteArray(R"({"id":"1","hostname":"pc"})") << QByteArray(R"({"id":"1","hostname":""})")
+            << QByteArray(R"({"id":"1","hostname":"pc"})") << false;
+        QTest::newRow("new host name taken")
+            << QByteArray(R"({"id":"1","hostname":"pc"})") << QByteArray(R"({"id":"1","hostname":"pc2"})")
+            << QByteArray(R"({"id":"1","hostname":"pc2"})") << true;
+        QTest::newRow("book's alias kept")
+            << QByteArray(R"({"id":"1","alias":"mine"})") << QByteArray(R"({"id":"1","alias":"core"})")
+            << QByteArray(R"({"id":"1","alias":"mine"})") << false;
+        QTest::newRow("empty alias filled")
+            << QByteArray(R"({"id":"1"})") << QByteArray(R"({"id":"1","alias":"core"})")
+            << QByteArray(R"({"id":"1","alias":"core"})") << true;
+        QTest::newRow("relay only: list changes, no push")
+            << QByteArray(R"({"id":"1"})") << QByteArray(R"({"id":"1","forceAlwaysRelay":"true","rdpPort":"3390"})")
+            << QByteArray(R"({"id":"1","forceAlwaysRelay":"true","rdpPort":"3390"})") << false;
+        QTest::newRow("platform and tags untouched")
+            << QByteArray(R"({"id":"1","platform":"Windows","tags":["t"]})") << QByteArray(R"({"id":"1","platform":"Linux"})")
+            << QByteArray(R"({"id":"1","platform":"Windows","tags":["t"]})") << false;
+        QTest::newRow("missing device appended and pushed")
+            << QByteArray(R"({"id":"1"})") << QByteArray(R"({"id":"2","hash":"h2"})") << QByteArray(R"({"id":"1"})") << true;
+    }
+    void merge()
+    {
+        QFETCH(QByteArray, book);
+        QFETCH(QByteArray, recent);
+        QFETCH(QByteArray, merged);
+        QFETCH(bool, pushed);
+        Rig rig;
+        rig.api.book = "{\"peers\":[" + book + "]}";
+        rig.signIn();
+        rig.core->local.insert("sync-ab-with-recent-sessions", "Y");
+        rig.core->recentForAb = "[" + recent + ",7]"; // what is no object is skipped
+        int notified = 0;
+        rig.ab->bookPeers.listen([&](const auto&) { ++notified; });
+        await(rig.ab->syncFromRecent());
+        QTest::qWait(100);
+        QCOMPARE(rig.ab->bookPeers()[0].toJson(), Peer::fromJson(QJsonDocument::fromJson(merged).object()).toJson());
+        const Peer r = Peer::fromJson(QJsonDocument::fromJson(recent).object());
+        if (r.id != rig.ab->bookPeers()[0].id) {
+            QCOMPARE(rig.ab->bookPeers().size(), size_t(2));
+            QCOMPARE(rig.ab->bookPeers()[1].toJson(), r.toJson());
+        }
+        QCOMPARE(rig.pushes().size(), pushed ? 1 : 0);
+        QCOMPARE(notified > 0, merged != book || pushed);
+    }
+
+    void syncTakesAllRecentOnceThenOnlyNewlyStored()
+    {
+        Rig rig;
+        rig.signIn();
+        rig.core->local.insert("sync-ab-with-recent-sessions", "Y");
+        rig.core->recentForAb = R"([{"id":"1"}])";
+        await(rig.ab->syncFromRecent(false));
+        rig.core->newStored = R"(["2",3])";
+        await(rig.ab->syncFromRecent(false));
+        rig.core->newStored = "[]";
+        await(rig.ab->syncFromRecent(false));
+        QCOMPARE(rig.core->recentFilters, (QStringList {"[]", R"(["2","3"])"}));
+    }
+
+    void syncNeedsTheOption()
+    {
+        Rig rig;
+        rig.signIn();
+        rig.core->recentForAb = R"([{"id":"1"}])";
+        await(rig.ab->syncFromRecent());
+        QVERIFY(rig.core->recentFilters.isEmpty());
+    }
+
+    void ticksSyncOnTheFirstAndEverySixth()
+    {
+        Rig rig({}, true);
+        rig.core->local.insert("sync-ab-with-recent-sessions", "Y");
+        rig.core->recentForAb = R"([{"id":"1"}])";
+        rig.timers->advance(500); // nobody signed in: no sync
+        QCOMPARE(rig.core->recentFilters.size(), 0);
+        rig.signIn(); // the pull counts the ticks from 0 again
+        rig.timers->advance(500);
+        QTRY_COMPARE(rig.core->recentFilters.size(), 1); // 0.5 s after the pull
+        rig.timers->advance(2500);
+        QCOMPARE(rig.core->recentFilters.size(), 1);
+        rig.timers->advance(500);
+        QTRY_COMPARE(rig.core->recentFilters.size(), 2); // 3.5 s
+        rig.timers->advance(2500);
+        QCOMPARE(rig.core->recentFilters.size(), 2);
+        rig.core->newStored = R"(["1"])"; // later syncs ask only for these
+        rig.timers->advance(500);
+        QTRY_COMPARE(rig.core->recentFilters.size(), 3); // 6.5 s
+    }
+
+    void changePassword()
+    {
+        Rig rig;
+        rig.api.book = bookWith(R"([{"id":"1","hash":"h"},{"id":"1","hash":"second"}])");
+        rig.signIn();
+        QVERIFY(!rig.ab->changePassword("1", "h"));
+        QVERIFY(!rig.ab->changePassword("nobody", "x"));
+        QVERIFY(rig.ab->changePassword("1", "h2"));
+        QCOMPARE(rig.ab->bookPeers()[0].hash, QStringLiteral("h2"));
+        QCOMPARE(rig.ab->bookPeers()[1].hash, QStringLiteral("second"));
+        rig.ab->changeAlias("note", "1");
+        QCOMPARE(rig.ab->bookPeers()[0].alias, QStringLiteral("note"));
+        QCOMPARE(rig.ab->bookPeers()[1].alias, QString());
+        QCOMPARE(rig.pushes().size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAddressBook)
+#include "test_address_book.moc"

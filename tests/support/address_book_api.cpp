@@ -1,0 +1,59 @@
+#include "address_book_api.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+AddressBookApi::AddressBookApi(LoopbackHttpFixture& server, QString t, QByteArray u) :
+    user(std::move(u)), token(std::move(t))
+{
+    server.setHandler("/api/ab", [this](const LoopbackHttpFixture::Request& r) {
+        if (!authorised(r))
+            return answer(401, R"({"error":"invalid token"})");
+        if (r.method == "POST") {
+            if (pushAnswer)
+                return *pushAnswer;
+            const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+            if (!body.value("data").isString())
+                return answer(400, R"({"error":"no data"})");
+            book = body.value("data").toString().toUtf8();
+            pushedBooks.append(book);
+            return answer(200, "");
+        }
+        if (pullAnswer)
+            return *pullAnswer;
+        LoopbackHttpFixture::Route route;
+        route.body = book.isEmpty() ? QByteArray("null") : QJsonDocument(QJsonObject {{"data", QString::fromUtf8(book)}}).toJson(QJsonDocument::Compact);
+        route.gzip = r.header("accept-encoding").contains("gzip");
+        return route;
+    });
+    server.setHandler("/api/currentUser", [this](const LoopbackHttpFixture::Request& r) {
+        if (userAnswer)
+            return *userAnswer;
+        if (!authorised(r))
+            return answer(401, R"({"error":"invalid token"})");
+        return answer(200, user);
+    });
+    server.setHandler("/api/logout", [this](const LoopbackHttpFixture::Request&) {
+        return logoutAnswer ? *logoutAnswer : answer(200, "");
+    });
+}
+
+bool AddressBookApi::authorised(const LoopbackHttpFixture::Request& r) const
+{
+    return r.header("authorization") == "Bearer " + token.toUtf8();
+}
+
+LoopbackHttpFixture::Route AddressBookApi::answer(int status, const QByteArray& body)
+{
+    LoopbackHttpFixture::Route route;
+    route.status = status;
+    route.body = body;
+    return route;
+}
+
+LoopbackHttpFixture::Route AddressBookApi::silent()
+{
+    LoopbackHttpFixture::Route route;
+    route.fault = LoopbackHttpFixture::Fault::Silent;
+    return route;
+}

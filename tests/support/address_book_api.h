@@ -1,0 +1,40 @@
+#pragma once
+
+#include "loopback_http_fixture.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The address-book API server on a loopback fixture: GET and POST
+// "/api/ab", POST "/api/currentUser" and "/api/logout". A request without
+// the expected bearer token gets 401. The book pushed last is what the
+// next pull gets, gzip-compressed when the request asks for it; a test may
+// instead set the next answers itself.
+class AddressBookApi {
+public:
+    AddressBookApi(LoopbackHttpFixture& server, QString token, QByteArray user = R"({"name":"alice","status":1})");
+
+    // The "data" text a pull gets; empty: the server answers "null".
+    QByteArray book;
+    // The user "/api/currentUser" answers for the token.
+    QByteArray user;
+    QString token;
+    // Takes the place of the pull's answer while set.
+    std::optional<LoopbackHttpFixture::Route> pullAnswer;
+    // Takes the place of the push's answer while set (the book stays).
+    std::optional<LoopbackHttpFixture::Route> pushAnswer;
+    std::optional<LoopbackHttpFixture::Route> userAnswer;
+    std::optional<LoopbackHttpFixture::Route> logoutAnswer;
+
+    // The "data" texts of the pushes the server took, oldest first.
+    QList<QByteArray> pushedBooks;
+
+    static LoopbackHttpFixture::Route answer(int status, const QByteArray& body);
+    static LoopbackHttpFixture::Route silent();
+
+private:
+    bool authorised(const LoopbackHttpFixture::Request& r) const;
+};

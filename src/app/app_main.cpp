@@ -268,8 +268,11 @@ QCoro::Task<> runMultiWindow(QVariantMap args, std::function<QWidget*()> build, 
         QTimer::singleShot(1000, [id] { detach(maximizeWindow(id), "maximize"); });
     runApp(title, build, MyTheme::currentThemeMode(), false);
     DesktopMultiWindow::setMethodHandler(answerNothing);
-    static CloseOnRequest closer(id);
-    DesktopMultiWindow::addListener(&closer);
+    // A remote-desktop window's tab page decides on close requests itself.
+    if (!remote) {
+        static CloseOnRequest closer(id);
+        DesktopMultiWindow::addListener(&closer);
+    }
     if (kUseCompatibleUiMode())
         co_await controller->showTitleBar(true);
     try {

@@ -26,4 +26,10 @@ public:
     {
         return rx::SharedRegistry::instance().find<ConnectionTypeState>(tag(peerId));
     }
+    // Registers one for the peer; one already there keeps its value.
+    static std::shared_ptr<ConnectionTypeState> init(const QString& peerId)
+    {
+        return rx::SharedRegistry::instance().putIfAbsent<ConnectionTypeState>(tag(peerId), [] { return new ConnectionTypeState; });
+    }
+    static void remove(const QString& peerId) { rx::SharedRegistry::instance().remove<ConnectionTypeState>(tag(peerId)); }
 };

@@ -16,12 +16,14 @@ public:
     using Value = rx::Observable<T>;
 
     static QString tag(const QString& peerId) { return QLatin1String(Kind::prefix) + peerId; }
-    // Registers the kind's initial value, or resets one already there.
+    // Registers the kind's initial value, or resets one already there
+    // (kinds that keep their value across pages say so).
     static std::shared_ptr<Value> init(const QString& peerId)
     {
         auto& reg = rx::SharedRegistry::instance();
         if (auto existing = reg.find<Value>(tag(peerId))) {
-            existing->set(Kind::initial());
+            if constexpr (!requires { Kind::keepsValue; })
+                existing->set(Kind::initial());
             return existing;
         }
         return reg.put<Value>(std::make_shared<Value>(Kind::initial()), tag(peerId));
@@ -48,6 +50,28 @@ struct FingerprintKind {
     static QString initial() { return {}; }
 };
 
+struct PrivacyModeKind {
+    static constexpr const char* prefix = "privacy_mode_";
+    static constexpr bool keepsValue = true;
+    static bool initial() { return false; }
+};
+struct BlockInputKind {
+    static constexpr const char* prefix = "block_input_";
+    static bool initial() { return false; }
+};
+struct CurrentDisplayKind {
+    static constexpr const char* prefix = "current_display_";
+    static int initial() { return 0; }
+};
+struct UnreadChatCountKind {
+    static constexpr const char* prefix = "unread_chat_count_";
+    static int initial() { return 0; }
+};
+
+using PrivacyModeState = PeerState<PrivacyModeKind, bool>;
+using BlockInputState = PeerState<BlockInputKind, bool>;
+using CurrentDisplayState = PeerState<CurrentDisplayKind, int>;
+using UnreadChatCountState = PeerState<UnreadChatCountKind, int>;
 using KeyboardEnabledState = PeerState<KeyboardEnabledKind, bool>;
 using ShowRemoteCursorState = PeerState<ShowRemoteCursorKind, bool>;
 using RemoteCursorMovedState = PeerState<RemoteCursorMovedKind, bool>;

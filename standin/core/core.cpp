@@ -44,6 +44,7 @@ Core::Core()
     registerPeerOps(m_registry);
     registerUiOps(m_registry);
     registerSessionOps(m_registry);
+    registerRemoteSessionOps(m_registry);
     registerCmOps(m_registry);
     registerInstallOps(m_registry);
     registerPluginOps(m_registry);

@@ -31,6 +31,7 @@ void registerMainOps(OpRegistry &registry);
 void registerPeerOps(OpRegistry &registry);
 void registerUiOps(OpRegistry &registry);
 void registerSessionOps(OpRegistry &registry);
+void registerRemoteSessionOps(OpRegistry &registry);
 void registerCmOps(OpRegistry &registry);
 void registerInstallOps(OpRegistry &registry);
 void registerPluginOps(OpRegistry &registry);

@@ -60,8 +60,13 @@ void registerSessionOps(OpRegistry &r)
             fileSimSessionStarted(c, k.sessionKey(0));
         if (s.sim)
             s.sim->setPort(k.port);
-        else if (SimPeer::enabled() && !s.isFileTransfer && !s.isPortForward)
-            s.sim = std::make_shared<SimPeer>(c, k.sessionKey(0), k.port, SimPeer::defaultConfig());
+        else if (SimPeer::enabled() && !s.isFileTransfer && !s.isPortForward) {
+            SimPeer::Config config = SimPeer::defaultConfig();
+            config.profile = SimPeerProfile::forPeer(s.peerId);
+            if (config.profile.touchMode)
+                s.options.insert(QStringLiteral("touch-mode"), QStringLiteral("Y"));
+            s.sim = std::make_shared<SimPeer>(c, k.sessionKey(0), k.port, config);
+        }
         return CoreValue();
     });
     r.add("session_send_chat", [](Core &c, const Call &k) {

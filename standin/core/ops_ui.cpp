@@ -59,8 +59,14 @@ void registerUiOps(OpRegistry &r)
     });
     r.add("get_local_kb_layout_type",
           [](Core &c, const Call &) { return CoreValue(c.store(S::Local).text(QStringLiteral("kb_layout_type"))); });
+    // The core keeps only the two known kinds, and none at all while the
+    // local option "kb_layout_type_locked" is "Y" (as a managed machine's
+    // policy would): the stored choice then stays as it is.
     r.add("set_local_kb_layout_type", [](Core &c, const Call &k) {
-        c.store(S::Local).setText(QStringLiteral("kb_layout_type"), k.text(0));
+        const QString type = k.text(0);
+        const bool known = type == QLatin1String("ISO") || type == QLatin1String("Not ISO");
+        if (known && c.store(S::Local).text(QStringLiteral("kb_layout_type_locked")) != QLatin1String("Y"))
+            c.store(S::Local).setText(QStringLiteral("kb_layout_type"), type);
         return CoreValue();
     });
     r.add("set_cur_session_id", [](Core &c, const Call &k) {

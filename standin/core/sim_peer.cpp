@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSize>
 #include <QStringList>
 
 #include <chrono>
@@ -86,19 +87,57 @@ void SimPeer::setEnabled(bool on)
     g_enabled = on;
 }
 
+namespace {
+
+QSize displaySize(const SimPeer::Config& c, int index)
+{
+    if (index == 1 && c.profile.twoDisplays)
+        return QSize(c.profile.secondWidth, c.profile.secondHeight);
+    return QSize(c.width, c.height);
+}
+
+QJsonObject displayObject(const SimPeer::Config& c, int index)
+{
+    const QSize size = displaySize(c, index);
+    return QJsonObject {{QStringLiteral("x"), index == 0 ? 0 : c.width},
+                        {QStringLiteral("y"), 0},
+                        {QStringLiteral("width"), size.width()},
+                        {QStringLiteral("height"), size.height()},
+                        {QStringLiteral("cursor_embedded"), 0}};
+}
+
+} // namespace
+
+QByteArray SimPeer::switchDisplayEvent(const Config& config, int index)
+{
+    QJsonObject o = displayObject(config, index);
+    for (auto it = o.begin(); it != o.end(); ++it)
+        it.value() = QString::number(it.value().toInt());
+    o.insert(QStringLiteral("name"), QStringLiteral("switch_display"));
+    o.insert(QStringLiteral("display"), QString::number(index));
+    return compact(o);
+}
+
+void SimPeer::switchDisplay(int index)
+{
+    const int count = m_config.profile.twoDisplays ? 2 : 1;
+    if (index < 0 || index >= count)
+        return;
+    m_display = index;
+    postEvent(switchDisplayEvent(m_config, index));
+}
+
 QByteArray SimPeer::peerInfoEvent(const Config& config)
 {
-    const QJsonArray displays {QJsonObject {{QStringLiteral("x"), 0},
-                                            {QStringLiteral("y"), 0},
-                                            {QStringLiteral("width"), config.width},
-                                            {QStringLiteral("height"), config.height},
-                                            {QStringLiteral("cursor_embedded"), 0}}};
+    QJsonArray displays {displayObject(config, 0)};
+    if (config.profile.twoDisplays)
+        displays.append(displayObject(config, 1));
     return compact(QJsonObject {
         {QStringLiteral("name"), QStringLiteral("peer_info")},
         {QStringLiteral("version"), QStringLiteral("1.0.0")},
         {QStringLiteral("username"), QStringLiteral("sim")},
         {QStringLiteral("hostname"), QStringLiteral("simulated-peer")},
-        {QStringLiteral("platform"), QStringLiteral("Linux")},
+        {QStringLiteral("platform"), config.profile.platform},
         {QStringLiteral("sas_enabled"), QStringLiteral("false")},
         {QStringLiteral("current_display"), QStringLiteral("0")},
         {QStringLiteral("displays"), QString::fromUtf8(QJsonDocument(displays).toJson(QJsonDocument::Compact))},
@@ -168,13 +207,14 @@ void SimPeer::render(QByteArray& frame, int width, int height, qint64 n)
     // A slowly shifting colour field with a bright square that crosses it,
     // so that every frame differs from the one before.
     const int shift = int(n % 256);
+    const uint8_t tint = uint8_t(m_config.profile.tint + m_display * 0x60);
     for (int y = 0; y < height; ++y) {
         uint8_t* row = p + qsizetype(y) * width * 4;
         const uint8_t g = uint8_t((y * 255 / qMax(1, height - 1) + shift) & 0xFF);
         for (int x = 0; x < width; ++x) {
             row[x * 4 + 0] = uint8_t((x * 255 / qMax(1, width - 1)) & 0xFF);
             row[x * 4 + 1] = g;
-            row[x * 4 + 2] = 0x40;
+            row[x * 4 + 2] = tint;
             row[x * 4 + 3] = 0xFF;
         }
     }
@@ -222,8 +262,8 @@ void SimPeer::run()
     const Config c = m_config;
     const QByteArray script[] = {
         compact(QJsonObject {{QStringLiteral("name"), QStringLiteral("connection_ready")},
-                             {QStringLiteral("secure"), QStringLiteral("true")},
-                             {QStringLiteral("direct"), QStringLiteral("false")}}),
+                             {QStringLiteral("secure"), c.profile.secure ? QStringLiteral("true") : QStringLiteral("false")},
+                             {QStringLiteral("direct"), c.profile.direct ? QStringLiteral("true") : QStringLiteral("false")}}),
         peerInfoEvent(c),
         compact(QJsonObject {{QStringLiteral("name"), QStringLiteral("permission")},
                              {QStringLiteral("keyboard"), QStringLiteral("true")},
@@ -239,12 +279,23 @@ void SimPeer::run()
             return;
         postEvent(event);
     }
+    if (!c.profile.fingerprint.isEmpty())
+        postEvent(compact(QJsonObject {{QStringLiteral("name"), QStringLiteral("fingerprint")},
+                                       {QStringLiteral("fingerprint"), c.profile.fingerprint}}));
 
     QByteArray back;
     const int interval = c.fps > 0 ? 1000 / c.fps : 0;
     auto lastCursor = std::chrono::steady_clock::now();
+    auto lastQuality = lastCursor;
     qint64 n = 0;
     while (!m_stop) {
+        // Before the wait for the UI, so that reports go on while it holds
+        // a frame.
+        const auto tick = std::chrono::steady_clock::now();
+        if (tick - lastQuality >= std::chrono::seconds(1)) {
+            lastQuality = tick;
+            postQualityIfShown(n);
+        }
         {
             std::unique_lock lock(m_waitMutex);
             m_wake.wait_for(lock, std::chrono::milliseconds(200), [this] { return m_stop || m_consumed; });
@@ -255,8 +306,9 @@ void SimPeer::run()
             m_consumed = false;
         }
         const bool mismatch = m_mismatch.exchange(false);
-        const int w = mismatch ? qMax(1, c.width / 2) : c.width;
-        const int h = mismatch ? qMax(1, c.height / 2) : c.height;
+        const QSize shown = displaySize(c, m_display);
+        const int w = mismatch ? qMax(1, shown.width() / 2) : shown.width();
+        const int h = mismatch ? qMax(1, shown.height() / 2) : shown.height();
         render(back, w, h, n++);
         drawPointer(back, w, h);
         if (!deliver(back, w, h))
@@ -481,4 +533,25 @@ std::optional<QByteArray> SimPeer::handleControl(Core& core, const QString& json
         sessions.append(entry);
     }
     return QJsonDocument(QJsonObject {{QStringLiteral("sessions"), sessions}}).toJson(QJsonDocument::Compact);
+}
+
+void SimPeer::postQualityIfShown(qint64 frames)
+{
+    {
+        std::lock_guard lock(m_core.mutex());
+        const Core::Session* s = m_core.session(m_key);
+        if (!s || !s->toggles.value(QStringLiteral("show-quality-monitor"), false))
+            return;
+    }
+    // Figures as a peer formats them; the delay wanders so that a view can
+    // be seen to update.
+    const QString delay = QString::number(20 + frames % 17);
+    postEvent(compact(QJsonObject {
+        {QStringLiteral("name"), QStringLiteral("update_quality_status")},
+        {QStringLiteral("speed"), QStringLiteral("1.82MB/s")},
+        {QStringLiteral("fps"), QString::number(m_config.fps > 0 ? m_config.fps : 60)},
+        {QStringLiteral("delay"), delay},
+        {QStringLiteral("target_bitrate"), QStringLiteral("4000")},
+        {QStringLiteral("codec_format"), QStringLiteral("VP9")},
+    }));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim_peer_profile.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -35,6 +37,8 @@ public:
         // Whether the peer's own user seems to move its cursor (a position
         // every 500 ms); while it does, the UI holds local pointer input back.
         bool cursorMoves = true;
+        // Platform, displays, connection kind, fingerprint and picture.
+        SimPeerProfile profile;
     };
 
     SimPeer(Core& core, QString sessionKey, int64_t port, Config config);
@@ -51,6 +55,10 @@ public:
     // The next frame is sent at half the display's size.
     void sendMismatchedFrame() { m_mismatch = true; }
     qint64 framesSent() const { return m_framesSent.load(); }
+    // Shows another of its displays (an index it does not have is ignored)
+    // and tells the UI with "switch_display".
+    void switchDisplay(int index);
+    int currentDisplay() const { return m_display.load(); }
 
     // The peer's input journal: every key, mouse and pointer message as
     // the peer decoded it, in the order it came. The last position a
@@ -89,10 +97,13 @@ public:
     // The events of the start script, in order.
     static QByteArray peerInfoEvent(const Config& config);
     static QByteArray cursorDataEvent(int id, int size, uint32_t rgba);
+    static QByteArray switchDisplayEvent(const Config& config, int index);
 
 private:
     void run();
     void postEvent(const QByteArray& json);
+    // Once a second while the session's "show-quality-monitor" toggle is on.
+    void postQualityIfShown(qint64 frames);
     bool sleepFor(int ms);
     void render(QByteArray& frame, int width, int height, qint64 n);
     void drawPointer(QByteArray& frame, int width, int height) const;
@@ -111,6 +122,7 @@ private:
     QJsonArray m_input;
     std::optional<QPoint> m_lastPointer;
     QString m_keyboardMode;
+    std::atomic<int> m_display {0};
     std::mutex m_waitMutex;
     std::condition_variable m_wake;
     std::thread m_thread;

@@ -7,10 +7,14 @@
 #include "file_job_list.h"
 #include "file_manager_page.h"
 #include "file_manager_tab_page.h"
+#include "ffi.h"
 #include "file_manager_view.h"
 #include "file_model.h"
 #include "job_controller.h"
 #include "keep_awake.h"
+#include "menu_entry_button_view.h"
+#include "popup_menu_divider.h"
+#include "popup_menu_route.h"
 #include "platform_ffi.h"
 #include "shared_registry.h"
 #include "windows_runtime.h"
@@ -23,6 +27,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMimeData>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -54,6 +59,15 @@ class TestFileWindow : public QObject {
         return out;
     }
 
+    static PopupMenuRoute* openMenu()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* route = qobject_cast<PopupMenuRoute*>(w); route && route->isVisible())
+                return route;
+        }
+        return nullptr;
+    }
+
     int awake() { return rx::SharedRegistry::instance().find<KeepAwake>()->holders(); }
 
 private slots:
@@ -82,7 +96,7 @@ private slots:
         QCOMPARE(page.windowId(), 5);
         // The page titled the window after its peer.
         QVERIFY(!kit_->calls.filter(QRegularExpression("^setTitle 5 111")).isEmpty());
-        QVERIFY(rx::SharedRegistry::instance().find<FileModel>("ft_111"));
+        QVERIFY(rx::SharedRegistry::instance().find<FFI>("ft_111"));
         QCOMPARE(awake(), 1);
 
         // The same peer again: one tab, the window to the front.
@@ -107,7 +121,7 @@ private slots:
         page.tabController().closeBy(QString("222"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(keys(page), QStringList {"111"});
-        QVERIFY(!rx::SharedRegistry::instance().find<FileModel>("ft_222"));
+        QVERIFY(!rx::SharedRegistry::instance().find<FFI>("ft_222"));
         QCOMPARE(awake(), 1);
         QVERIFY(!kit_->calls.contains("close 5"));
         // The last one: the window closes.
@@ -213,6 +227,39 @@ private slots:
         QCOMPARE(jobs.value()[0].totalSize, qint64(1));
     }
 
+    // The crumb menu of a POSIX side: the root and a divider, just below
+    // the crumb bar and as wide as it; choosing the root closes the menu
+    // and opens "/".
+    void drivesMenu()
+    {
+        FileManagerTabPage page({{"id", "444"}, {"windowId", 9}});
+        page.resize(900, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* fm = page.findChild<FileManagerPage*>();
+        FileDirectory shown;
+        shown.path = dir_.path();
+        fm->model().localController->directory.set(shown);
+        auto* button = fm->localPane()->findChild<QToolButton*>("crumbMenuButton");
+        QVERIFY(button);
+        QTRY_VERIFY(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        PopupMenuRoute* route = nullptr;
+        QTRY_VERIFY((route = openMenu()) != nullptr);
+        const auto entries = route->findChildren<MenuEntryButtonView*>();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0]->findChild<QLabel*>()->text(), QString("/"));
+        QCOMPARE(route->findChildren<PopupMenuDivider*>().size(), 1);
+        // The file manager's measures: 3 pixels of divider, rows 20 high.
+        QCOMPARE(route->findChildren<PopupMenuDivider*>()[0]->height(), 3);
+        QWidget* crumbs = button->parentWidget()->findChild<QScrollArea*>();
+        QCOMPARE(entries[0]->width(), crumbs->width());
+        QCOMPARE(route->pos(), crumbs->mapToGlobal(QPoint(0, crumbs->height())));
+        QTest::mouseClick(route->windowHandle(), Qt::LeftButton, {}, entries[0]->mapTo(route, entries[0]->rect().center()));
+        QTRY_VERIFY(!openMenu());
+        QTRY_COMPARE(fm->model().localController->directory.value().path, QString("/"));
+    }
+
     void onDestroyRemovesAllTabs()
     {
         FileManagerTabPage page({{"id", "111"}, {"windowId", 7}});
@@ -220,7 +267,7 @@ private slots:
         testing::await(page.handleMethod({"onDestroy", QVariant()}, 0));
         QVERIFY(keys(page).isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!rx::SharedRegistry::instance().find<FileModel>("ft_111"));
+        QVERIFY(!rx::SharedRegistry::instance().find<FFI>("ft_111"));
     }
 };
 

@@ -1,8 +1,28 @@
 #include "desktop_remote_screen.h"
 
-DesktopRemoteScreen::DesktopRemoteScreen(QVariantMap arguments, QWidget* parent)
-    : QWidget(parent)
-    , arguments_(std::move(arguments))
+#include "connection_tab_page.h"
+#include "remote_core_port.h"
+#include "shared_registry.h"
+#include "state_global.h"
+
+#include <QDebug>
+#include <QVBoxLayout>
+
+DesktopRemoteScreen::DesktopRemoteScreen(QVariantMap arguments, QWidget* parent) :
+    QWidget(parent),
+    arguments_(std::move(arguments))
 {
     setObjectName(QStringLiteral("DesktopRemoteScreen"));
+    if (const auto core = rx::SharedRegistry::instance().find<RemoteCorePort>()) {
+        try {
+            if (!core->mainStartGrabKeyboard())
+                stateGlobal().grabKeyboard = true;
+        } catch (const std::exception& e) {
+            qDebug().noquote() << QStringLiteral("mainStartGrabKeyboard: ") + QString::fromUtf8(e.what());
+        }
+    }
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    tabPage_ = new ConnectionTabPage(arguments_);
+    l->addWidget(tabPage_);
 }

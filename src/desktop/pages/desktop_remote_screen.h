@@ -3,12 +3,17 @@
 #include <QVariantMap>
 #include <QWidget>
 
-// Root view of a remote-desktop window. It shows an empty page for now: the tab page with the remote view comes with the remote-session work.
+class ConnectionTabPage;
+
+// Root view of a remote-desktop window: the tab page of its remote pages.
+// Takes the keyboard for the sessions unless the core grabs it itself.
 class DesktopRemoteScreen : public QWidget {
 public:
     explicit DesktopRemoteScreen(QVariantMap arguments = {}, QWidget* parent = nullptr);
     const QVariantMap& arguments() const { return arguments_; }
+    ConnectionTabPage* tabPage() const { return tabPage_; }
 
 private:
     QVariantMap arguments_;
+    ConnectionTabPage* tabPage_ = nullptr;
 };

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "remote_tab_host.h"
+
+#include <QVariantMap>
+#include <QWidget>
+
+#include <memory>
+
+class CloseSessionOnDispose;
+class DesktopTab;
+class DesktopTabController;
+class KbLayoutChoice;
+class QtCustomCursors;
+class RemoteCorePort;
+class RemotePage;
+class RemoteWindowHandler;
+class ToolbarState;
+
+// The tab bar of a remote-desktop window with one remote page per peer,
+// and the window's answers to the other windows.
+class ConnectionTabPage : public QWidget, public RemoteTabHost {
+    Q_OBJECT
+public:
+    explicit ConnectionTabPage(QVariantMap arguments, QWidget* parent = nullptr);
+    ~ConnectionTabPage() override;
+
+    int windowId() const { return windowId_; }
+    DesktopTabController& tabController() { return *controller_; }
+    RemoteWindowHandler& handler() { return *handler_; }
+    ToolbarState& toolbarState() { return *toolbar_; }
+    DesktopTab* desktopTab() const { return tab_; }
+    RemotePage* page(const QString& key) const;
+
+    // The tab's context menu at the press position, when the press is a
+    // mouse's secondary button and the peer's information is in; answers
+    // whether it opened.
+    bool openTabMenu(const QString& key, QPoint globalPos, bool isMouse, int buttons);
+    // The menu's entries in order (their shown texts), for a tab.
+    QStringList tabMenuTexts(const QString& key) const;
+    void triggerTabMenuEntry(const QString& key, int index);
+
+    // RemoteTabHost
+    void addTab(const RemoteTabArgs& args) override;
+    QUuid sessionIdOf(const QString& key) override;
+    QString cachedSessionData(const QString& key) override;
+    QString windowTitle(const QString& key) override;
+    QCoro::Task<> windowOnTop(int windowId) override;
+    void rebuild() override;
+    QCoro::Task<bool> confirmClosingTabs() override;
+
+private:
+    struct MenuEntry {
+        QString text; // empty: a divider
+        std::function<void()> action;
+    };
+    std::vector<MenuEntry> tabMenu(const QString& key) const;
+
+    QVariantMap arguments_;
+    int windowId_ = 0;
+    std::shared_ptr<DesktopTabController> controller_;
+    std::shared_ptr<ToolbarState> toolbar_;
+    std::shared_ptr<RemoteCorePort> core_;
+    std::shared_ptr<CloseSessionOnDispose> closeSession_;
+    std::shared_ptr<KbLayoutChoice> kbLayout_;
+    std::shared_ptr<QtCustomCursors> cursors_;
+    std::unique_ptr<RemoteWindowHandler> handler_;
+    class CloseRequests;
+    std::unique_ptr<CloseRequests> closeRequests_;
+    DesktopTab* tab_ = nullptr;
+};

@@ -1,0 +1,489 @@
+#include "remote_page.h"
+
+#include "close_session_on_dispose.h"
+#include "cpu_texture_renderer.h"
+#include "cursor_paint.h"
+#include "desktop_multi_window.h"
+#include "desktop_tab_controller.h"
+#include "ffi.h"
+#include "image_paint.h"
+#include "instance_context.h"
+#include "ffi_touch_input_sink.h"
+#include "kb_layout_type_chooser.h"
+#include "keep_awake.h"
+#include "multi_window_listener.h"
+#include "overlay_dialog_manager.h"
+#include "overlay_key_state.h"
+#include "overlay_session_dialogs.h"
+#include "peer_bool_option.h"
+#include "peer_state.h"
+#include "qt_custom_cursors.h"
+#include "raw_pointer_mouse_region.h"
+#include "raw_touch_gesture_detector_region.h"
+#include "recording_clock.h"
+#include "remote_core_port.h"
+#include "remote_toolbar.h"
+#include "remote_toolbar_model.h"
+#include "render_texture.h"
+#include "shared_registry.h"
+#include "state_global.h"
+#include "toast.h"
+#include "toolbar_state.h"
+#include "translation_and_options.h"
+#include "widget_canvas_view.h"
+#include "windows_runtime.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace {
+
+// An empty layer that takes the pointer so that nothing under it gets it.
+class BlockingLayer : public QWidget {
+public:
+    explicit BlockingLayer(QWidget* parent) :
+        QWidget(parent) { }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseMoveEvent(QMouseEvent* e) override { e->accept(); }
+    void wheelEvent(QWheelEvent* e) override { e->accept(); }
+};
+
+// The peer's cursor over the picture, drawn by the UI while the active
+// display does not embed it, once the peer moved it with the remote
+// cursor shown.
+class CursorLayer : public QWidget {
+public:
+    CursorLayer(QWidget* parent, std::weak_ptr<FFI> ffi, std::shared_ptr<rx::RxBool> zoom) :
+        QWidget(parent), ffi_(std::move(ffi)), zoom_(std::move(zoom))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        auto ffi = ffi_.lock();
+        if (!ffi)
+            return;
+        QPainter p(this);
+        CursorPaint::paint(p, *ffi, zoom_ && zoom_->value());
+    }
+
+private:
+    std::weak_ptr<FFI> ffi_;
+    std::shared_ptr<rx::RxBool> zoom_;
+};
+
+std::shared_ptr<KeepAwake> windowKeepAwake()
+{
+    return rx::SharedRegistry::instance().putIfAbsent<KeepAwake>(QString(), [] {
+        return new KeepAwake([](bool on) { qDebug().noquote() << (on ? "keep the display awake" : "let the display sleep"); });
+    });
+}
+
+std::shared_ptr<CloseSessionOnDispose> closeSessionMap()
+{
+    return rx::SharedRegistry::instance().putIfAbsent<CloseSessionOnDispose>(QString(), [] { return new CloseSessionOnDispose; });
+}
+
+// The page's disposal after its view is gone: everything it needs is held
+// here, so later turns of the loop never touch the deleted page.
+struct Disposal {
+    QString id;
+    std::shared_ptr<FFI> ffi;
+    std::shared_ptr<RenderTexture> texture;
+    std::shared_ptr<OverlaySessionDialogs> dialogs;
+    std::shared_ptr<RemoteCorePort> core;
+    std::shared_ptr<KeepAwake> keepAwake;
+    bool wakeLockHeld = false;
+    RemotePageStates::Token owner;
+};
+
+QCoro::Task<> dispose(Disposal d)
+{
+    const bool closeSession = closeSessionMap()->take(d.id);
+    qDebug().noquote() << QStringLiteral("REMOTE PAGE dispose session ") + d.ffi->sessionId.toString(QUuid::WithoutBraces)
+                              + QLatin1Char(' ') + d.id;
+    try {
+        auto destroy = d.texture->destroy(closeSession);
+        co_await std::move(destroy);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("texture destroy: ") + QString::fromUtf8(e.what());
+    }
+    try {
+        if (d.core)
+            d.core->sessionEnterOrLeave(d.ffi->sessionId, false);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("sessionEnterOrLeave: ") + QString::fromUtf8(e.what());
+    }
+    if (d.dialogs)
+        d.dialogs->manager().hideMobileActionsOverlay();
+    auto close = d.ffi->close(closeSession);
+    co_await std::move(close);
+    if (d.dialogs)
+        d.dialogs->dismissAll();
+    if (d.wakeLockHeld && d.keepAwake)
+        d.keepAwake->release(d.keepAwake.get());
+    RemotePageStates::removeFfi(d.id, d.ffi);
+    RemotePageStates::removeSharedStates(d.id, d.owner);
+}
+
+} // namespace
+
+class RemotePage::WindowEvents : public MultiWindowListener {
+public:
+    explicit WindowEvents(RemotePage& page) :
+        page_(page) { }
+    void onWindowFocus() override { page_.onWindowFocus(); }
+    void onWindowBlur() override { page_.onWindowBlur(); }
+    void onWindowRestore() override { page_.onWindowRestore(); }
+    void onWindowMaximize() override { page_.onWindowMaximize(); }
+    void onWindowMinimize() override { page_.onWindowMinimize(); }
+
+private:
+    RemotePage& page_;
+};
+
+RemotePage::RemotePage(RemoteTabArgs args, Deps deps, QWidget* parent) :
+    QWidget(parent),
+    args_(std::move(args)),
+    deps_(std::move(deps))
+{
+    setObjectName(QStringLiteral("RemotePage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#RemotePage { background: black; }"));
+    initState();
+}
+
+void RemotePage::initState()
+{
+    const QString& id = args_.id;
+    // The peer's shared states, owned by this page until it goes.
+    owner_ = RemotePageStates::initSharedStates(id);
+    zoomCursor_ = PeerBoolOption::find(id);
+    showRemoteCursor_ = ShowRemoteCursorState::find(id);
+    keyboardEnabled_ = KeyboardEnabledState::find(id);
+    remoteCursorMoved_ = RemoteCursorMovedState::find(id);
+    // The window is maximised two seconds after each page opens; not once
+    // the page is gone.
+    QTimer::singleShot(2000, this, [] {
+        const int wid = instanceContext().kitWindowId();
+        if (const auto kit = windowServices().kit) {
+            [](std::shared_ptr<WindowKitPort> kit, int wid) -> QCoro::Task<> {
+                try {
+                    auto task = kit->maximize(wid);
+                    co_await std::move(task);
+                } catch (const std::exception& e) {
+                    qDebug().noquote() << QStringLiteral("maximize: ") + QString::fromUtf8(e.what());
+                }
+            }(kit, wid);
+        }
+    });
+
+    ffi_ = FFI::create(false, args_.sessionId.value_or(QUuid::createUuid()));
+    rx::SharedRegistry::instance().put(ffi_, id);
+    dialogs_ = std::make_shared<OverlaySessionDialogs>();
+    ffi_->setDialogManager(dialogs_);
+
+    // The views: the picture, the peer's cursor, the blocking layers and
+    // the toolbar; the session's dialogs lie over all of them.
+    renderer_ = std::make_shared<CpuTextureRenderer>();
+    texture_ = std::make_shared<RenderTexture>(renderer_);
+    ImagePaint::Options options;
+    options.zoomCursor = zoomCursor_;
+    options.keyboardEnabled = keyboardEnabled_;
+    options.remoteCursorMoved = remoteCursorMoved_;
+    options.textures = renderer_.get();
+    options.textureId = std::shared_ptr<rx::RxInt>(texture_, &texture_->textureId);
+    options.cursors = deps_.cursors.get();
+    image_ = new ImagePaint(ffi_, options, this);
+    image_->setObjectName(QStringLiteral("rawkeyFocusNode"));
+    image_->setFocusPolicy(Qt::StrongFocus);
+    // The pointer region takes the picture's mouse events for the peer; the
+    // page's own filter, installed after it, still sees them first.
+    InputModel* input = ffi_->inputModel.get();
+    new RawPointerMouseRegion(image_, input);
+    image_->installEventFilter(this);
+    // Touches go through the gesture region around the picture; their raw
+    // downs still tell the input model that no mouse drives the pointer.
+    touchRegion_ = new RawTouchGestureDetectorRegion(std::make_shared<FfiTouchInputSink>(ffi_), windowServices().timers, image_, this);
+    touchRegion_->setObjectName(QStringLiteral("touchGestureRegion"));
+    touchRegion_->onRawTouch = [input, region = touchRegion_](const GesturePointerEvent& e) {
+        if (e.phase == PointerPhase::down && e.kind == PointerDeviceKind::touch)
+            input->onPointDownImage(PointerInput {PointerInput::Kind::touch, primaryButton,
+                                                  QPointF(region->mapTo(region->window(), QPoint(0, 0))) + QPointF(e.localPosition.x, e.localPosition.y)});
+    };
+    ffi_->canvasModel->setViewPort(std::make_shared<WidgetCanvasView>(
+        image_, [] { return stateGlobal().tabBarHeight(); }, [] { return stateGlobal().windowBorderWidth(); }));
+    cursorLayer_ = new CursorLayer(this, ffi_, zoomCursor_);
+    cursorLayer_->setObjectName(QStringLiteral("remoteCursorLayer"));
+    connect(ffi_->cursorModel.get(), &CursorModel::changed, cursorLayer_, [this] { cursorLayer_->update(); });
+    connect(ffi_->canvasModel.get(), &CanvasModel::changed, this, [this] {
+        updateLayers();
+        cursorLayer_->update();
+    });
+    blockUnder_ = new BlockingLayer(this);
+    blockUnder_->setObjectName(QStringLiteral("blockUnderToolbar"));
+    blockOver_ = new BlockingLayer(this);
+    blockOver_->setObjectName(QStringLiteral("blockOverToolbar"));
+
+    toolbarModel_ = std::make_shared<RemoteToolbarModel>(deps_.toolbarState, windowServices().timers);
+    recordingClock_ = std::make_shared<RecordingClock>(windowServices().timers);
+    ToolbarSession ts;
+    ts.sessionId = ffi_->sessionId;
+    ts.peerId = id;
+    std::weak_ptr<FFI> weak = ffi_;
+    ts.permissions = [weak] { auto f = weak.lock(); return f ? f->ffiModel->permissions : QMap<QString, bool>(); };
+    ts.displayCount = [weak] { auto f = weak.lock(); return f ? int(f->ffiModel->pi.displays.size()) : 0; };
+    ts.privacyMode = [id] { auto s = PrivacyModeState::find(id); return s && s->value(); };
+    ts.currentDisplay = [id] { auto s = CurrentDisplayState::find(id); return s ? s->value() : 0; };
+    ts.refreshMousePos = [weak] { if (auto f = weak.lock()) f->inputModel->refreshMousePos(); };
+    ts.openFileTransfer = [this, id] { ::connect(this, id, true); };
+    ts.toggleChat = [weak, id](std::optional<QPoint>) {
+        if (auto f = weak.lock())
+            f->chatModel->changeCurrentKey(MessageKey {id, clientModeID});
+    };
+    ts.updateViewStyle = [weak] {
+        if (auto f = weak.lock())
+            f->canvasModel->updateViewStyle();
+    };
+    ts.clientClose = [id] { closeConnection(id); };
+    ts.recordFinished = [](const QString& folder) { showToast(translate(QStringLiteral("Recording")) + QStringLiteral(": ") + folder); };
+    toolbar_ = new RemoteToolbar(ts, deps_.toolbarState, toolbarModel_, recordingClock_, deps_.core, this);
+    connect(toolbar_, &RemoteToolbar::geometryWanted, this, [this] { placeLayers(); });
+    connect(ffi_->ffiModel.get(), &FfiModel::changed, toolbar_, [this] { toolbar_->rebuild(); });
+
+    auto overlay = std::make_shared<OverlayKeyState>();
+    overlay->attach(this);
+    dialogs_->manager().setOverlayState(overlay);
+
+    // Steps of the page's start, in order.
+    auto kb = deps_.kbLayout;
+    QPointer<RemotePage> self(this);
+    ffi_->imageModel->firstImageCallbacks.push_back([weak, kb, self](const QString&) {
+        auto f = weak.lock();
+        if (!f || !self)
+            return;
+        showKBLayoutTypeChooserIfNeeded(f->ffiModel->pi.platform, self->dialogs_->manager(), kb);
+    });
+    FFI::StartArgs start;
+    start.password = args_.password;
+    start.switchUuid = args_.switchUuid;
+    start.forceRelay = args_.forceRelay;
+    start.tabWindowId = args_.tabWindowId;
+    ffi_->start(id, start);
+    QTimer::singleShot(0, this, [this] {
+        if (ffi_->ffiModel->pi.received())
+            return;
+        const QString peer = args_.id;
+        dialogs_->manager().showLoading(translate(QStringLiteral("Connecting...")), [peer] { closeConnection(peer); });
+    });
+    setWakeLock(true);
+    texture_->create(ffi_->sessionId);
+    ffi_->ffiModel->updateEventListener(ffi_->sessionId, id);
+    if (deps_.core) {
+        [](std::shared_ptr<RemoteCorePort> core) -> QCoro::Task<> {
+            try {
+                auto task = core->pluginSyncUi(QStringLiteral("remote"));
+                co_await std::move(task);
+            } catch (const std::exception& e) {
+                qDebug().noquote() << QStringLiteral("pluginSyncUi: ") + QString::fromUtf8(e.what());
+            }
+        }(deps_.core);
+        try {
+            showRemoteCursor_->set(deps_.core->sessionGetToggleOptionSync(ffi_->sessionId, QStringLiteral("show-remote-cursor")));
+            zoomCursor_->set(deps_.core->sessionGetToggleOptionSync(ffi_->sessionId, QStringLiteral("zoom-cursor")));
+        } catch (const std::exception& e) {
+            qDebug().noquote() << QStringLiteral("sessionGetToggleOptionSync: ") + QString::fromUtf8(e.what());
+        }
+    }
+    windowEvents_ = std::make_unique<WindowEvents>(*this);
+    DesktopMultiWindow::addListener(windowEvents_.get());
+
+    receivedSub_ = rx::Subscription<bool>(ffi_->ffiModel->pi.received, [this](bool) { updateLayers(); });
+    firstFrameSub_ = rx::Subscription<bool>(ffi_->ffiModel->awaitingFirstFrame, [this](bool) { updateLayers(); });
+    cursorSub_ = rx::Subscription<bool>(*showRemoteCursor_, [this](bool) { updateLayers(); });
+    movedSub_ = rx::Subscription<bool>(*remoteCursorMoved_, [this](bool) { updateLayers(); });
+    updateLayers();
+
+    if (deps_.tabController && deps_.tabController->onSelected)
+        deps_.tabController->onSelected(id);
+}
+
+RemotePage::~RemotePage()
+{
+    DesktopMultiWindow::removeListener(windowEvents_.get());
+    receivedSub_.reset();
+    firstFrameSub_.reset();
+    cursorSub_.reset();
+    movedSub_.reset();
+    // The hold is this page's own, so it goes with the page, before a later
+    // page could take the same address.
+    setWakeLock(false);
+    Disposal d {args_.id, ffi_, texture_, dialogs_, deps_.core, windowKeepAwake(), false, owner_};
+    dispose(std::move(d));
+}
+
+bool RemotePage::blockedUnderToolbar() const
+{
+    return ffi_->ffiModel->pi.received() && ffi_->ffiModel->awaitingFirstFrame();
+}
+
+bool RemotePage::blockedOverToolbar() const
+{
+    return !ffi_->ffiModel->pi.received();
+}
+
+void RemotePage::updateLayers()
+{
+    if (!toolbar_)
+        return;
+    blockUnder_->setVisible(blockedUnderToolbar());
+    blockOver_->setVisible(blockedOverToolbar());
+    // The UI draws the peer's cursor only while the display does not embed
+    // it, the cursor is to be shown and the peer moved it.
+    const bool drawCursor = !ffi_->canvasModel->cursorEmbedded() && showRemoteCursor_->value() && remoteCursorMoved_->value();
+    cursorLayer_->setVisible(drawCursor);
+    // Bottom to top; the toolbar is one widget whose layer changes.
+    touchRegion_->lower();
+    cursorLayer_->raise();
+    blockUnder_->raise();
+    toolbar_->raise();
+    blockOver_->raise();
+    // The session's dialogs stay on top of everything.
+    for (QObject* o : children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w && w != touchRegion_ && w != cursorLayer_ && w != blockUnder_ && w != toolbar_ && w != blockOver_)
+            w->raise();
+    }
+}
+
+void RemotePage::placeLayers()
+{
+    const QRect all = rect();
+    touchRegion_->setGeometry(all);
+    cursorLayer_->setGeometry(all);
+    blockUnder_->setGeometry(all);
+    blockOver_->setGeometry(all);
+    toolbar_->adjustSize();
+    toolbar_->move(qMax(0, width() - toolbar_->width()), 0);
+}
+
+void RemotePage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeLayers();
+}
+
+bool RemotePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == image_) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            onFocusChange(true);
+            break;
+        case QEvent::FocusOut:
+            onFocusChange(false);
+            break;
+        case QEvent::MouseButtonPress:
+            if (windowBlurred_) {
+                qDebug().noquote() << "Unexpected status: onPointerDown is triggered while the remote window is in blur status";
+                windowBlurred_ = false;
+            }
+            if (!image_->hasFocus())
+                image_->setFocus(Qt::MouseFocusReason);
+            break;
+        case QEvent::Enter:
+            enterView();
+            break;
+        case QEvent::Leave:
+            leaveView();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RemotePage::onFocusChange(bool hasFocus)
+{
+    qDebug().noquote() << QStringLiteral("onFocusChange(window active:%1) %2").arg(!windowBlurred_).arg(hasFocus);
+    if (windowBlurred_) {
+        QTimer::singleShot(0, this, [this] { image_->clearFocus(); });
+    }
+}
+
+void RemotePage::enterView()
+{
+    if (deps_.core) {
+        [](std::shared_ptr<RemoteCorePort> core) -> QCoro::Task<> {
+            try {
+                auto task = core->hostStopSystemKeyPropagate(false);
+                co_await std::move(task);
+            } catch (const std::exception&) {
+            }
+        }(deps_.core);
+    }
+    toolbarModel_->onHover(true);
+}
+
+void RemotePage::leaveView()
+{
+    if (deps_.core) {
+        [](std::shared_ptr<RemoteCorePort> core) -> QCoro::Task<> {
+            try {
+                auto task = core->hostStopSystemKeyPropagate(true);
+                co_await std::move(task);
+            } catch (const std::exception&) {
+            }
+        }(deps_.core);
+    }
+    toolbarModel_->onHover(false);
+}
+
+void RemotePage::setWakeLock(bool on)
+{
+    if (on == wakeLockHeld_)
+        return;
+    wakeLockHeld_ = on;
+    auto keep = windowKeepAwake();
+    if (on)
+        keep->acquire(this);
+    else
+        keep->release(this);
+}
+
+void RemotePage::onWindowFocus()
+{
+    windowBlurred_ = false;
+}
+
+void RemotePage::onWindowBlur()
+{
+    windowBlurred_ = true;
+    image_->clearFocus();
+}
+
+void RemotePage::onWindowRestore()
+{
+    windowBlurred_ = false;
+    setWakeLock(true);
+}
+
+void RemotePage::onWindowMaximize()
+{
+    setWakeLock(true);
+}
+
+void RemotePage::onWindowMinimize()
+{
+    setWakeLock(false);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "observable.h"
+#include "remote_page_states.h"
+#include "remote_tab_args.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class CpuTextureRenderer;
+class DesktopTabController;
+class FFI;
+class ImagePaint;
+class KbLayoutChoice;
+class OverlaySessionDialogs;
+class QtCustomCursors;
+class RawTouchGestureDetectorRegion;
+class RecordingClock;
+class RemoteCorePort;
+class RemoteToolbar;
+class RemoteToolbarModel;
+class RenderTexture;
+class ToolbarState;
+
+// The content of one tab of a remote-desktop window: the session with its
+// peer, its picture with the peer's cursor, the blocking layers while it
+// connects, the toolbar and the window's focus and wake lock. Removing the
+// page closes the session, or only this window's view of it after a
+// hand-over.
+class RemotePage : public QWidget {
+    Q_OBJECT
+public:
+    struct Deps {
+        std::shared_ptr<ToolbarState> toolbarState;
+        std::shared_ptr<DesktopTabController> tabController;
+        std::shared_ptr<RemoteCorePort> core;
+        std::shared_ptr<KbLayoutChoice> kbLayout;
+        std::shared_ptr<QtCustomCursors> cursors;
+    };
+
+    RemotePage(RemoteTabArgs args, Deps deps, QWidget* parent = nullptr);
+    ~RemotePage() override;
+
+    const QString& id() const { return args_.id; }
+    std::shared_ptr<FFI> ffi() const { return ffi_; }
+    RemoteToolbar* toolbar() const { return toolbar_; }
+    ImagePaint* imageView() const { return image_; }
+    bool windowBlurred() const { return windowBlurred_; }
+    // Which blocking layers are up: under the toolbar (connected, waiting
+    // for the first frame) and over it (peer information not in yet).
+    bool blockedUnderToolbar() const;
+    bool blockedOverToolbar() const;
+
+    // The window's focus events, as the kit reports them.
+    void onWindowFocus();
+    void onWindowBlur();
+    void onWindowRestore();
+    void onWindowMaximize();
+    void onWindowMinimize();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class WindowEvents;
+    void initState();
+    void updateLayers();
+    void placeLayers();
+    void onFocusChange(bool hasFocus);
+    void setWakeLock(bool on);
+    void enterView();
+    void leaveView();
+
+    RemoteTabArgs args_;
+    Deps deps_;
+    std::shared_ptr<FFI> ffi_;
+    std::shared_ptr<CpuTextureRenderer> renderer_;
+    std::shared_ptr<RenderTexture> texture_;
+    std::shared_ptr<OverlaySessionDialogs> dialogs_;
+    std::shared_ptr<RemoteToolbarModel> toolbarModel_;
+    std::shared_ptr<RecordingClock> recordingClock_;
+    RemotePageStates::Token owner_;
+    std::shared_ptr<rx::RxBool> showRemoteCursor_;
+    std::shared_ptr<rx::RxBool> remoteCursorMoved_;
+    std::shared_ptr<rx::RxBool> zoomCursor_;
+    std::shared_ptr<rx::RxBool> keyboardEnabled_;
+    std::unique_ptr<WindowEvents> windowEvents_;
+    bool windowBlurred_ = false;
+    bool wakeLockHeld_ = false;
+    QWidget* view_ = nullptr;
+    ImagePaint* image_ = nullptr;
+    // Wraps image_.
+    RawTouchGestureDetectorRegion* touchRegion_ = nullptr;
+    QWidget* cursorLayer_ = nullptr;
+    QWidget* blockUnder_ = nullptr;
+    QWidget* blockOver_ = nullptr;
+    RemoteToolbar* toolbar_ = nullptr;
+    rx::Subscription<bool> receivedSub_;
+    rx::Subscription<bool> firstFrameSub_;
+    rx::Subscription<bool> cursorSub_;
+    rx::Subscription<bool> movedSub_;
+};

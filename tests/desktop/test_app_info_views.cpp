@@ -1,14 +1,24 @@
 // The update panels, the reconnect panel, the connection light and the
 // settings page as a user meets them, over recording ports. With
 // VANTIRO_SHOT_DIR set, each state is also saved as a picture there.
+#include "account_context.h"
 #include "app_setting_page.h"
 #include "app_settings_port.h"
 #include "connect_state_port.h"
+#include "connect_box_port.h"
 #include "connect_state_sign.h"
+#include "device_panel_state.h"
+#include "fake_secret_store.h"
+#include "fake_server_core.h"
+#include "home_services.h"
 #include "fake_dialog_port.h"
 #include "fake_timers.h"
 #include "overlay_dialog_manager.h"
+#include "preferences_store.h"
 #include "reconnect_panel.h"
+#include "right_panel_page.h"
+#include "server_model.h"
+#include "user_instance.h"
 #include "update_launcher.h"
 #include "update_panel_content.h"
 #include "update_panels.h"
@@ -16,6 +26,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -60,6 +71,13 @@ public:
     void dismissAllDialogs() override { }
     void toast(const QString&) override { }
     void openUrl(const QUrl&) override { }
+};
+
+class NoConnect : public ConnectBoxPort {
+public:
+    void showLogin() override { }
+    void toast(const QString&) override { }
+    QCoro::Task<> connect(QString, bool) override { co_return; }
 };
 
 QStringList buttonTexts(QWidget* w)
@@ -233,6 +251,34 @@ private slots:
         QCOMPARE(light->text(), QStringLiteral("连接服务器成功"));
         QCOMPARE(light->colour(), QRgb(0xFF33DF7B));
         delete light;
+    }
+
+    void remoteControlPageRebuilds()
+    {
+        // A change of the service-stopped state builds the page anew while
+        // its panels still listen to its models.
+        QTemporaryDir dir;
+        PreferencesStore prefs(dir.filePath("p.json"));
+        FakeSecretStore secrets;
+        auto core = std::make_shared<FakeServerCore>();
+        ServerModel server({core, {}, {}, {}, {}}, false);
+        HomeServices s;
+        s.server = [&server] { return &server; };
+        s.serverCore = core;
+        s.connectBox = std::make_shared<NoConnect>();
+        s.state = std::make_shared<DevicePanelState>();
+        s.dialogs = dialogs;
+        s.account = std::make_shared<AccountContext>();
+        s.account->user = std::make_shared<UserInstance>(prefs, secrets);
+        s.account->timers = std::make_shared<FakeTimers>();
+        s.translate = [](const QString& t) { return t; };
+        for (int i = 0; i < 3; ++i) {
+            auto* page = new RightPanelPage(s, host.get());
+            page->show();
+            QTest::qWait(10);
+            delete page;
+        }
+        QVERIFY(!host->findChild<RightPanelPage*>());
     }
 
     void settingsPage()

@@ -50,4 +50,8 @@ RightPanelPage::~RightPanelPage()
     auto& registry = rx::SharedRegistry::instance();
     if (registry.find<IDTextEditingController>().get() == &remote_->idField)
         registry.remove<IDTextEditingController>();
+    // The panels hold the models by plain pointer: they go before the
+    // models do, not after (QWidget would delete them once the members
+    // are gone).
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }

@@ -202,6 +202,10 @@ void RemotePage::initState()
     options.cursors = deps_.cursors.get();
     image_ = new ImagePaint(ffi_, options, this);
     image_->setObjectName(QStringLiteral("rawkeyFocusNode"));
+    // The area around the picture is black.
+    QPalette black = image_->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    image_->setPalette(black);
     image_->setFocusPolicy(Qt::StrongFocus);
     image_->installEventFilter(this);
     ffi_->canvasModel->setViewPort(std::make_shared<WidgetCanvasView>(
@@ -243,6 +247,9 @@ void RemotePage::initState()
     toolbar_ = new RemoteToolbar(ts, deps_.toolbarState, toolbarModel_, recordingClock_, deps_.core, this);
     connect(toolbar_, &RemoteToolbar::geometryWanted, this, [this] { placeLayers(); });
     connect(ffi_->ffiModel.get(), &FfiModel::changed, toolbar_, [this] { toolbar_->rebuild(); });
+    // The monitor menus follow the shown display and privacy mode.
+    displaySub_ = rx::Subscription<int>(*CurrentDisplayState::find(id), [this](int) { toolbar_->rebuild(); });
+    privacySub_ = rx::Subscription<bool>(*PrivacyModeState::find(id), [this](bool) { toolbar_->rebuild(); });
 
     auto overlay = std::make_shared<OverlayKeyState>();
     overlay->attach(this);
@@ -308,6 +315,8 @@ RemotePage::~RemotePage()
     firstFrameSub_.reset();
     cursorSub_.reset();
     movedSub_.reset();
+    displaySub_.reset();
+    privacySub_.reset();
     Disposal d {args_.id, ffi_, texture_, dialogs_, deps_.core, windowKeepAwake(), wakeLockHeld_, owner_};
     dispose(std::move(d));
 }
@@ -361,6 +370,11 @@ void RemotePage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeLayers();
+    // The picture follows every new size of the view, once it is laid out.
+    QTimer::singleShot(0, this, [this] {
+        if (ffi_)
+            ffi_->canvasModel->updateViewStyle();
+    });
 }
 
 bool RemotePage::eventFilter(QObject* watched, QEvent* event)

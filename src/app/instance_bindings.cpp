@@ -6,10 +6,11 @@
 #include "ffi_window_core_port.h"
 #include "keep_awake.h"
 #include "instance_context.h"
+#include "keep_awake.h"
 #include "kit_window_port.h"
 #include "manager_link_target.h"
 #include "program_dialog_port.h"
-#include "screen_saver_inhibit.h"
+#include "screen_saver_inhibitor.h"
 #include "shared_registry.h"
 #include "state_global.h"
 #include "state_global_window_port.h"
@@ -34,8 +35,7 @@ void bindInstanceServices()
     // What the sessions of this instance reach of its windows.
     registry.put<SessionShellPort>(std::make_shared<WindowSessionShell>(instanceContext().isMain()));
     registry.put<RemoteCorePort>(std::make_shared<FfiRemoteCorePort>());
-    // Pages that keep the display awake share the desktop's screen-saver
-    // inhibition.
-    auto inhibit = std::make_shared<ScreenSaverInhibit>();
-    registry.put<KeepAwake>(std::make_shared<KeepAwake>([inhibit](bool on) { inhibit->set(on); }));
+    // The display stays awake while anything of this instance holds it.
+    auto inhibitor = std::make_shared<ScreenSaverInhibitor>(QStringLiteral("Vantiro"), QStringLiteral("A file transfer is running"));
+    registry.put<KeepAwake>(std::make_shared<KeepAwake>([inhibitor](bool on) { inhibitor->setInhibited(on); }));
 }

@@ -3,6 +3,7 @@
 #include "desktop_tab_controller.h"
 #include "ffi.h"
 #include "ffi_server_core_port.h"
+#include "middle_layer_state.h"
 #include "pressed_keys.h"
 #include "run_detached.h"
 #include "server_core_port.h"
@@ -71,6 +72,9 @@ ServerModel* ChatModel::server() const
 ChatModel::~ChatModel()
 {
     *alive_ = false;
+    // The overlay state may outlive the model.
+    if (overlayState_)
+        overlayState_->removeMiddleBlockedListener(overlayListener_);
 }
 
 int ChatModel::indexOf(const MessageKey& key) const
@@ -331,6 +335,36 @@ void ChatModel::hideChatWindowOverlay()
 void ChatModel::setChatWindowPosition(QPoint)
 {
     notifyListeners();
+}
+
+void ChatModel::setOverlayState(std::shared_ptr<MiddleLayerState> state)
+{
+    if (overlayState_)
+        overlayState_->removeMiddleBlockedListener(overlayListener_);
+    overlayState_ = std::move(state);
+    overlayListener_ = 0;
+    if (!overlayState_) {
+        setMiddleBlocked = nullptr;
+        return;
+    }
+    const std::weak_ptr<MiddleLayerState> weak = overlayState_;
+    setMiddleBlocked = [weak](bool blocked) {
+        if (const auto s = weak.lock())
+            s->setMiddleBlocked(blocked);
+    };
+    overlayListener_ = overlayState_->addMiddleBlockedListener([this](bool blocked) {
+        if (!blocked)
+            isWindowFocus.set(false);
+    });
+}
+
+void ChatModel::activateChatWindow()
+{
+    if (isWindowFocus())
+        return;
+    isWindowFocus.set(true);
+    if (setMiddleBlocked)
+        setMiddleBlocked(true);
 }
 
 void ChatModel::resetClientMode()

@@ -21,6 +21,7 @@
 
 class DesktopTabController;
 class FFI;
+class MiddleLayerState;
 class PressedKeys;
 class ServerCorePort;
 class ServerModel;
@@ -99,6 +100,13 @@ public:
     std::function<void()> removeChatWindow;
     std::function<void(bool blocked)> setMiddleBlocked;
     void setChatWindowPosition(QPoint position);
+    // The overlay state of the session's page: the chat window blocks its
+    // middle layer, and the layer freed by a click marks the window inactive
+    // (isWindowFocus false).
+    void setOverlayState(std::shared_ptr<MiddleLayerState> state);
+    std::shared_ptr<MiddleLayerState> overlayState() const { return overlayState_; }
+    // A press on the chat window makes it active again.
+    void activateChatWindow();
 
     // Bound by the chat page: whether the input holds the focus, and giving
     // it the focus.
@@ -128,5 +136,7 @@ private:
     std::vector<std::pair<MessageKey, MessageBody>> messages_;
     bool isShowCMSidePage_ = false;
     bool chatWindowShown_ = false;
+    std::shared_ptr<MiddleLayerState> overlayState_;
+    int overlayListener_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -45,6 +45,8 @@ public:
     double displayOriginX() const { return displayOriginX_; }
     double displayOriginY() const { return displayOriginY_; }
     bool hasMouseControl() const { return hasMouseControl_; }
+    // Set by the input once the local pointer has moved far enough.
+    void setHasMouseControl(bool on) { hasMouseControl_ = on; }
     QString id() const { return id_; }
     void setId(const QString& id) { id_ = id; }
 

@@ -1,9 +1,13 @@
 #include "ffi.h"
 
 #include "bridge_file_core_port.h"
+#include "bridge_input_core_port.h"
+#include "bridge_recording_core_port.h"
+#include "ffi_input_session_port.h"
 #include "detached_task.h"
 #include "ffi_file_session.h"
 #include "job_id.h"
+#include "keep_awake.h"
 #include "platform_ffi.h"
 #include "qt_model_timers.h"
 #include "session_shell_port.h"
@@ -47,6 +51,13 @@ std::shared_ptr<FFI> FFI::create(bool mainInstance, QUuid sessionId)
     ffi->canvasModel = std::make_unique<CanvasModel>(weak, sessionId);
     ServerModel::Services server;
     server.translate = translateText;
+    // The server model lets go of its own hold only, never a page's.
+    server.releaseKeepAwake = [weak] {
+        const auto self = weak.lock();
+        const auto keepAwake = rx::SharedRegistry::instance().find<KeepAwake>();
+        if (self && keepAwake)
+            keepAwake->release(self->serverModel.get());
+    };
     ffi->serverModel = std::make_unique<ServerModel>(server);
     ffi->chatModel = std::make_unique<ChatModel>(weak);
     // The window's one job counter, shared by its sessions.
@@ -57,9 +68,12 @@ std::shared_ptr<FFI> FFI::create(bool mainInstance, QUuid sessionId)
     ffi->peerTabModel = std::make_unique<PeerTabModel>(storedPeerTab());
     ffi->abModel = std::make_unique<AbModel>(mainInstance);
     ffi->groupModel = std::make_unique<GroupModel>();
-    ffi->qualityMonitorModel = std::make_unique<QualityMonitorModel>();
-    ffi->recordingModel = std::make_unique<RecordingModel>(weak);
-    ffi->inputModel = std::make_unique<InputModel>(weak);
+    const auto mediaCore = std::make_shared<BridgeRecordingCorePort>();
+    ffi->qualityMonitorModel = std::make_unique<QualityMonitorModel>(mediaCore);
+    ffi->recordingModel = std::make_unique<RecordingModel>(weak, mediaCore);
+    ffi->inputModel = std::make_unique<InputModel>(InputModel::Ports {std::make_shared<BridgeInputCorePort>(),
+                                                                       std::make_shared<FfiInputSessionPort>(weak),
+                                                                       std::make_shared<QtModelTimers>(), nullptr, sessionId});
     ffi->elevationModel = std::make_unique<ElevationModel>();
     ffi->cmFileModel = std::make_unique<CmFileModel>();
     ffi->serverModel->setChatModel(ffi->chatModel.get());

@@ -67,6 +67,7 @@ public:
     // The session's dialogs, bound by the page that shows the session; null
     // until then.
     SessionDialogs* dialogManager() const { return dialogManager_.get(); }
+    const std::shared_ptr<SessionDialogs>& sharedDialogManager() const { return dialogManager_; }
     void setDialogManager(std::shared_ptr<SessionDialogs> dialogs) { dialogManager_ = std::move(dialogs); }
 
     // In creation order; the user and peer-tab models come before the

@@ -35,8 +35,13 @@ void FfiFileSession::dismissAllDialogs()
 QCoro::Task<FileSessionPort::ConfirmAnswer> FfiFileSession::showFileConfirmDialog(QString title, QString path, bool isIdentical,
                                                                                   bool remember)
 {
-    (void)title;
-    (void)isIdentical;
-    qDebug().noquote() << "no dialog to ask about overwriting" << path << "- skipped";
-    co_return ConfirmAnswer {std::nullopt, remember};
+    const auto p = parent_.lock();
+    // The dialogs belong to the page; the session keeps them while it asks.
+    const std::shared_ptr<SessionDialogs> dialogs = p ? p->sharedDialogManager() : nullptr;
+    if (!dialogs) {
+        qDebug().noquote() << "no dialog to ask about overwriting" << path << "- skipped";
+        co_return ConfirmAnswer {std::nullopt, remember};
+    }
+    auto question = dialogs->showFileConfirmDialog(std::move(title), std::move(path), isIdentical, remember);
+    co_return co_await std::move(question);
 }

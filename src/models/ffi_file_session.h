@@ -17,7 +17,7 @@ public:
     QUuid sessionId() override;
     QString peerPlatform() override;
     void dismissAllDialogs() override;
-    // No dialog can ask yet: the file is skipped.
+    // Asked in the session's dialogs; without them the file is skipped.
     QCoro::Task<ConfirmAnswer> showFileConfirmDialog(QString title, QString path, bool isIdentical, bool remember) override;
 
 private:

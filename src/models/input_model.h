@@ -1,37 +1,136 @@
 #pragma once
 
+#include "input_core_port.h"
+#include "input_session_port.h"
+#include "keyboard_grab_port.h"
+#include "model_timers.h"
+#include "modifier_keys.h"
+#include "mouse_buttons.h"
 #include "mouse_event.h"
+#include "observable.h"
+#include "pointer_input.h"
+#include "raw_key_event.h"
+
+#include <QPointF>
+#include <QString>
+#include <QUuid>
 
 #include <memory>
+#include <optional>
 
-class FFI;
-
-// Keyboard, mouse and touch input to the peer. What the frame path and the
-// cursor call exists; the encoding comes with the input work.
+// Keyboard, mouse, trackpad and touch input of one session, encoded for the
+// core and sent without waiting for it.
+//
+// Keys: nothing goes out unless the window grabs the keyboard. The session's
+// keyboard mode is asked of the core with every key and applies from the
+// next one; "map" sends the platform's codes, anything else sends key names
+// with the four modifier flags, and only while the peer grants the keyboard.
+//
+// Pointer: positions are in one frame throughout, the view's position in its
+// window, from which the canvas's edges (border, tab bar) are taken off; a
+// caller with positions local to the view gives a canvas with edges 0.
+// Mapped points go out as mouse messages, touch and zoom as pointer
+// messages. While the peer's own user moves the mouse, local input waits.
 class InputModel {
 public:
-    explicit InputModel(std::weak_ptr<FFI> parent) :
-        parent_(std::move(parent)) { }
-    virtual ~InputModel() = default;
+    struct Ports {
+        std::shared_ptr<InputCorePort> core;
+        std::shared_ptr<InputSessionPort> session;
+        std::shared_ptr<ModelTimers> timers;
+        // Null: the keyboard is not grabbed and keys are swallowed.
+        std::shared_ptr<KeyboardGrabPort> keyboardGrab;
+        QUuid sessionId;
+    };
+    enum class KeyEventResult {
+        handled,
+        ignored
+    };
 
-    // Sends the pointer's last position again after the picture moved.
-    virtual void refreshMousePos() { }
-    // Moves the remote mouse to (x, y) in remote desktop coordinates.
-    virtual void moveMouse(double x, double y)
-    {
-        (void)x;
-        (void)y;
-    }
-    // Releases the modifier keys held down for the peer.
-    virtual void resetModifiers() { }
+    explicit InputModel(Ports ports);
+    ~InputModel();
+    InputModel(const InputModel&) = delete;
+    InputModel& operator=(const InputModel&) = delete;
 
-    // The button event a pointer event amounts to. A move whose button bits
-    // changed becomes the press or release of the changed bits; a release,
-    // whose event has no bits, names the button that was down.
+    // The remote page binds the window's grab flag.
+    void setKeyboardGrabPort(std::shared_ptr<KeyboardGrabPort> port) { ports_.keyboardGrab = std::move(port); }
+
+    // --- keyboard ---
+    // Always handled: no key of the remote view reaches other handlers.
+    KeyEventResult handleRawKeyEvent(const RawKeyEvent& event);
+    void mapKeyboardMode(const RawKeyEvent& event);
+    void legacyKeyboardMode(const RawKeyEvent& event);
+    // The lock keys are those enabled when the event happened.
+    void inputRawKey(const QString& name, int platformCode, int positionCode, bool down, int lockModes);
+    void sendRawKey(const RawKeyEvent& event, std::optional<bool> down = std::nullopt, std::optional<bool> press = std::nullopt);
+    // Without either flag: down false, press true.
+    void inputKey(const QString& name, std::optional<bool> down = std::nullopt, std::optional<bool> press = std::nullopt);
+    void resetModifiers();
+    bool keyboardPerm() const;
+    const QString& keyboardMode() const { return keyboardMode_; }
+    const ModifierKeys& modifiers() const { return modifiers_; }
+
+    // --- pointer events of the remote view ---
+    void onPointDownImage(const PointerInput& event);
+    void onPointUpImage(const PointerInput& event);
+    void onPointMoveImage(const PointerInput& event);
+    void onPointHoverImage(const PointerInput& event);
+    // A wheel turn or a scroll without phases; delta > 0 scrolls down/right.
+    void onPointerSignalImage(QPointF scrollDelta);
+    void onPointerPanZoomStart(QPointF position);
+    void onPointerPanZoomUpdate(const PanZoomInput& event);
+    void onPointerPanZoomEnd(QPointF position);
+
+    // --- mapping ---
+    void handleMouse(const MouseEvent& event, QPointF position, bool onExit = false);
+    // A view position as a point of the remote display; none when it must
+    // not be sent.
+    std::optional<QPoint> handlePointerDevicePos(const QString& kind, double x, double y, bool isMove, const QString& type,
+                                                 int buttons = 1, bool onExit = false);
+    // True when the input must be dropped because the peer's user has the
+    // mouse.
+    bool checkPeerControlProtected(double x, double y);
+    void handlePointerEvent(const QString& type, QPointF position);
     MouseEvent getMouseEvent(int eventButtons, const QString& type);
-    int lastButtons() const { return lastButtons_; }
+    QString peerPlatform() const;
 
-protected:
-    std::weak_ptr<FFI> parent_;
+    // --- sends other views use; stable ---
+    void sendMouse(const QString& type, MouseButtons button);
+    void tap(MouseButtons button);
+    void tapDown(MouseButtons button = MouseButtons::left);
+    void tapUp(MouseButtons button = MouseButtons::left);
+    void moveMouse(double x, double y);
+    void scroll(int y);
+    void refreshMousePos();
+    void tryMoveEdgeOnExit(QPointF position);
+    void enterOrLeave(bool enter);
+    // Ends a running fling at once; never blocks.
+    void waitLastFlingDone();
+
+    rx::RxBool isPhysicalMouse {false};
+    int lastButtons() const { return lastButtons_; }
+    QPointF lastMousePos() const { return lastMousePos_; }
+    bool flingActive() const { return flingActive_; }
+
+private:
+    bool open() const;
+    void sendMouseText(const QString& msg);
+    void sendPointerText(const QString& msg);
+    void scheduleFling(double x, double y);
+    void flingStep(double x, double y);
+    void cancelFlingTimer();
+    bool isPeer(const char* platform) const;
+
+    Ports ports_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    QString keyboardMode_ = QStringLiteral("legacy");
+    ModifierKeys modifiers_;
     int lastButtons_ = 0;
+    QPointF lastMousePos_;
+    bool seenMousePos_ = false;
+    QPointF trackpadLastDelta_;
+    QPointF trackpadScrollUnsent_;
+    double lastScale_ = 1.0;
+    bool stopFling_ = true;
+    bool flingActive_ = false;
+    int flingTimer_ = 0;
 };

@@ -1,31 +1,38 @@
 #pragma once
 
 #include <functional>
+#include <set>
 
-// Keeps the display awake while anyone holds it: the file-manager pages
-// and the server model each hold it while they need it, and the display
-// may sleep once the last one lets go. One per window instance.
+// Keeps the display awake while anyone holds it: each file-manager page
+// holds it while it lives, and the display may sleep once the last holder
+// let go. A holder releases only its own hold, so the server model's
+// release after stopping the service cannot end a page's. One per window
+// instance, in its registry.
 class KeepAwake {
 public:
     // on(true) when the first holder comes, on(false) when the last goes.
     explicit KeepAwake(std::function<void(bool)> on) :
         on_(std::move(on)) { }
 
-    void acquire()
+    // One hold per holder; a second acquire by the same holder is nothing.
+    void acquire(const void* holder)
     {
-        if (count_++ == 0 && on_)
+        if (!holders_.insert(holder).second)
+            return;
+        if (holders_.size() == 1 && on_)
             on_(true);
     }
-    void release()
+    void release(const void* holder)
     {
-        if (count_ == 0)
+        if (holders_.erase(holder) == 0)
             return;
-        if (--count_ == 0 && on_)
+        if (holders_.empty() && on_)
             on_(false);
     }
-    int holders() const { return count_; }
+    bool holds(const void* holder) const { return holders_.count(holder) != 0; }
+    int holders() const { return int(holders_.size()); }
 
 private:
     std::function<void(bool)> on_;
-    int count_ = 0;
+    std::set<const void*> holders_;
 };

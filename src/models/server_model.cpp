@@ -141,12 +141,15 @@ QCoro::Task<> ServerModel::poll()
     if (polling_)
         co_return;
     polling_ = true;
+    // The model may go while the core answers; then nothing of it is left to reset.
+    const auto alive = alive_;
     try {
         co_await pollOnce();
     } catch (const std::exception& e) {
         qDebug().noquote() << QStringLiteral("poll failed: ") + errorText(e);
     }
-    polling_ = false;
+    if (*alive)
+        polling_ = false;
 }
 
 QCoro::Task<> ServerModel::pollOnce()

@@ -3,6 +3,7 @@
 #include "bus_relay_filter.h"
 
 #include "core.h"
+#include "sim_peer.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,13 +108,22 @@ void InstanceBus::receiveLoop(int fd)
 {
     std::vector<char> buffer(256 * 1024);
     for (;;) {
-        const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+        sockaddr_un from;
+        socklen_t fromLength = sizeof(from);
+        const ssize_t n = ::recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
         const QString text = QString::fromUtf8(buffer.data(), int(n));
+        // Queries of the simulated peers are answered to the sender (the
+        // control tool binds an address for that).
+        if (const auto reply = SimPeer::handleControl(Core::instance(), text)) {
+            if (fromLength > socklen_t(sizeof(sa_family_t)))
+                ::sendto(fd, reply->constData(), size_t(reply->size()), MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&from), fromLength);
+            continue;
+        }
         if (Core::instance().simClients().handleControl(text))
             continue;
         if (busRelayable(text))

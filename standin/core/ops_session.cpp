@@ -180,6 +180,38 @@ void registerSessionOps(OpRegistry &r)
         return CoreValue();
     });
 
+    // Input: the simulated peer keeps what it receives; without one the
+    // messages go nowhere, as to a peer that ignores them.
+    r.add("session_get_keyboard_mode", [](Core &c, const Call &k) {
+        const Core::Session *s = knownSession(c, k);
+        return s && s->sim ? CoreValue(s->sim->keyboardMode()) : CoreValue();
+    });
+    r.add("session_input_key", [](Core &c, const Call &k) {
+        if (Core::Session *s = c.session(k.sessionKey(0)); s && s->sim)
+            s->sim->receiveLegacyKey(k.text(1), k.flag(2), k.flag(3), k.flag(4), k.flag(5), k.flag(6), k.flag(7));
+        return CoreValue();
+    });
+    r.add("session_handle_ui_key_event", [](Core &c, const Call &k) {
+        if (Core::Session *s = c.session(k.sessionKey(0)); s && s->sim)
+            s->sim->receiveMapKey(k.text(1), int(k.number(2)), int(k.number(3)), int(k.number(4)), k.flag(5));
+        return CoreValue();
+    });
+    r.add("session_send_mouse", [](Core &c, const Call &k) {
+        if (Core::Session *s = c.session(k.sessionKey(0)); s && s->sim)
+            s->sim->receiveMouse(k.text(1));
+        return CoreValue();
+    });
+    r.add("session_send_pointer", [](Core &c, const Call &k) {
+        if (Core::Session *s = c.session(k.sessionKey(0)); s && s->sim)
+            s->sim->receivePointer(k.text(1));
+        return CoreValue();
+    });
+    r.add("session_enter_or_leave", [](Core &c, const Call &k) {
+        if (Core::Session *s = c.session(k.sessionKey(0)); s && s->sim)
+            s->sim->receiveEnterOrLeave(k.flag(1));
+        return CoreValue();
+    });
+
     r.add("session_read_local_dir_sync", [](Core &c, const Call &k) {
         const QString path = k.text(1).isEmpty() ? QDir::homePath() : k.text(1);
         QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot;

@@ -55,6 +55,11 @@ SimPeer::Config SimPeer::defaultConfig()
         c.width = size[0].toInt();
         c.height = size[1].toInt();
     }
+    const QString mode = QString::fromLocal8Bit(qgetenv("TESSARO_SIM_KEYBOARD_MODE"));
+    if (mode == QLatin1String("map") || mode == QLatin1String("legacy"))
+        c.keyboardMode = mode;
+    if (qEnvironmentVariableIsSet("TESSARO_SIM_CURSOR_MOVES"))
+        c.cursorMoves = qEnvironmentVariableIntValue("TESSARO_SIM_CURSOR_MOVES") != 0;
     bool ok = false;
     const int fps = qEnvironmentVariableIntValue("TESSARO_SIM_FPS", &ok);
     if (ok && fps >= 0)
@@ -154,7 +159,7 @@ QByteArray SimPeer::cursorDataEvent(int id, int size, uint32_t rgba)
 }
 
 SimPeer::SimPeer(Core& core, QString sessionKey, int64_t port, Config config) :
-    m_core(core), m_key(std::move(sessionKey)), m_port(port), m_config(config)
+    m_core(core), m_key(std::move(sessionKey)), m_port(port), m_config(config), m_keyboardMode(config.keyboardMode)
 {
     m_thread = std::thread([this] { run(); });
 }
@@ -281,8 +286,16 @@ void SimPeer::run()
     QByteArray back;
     const int interval = c.fps > 0 ? 1000 / c.fps : 0;
     auto lastCursor = std::chrono::steady_clock::now();
+    auto lastQuality = lastCursor;
     qint64 n = 0;
     while (!m_stop) {
+        // Before the wait for the UI, so that reports go on while it holds
+        // a frame.
+        const auto tick = std::chrono::steady_clock::now();
+        if (tick - lastQuality >= std::chrono::seconds(1)) {
+            lastQuality = tick;
+            postQualityIfShown(n);
+        }
         {
             std::unique_lock lock(m_waitMutex);
             m_wake.wait_for(lock, std::chrono::milliseconds(200), [this] { return m_stop || m_consumed; });
@@ -297,11 +310,12 @@ void SimPeer::run()
         const int w = mismatch ? qMax(1, shown.width() / 2) : shown.width();
         const int h = mismatch ? qMax(1, shown.height() / 2) : shown.height();
         render(back, w, h, n++);
+        drawPointer(back, w, h);
         if (!deliver(back, w, h))
             break;
 
         const auto now = std::chrono::steady_clock::now();
-        if (now - lastCursor >= std::chrono::milliseconds(500)) {
+        if (c.cursorMoves && now - lastCursor >= std::chrono::milliseconds(500)) {
             lastCursor = now;
             const double a = double(n) / 20.0;
             postEvent(compact(QJsonObject {
@@ -313,4 +327,231 @@ void SimPeer::run()
         if (interval > 0 && !sleepFor(interval))
             break;
     }
+}
+
+namespace {
+
+QJsonObject parsedObject(const QString& text, bool* ok)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    *ok = error.error == QJsonParseError::NoError && doc.isObject();
+    return doc.object();
+}
+
+// Decimal texts as numbers; anything else is kept as it came.
+QJsonValue numberOrText(const QJsonValue& v)
+{
+    bool ok = false;
+    const int n = v.toString().toInt(&ok);
+    return ok ? QJsonValue(n) : v;
+}
+
+// The modifier keys a message carries at its top level, in their order.
+QJsonArray modifiersOf(const QJsonObject& o)
+{
+    QJsonArray mods;
+    for (const char* key : {"ctrl", "shift", "alt", "command"})
+        if (o.value(QLatin1String(key)).toString() == QLatin1String("true"))
+            mods.append(QLatin1String(key));
+    return mods;
+}
+
+std::optional<QPoint> pointOf(const QJsonObject& o)
+{
+    if (!o.value(QStringLiteral("x")).isDouble() || !o.value(QStringLiteral("y")).isDouble())
+        return std::nullopt;
+    return QPoint(o.value(QStringLiteral("x")).toInt(), o.value(QStringLiteral("y")).toInt());
+}
+
+} // namespace
+
+QJsonObject SimPeer::decodeMouse(const QString& msg)
+{
+    bool ok = false;
+    const QJsonObject raw = parsedObject(msg, &ok);
+    QJsonObject e {{QStringLiteral("kind"), QStringLiteral("mouse")}, {QStringLiteral("text"), msg}};
+    if (!ok) {
+        e.insert(QStringLiteral("invalid"), true);
+        return e;
+    }
+    for (const char* key : {"id", "type", "buttons"})
+        if (raw.contains(QLatin1String(key)))
+            e.insert(QLatin1String(key), raw.value(QLatin1String(key)));
+    for (const char* key : {"x", "y"})
+        if (raw.contains(QLatin1String(key)))
+            e.insert(QLatin1String(key), numberOrText(raw.value(QLatin1String(key))));
+    e.insert(QStringLiteral("modifiers"), modifiersOf(raw));
+    return e;
+}
+
+QJsonObject SimPeer::decodePointer(const QString& msg)
+{
+    bool ok = false;
+    const QJsonObject raw = parsedObject(msg, &ok);
+    QJsonObject e {{QStringLiteral("kind"), QStringLiteral("pointer")}, {QStringLiteral("text"), msg}};
+    const QJsonObject v = raw.value(QStringLiteral("v")).toObject();
+    if (!ok || !raw.value(QStringLiteral("k")).isString() || !v.value(QStringLiteral("t")).isString()) {
+        e.insert(QStringLiteral("invalid"), true);
+        return e;
+    }
+    e.insert(QStringLiteral("k"), raw.value(QStringLiteral("k")));
+    e.insert(QStringLiteral("t"), v.value(QStringLiteral("t")));
+    e.insert(QStringLiteral("v"), v.value(QStringLiteral("v")));
+    e.insert(QStringLiteral("modifiers"), modifiersOf(raw));
+    return e;
+}
+
+void SimPeer::record(QJsonObject entry, std::optional<QPoint> position)
+{
+    std::lock_guard lock(m_inputMutex);
+    m_input.append(entry);
+    if (position)
+        m_lastPointer = position;
+}
+
+void SimPeer::receiveLegacyKey(const QString& name, bool down, bool press, bool alt, bool ctrl, bool shift, bool command)
+{
+    record({{QStringLiteral("kind"), QStringLiteral("key")},
+            {QStringLiteral("mode"), QStringLiteral("legacy")},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("down"), down},
+            {QStringLiteral("press"), press},
+            {QStringLiteral("alt"), alt},
+            {QStringLiteral("ctrl"), ctrl},
+            {QStringLiteral("shift"), shift},
+            {QStringLiteral("command"), command}});
+}
+
+void SimPeer::receiveMapKey(const QString& name, int platformCode, int positionCode, int lockModes, bool down)
+{
+    record({{QStringLiteral("kind"), QStringLiteral("key")},
+            {QStringLiteral("mode"), QStringLiteral("map")},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("platform_code"), platformCode},
+            {QStringLiteral("position_code"), positionCode},
+            {QStringLiteral("lock_modes"), lockModes},
+            {QStringLiteral("down"), down}});
+}
+
+void SimPeer::receiveMouse(const QString& msg)
+{
+    const QJsonObject e = decodeMouse(msg);
+    // Moves give a position; presses and releases say "0", "0".
+    const QString type = e.value(QStringLiteral("type")).toString();
+    const bool positioned = !e.contains(QStringLiteral("type")) || (type.isEmpty() && e.contains(QStringLiteral("buttons")));
+    record(e, positioned ? pointOf(e) : std::nullopt);
+}
+
+void SimPeer::receivePointer(const QString& msg)
+{
+    const QJsonObject e = decodePointer(msg);
+    const QString t = e.value(QStringLiteral("t")).toString();
+    // A pan update carries a delta, not a position.
+    const bool positioned = e.value(QStringLiteral("v")).isObject() && t != QLatin1String("pan_update");
+    record(e, positioned ? pointOf(e.value(QStringLiteral("v")).toObject()) : std::nullopt);
+}
+
+void SimPeer::receiveEnterOrLeave(bool enter)
+{
+    record({{QStringLiteral("kind"), QStringLiteral("enter")}, {QStringLiteral("enter"), enter}});
+}
+
+QJsonArray SimPeer::inputJournal() const
+{
+    std::lock_guard lock(m_inputMutex);
+    return m_input;
+}
+
+void SimPeer::clearInputJournal()
+{
+    std::lock_guard lock(m_inputMutex);
+    m_input = QJsonArray();
+}
+
+std::optional<QPoint> SimPeer::lastPointer() const
+{
+    std::lock_guard lock(m_inputMutex);
+    return m_lastPointer;
+}
+
+QString SimPeer::keyboardMode() const
+{
+    std::lock_guard lock(m_inputMutex);
+    return m_keyboardMode;
+}
+
+void SimPeer::setKeyboardMode(const QString& mode)
+{
+    std::lock_guard lock(m_inputMutex);
+    m_keyboardMode = mode;
+}
+
+void SimPeer::drawPointer(QByteArray& frame, int width, int height) const
+{
+    const std::optional<QPoint> p = lastPointer();
+    if (!p)
+        return;
+    // A red cross, 15 px wide, over the pattern (BGRA).
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(frame.data());
+    auto put = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return;
+        uint8_t* px = bytes + (qsizetype(y) * width + x) * 4;
+        px[0] = 0x00;
+        px[1] = 0x00;
+        px[2] = 0xFF;
+        px[3] = 0xFF;
+    };
+    for (int d = -7; d <= 7; ++d) {
+        put(p->x() + d, p->y());
+        put(p->x(), p->y() + d);
+    }
+}
+
+std::optional<QByteArray> SimPeer::handleControl(Core& core, const QString& json)
+{
+    const QJsonObject msg = QJsonDocument::fromJson(json.toUtf8()).object();
+    const QString cmd = msg.value(QStringLiteral("sim")).toString();
+    if (cmd != QLatin1String("input_journal") && cmd != QLatin1String("keyboard_mode"))
+        return std::nullopt;
+    const QString wanted = msg.value(QStringLiteral("session")).toString();
+    const QString mode = msg.value(QStringLiteral("mode")).toString();
+    const bool setMode = mode == QLatin1String("legacy") || mode == QLatin1String("map");
+    QJsonArray sessions;
+    std::lock_guard lock(core.mutex());
+    for (auto it = core.sessions().begin(); it != core.sessions().end(); ++it) {
+        if (!it->sim || (!wanted.isEmpty() && it.key() != wanted))
+            continue;
+        if (cmd == QLatin1String("keyboard_mode") && setMode)
+            it->sim->setKeyboardMode(mode);
+        QJsonObject entry {{QStringLiteral("session"), it.key()}, {QStringLiteral("keyboard_mode"), it->sim->keyboardMode()}};
+        if (cmd == QLatin1String("input_journal"))
+            entry.insert(QStringLiteral("input"), it->sim->inputJournal());
+        if (const auto p = it->sim->lastPointer())
+            entry.insert(QStringLiteral("pointer"), QJsonObject {{QStringLiteral("x"), p->x()}, {QStringLiteral("y"), p->y()}});
+        sessions.append(entry);
+    }
+    return QJsonDocument(QJsonObject {{QStringLiteral("sessions"), sessions}}).toJson(QJsonDocument::Compact);
+}
+
+void SimPeer::postQualityIfShown(qint64 frames)
+{
+    {
+        std::lock_guard lock(m_core.mutex());
+        const Core::Session* s = m_core.session(m_key);
+        if (!s || !s->toggles.value(QStringLiteral("show-quality-monitor"), false))
+            return;
+    }
+    // Figures as a peer formats them; the delay wanders so that a view can
+    // be seen to update.
+    const QString delay = QString::number(20 + frames % 17);
+    postEvent(compact(QJsonObject {
+        {QStringLiteral("name"), QStringLiteral("update_quality_status")},
+        {QStringLiteral("speed"), QStringLiteral("1.82MB/s")},
+        {QStringLiteral("fps"), QString::number(m_config.fps > 0 ? m_config.fps : 60)},
+        {QStringLiteral("delay"), delay},
+        {QStringLiteral("target_bitrate"), QStringLiteral("4000")},
+        {QStringLiteral("codec_format"), QStringLiteral("VP9")},
+    }));
 }

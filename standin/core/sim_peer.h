@@ -3,12 +3,16 @@
 #include "sim_peer_profile.h"
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPoint>
 #include <QString>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class Core;
@@ -27,6 +31,12 @@ public:
         // Frames per second at most; 0 sends each frame as soon as the last
         // one was handed back.
         int fps = 30;
+        // What the core answers for the session's keyboard mode: "legacy"
+        // or "map".
+        QString keyboardMode = QStringLiteral("legacy");
+        // Whether the peer's own user seems to move its cursor (a position
+        // every 500 ms); while it does, the UI holds local pointer input back.
+        bool cursorMoves = true;
         // Platform, displays, connection kind, fingerprint and picture.
         SimPeerProfile profile;
     };
@@ -50,8 +60,33 @@ public:
     void switchDisplay(int index);
     int currentDisplay() const { return m_display.load(); }
 
+    // The peer's input journal: every key, mouse and pointer message as
+    // the peer decoded it, in the order it came. The last position a
+    // message gave is drawn into the next frame.
+    void receiveLegacyKey(const QString& name, bool down, bool press, bool alt, bool ctrl, bool shift, bool command);
+    void receiveMapKey(const QString& name, int platformCode, int positionCode, int lockModes, bool down);
+    void receiveMouse(const QString& msg);
+    void receivePointer(const QString& msg);
+    void receiveEnterOrLeave(bool enter);
+    QJsonArray inputJournal() const;
+    void clearInputJournal();
+    std::optional<QPoint> lastPointer() const;
+    QString keyboardMode() const;
+    void setKeyboardMode(const QString& mode);
+
+    // A control message for the simulated peers ({"sim": "input_journal"}
+    // and {"sim": "keyboard_mode", "mode": ...}, each with an optional
+    // "session"); the answer to send back, or none when the message is not
+    // theirs.
+    static std::optional<QByteArray> handleControl(Core& core, const QString& json);
+    // Decoded forms of the mouse and pointer texts; "invalid" when a text
+    // is no JSON object.
+    static QJsonObject decodeMouse(const QString& msg);
+    static QJsonObject decodePointer(const QString& msg);
+
     // The configuration of peers made from now on: from TESSARO_SIM_DISPLAY
-    // ("1920x1080") and TESSARO_SIM_FPS, unless a test set it.
+    // ("1920x1080"), TESSARO_SIM_FPS, TESSARO_SIM_KEYBOARD_MODE and
+    // TESSARO_SIM_CURSOR_MOVES (0 or 1), unless a test set it.
     static Config defaultConfig();
     static void setDefaultConfig(Config config);
     // Whether sessions get a simulated peer: TESSARO_SIM_PEER=1, unless a
@@ -67,8 +102,12 @@ public:
 private:
     void run();
     void postEvent(const QByteArray& json);
+    // Once a second while the session's "show-quality-monitor" toggle is on.
+    void postQualityIfShown(qint64 frames);
     bool sleepFor(int ms);
     void render(QByteArray& frame, int width, int height, qint64 n);
+    void drawPointer(QByteArray& frame, int width, int height) const;
+    void record(QJsonObject entry, std::optional<QPoint> position = std::nullopt);
     bool deliver(QByteArray& frame, int width, int height);
 
     Core& m_core;
@@ -79,6 +118,10 @@ private:
     std::atomic<bool> m_mismatch {false};
     std::atomic<bool> m_consumed {true};
     std::atomic<qint64> m_framesSent {0};
+    mutable std::mutex m_inputMutex;
+    QJsonArray m_input;
+    std::optional<QPoint> m_lastPointer;
+    QString m_keyboardMode;
     std::atomic<int> m_display {0};
     std::mutex m_waitMutex;
     std::condition_variable m_wake;

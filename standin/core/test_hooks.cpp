@@ -147,6 +147,15 @@ TESSARO_EXPORT void tessaro_test_sim_configure(int enabled, int width, int heigh
     SimPeer::setDefaultConfig(c);
 }
 
+TESSARO_EXPORT void tessaro_test_sim_configure_input(int cursorMoves, const char *keyboardMode)
+{
+    SimPeer::Config c = SimPeer::defaultConfig();
+    c.cursorMoves = cursorMoves != 0;
+    if (keyboardMode)
+        c.keyboardMode = QString::fromUtf8(keyboardMode);
+    SimPeer::setDefaultConfig(c);
+}
+
 TESSARO_EXPORT int tessaro_test_sim_mismatched_frame(const char *sessionId)
 {
     Core &core = Core::instance();
@@ -199,4 +208,36 @@ TESSARO_EXPORT long long tessaro_test_sim_frames_sent(const char *sessionId)
     std::lock_guard lock(core.mutex());
     Core::Session *s = core.session(sessionKey(sessionId));
     return s && s->sim ? s->sim->framesSent() : -1;
+}
+
+TESSARO_EXPORT char *tessaro_test_sim_input_journal(const char *sessionId)
+{
+    Core &core = Core::instance();
+    std::lock_guard lock(core.mutex());
+    Core::Session *s = core.session(sessionKey(sessionId));
+    if (!s || !s->sim)
+        return nullptr;
+    return copyText(QJsonDocument(s->sim->inputJournal()).toJson(QJsonDocument::Compact));
+}
+
+TESSARO_EXPORT void tessaro_test_sim_input_journal_clear(const char *sessionId)
+{
+    Core &core = Core::instance();
+    std::lock_guard lock(core.mutex());
+    if (Core::Session *s = core.session(sessionKey(sessionId)); s && s->sim)
+        s->sim->clearInputJournal();
+}
+
+TESSARO_EXPORT int tessaro_test_sim_set_keyboard_mode(const char *sessionId, const char *mode)
+{
+    const QString m = QString::fromUtf8(mode ? mode : "");
+    if (m != QLatin1String("legacy") && m != QLatin1String("map"))
+        return 0;
+    Core &core = Core::instance();
+    std::lock_guard lock(core.mutex());
+    Core::Session *s = core.session(sessionKey(sessionId));
+    if (!s || !s->sim)
+        return 0;
+    s->sim->setKeyboardMode(m);
+    return 1;
 }

@@ -52,6 +52,9 @@ extern "C" {
 // of its display and its frames per second (0: as fast as the UI takes
 // them).
 void tessaro_test_sim_configure(int enabled, int width, int height, int fps);
+// For peers made from now on: whether their cursor moves by itself, and the
+// keyboard mode ("legacy" or "map"; null keeps it) the core reports.
+void tessaro_test_sim_configure_input(int cursorMoves, const char *keyboardMode);
 // The session's simulated peer sends its next frame at half the display's
 // size; 0 when the session has no simulated peer.
 int tessaro_test_sim_mismatched_frame(const char *sessionId);
@@ -62,5 +65,12 @@ int tessaro_test_sim_mismatched_frame(const char *sessionId);
 int tessaro_test_sim_hostile_cursor(const char *sessionId, int kind);
 // How many frames the session's simulated peer has sent; -1 without one.
 long long tessaro_test_sim_frames_sent(const char *sessionId);
+// The input the session's simulated peer received, decoded, as a JSON
+// array (free with tessaro_test_free); null without a simulated peer.
+char *tessaro_test_sim_input_journal(const char *sessionId);
+void tessaro_test_sim_input_journal_clear(const char *sessionId);
+// Sets the keyboard mode ("legacy" or "map") the core reports for the
+// session; 0 when it has no simulated peer or the mode is neither.
+int tessaro_test_sim_set_keyboard_mode(const char *sessionId, const char *mode);
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 #include "file_job_list.h"
 #include "file_manager_page.h"
 #include "file_manager_tab_page.h"
+#include "ffi.h"
 #include "file_manager_view.h"
 #include "file_model.h"
 #include "job_controller.h"
@@ -82,7 +83,7 @@ private slots:
         QCOMPARE(page.windowId(), 5);
         // The page titled the window after its peer.
         QVERIFY(!kit_->calls.filter(QRegularExpression("^setTitle 5 111")).isEmpty());
-        QVERIFY(rx::SharedRegistry::instance().find<FileModel>("ft_111"));
+        QVERIFY(rx::SharedRegistry::instance().find<FFI>("ft_111"));
         QCOMPARE(awake(), 1);
 
         // The same peer again: one tab, the window to the front.
@@ -107,7 +108,7 @@ private slots:
         page.tabController().closeBy(QString("222"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(keys(page), QStringList {"111"});
-        QVERIFY(!rx::SharedRegistry::instance().find<FileModel>("ft_222"));
+        QVERIFY(!rx::SharedRegistry::instance().find<FFI>("ft_222"));
         QCOMPARE(awake(), 1);
         QVERIFY(!kit_->calls.contains("close 5"));
         // The last one: the window closes.
@@ -220,7 +221,7 @@ private slots:
         testing::await(page.handleMethod({"onDestroy", QVariant()}, 0));
         QVERIFY(keys(page).isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!rx::SharedRegistry::instance().find<FileModel>("ft_111"));
+        QVERIFY(!rx::SharedRegistry::instance().find<FFI>("ft_111"));
     }
 };
 

@@ -479,9 +479,10 @@ void TestFfiSession::lateAnswerForAGoneSessionDoesNothing()
     testing::await(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("adaptive")));
     bool done = false;
     auto pending = [](std::shared_ptr<FFI> f, bool* d) -> QCoro::Task<> {
-        CanvasModel* canvas = f->canvasModel.get();
+        // The session goes while the core answers, not before the call.
+        auto answer = f->canvasModel->updateViewStyle();
         f.reset();
-        co_await canvas->updateViewStyle();
+        co_await std::move(answer);
         *d = true;
     };
     pending(std::move(ffi), &done);

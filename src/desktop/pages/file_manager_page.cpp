@@ -1,20 +1,18 @@
 #include "file_manager_page.h"
 
-#include "bridge_file_core_port.h"
 #include "desktop_tab_controller.h"
-#include "file_confirm_dialog.h"
+#include "ffi.h"
 #include "file_drop.h"
 #include "file_job_list.h"
 #include "file_manager_view.h"
 #include "file_model.h"
 #include "file_pane_model.h"
-#include "file_transfer_session.h"
 #include "formatting.h"
 #include "images.h"
 #include "keep_awake.h"
 #include "overlay_dialog_manager.h"
 #include "overlay_key_state.h"
-#include "qt_model_timers.h"
+#include "overlay_session_dialogs.h"
 #include "qt_pressed_keys.h"
 #include "run_detached.h"
 #include "shared_registry.h"
@@ -31,12 +29,8 @@
 
 namespace {
 
-// The instance's one job-id counter and keep-awake count.
-std::shared_ptr<JobID> instanceJobID()
-{
-    return rx::SharedRegistry::instance().putIfAbsent<JobID>(QString(), [] { return new JobID; });
-}
-
+// The instance's keep-awake count, which its root binds to the desktop;
+// without one (a test's window) holding it only says so.
 std::shared_ptr<KeepAwake> instanceKeepAwake()
 {
     return rx::SharedRegistry::instance().putIfAbsent<KeepAwake>(QString(), [] {
@@ -62,8 +56,8 @@ FileManagerPage::FileManagerPage(QString id, std::optional<QString> password, st
     QWidget(parent),
     id_(std::move(id)),
     tabController_(std::move(tabController)),
-    session_(std::make_shared<FileTransferSession>()),
-    dialogs_(std::make_unique<OverlayDialogManager>()),
+    ffi_(FFI::create()),
+    dialogs_(std::make_shared<OverlaySessionDialogs>()),
     keys_(std::make_shared<QtPressedKeys>())
 {
     setObjectName(QStringLiteral("FileManagerPage"));
@@ -72,18 +66,14 @@ FileManagerPage::FileManagerPage(QString id, std::optional<QString> password, st
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
 
-    model_ = std::make_shared<FileModel>(FileModel::Ports {std::make_shared<BridgeFileCorePort>(), session_, std::make_shared<QtModelTimers>(), instanceJobID()});
-    session_->setFileModel(model_.get());
-    // The session's dialogs (the overwrite question, "Create Folder") cover
-    // this page only.
+    // The session's dialogs (its messages, the overwrite question, "Create
+    // Folder") cover this page only.
     auto overlay = std::make_shared<OverlayKeyState>();
     overlay->attach(this);
-    dialogs_->setOverlayState(overlay);
-    OverlayDialogManager* dialogs = dialogs_.get();
-    session_->setDialogs(FileTransferSession::Dialogs {
-        [dialogs] { dialogs->dismissAll(); },
-        [dialogs](QString title, QString path, bool identical, bool remember) { return showFileConfirmDialog(*dialogs, title, path, identical, remember); },
-        [](const QString&, const QString& title, const QString& text) { showToast(translate(title) + QStringLiteral(": ") + translate(text)); }});
+    dialogs_->manager().setOverlayState(overlay);
+    ffi_->setDialogManager(dialogs_);
+    OverlayDialogManager* dialogs = &dialogs_->manager();
+    FileModel& model = *ffi_->fileModel;
 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -92,8 +82,8 @@ FileManagerPage::FileManagerPage(QString id, std::optional<QString> password, st
     panes->setSpacing(0);
     auto now = [] { return QDateTime::currentMSecsSinceEpoch(); };
     const int dc = doubleClickTime();
-    local_ = new FileManagerView(std::make_unique<FilePaneModel>(FilePaneModel::Deps {model_->localController.get(), keys_, now, dc, id_}), dialogs);
-    remote_ = new FileManagerView(std::make_unique<FilePaneModel>(FilePaneModel::Deps {model_->remoteController.get(), keys_, now, dc, id_}), dialogs);
+    local_ = new FileManagerView(std::make_unique<FilePaneModel>(FilePaneModel::Deps {model.localController.get(), keys_, now, dc, id_}), dialogs);
+    remote_ = new FileManagerView(std::make_unique<FilePaneModel>(FilePaneModel::Deps {model.remoteController.get(), keys_, now, dc, id_}), dialogs);
     for (FileManagerView* v : {local_, remote_})
         v->onDrop = [this](const QStringList& paths, bool isLocal) { handleDragDone(paths, isLocal); };
     panes->addWidget(local_, 1);
@@ -117,20 +107,24 @@ FileManagerPage::FileManagerPage(QString id, std::optional<QString> password, st
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet(QStringLiteral("color: #e5e5e5;"));
     col->addWidget(line);
-    jobList_ = new FileJobList(*model_->jobController);
+    jobList_ = new FileJobList(*model.jobController);
     col->addWidget(jobList_);
 
-    session_->start(id_, password, forceRelay);
+    FFI::StartArgs args;
+    args.isFileTransfer = true;
+    args.password = password;
+    args.forceRelay = forceRelay;
+    ffi_->start(id_, args);
     // "Connecting..." until the peer's information arrives, which closes
     // the session's dialogs; cancelling closes the selected tab.
     QTimer::singleShot(0, this, [this] {
-        if (session_->peerInfoReceived())
+        if (ffi_->ffiModel->pi.received())
             return;
-        dialogs_->showLoading(translate(QStringLiteral("Connecting...")), [] { closeConnection(); });
+        dialogs_->manager().showLoading(translate(QStringLiteral("Connecting...")), [] { closeConnection(); });
     });
-    rx::SharedRegistry::instance().put<FileModel>(model_, registryTag(id_));
+    rx::SharedRegistry::instance().put<FFI>(ffi_, registryTag(id_));
     keepAwake_ = instanceKeepAwake();
-    keepAwake_->acquire();
+    keepAwake_->acquire(this);
     qDebug().noquote() << "File manager page init success with id " + id_;
     if (tabController_ && tabController_->onSelected)
         tabController_->onSelected(id_);
@@ -143,23 +137,29 @@ FileManagerPage::~FileManagerPage()
     delete remote_;
     delete jobList_;
     // The file model closes first (it stores the folders through the
-    // session), then the session; both outlive the page until done.
+    // session), then the session; the FFI outlives the page until done.
     runDetached(
-        [](std::shared_ptr<FileModel> model, std::shared_ptr<FileTransferSession> session) -> QCoro::Task<> {
-            co_await model->close();
-            co_await session->close();
-        }(model_, session_),
+        [](std::shared_ptr<FFI> ffi) -> QCoro::Task<> {
+            co_await ffi->fileModel->close();
+            co_await ffi->close();
+        }(ffi_),
         QStringLiteral("close file transfer"));
     dialogs_->dismissAll();
-    keepAwake_->release();
+    keepAwake_->release(this);
     auto& registry = rx::SharedRegistry::instance();
-    if (registry.find<FileModel>(registryTag(id_)) == model_)
-        registry.remove<FileModel>(registryTag(id_));
+    if (registry.find<FFI>(registryTag(id_)) == ffi_)
+        registry.remove<FFI>(registryTag(id_));
+}
+
+FileModel& FileManagerPage::model()
+{
+    return *ffi_->fileModel;
 }
 
 void FileManagerPage::handleDragDone(const QStringList& paths, bool isLocal)
 {
-    const FileDrop::Result r = FileDrop::handleDragDone(paths, isLocal, *model_->localController, *model_->remoteController, FileDrop::localLength);
+    FileModel& m = model();
+    const FileDrop::Result r = FileDrop::handleDragDone(paths, isLocal, *m.localController, *m.remoteController, FileDrop::localLength);
     if (!r.error.isEmpty())
         showToast(r.error);
 }

@@ -7,15 +7,16 @@
 #include <optional>
 
 class DesktopTabController;
+class FFI;
 class FileJobList;
 class FileManagerView;
 class FileModel;
-class FileTransferSession;
 class KeepAwake;
-class OverlayDialogManager;
+class OverlaySessionDialogs;
 class QtPressedKeys;
 
-// The page of one file-transfer tab: its own session with the peer, this
+// The page of one file-transfer tab: its own session with the peer (an
+// FFI started for file transfer, whose file model the panes show), this
 // computer's pane on the left and the peer's on the right, and the list of
 // transfers below them.
 class FileManagerPage : public QWidget {
@@ -26,7 +27,8 @@ public:
     ~FileManagerPage() override;
 
     const QString& id() const { return id_; }
-    FileModel& model() { return *model_; }
+    FileModel& model();
+    const std::shared_ptr<FFI>& ffi() const { return ffi_; }
     FileManagerView* localPane() const { return local_; }
     FileManagerView* remotePane() const { return remote_; }
 
@@ -37,9 +39,8 @@ private:
 
     QString id_;
     std::shared_ptr<DesktopTabController> tabController_;
-    std::shared_ptr<FileTransferSession> session_;
-    std::shared_ptr<FileModel> model_;
-    std::unique_ptr<OverlayDialogManager> dialogs_;
+    std::shared_ptr<FFI> ffi_;
+    std::shared_ptr<OverlaySessionDialogs> dialogs_;
     std::shared_ptr<KeepAwake> keepAwake_;
     std::shared_ptr<QtPressedKeys> keys_;
     FileManagerView* local_ = nullptr;

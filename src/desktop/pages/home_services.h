@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
 
+class AppSettingsPort;
 class ConnectBoxPort;
+class ConnectStatePort;
 class HomeCorePort;
 class ServerCorePort;
 class ServerModel;
@@ -26,4 +29,9 @@ struct HomeServices {
     std::function<QString(const QString&)> translate;
     // The entries plugins registered, read when the page is built.
     std::function<QList<QWidget*>()> pluginEntries;
+    // The server-connection light and the settings page; each place stays
+    // empty without its port.
+    std::shared_ptr<ConnectStatePort> connectState;
+    std::shared_ptr<AppSettingsPort> settings;
+    QUrl feedbackUrl;
 };

@@ -127,7 +127,7 @@ QCoro::Task<> dispose(Disposal d)
     if (d.dialogs)
         d.dialogs->dismissAll();
     if (d.wakeLockHeld && d.keepAwake)
-        d.keepAwake->release();
+        d.keepAwake->release(d.keepAwake.get());
     RemotePageStates::removeFfi(d.id, d.ffi);
     RemotePageStates::removeSharedStates(d.id, d.owner);
 }
@@ -317,7 +317,10 @@ RemotePage::~RemotePage()
     movedSub_.reset();
     displaySub_.reset();
     privacySub_.reset();
-    Disposal d {args_.id, ffi_, texture_, dialogs_, deps_.core, windowKeepAwake(), wakeLockHeld_, owner_};
+    // The hold is this page's own, so it goes with the page, before a later
+    // page could take the same address.
+    setWakeLock(false);
+    Disposal d {args_.id, ffi_, texture_, dialogs_, deps_.core, windowKeepAwake(), false, owner_};
     dispose(std::move(d));
 }
 
@@ -451,9 +454,9 @@ void RemotePage::setWakeLock(bool on)
     wakeLockHeld_ = on;
     auto keep = windowKeepAwake();
     if (on)
-        keep->acquire();
+        keep->acquire(this);
     else
-        keep->release();
+        keep->release(this);
 }
 
 void RemotePage::onWindowFocus()

@@ -1,5 +1,9 @@
 #include "file_manager_view.h"
 
+#include "menu_entry_button.h"
+#include "menu_entry_divider.h"
+#include "show_menu.h"
+
 #include "formatting.h"
 #include "images.h"
 #include "toast.h"
@@ -19,7 +23,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
@@ -419,24 +422,63 @@ void FileManagerView::applyLocationStatus()
     searchButton_->setIcon(standard(s == LocationStatus::bread ? QStyle::SP_FileDialogContentsView : QStyle::SP_DialogCloseButton));
 }
 
+namespace {
+
+// One row of the crumb menu: an optional icon and the text.
+MenuEntryButton::ChildBuilder driveRow(QIcon icon, QString text)
+{
+    return [icon, text](const MenuTextStyle& style) -> QWidget* {
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        if (!icon.isNull()) {
+            auto* picture = new QLabel;
+            picture->setPixmap(icon.pixmap(16, 16));
+            layout->addWidget(picture);
+        }
+        QWidget* label = MenuEntryButton::text(text)(style);
+        layout->addWidget(label);
+        layout->addStretch(1);
+        return row;
+    };
+}
+
+} // namespace
+
 void FileManagerView::showDrivesMenu()
 {
     const bool windows = controller().options.value().isWindows;
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setMinimumWidth(crumbScroll_->width());
-    QAction* root = menu->addAction(windows ? translate(QStringLiteral("This PC")) : QStringLiteral("/"));
-    if (windows)
-        root->setIcon(standard(QStyle::SP_ComputerIcon));
-    connect(root, &QAction::triggered, this, [this] { open(QStringLiteral("/")); });
-    menu->addSeparator();
-    const QPoint at = crumbScroll_->mapToGlobal(QPoint(0, crumbScroll_->height()));
+    // Choosing an entry closes the menu, then opens its folder.
+    const auto entry = [](QPointer<FileManagerView> self, QIcon icon, QString text, QString path) {
+        return std::make_shared<MenuEntryButton>(
+            driveRow(std::move(icon), std::move(text)),
+            [self, path] {
+                if (self)
+                    self->open(path);
+            },
+            QMargins(10, 0, 10, 0), true);
+    };
+    auto entries = std::make_shared<std::vector<std::shared_ptr<MenuEntryBase>>>();
+    entries->push_back(entry(this, windows ? standard(QStyle::SP_ComputerIcon) : QIcon(),
+                             windows ? translate(QStringLiteral("This PC")) : QStringLiteral("/"), QStringLiteral("/")));
+    entries->push_back(std::make_shared<MenuEntryDivider>());
+    // Just below the crumb bar and as wide as it.
+    const auto popup = [entries](QPointer<FileManagerView> self) {
+        if (!self)
+            return;
+        QWidget* window = self->window();
+        const QPoint at = self->crumbScroll_->mapTo(window, QPoint(0, self->crumbScroll_->height()));
+        const QRect anchor(at, QSize(std::max(1, self->crumbScroll_->width()), 1));
+        const MenuConfig config = MenuConfig::fileManager(self->crumbScroll_->width());
+        showMenu(self, RelativeRect::fromRect(anchor, window->size()), buildMenuItems(*entries, self, config));
+    };
     if (!windows) {
-        menu->popup(at);
+        popup(this);
         return;
     }
     // The drives: read "/" of this side, with a wait note for the peer's.
-    [](QPointer<FileManagerView> self, QMenu* menu, QPoint at) -> QCoro::Task<> {
+    [](QPointer<FileManagerView> self, auto entries, auto popup, auto entry) -> QCoro::Task<> {
         FileController& c = self->controller();
         QString waitTag;
         if (!c.isLocal && self->dialogs_)
@@ -446,15 +488,10 @@ void FileManagerView::showDrivesMenu()
             const FileDirectory drives = co_await std::move(fetch);
             if (!self)
                 co_return;
-            for (const EntryPtr& e : drives.entries) {
-                QAction* a = menu->addAction(QIcon(QPixmap::fromImage(iconHardDrive())), e->name);
-                const QString path = e->name + QLatin1Char('\\');
-                QObject::connect(a, &QAction::triggered, self, [self, path] {
-                    if (self)
-                        self->open(path);
-                });
-            }
-            menu->addSeparator();
+            const QIcon drive(QPixmap::fromImage(iconHardDrive()));
+            for (const EntryPtr& e : drives.entries)
+                entries->push_back(entry(self, drive, e->name, e->name + QLatin1Char('\\')));
+            entries->push_back(std::make_shared<MenuEntryDivider>());
         } catch (const std::exception& ex) {
             qDebug().noquote() << "buildBread fetchDirectory err=" + QString::fromUtf8(ex.what());
         }
@@ -462,8 +499,8 @@ void FileManagerView::showDrivesMenu()
             co_return;
         if (!waitTag.isEmpty() && self->dialogs_)
             self->dialogs_->dismissByTag(waitTag);
-        menu->popup(at);
-    }(this, menu, at);
+        popup(self);
+    }(this, entries, popup, entry);
 }
 
 void FileManagerView::newFolder()

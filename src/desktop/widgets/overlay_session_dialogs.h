@@ -16,6 +16,8 @@ public:
     OverlayDialogManager& manager();
     void dismissByTag(const QString& tag) override;
     void dismissAll() override;
+    QCoro::Task<FileSessionPort::ConfirmAnswer> showFileConfirmDialog(QString title, QString path, bool isIdentical,
+                                                                      bool remember) override;
 
 private:
     std::unique_ptr<OverlayDialogManager> manager_;

@@ -1,0 +1,80 @@
+// Not a test: a window that feeds one session's input model from the
+// widget adapters, over the stand-in core's simulated peer, for the X11
+// run of test_input_xcb. The picture is painted at scale 1 in the corner,
+// so view positions are remote positions. Prints "ready <session>" once
+// the peer's first frame and permissions are in.
+#include "ffi.h"
+#include "platform_ffi.h"
+#include "raw_key_focus_scope.h"
+#include "raw_pointer_mouse_region.h"
+#include "state_global.h"
+#include "widget_canvas_view.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+
+class PictureView : public QWidget {
+public:
+    explicit PictureView(std::shared_ptr<FFI> ffi) :
+        ffi_(std::move(ffi))
+    {
+        connect(ffi_->imageModel.get(), &ImageModel::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::darkGray);
+        p.drawImage(0, 0, ffi_->imageModel->image());
+    }
+
+private:
+    std::shared_ptr<FFI> ffi_;
+};
+
+QCoro::Task<> run()
+{
+    co_await platformFFI().init(QStringLiteral("remote"), 1);
+    stateGlobal().grabKeyboard = true;
+    auto ffi = FFI::create();
+    ffi->start(QStringLiteral("123456789"));
+    // One remote pixel per view pixel from the corner, as the view paints.
+    co_await platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("original"));
+
+    auto* view = new PictureView(ffi);
+    view->setWindowTitle(QStringLiteral("Input test view"));
+    view->resize(640, 480);
+    ffi->canvasModel->setViewPort(std::make_shared<WidgetCanvasView>(
+        view, [] { return 0.0; }, [] { return 0.0; }));
+    InputModel* input = ffi->inputModel.get();
+    new RawKeyFocusScope(view, input, [input](bool in) { input->enterOrLeave(in); });
+    new RawPointerMouseRegion(view, input);
+    view->show();
+
+    auto* poll = new QTimer(view);
+    QObject::connect(poll, &QTimer::timeout, [ffi, poll] {
+        if (!ffi->imageModel->hasImage() || !ffi->ffiModel->permissions.contains(QStringLiteral("keyboard")))
+            return;
+        poll->stop();
+        std::printf("ready %s\n", qPrintable(ffi->sessionId.toString(QUuid::WithoutBraces)));
+        std::fflush(stdout);
+    });
+    poll->start(20);
+    static auto keep = ffi;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    run();
+    return app.exec();
+}

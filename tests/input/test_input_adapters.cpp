@@ -1,0 +1,210 @@
+// The widget adapters of the remote view: Qt's key, mouse, wheel and
+// gesture events, as the platform delivers them, reach the input model as
+// the right model calls (seen through the recording core).
+#include "input_fakes.h"
+#include "raw_key_focus_scope.h"
+#include "raw_pointer_mouse_region.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QWidget>
+
+namespace {
+
+// X key codes and keysyms of a US keyboard.
+struct XKey {
+    int qtKey;
+    quint32 keycode;
+    quint32 keysym;
+    QString text;
+};
+const XKey xA {Qt::Key_A, 38, 0x61, "a"};
+const XKey xShift {Qt::Key_Shift, 50, 0xffe1, {}};
+const XKey xAltGr {Qt::Key_AltGr, 108, 0xfe03, {}};
+const XKey xF5 {Qt::Key_F5, 71, 0xffc2, {}};
+
+// Qt's modifiers of a key event are the state before it; its own key is
+// added or taken away by QKeyEvent::modifiers().
+void sendKey(QWidget* to, QEvent::Type type, const XKey& k, Qt::KeyboardModifiers before = {}, quint32 xState = 0,
+             bool autoRepeat = false)
+{
+    QKeyEvent e(type, k.qtKey, before, k.keycode, k.keysym, xState, k.text, autoRepeat);
+    QApplication::sendEvent(to, &e);
+}
+
+struct View {
+    explicit View(InputFixture& f)
+    {
+        window.resize(400, 300);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(10, 20, 0, 0);
+        layout->addWidget(view);
+        layout->addWidget(other);
+        grab->on = true;
+        new RawKeyFocusScope(view, f.model.get(), [this](bool in) { focus << in; }, grab);
+        RawPointerMouseRegion::Options options;
+        options.onPointerDown = [this] { downs++; };
+        new RawPointerMouseRegion(view, f.model.get(), options);
+        window.show();
+        window.activateWindow();
+        view->setFocus();
+    }
+    // Before the window: its end takes the focus from the view, which is
+    // still told.
+    QList<bool> focus;
+    int downs = 0;
+    std::shared_ptr<FixedGrab> grab = std::make_shared<FixedGrab>();
+    QWidget window;
+    QWidget* view = new QWidget;
+    QLineEdit* other = new QLineEdit;
+};
+
+} // namespace
+
+class TestInputAdapters : public QObject {
+    Q_OBJECT
+private slots:
+    void xcbKeysInLegacyMode()
+    {
+        InputFixture f;
+        View v(f);
+        sendKey(v.view, QEvent::KeyPress, xShift);
+        sendKey(v.view, QEvent::KeyPress, xA, Qt::ShiftModifier);
+        sendKey(v.view, QEvent::KeyPress, xA, Qt::ShiftModifier, 0, true);
+        sendKey(v.view, QEvent::KeyRelease, xA, Qt::ShiftModifier, 0, true); // X's repeat pair
+        sendKey(v.view, QEvent::KeyRelease, xA, Qt::ShiftModifier);
+        sendKey(v.view, QEvent::KeyRelease, xShift, Qt::ShiftModifier);
+        sendKey(v.view, QEvent::KeyPress, xAltGr);
+        sendKey(v.view, QEvent::KeyRelease, xAltGr, Qt::GroupSwitchModifier);
+        sendKey(v.view, QEvent::KeyPress, xF5);
+        QCOMPARE(f.core->take(), (QStringList {"key VK_SHIFT 1 0 0 0 1 0", "key VK_A 1 0 0 0 1 0", "key VK_A 0 1 0 0 1 0",
+                                               "key VK_A 0 0 0 0 1 0", "key VK_SHIFT 0 0 0 0 0 0", "key RAlt 1 0 1 0 0 0",
+                                               "key RAlt 0 0 0 0 0 0", "key VK_F5 1 0 0 0 0 0"}));
+    }
+
+    void xcbKeysInMapMode()
+    {
+        InputFixture f;
+        View v(f);
+        sendKey(v.view, QEvent::KeyPress, xF5);
+        f.core->answerModes(QStringLiteral("map"));
+        f.core->take();
+        sendKey(v.view, QEvent::KeyRelease, xF5);
+        sendKey(v.view, QEvent::KeyPress, xA, {}, 0x02 | 0x10); // Caps and Num Lock on
+        sendKey(v.view, QEvent::KeyPress, xAltGr);
+        QCOMPARE(f.core->take(), (QStringList {QStringLiteral("uikey  %1 71 0 0").arg(0xffc2), "uikey a 97 38 6 1",
+                                               QStringLiteral("uikey  %1 108 0 1").arg(0xfe03)}));
+    }
+
+    void eventsWithoutNativeDataGoByKey()
+    {
+        InputFixture f;
+        View v(f);
+        QTest::keyClick(v.view, Qt::Key_F5);
+        f.core->answerModes(QStringLiteral("map"));
+        QTest::keyPress(v.view, Qt::Key_QuoteLeft, Qt::NoModifier);
+        QCOMPARE(f.core->take(), (QStringList {"key VK_F5 1 0 0 0 0 0", "key VK_F5 0 0 0 0 0 0", "uikey ` -1 -1 0 1"}));
+    }
+
+    void viewTakesShortcutsAndTab()
+    {
+        InputFixture f;
+        View v(f);
+        int triggered = 0;
+        auto* quit = new QAction(&v.window);
+        quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+        quit->setShortcutContext(Qt::WindowShortcut);
+        v.window.addAction(quit);
+        connect(quit, &QAction::triggered, [&] { ++triggered; });
+        QVERIFY(QTest::qWaitForWindowActive(&v.window));
+        v.view->setFocus();
+        QTest::keyClick(v.view, Qt::Key_Q, Qt::ControlModifier);
+        QTest::keyClick(v.view, Qt::Key_Tab);
+        QTest::keyClick(v.view, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(triggered, 0);
+        QCOMPARE(QApplication::focusWidget(), v.view);
+        const QStringList sent = f.core->take();
+        QVERIFY2(sent.contains("key VK_Q 1 0 0 0 0 0") || sent.contains("key VK_Q 1 0 0 1 0 0"), qPrintable(sent.join('\n')));
+        // Ctrl stays set: its key was never released, only clicked with Q.
+        QCOMPARE(sent.filter("key VK_TAB 1 0").size(), 2);
+        // Focus leaving and coming back is told to the page.
+        v.other->setFocus();
+        v.view->setFocus();
+        QCOMPARE(v.focus.mid(v.focus.size() - 2), (QList<bool> {false, true}));
+    }
+
+    void grabOffSwallowsKeys()
+    {
+        InputFixture f;
+        View v(f);
+        v.grab->on = false;
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QVERIFY(QApplication::sendEvent(v.view, &e)); // still taken
+        QVERIFY(f.core->calls.isEmpty());
+    }
+
+    void mouseInWindowPositions()
+    {
+        InputFixture f;
+        View v(f);
+        const QPoint local(30, 40);
+        QMouseEvent hover(QEvent::MouseMove, local, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(v.view, &hover);
+        QMouseEvent press(QEvent::MouseButtonPress, local, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(v.view, &press);
+        QMouseEvent drag(QEvent::MouseMove, local + QPoint(5, 5), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(v.view, &drag);
+        QMouseEvent release(QEvent::MouseButtonRelease, local + QPoint(5, 5), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(v.view, &release);
+        QCOMPARE(f.core->take(), (QStringList {R"(mouse {"buttons":"","type":"","x":"40","y":"60"})",
+                                               R"(mouse {"buttons":"right","type":"down","x":"0","y":"0"})",
+                                               R"(mouse {"buttons":"right","type":"","x":"45","y":"65"})",
+                                               R"(mouse {"buttons":"right","type":"up","x":"0","y":"0"})"}));
+        QCOMPARE(v.downs, 1);
+    }
+
+    void wheelAndTouchpad()
+    {
+        InputFixture f;
+        View v(f);
+        const QPointF at(5, 5);
+        const QPoint global = v.view->mapToGlobal(at.toPoint());
+        QWheelEvent notch(at, global, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(v.view, &notch);
+        for (auto [phase, dy] : {std::pair {Qt::ScrollBegin, 0}, {Qt::ScrollUpdate, 30}, {Qt::ScrollMomentum, 20}, {Qt::ScrollEnd, 0}}) {
+            QWheelEvent e(at, global, QPoint(0, dy), QPoint(0, dy * 4), Qt::NoButton, Qt::NoModifier, phase, false);
+            QApplication::sendEvent(v.view, &e);
+        }
+        QCOMPARE(f.core->take(), (QStringList {R"(mouse {"type": "wheel", "x": "0", "y": "-1"})",
+                                               R"(mouse {"type": "trackpad", "x": "0", "y": "30"})",
+                                               R"(pointer {"k":"touch","v":{"t":"scale","v":0}})"}));
+        QVERIFY(f.model->flingActive());
+        f.timers->advance(30);
+        QCOMPARE(f.core->take(), QStringList {R"(mouse {"type": "trackpad", "x": "0", "y": "29"})"});
+    }
+
+    void zoomGesture()
+    {
+        InputFixture f;
+        View v(f);
+        const QPointF at(5, 5);
+        for (auto [type, value] : {std::pair {Qt::BeginNativeGesture, 0.0}, {Qt::ZoomNativeGesture, 0.5}, {Qt::ZoomNativeGesture, -0.4},
+                                   {Qt::EndNativeGesture, 0.0}}) {
+            QNativeGestureEvent e(type, nullptr, at, at, at, value, 0, 0);
+            QApplication::sendEvent(v.view, &e);
+        }
+        QCOMPARE(f.core->take(), (QStringList {R"(pointer {"k":"touch","v":{"t":"scale","v":500}})",
+                                               R"(pointer {"k":"touch","v":{"t":"scale","v":-600}})",
+                                               R"(pointer {"k":"touch","v":{"t":"scale","v":0}})"}));
+    }
+};
+
+QTEST_MAIN(TestInputAdapters)
+#include "test_input_adapters.moc"

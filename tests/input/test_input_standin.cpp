@@ -1,0 +1,170 @@
+// A session's input through the bridge to the stand-in core's simulated
+// peer: what the peer journals, the keyboard mode it reports, and the
+// pointer it draws into its next frame.
+#include "await_task.h"
+#include "ffi.h"
+#include "platform_ffi.h"
+#include "shared_registry.h"
+#include "standin_core.h"
+
+#include "input_fakes.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray keyOf(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUtf8();
+}
+
+QJsonArray peerInput(const QUuid& session)
+{
+    auto journal = reinterpret_cast<char* (*)(const char*)>(StandinCore::instance().symbol("tessaro_test_sim_input_journal"));
+    auto release = reinterpret_cast<void (*)(char*)>(StandinCore::instance().symbol("tessaro_test_free"));
+    char* text = journal(keyOf(session).constData());
+    if (!text)
+        return {};
+    const QJsonArray entries = QJsonDocument::fromJson(text).array();
+    release(text);
+    return entries;
+}
+
+// Forgets what the peer got so far (the cursor placed at the display's
+// origin with the first frame).
+void clearPeerInput(const QUuid& session)
+{
+    auto fn = reinterpret_cast<void (*)(const char*)>(StandinCore::instance().symbol("tessaro_test_sim_input_journal_clear"));
+    fn(keyOf(session).constData());
+}
+
+int setPeerKeyboardMode(const QUuid& session, const char* mode)
+{
+    auto fn = reinterpret_cast<int (*)(const char*, const char*)>(StandinCore::instance().symbol("tessaro_test_sim_set_keyboard_mode"));
+    return fn(keyOf(session).constData(), mode);
+}
+
+// A window just the picture's size: the canvas shows it at 0, 0, scale 1.
+class PictureSizedView : public CanvasViewPort {
+public:
+    QSizeF windowSize() const override { return QSizeF(64, 48); }
+    double devicePixelRatio() const override { return 1; }
+    double tabBarHeight() const override { return 0; }
+    double windowBorderWidth() const override { return 0; }
+};
+
+} // namespace
+
+class TestInputStandin : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_state.isValid());
+        qputenv("TESSARO_STATE_DIR", QFile::encodeName(m_state.path()));
+        PlatformFFI::DeviceSource source;
+        source.computerName = [] { return QStringLiteral("test-host"); };
+        source.documentsFolder = [this] { return m_state.path(); };
+        source.windowsBuildNumber = [] { return 0; };
+        platformFFI().setDeviceSource(source);
+        testing::await(platformFFI().init(QStringLiteral("remote"), 1));
+        drainCore();
+        auto configure = reinterpret_cast<void (*)(int, int, int, int)>(StandinCore::instance().symbol("tessaro_test_sim_configure"));
+        configure(1, 64, 48, 100);
+        // A peer whose user keeps still: local pointer input is not held back.
+        auto input = reinterpret_cast<void (*)(int, const char*)>(StandinCore::instance().symbol("tessaro_test_sim_configure_input"));
+        input(0, nullptr);
+    }
+
+    void peerJournalsWhatTheSessionSends()
+    {
+        auto ffi = FFI::create();
+        auto grab = std::make_shared<FixedGrab>();
+        ffi->inputModel->setKeyboardGrabPort(grab);
+        ffi->canvasModel->setViewPort(std::make_shared<PictureSizedView>());
+        ffi->start(QStringLiteral("111111111"));
+        QVERIFY(spinUntil([&] { return ffi->imageModel->hasImage() && ffi->ffiModel->permissions.contains("keyboard"); }));
+        testing::await(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("original")));
+        testing::await(ffi->canvasModel->updateViewStyle());
+        QCOMPARE(ffi->canvasModel->x(), 0.0);
+        drainCore();
+        QCOMPARE(peerInput(ffi->sessionId).first().toObject()["text"].toString(), R"({"x":"0","y":"0"})");
+        clearPeerInput(ffi->sessionId);
+        QCOMPARE(setPeerKeyboardMode(ffi->sessionId, "map"), 1);
+        QCOMPARE(setPeerKeyboardMode(ffi->sessionId, "qwerty"), 0);
+
+        InputModel& input = *ffi->inputModel;
+        input.handleRawKeyEvent(linuxKey(RawKeyEvent::Kind::down, 42, Qt::Key_Shift, Qt::ShiftModifier));
+        drainCore();
+        QVERIFY(spinUntil([&] { return input.keyboardMode() == "map"; }));
+        RawKeyEvent a = linuxKey(RawKeyEvent::Kind::down, 30, Qt::Key_A, Qt::ShiftModifier, "A");
+        a.capsLock = true;
+        input.handleRawKeyEvent(a);
+        input.onPointHoverImage(PointerInput {PointerInput::Kind::mouse, 0, QPointF(20, 10)});
+        input.onPointDownImage(PointerInput {PointerInput::Kind::mouse, 1, QPointF(20, 10)});
+        input.onPointerSignalImage(QPointF(0, 120));
+        input.handlePointerEvent(QStringLiteral("pan_start"), QPointF(3, 4));
+        input.enterOrLeave(false);
+        drainCore();
+
+        const QJsonArray entries = peerInput(ffi->sessionId);
+        QVERIFY2(entries.size() == 7, QJsonDocument(entries).toJson().constData());
+        const QJsonObject shift = entries[0].toObject();
+        QCOMPARE(shift["mode"].toString(), "legacy");
+        QCOMPARE(shift["name"].toString(), "VK_SHIFT");
+        QVERIFY(shift["down"].toBool() && shift["shift"].toBool() && !shift["press"].toBool());
+        const QJsonObject key = entries[1].toObject();
+        QCOMPARE(key["mode"].toString(), "map");
+        QCOMPARE(key["name"].toString(), "A");
+        QCOMPARE(key["position_code"].toInt(), 38);
+        QCOMPARE(key["lock_modes"].toInt(), 2);
+        QCOMPARE(entries[2].toObject()["x"].toInt(), 20);
+        QCOMPARE(entries[2].toObject()["type"].toString(), "");
+        QCOMPARE(entries[3].toObject()["type"].toString(), "down");
+        QCOMPARE(entries[3].toObject()["buttons"].toString(), "left");
+        QCOMPARE(entries[3].toObject()["modifiers"].toArray(), QJsonArray {"shift"});
+        QCOMPARE(entries[4].toObject()["text"].toString(), R"({"type": "wheel", "x": "0", "y": "-1"})");
+        QCOMPARE(entries[5].toObject()["t"].toString(), "pan_start");
+        QCOMPARE(entries[5].toObject()["v"].toObject()["x"].toInt(), 3);
+        QCOMPARE(entries[6].toObject()["kind"].toString(), "enter");
+        QCOMPARE(entries[6].toObject()["enter"].toBool(), false);
+
+        // The last position (the touch at 3, 4) is drawn as a red cross.
+        const quint64 seen = ffi->imageModel->frameNumber();
+        QVERIFY(spinUntil([&] { return ffi->imageModel->frameNumber() > seen + 1; }));
+        const QImage& image = ffi->imageModel->image();
+        QCOMPARE(image.pixel(3, 4) & 0xFFFFFF, 0xFF0000u);
+        QCOMPARE(image.pixel(8, 4) & 0xFFFFFF, 0xFF0000u);
+        QVERIFY((image.pixel(20, 30) & 0xFFFFFF) != 0xFF0000u);
+        testing::await(ffi->close());
+        drainCore();
+    }
+
+    void malformedMessagesAreJournaledAsInvalid()
+    {
+        auto ffi = FFI::create();
+        ffi->start(QStringLiteral("222222222"));
+        QVERIFY(spinUntil([&] { return ffi->imageModel->hasImage(); }));
+        drainCore();
+        clearPeerInput(ffi->sessionId);
+        testing::await(platformFFI().ffiBind.sessionSendMouse(ffi->sessionId, QStringLiteral("{not json")));
+        testing::await(platformFFI().ffiBind.sessionSendPointer(ffi->sessionId, QStringLiteral(R"({"k":"touch"})")));
+        drainCore();
+        const QJsonArray entries = peerInput(ffi->sessionId);
+        QVERIFY2(entries.size() == 2, QJsonDocument(entries).toJson().constData());
+        QVERIFY(entries[0].toObject()["invalid"].toBool());
+        QVERIFY(entries[1].toObject()["invalid"].toBool());
+        testing::await(ffi->close());
+        drainCore();
+    }
+
+private:
+    QTemporaryDir m_state;
+};
+
+QTEST_MAIN(TestInputStandin)
+#include "test_input_standin.moc"

@@ -122,6 +122,7 @@ QCoro::Task<> dispose(Disposal d)
     }
     if (d.dialogs)
         d.dialogs->manager().hideMobileActionsOverlay();
+    d.ffi->recordingModel->onClose();
     auto close = d.ffi->close(closeSession);
     co_await std::move(close);
     if (d.dialogs)
@@ -232,6 +233,16 @@ void RemotePage::initState()
     ts.displayCount = [weak] { auto f = weak.lock(); return f ? int(f->ffiModel->pi.displays.size()) : 0; };
     ts.privacyMode = [id] { auto s = PrivacyModeState::find(id); return s && s->value(); };
     ts.currentDisplay = [id] { auto s = CurrentDisplayState::find(id); return s ? s->value() : 0; };
+    ts.recording = [weak] { auto f = weak.lock(); return f && f->recordingModel->recording(); };
+    ts.toggleRecording = [weak] {
+        if (auto f = weak.lock())
+            f->recordingModel->toggle();
+    };
+    ts.codecFormat = [weak] { auto f = weak.lock(); return f ? f->qualityMonitorModel->data().codecFormat : std::nullopt; };
+    ts.afterQualityToggle = [weak] {
+        if (auto f = weak.lock())
+            f->qualityMonitorModel->checkShowQualityMonitor(f->sessionId);
+    };
     ts.refreshMousePos = [weak] { if (auto f = weak.lock()) f->inputModel->refreshMousePos(); };
     ts.openFileTransfer = [this, id] { ::connect(this, id, true); };
     ts.toggleChat = [weak, id](std::optional<QPoint>) {
@@ -247,6 +258,8 @@ void RemotePage::initState()
     toolbar_ = new RemoteToolbar(ts, deps_.toolbarState, toolbarModel_, recordingClock_, deps_.core, this);
     connect(toolbar_, &RemoteToolbar::geometryWanted, this, [this] { placeLayers(); });
     connect(ffi_->ffiModel.get(), &FfiModel::changed, toolbar_, [this] { toolbar_->rebuild(); });
+    connect(ffi_->recordingModel.get(), &RecordingModel::changed, toolbar_, [this] { toolbar_->rebuild(); });
+    connect(ffi_->qualityMonitorModel.get(), &QualityMonitorModel::changed, toolbar_, [this] { toolbar_->rebuild(); });
     // The monitor menus follow the shown display and privacy mode.
     displaySub_ = rx::Subscription<int>(*CurrentDisplayState::find(id), [this](int) { toolbar_->rebuild(); });
     privacySub_ = rx::Subscription<bool>(*PrivacyModeState::find(id), [this](bool) { toolbar_->rebuild(); });

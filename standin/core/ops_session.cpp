@@ -13,6 +13,7 @@
 void rememberRecentPeer(Core &core, const QString &id);
 QString peerOption(Core &core, const QString &id, const char *group, const QString &key);
 bool setPeerOption(Core &core, const QString &id, const char *group, const QString &key, const QString &value);
+void startStoredForwards(Core &core, Core::Session &session);
 
 namespace {
 
@@ -58,11 +59,15 @@ void registerSessionOps(OpRegistry &r)
         s.streamPort = k.port;
         if (s.isFileTransfer)
             fileSimSessionStarted(c, k.sessionKey(0));
+        if (s.isPortForward)
+            startStoredForwards(c, s);
         if (s.sim)
             s.sim->setPort(k.port);
         else if (SimPeer::enabled() && !s.isFileTransfer && !s.isPortForward) {
             SimPeer::Config config = SimPeer::defaultConfig();
             config.profile = SimPeerProfile::forPeer(s.peerId);
+            if (config.profile.touchMode)
+                s.options.insert(QStringLiteral("touch-mode"), QStringLiteral("Y"));
             s.sim = std::make_shared<SimPeer>(c, k.sessionKey(0), k.port, config);
         }
         return CoreValue();

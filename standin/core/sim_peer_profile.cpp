@@ -32,5 +32,6 @@ SimPeerProfile SimPeerProfile::fromProfiles(const QByteArray& profilesJson, cons
     p.direct = o.value(QStringLiteral("direct")).toBool(p.direct);
     p.fingerprint = o.value(QStringLiteral("fingerprint")).toString(p.fingerprint);
     p.viewStyle = o.value(QStringLiteral("view_style")).toString();
+    p.touchMode = o.value(QStringLiteral("touch_mode")).toBool(p.touchMode);
     return p;
 }

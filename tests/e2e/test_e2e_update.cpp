@@ -137,12 +137,13 @@ private slots:
     void serverConfigurationReachesTheCore()
     {
         QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo("/api/config").size(), 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(optionsText().contains("127.0.0.1:21116"), 10000);
+        // The four options are written one after another: wait for the last.
+        QTRY_VERIFY_WITH_TIMEOUT(optionsText().contains("127.0.0.1:21116") && optionsText().contains("e2e-key"), 10000);
         const QJsonObject options = QJsonDocument::fromJson(optionsText().toUtf8()).object();
         QCOMPARE(options.value("custom-rendezvous-server").toString(), QStringLiteral("127.0.0.1:21116"));
         QCOMPARE(options.value("key").toString(), QStringLiteral("e2e-key"));
         QCOMPARE(options.value("relay-server").toString(), QString());
-        QCOMPARE(server.requestsTo("/api/report/online").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo("/api/report/online").size(), 1, 10000);
     }
 
     void acceptedUpdateHandsOverToTheUpdater()

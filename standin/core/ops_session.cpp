@@ -180,9 +180,16 @@ void registerSessionOps(OpRegistry &r)
     });
     r.add("session_get_ui_option_by_peer_id",
           [](Core &c, const Call &k) { return optText(peerOption(c, k.text(0), "ui", k.text(1))); });
+    // A peer without a style of its own takes its simulated profile's, when
+    // it has one.
     r.add("session_get_view_style", [](Core &c, const Call &k) {
         const Core::Session *s = knownSession(c, k);
-        return s ? optText(peerOption(c, s->peerId, "options", QStringLiteral("view-style"))) : CoreValue();
+        if (!s)
+            return CoreValue();
+        QString style = peerOption(c, s->peerId, "options", QStringLiteral("view-style"));
+        if (style.isEmpty())
+            style = SimPeerProfile::forPeer(s->peerId).viewStyle;
+        return optText(style);
     });
     r.add("session_set_view_style", [](Core &c, const Call &k) {
         setPeerOption(c, sessionOf(c, k).peerId, "options", QStringLiteral("view-style"), k.text(1));

@@ -31,6 +31,7 @@ SimPeerProfile SimPeerProfile::fromProfiles(const QByteArray& profilesJson, cons
     p.secure = o.value(QStringLiteral("secure")).toBool(p.secure);
     p.direct = o.value(QStringLiteral("direct")).toBool(p.direct);
     p.fingerprint = o.value(QStringLiteral("fingerprint")).toString(p.fingerprint);
+    p.viewStyle = o.value(QStringLiteral("view_style")).toString();
     p.touchMode = o.value(QStringLiteral("touch_mode")).toBool(p.touchMode);
     return p;
 }

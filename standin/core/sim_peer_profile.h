@@ -9,7 +9,8 @@
 // environment value TESSARO_SIM_PROFILES, a JSON object from peer ID (or
 // "*" for every other peer) to a profile, changes that:
 //   {"platform": "Mac OS", "displays": 2, "secure": false, "direct": true,
-//    "fingerprint": "…", "own_picture": true, "touch_mode": true}
+//    "fingerprint": "…", "own_picture": true, "view_style": "adaptive",
+//    "touch_mode": true}
 // "own_picture" tints the peer's picture and derives a fingerprint from
 // its ID, so that several peers at once are told apart. "touch_mode" makes
 // the session's option "touch-mode" set, as a peer that asks to be driven
@@ -24,6 +25,8 @@ struct SimPeerProfile {
     // None is sent while empty.
     QString fingerprint;
     uint8_t tint = 0x40;
+    // The view style of a peer that has none stored; none while empty.
+    QString viewStyle;
     bool touchMode = false;
 
     static SimPeerProfile forPeer(const QString& peerId);

@@ -10,6 +10,7 @@
 #include "desktop_tab_controller.h"
 #include "ffi.h"
 #include "ffi_remote_core_port.h"
+#include "image_paint.h"
 #include "kb_chooser.h"
 #include "peer_state.h"
 #include "platform_ffi.h"
@@ -98,7 +99,7 @@ private slots:
         qputenv("TESSARO_STATE_DIR", QFile::encodeName(dir_.path() + "/state"));
         qputenv("TESSARO_SIM_PROFILES", R"({"222222222":{"displays":2,"own_picture":true,"direct":true},
                                             "333333333":{"platform":"Mac OS"},
-                                            "*":{"own_picture":true}})");
+                                            "*":{"own_picture":true,"view_style":"adaptive"}})");
         testing::await(platformFFI().init(QStringLiteral("remote"), 5));
         QVERIFY(platformFFI().ffiBind.isBound());
         rx::SharedRegistry::instance().put<RemoteCorePort>(std::make_shared<FfiRemoteCorePort>());

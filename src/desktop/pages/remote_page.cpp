@@ -125,6 +125,7 @@ QCoro::Task<> dispose(Disposal d)
     }
     if (d.dialogs)
         d.dialogs->manager().hideMobileActionsOverlay();
+    d.ffi->recordingModel->onClose();
     auto close = d.ffi->close(closeSession);
     co_await std::move(close);
     if (d.dialogs)
@@ -205,6 +206,10 @@ void RemotePage::initState()
     options.cursors = deps_.cursors.get();
     image_ = new ImagePaint(ffi_, options, this);
     image_->setObjectName(QStringLiteral("rawkeyFocusNode"));
+    // The area around the picture is black.
+    QPalette black = image_->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    image_->setPalette(black);
     image_->setFocusPolicy(Qt::StrongFocus);
     // The pointer region takes the picture's mouse events for the peer; the
     // page's own filter, installed after it, still sees them first.
@@ -244,6 +249,16 @@ void RemotePage::initState()
     ts.displayCount = [weak] { auto f = weak.lock(); return f ? int(f->ffiModel->pi.displays.size()) : 0; };
     ts.privacyMode = [id] { auto s = PrivacyModeState::find(id); return s && s->value(); };
     ts.currentDisplay = [id] { auto s = CurrentDisplayState::find(id); return s ? s->value() : 0; };
+    ts.recording = [weak] { auto f = weak.lock(); return f && f->recordingModel->recording(); };
+    ts.toggleRecording = [weak] {
+        if (auto f = weak.lock())
+            f->recordingModel->toggle();
+    };
+    ts.codecFormat = [weak] { auto f = weak.lock(); return f ? f->qualityMonitorModel->data().codecFormat : std::nullopt; };
+    ts.afterQualityToggle = [weak] {
+        if (auto f = weak.lock())
+            f->qualityMonitorModel->checkShowQualityMonitor(f->sessionId);
+    };
     ts.refreshMousePos = [weak] { if (auto f = weak.lock()) f->inputModel->refreshMousePos(); };
     ts.openFileTransfer = [this, id] { ::connect(this, id, true); };
     ts.toggleChat = [weak, id](std::optional<QPoint>) {
@@ -259,6 +274,11 @@ void RemotePage::initState()
     toolbar_ = new RemoteToolbar(ts, deps_.toolbarState, toolbarModel_, recordingClock_, deps_.core, this);
     connect(toolbar_, &RemoteToolbar::geometryWanted, this, [this] { placeLayers(); });
     connect(ffi_->ffiModel.get(), &FfiModel::changed, toolbar_, [this] { toolbar_->rebuild(); });
+    connect(ffi_->recordingModel.get(), &RecordingModel::changed, toolbar_, [this] { toolbar_->rebuild(); });
+    connect(ffi_->qualityMonitorModel.get(), &QualityMonitorModel::changed, toolbar_, [this] { toolbar_->rebuild(); });
+    // The monitor menus follow the shown display and privacy mode.
+    displaySub_ = rx::Subscription<int>(*CurrentDisplayState::find(id), [this](int) { toolbar_->rebuild(); });
+    privacySub_ = rx::Subscription<bool>(*PrivacyModeState::find(id), [this](bool) { toolbar_->rebuild(); });
 
     auto overlay = std::make_shared<OverlayKeyState>();
     overlay->attach(this);
@@ -324,6 +344,8 @@ RemotePage::~RemotePage()
     firstFrameSub_.reset();
     cursorSub_.reset();
     movedSub_.reset();
+    displaySub_.reset();
+    privacySub_.reset();
     // The hold is this page's own, so it goes with the page, before a later
     // page could take the same address.
     setWakeLock(false);
@@ -380,6 +402,11 @@ void RemotePage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeLayers();
+    // The picture follows every new size of the view, once it is laid out.
+    QTimer::singleShot(0, this, [this] {
+        if (ffi_)
+            ffi_->canvasModel->updateViewStyle();
+    });
 }
 
 bool RemotePage::eventFilter(QObject* watched, QEvent* event)

@@ -102,4 +102,6 @@ private:
     rx::Subscription<bool> firstFrameSub_;
     rx::Subscription<bool> cursorSub_;
     rx::Subscription<bool> movedSub_;
+    rx::Subscription<int> displaySub_;
+    rx::Subscription<bool> privacySub_;
 };

@@ -163,6 +163,12 @@ RemoteToolbar::RemoteToolbar(ToolbarSession session, std::shared_ptr<ToolbarStat
 
 RemoteToolbar::~RemoteToolbar() = default;
 
+void RemoteToolbar::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, [this] { updateMask(); });
+}
+
 QWidget* RemoteToolbar::button(const QString& label, const QString& icon, int width, std::function<void()> tap, int hoverWidth,
                                const QString& name)
 {
@@ -175,8 +181,10 @@ QWidget* RemoteToolbar::button(const QString& label, const QString& icon, int wi
 void RemoteToolbar::rebuild()
 {
     while (QLayoutItem* item = row2Layout_->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     bar_ = nullptr;
@@ -479,14 +487,18 @@ void RemoteToolbar::updateMask()
     // toolbar's rectangle lets it through to the picture.
     adjustSize();
     QRegion region;
+    if (QLayout* l = layout())
+        l->activate();
     if (collapse_)
         region += QRect(collapse_->mapTo(this, QPoint(0, 0)), collapse_->size());
-    for (QWidget* w : row2_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!w->isVisible())
-            continue;
-        for (QWidget* inner : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (inner->isVisible())
-                region += QRect(inner->mapTo(this, QPoint(0, 0)), inner->size());
+    if (row2_->isVisibleTo(this)) {
+        for (QWidget* w : row2_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisibleTo(this))
+                continue;
+            for (QWidget* inner : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (inner->isVisibleTo(this))
+                    region += QRect(inner->mapTo(this, QPoint(0, 0)), inner->size());
+        }
     }
     if (region.isEmpty())
         clearMask();

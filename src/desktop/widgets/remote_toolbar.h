@@ -36,6 +36,9 @@ public:
 signals:
     void geometryWanted();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* button(const QString& label, const QString& icon, int width, std::function<void()> tap, int hoverWidth = 0,
                     const QString& name = {});

@@ -80,9 +80,9 @@ QCoro::Task<> maximizeWindow(int id)
     co_await w->maximize();
 }
 
-QCoro::Task<> checkUpdateIgnoringResult()
+QCoro::Task<> checkUpdateIgnoringResult(std::shared_ptr<AppInfo> info)
 {
-    co_await AppInfo::checkUpdate();
+    co_await info->checkUpdate();
 }
 
 } // namespace
@@ -182,12 +182,27 @@ QCoro::Task<> runMainApp()
     windowManager().setTitle(QStringLiteral("Vantiro"));
 }
 
+// The background operations need the main home services, which exist once
+// the core runs; a core slower than two seconds delays them until then.
+void runStartupTasks(int triesLeft)
+{
+    const auto info = rx::SharedRegistry::instance().find<AppInfo>();
+    if (!info) {
+        if (triesLeft > 0)
+            QTimer::singleShot(500, [triesLeft] { runStartupTasks(triesLeft - 1); });
+        else
+            qDebug() << "the main home services never came: no online report, update check or server set-up";
+        return;
+    }
+    detach(info->online(), "online");
+    detach(checkUpdateIgnoringResult(info), "checkUpdate");
+    detach(info->setupNetwork(), "setupNetwork");
+}
+
 void scheduleStartupTasks()
 {
     QTimer::singleShot(2000, [] {
-        detach(AppInfo::online(), "online");
-        detach(checkUpdateIgnoringResult(), "checkUpdate");
-        detach(AppInfo::setupNetwork(), "setupNetwork");
+        runStartupTasks(120);
         configFirstLaunch();
     });
 }

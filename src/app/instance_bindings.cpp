@@ -37,7 +37,7 @@ void bindInstanceServices()
     registry.put<SessionShellPort>(std::make_shared<WindowSessionShell>(instanceContext().isMain()));
     registry.put<RemoteCorePort>(std::make_shared<FfiRemoteCorePort>());
     // The display stays awake while anything of this instance holds it.
-    auto inhibitor = std::make_shared<ScreenSaverInhibitor>(QStringLiteral("Vantiro"), QStringLiteral("A file transfer is running"));
+    auto inhibitor = std::make_shared<ScreenSaverInhibitor>(QStringLiteral("Vantiro"), QStringLiteral("A connection is open"));
     registry.put<KeepAwake>(std::make_shared<KeepAwake>([inhibitor](bool on) { inhibitor->setInhibited(on); }));
     // The plugins' events of every session and of the global stream.
     PluginEventRouter::install();

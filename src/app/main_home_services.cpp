@@ -4,6 +4,7 @@
 #include "account_context.h"
 #include "account_session_port.h"
 #include "account_ui_port.h"
+#include "app_info_bindings.h"
 #include "toast.h"
 #include "translation_and_options.h"
 #include "connect_box_port.h"
@@ -144,6 +145,7 @@ void installMainHomeServices()
         if (const auto ffi = gFFI)
             co_await ffi->canvasModel->updateScrollStyle();
     };
+    installAppInfo(account->api, dialogs, *home);
     registry.put<HomeServices>(home);
 
     // The page is rebuilt with the window; these belong to the window.

@@ -1,16 +1,177 @@
 #include "app_info.h"
 
+#include "account_api.h"
+#include "account_api_error.h"
+#include "app_info_port.h"
+#include "app_update.h"
+#include "config_server.h"
+#include "date_only_compare.h"
+#include "ip_model.h"
+#include "online_date.h"
+#include "preferences_store.h"
+#include "update_check_model.h"
+#include "update_panel_content.h"
+#include "upload_online_event.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtDebug>
+
+#include <stdexcept>
+
+namespace {
+
+QString errorText(const std::exception& e)
+{
+    if (auto* api = dynamic_cast<const AccountApiError*>(&e))
+        return api->text();
+    return QString::fromUtf8(e.what());
+}
+
+// "data" as text, the way the server sent it: null is "null".
+QString textOf(const QJsonValue& v)
+{
+    switch (v.type()) {
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double:
+        return QString::number(v.toDouble());
+    default:
+        return QStringLiteral("null");
+    }
+}
+
+QJsonObject jsonObject(const QByteArray& body)
+{
+    QJsonParseError error {};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        throw std::runtime_error("the answer is not a JSON object");
+    return doc.object();
+}
+
+} // namespace
+
+AppInfo::AppInfo(Services services) :
+    s_(std::move(services))
+{
+    if (!s_.now)
+        s_.now = [] { return QDateTime::currentDateTime(); };
+}
+
 QCoro::Task<> AppInfo::online()
 {
-    co_return;
+    const Services s = s_;
+    const QDateTime now = s.now();
+    const auto last = OnlineDate::parse(s.preferences->value(onlineDateKey()).toString());
+    const bool same = last && DateOnlyCompare::isSameDate(*last, now);
+    qDebug().noquote() << QStringLiteral("isSameDate = ") + (same ? QStringLiteral("true") : QStringLiteral("false"));
+    if (same)
+        co_return;
+    try {
+        const UploadOnlineEvent request(*s.api);
+        const BaseModel answer = co_await s.api->fetch(request);
+        qDebug().noquote() << "online report answer: code" << answer.code << answer.msg;
+        // A refusal is asked again at the next start, even on the same day.
+        if (!answer.ok())
+            co_return;
+    } catch (const std::exception&) {
+        // No answer at all counts as reported: the report is not retried
+        // the same day.
+    }
+    try {
+        s.preferences->setValue(onlineDateKey(), OnlineDate::format(now));
+    } catch (const std::exception& e) {
+        qDebug() << "the online report's date could not be stored:" << e.what();
+    }
 }
 
 QCoro::Task<std::pair<bool, QString>> AppInfo::checkUpdate()
 {
-    co_return std::pair<bool, QString>{false, QString()};
+    const Services s = s_;
+    try {
+        const AppUpdate request(*s.api);
+        const BaseModel answer = co_await s.api->fetch(request);
+        qDebug().noquote() << "update check answer: code" << answer.code << answer.msg;
+        if (!answer.ok())
+            co_return std::pair<bool, QString> {false, textOf(answer.data)};
+        if (!answer.data.isObject())
+            throw std::runtime_error("the update answer's \"data\" is not an object");
+        const UpdateCheckModel model = UpdateCheckModel::fromJson(answer.data.toObject());
+        showUpdatePanel(model);
+        co_return std::pair<bool, QString> {true, QString()};
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "update check failed:" << errorText(e);
+        co_return std::pair<bool, QString> {false, errorText(e)};
+    }
+}
+
+void AppInfo::showUpdatePanel(const UpdateCheckModel& model)
+{
+    const auto content = UpdatePanelContent::from(model);
+    if (!content) {
+        s_.port->toast(s_.port->translate(QStringLiteral("下载连接错误")));
+        return;
+    }
+    s_.port->showUpdatePanel(*content);
 }
 
 QCoro::Task<> AppInfo::setupNetwork()
 {
-    co_return;
+    const auto port = s_.port;
+    try {
+        co_await applyServer();
+    } catch (const std::exception& e) {
+        const QString text = errorText(e);
+        qDebug().noquote() << "setupNetwork failed:" << text;
+        port->toast(QStringLiteral("服务器错误：") + text);
+    }
+}
+
+QCoro::Task<> AppInfo::applyServer()
+{
+    const Services s = s_;
+    const QByteArray body = co_await s.config->fetchConfig();
+    const IPModel model = IPModel::fromJson(jsonObject(body));
+    if (model.list.isEmpty())
+        co_return;
+    const IPItem& first = model.list.first();
+    const QString server = first.ip.value_or(QString()).trimmed();
+    const QString key = first.key.value_or(QString()).trimmed();
+    if (!server.isEmpty()) {
+        auto check = s.port->mainTestIfValidServer(server);
+        QString answer = co_await std::move(check);
+        answer = s.port->translate(answer);
+        if (!answer.isEmpty()) {
+            qDebug().noquote() << QStringLiteral("设置失败 ") + answer;
+            co_return;
+        }
+    }
+    auto read = s.port->mainGetOption(QStringLiteral("custom-rendezvous-server"));
+    const QString old = co_await std::move(read);
+    // A change of server signs the API-server user out, before anything
+    // is written.
+    if (!old.isEmpty() && old != server)
+        co_await s.port->logOutApiUser();
+    const QList<std::pair<QString, QString>> writes {
+        {QStringLiteral("custom-rendezvous-server"), server},
+        {QStringLiteral("relay-server"), QString()},
+        {QStringLiteral("api-server"), QString()},
+        {QStringLiteral("key"), key},
+    };
+    for (const auto& w : writes) {
+        auto write = s.port->mainSetOption(w.first, w.second);
+        co_await std::move(write);
+    }
+    qDebug().noquote() << QStringLiteral("设置成功");
+    s.port->startService();
+    s.port->pluginSyncUi(QStringLiteral("main"));
+    s.port->pluginListReload();
 }

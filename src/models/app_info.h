@@ -1,18 +1,54 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+#include <memory>
 #include <utility>
 
-// The main instance's start-up reports to the account server. They answer
-// at once for now: the online report, the update check and the server
-// configuration come with the account work; the main instance already
-// starts them two seconds after start-up.
+class AccountApi;
+class AppInfoPort;
+class ConfigServer;
+class PreferencesStore;
+struct UpdateCheckModel;
+
+// The main window's background operations: the daily online report, the
+// update check and the server set-up from the configuration server. The
+// main instance keeps one in its registry; the start-up tasks, the
+// reconnect panel and the settings page find it there.
 class AppInfo {
 public:
-    static QCoro::Task<> online();
-    static QCoro::Task<std::pair<bool, QString>> checkUpdate();
-    static QCoro::Task<> setupNetwork();
+    struct Services {
+        std::shared_ptr<AccountApi> api;
+        std::shared_ptr<ConfigServer> config;
+        std::shared_ptr<AppInfoPort> port;
+        PreferencesStore* preferences = nullptr;
+        // The local time now.
+        std::function<QDateTime()> now;
+    };
+
+    explicit AppInfo(Services services);
+
+    static QString onlineDateKey() { return QStringLiteral("onlineDate"); }
+
+    // Reports this device once per calendar day. Never shows anything.
+    QCoro::Task<> online();
+    // (true, "") once the offer reached the update panel, else (false,
+    // why). Never throws.
+    QCoro::Task<std::pair<bool, QString>> checkUpdate();
+    // Hands the configured rendezvous server and key to the core and
+    // starts the service. Errors become the toast "服务器错误：".
+    QCoro::Task<> setupNetwork();
+
+    // The panel for an offer; an offer without a package address the
+    // updater may fetch only shows "下载连接错误".
+    void showUpdatePanel(const UpdateCheckModel& model);
+
+private:
+    QCoro::Task<> applyServer();
+
+    Services s_;
 };

@@ -566,6 +566,12 @@ void InputModel::sendPointerText(const QString& msg)
     ports_.core->sessionSendPointer(ports_.sessionId, msg);
 }
 
+void InputModel::sendPointer(const PointerEventToCore& event)
+{
+    if (open())
+        sendPointerText(event.toJson());
+}
+
 void InputModel::sendMouse(const QString& type, MouseButtons button)
 {
     if (!keyboardPerm() || !open())

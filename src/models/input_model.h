@@ -8,6 +8,7 @@
 #include "mouse_buttons.h"
 #include "mouse_event.h"
 #include "observable.h"
+#include "pointer_event_to_core.h"
 #include "pointer_input.h"
 #include "raw_key_event.h"
 
@@ -100,6 +101,8 @@ public:
     void tapUp(MouseButtons button = MouseButtons::left);
     void moveMouse(double x, double y);
     void scroll(int y);
+    // A touch or zoom message as it is, without modifier keys.
+    void sendPointer(const PointerEventToCore& event);
     void refreshMousePos();
     void tryMoveEdgeOnExit(QPointF position);
     void enterOrLeave(bool enter);

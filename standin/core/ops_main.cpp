@@ -72,14 +72,24 @@ void registerMainOps(OpRegistry &r)
     r.add("main_stop_service",
           [](Core &c, const Call &) { return setText(c, S::Global, QStringLiteral("stop-service"), QStringLiteral("Y")); });
     r.add("main_get_connect_status", [](Core &c, const Call &) {
-        const QJsonObject status{{QStringLiteral("status_num"), serviceStopped(c) ? -1 : 1}};
+        // A test may script the status: {"sim":"connect_status","status":n}
+        // on the bus, or TESSARO_SIM_CONNECT_STATUS from the start.
+        int num = serviceStopped(c) ? -1 : 1;
+        bool ok = false;
+        const QString scripted = c.runtime().value(QStringLiteral("sim_connect_status"), qEnvironmentVariable("TESSARO_SIM_CONNECT_STATUS"));
+        const int n = scripted.toInt(&ok);
+        if (ok)
+            num = n;
+        const QJsonObject status{{QStringLiteral("status_num"), num}};
         return CoreValue(QString::fromUtf8(QJsonDocument(status).toJson(QJsonDocument::Compact)));
     });
     r.add("main_is_using_public_server", [](Core &c, const Call &) {
         return CoreValue(c.store(S::Global).text(QStringLiteral("custom-rendezvous-server")).isEmpty());
     });
     r.add("main_get_api_server", [](Core &c, const Call &) { return getText(c, S::Global, QStringLiteral("api-server")); });
-    r.add("main_test_if_valid_server", [](Core &, const Call &k) {
+    r.add("main_test_if_valid_server", [](Core &c, const Call &k) {
+        if (c.runtime().contains(QStringLiteral("sim_server_check")))
+            return CoreValue(c.runtime().value(QStringLiteral("sim_server_check")));
         // host, host:port or [v6]:port; empty means the default server.
         static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9.\\-]+(:[0-9]{1,5})?$|^\\[[0-9A-Fa-f:]+\\](:[0-9]{1,5})?$"));
         const QString server = k.text(0).trimmed();

@@ -66,6 +66,8 @@ void registerSessionOps(OpRegistry &r)
         else if (SimPeer::enabled() && !s.isFileTransfer && !s.isPortForward) {
             SimPeer::Config config = SimPeer::defaultConfig();
             config.profile = SimPeerProfile::forPeer(s.peerId);
+            if (config.profile.touchMode)
+                s.options.insert(QStringLiteral("touch-mode"), QStringLiteral("Y"));
             s.sim = std::make_shared<SimPeer>(c, k.sessionKey(0), k.port, config);
         }
         return CoreValue();

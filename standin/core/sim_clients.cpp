@@ -124,6 +124,22 @@ bool SimClients::handleControl(const QString& json)
               {QStringLiteral("text"), msg.value(QStringLiteral("text")).toString()}});
     } else if (cmd == QLatin1String("transfer_log")) {
         post({{QStringLiteral("name"), QStringLiteral("cm_file_transfer_log")}, {QStringLiteral("log"), compact(msg.value(QStringLiteral("log")))}});
+    } else if (cmd == QLatin1String("connect_status")) {
+        // What main_get_connect_status answers from now on; null goes back
+        // to the service's own state.
+        const QJsonValue status = msg.value(QStringLiteral("status"));
+        if (status.isDouble())
+            m_core.runtime().insert(QStringLiteral("sim_connect_status"), QString::number(status.toInt()));
+        else
+            m_core.runtime().remove(QStringLiteral("sim_connect_status"));
+    } else if (cmd == QLatin1String("server_check")) {
+        // What main_test_if_valid_server answers from now on (a text is a
+        // rejection); null goes back to the built-in check.
+        const QJsonValue answer = msg.value(QStringLiteral("answer"));
+        if (answer.isString())
+            m_core.runtime().insert(QStringLiteral("sim_server_check"), answer.toString());
+        else
+            m_core.runtime().remove(QStringLiteral("sim_server_check"));
     } else if (cmd == QLatin1String("can_elevate")) {
         m_canElevate = msg.value(QStringLiteral("can")).toBool();
     } else if (cmd == QLatin1String("remote_input")) {

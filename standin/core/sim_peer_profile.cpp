@@ -31,5 +31,6 @@ SimPeerProfile SimPeerProfile::fromProfiles(const QByteArray& profilesJson, cons
     p.secure = o.value(QStringLiteral("secure")).toBool(p.secure);
     p.direct = o.value(QStringLiteral("direct")).toBool(p.direct);
     p.fingerprint = o.value(QStringLiteral("fingerprint")).toString(p.fingerprint);
+    p.touchMode = o.value(QStringLiteral("touch_mode")).toBool(p.touchMode);
     return p;
 }

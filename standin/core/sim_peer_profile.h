@@ -9,9 +9,11 @@
 // environment value TESSARO_SIM_PROFILES, a JSON object from peer ID (or
 // "*" for every other peer) to a profile, changes that:
 //   {"platform": "Mac OS", "displays": 2, "secure": false, "direct": true,
-//    "fingerprint": "…", "own_picture": true}
+//    "fingerprint": "…", "own_picture": true, "touch_mode": true}
 // "own_picture" tints the peer's picture and derives a fingerprint from
-// its ID, so that several peers at once are told apart.
+// its ID, so that several peers at once are told apart. "touch_mode" makes
+// the session's option "touch-mode" set, as a peer that asks to be driven
+// by touch gestures reports it.
 struct SimPeerProfile {
     QString platform = QStringLiteral("Linux");
     bool twoDisplays = false;
@@ -22,6 +24,7 @@ struct SimPeerProfile {
     // None is sent while empty.
     QString fingerprint;
     uint8_t tint = 0x40;
+    bool touchMode = false;
 
     static SimPeerProfile forPeer(const QString& peerId);
     // The same from a profiles text as the environment holds it.

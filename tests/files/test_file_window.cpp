@@ -12,6 +12,9 @@
 #include "file_model.h"
 #include "job_controller.h"
 #include "keep_awake.h"
+#include "menu_entry_button_view.h"
+#include "popup_menu_divider.h"
+#include "popup_menu_route.h"
 #include "platform_ffi.h"
 #include "shared_registry.h"
 #include "windows_runtime.h"
@@ -24,6 +27,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMimeData>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -53,6 +57,15 @@ class TestFileWindow : public QObject {
         for (const TabInfo& t : page.tabController().state.value().tabs)
             out << t.key;
         return out;
+    }
+
+    static PopupMenuRoute* openMenu()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* route = qobject_cast<PopupMenuRoute*>(w); route && route->isVisible())
+                return route;
+        }
+        return nullptr;
     }
 
     int awake() { return rx::SharedRegistry::instance().find<KeepAwake>()->holders(); }
@@ -212,6 +225,39 @@ private slots:
         QCOMPARE(jobs.value()[1].fileName, QString("b c.txt"));
         QVERIFY(!jobs.value()[0].isRemote);
         QCOMPARE(jobs.value()[0].totalSize, qint64(1));
+    }
+
+    // The crumb menu of a POSIX side: the root and a divider, just below
+    // the crumb bar and as wide as it; choosing the root closes the menu
+    // and opens "/".
+    void drivesMenu()
+    {
+        FileManagerTabPage page({{"id", "444"}, {"windowId", 9}});
+        page.resize(900, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* fm = page.findChild<FileManagerPage*>();
+        FileDirectory shown;
+        shown.path = dir_.path();
+        fm->model().localController->directory.set(shown);
+        auto* button = fm->localPane()->findChild<QToolButton*>("crumbMenuButton");
+        QVERIFY(button);
+        QTRY_VERIFY(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        PopupMenuRoute* route = nullptr;
+        QTRY_VERIFY((route = openMenu()) != nullptr);
+        const auto entries = route->findChildren<MenuEntryButtonView*>();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0]->findChild<QLabel*>()->text(), QString("/"));
+        QCOMPARE(route->findChildren<PopupMenuDivider*>().size(), 1);
+        // The file manager's measures: 3 pixels of divider, rows 20 high.
+        QCOMPARE(route->findChildren<PopupMenuDivider*>()[0]->height(), 3);
+        QWidget* crumbs = button->parentWidget()->findChild<QScrollArea*>();
+        QCOMPARE(entries[0]->width(), crumbs->width());
+        QCOMPARE(route->pos(), crumbs->mapToGlobal(QPoint(0, crumbs->height())));
+        QTest::mouseClick(route->windowHandle(), Qt::LeftButton, {}, entries[0]->mapTo(route, entries[0]->rect().center()));
+        QTRY_VERIFY(!openMenu());
+        QTRY_COMPARE(fm->model().localController->directory.value().path, QString("/"));
     }
 
     void onDestroyRemovesAllTabs()

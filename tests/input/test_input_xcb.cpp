@@ -160,7 +160,42 @@ private slots:
         QCOMPARE(session.value("pointer").toObject(), (QJsonObject {{"x", 130}, {"y", 150}}));
     }
 
+    void keyboardModeChangedThroughTheControlSocket()
+    {
+        startView("legacy");
+        const QJsonObject before = control(R"({"sim":"keyboard_mode","mode":"map","reply":true,"session":"%1"})");
+        QCOMPARE(before.value("keyboard_mode").toString(), "map");
+        xdotool({"key", "a", "key", "a"});
+        const QJsonArray keys = keysOf(waitForInput(4).value("input").toArray());
+        QCOMPARE(keys.size(), 4);
+        QStringList modes;
+        for (const QJsonValue& v : keys)
+            modes << v.toObject().value("mode").toString();
+        // The view learns the mode with its first key and uses it from the next.
+        QCOMPARE(modes, (QStringList {"legacy", "map", "map", "map"}));
+    }
+
 private:
+    // The answer for the view's session to a control message ("%1" stands
+    // for the session).
+    QJsonObject control(const char* message)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TESSARO_STATE_DIR", m_state.path());
+        p.setProcessEnvironment(env);
+        p.start(tool("tessaro-sim"), {QString::fromUtf8(message).arg(m_session), "remote,1"});
+        if (!p.waitForFinished(10000))
+            return {};
+        QJsonObject found;
+        for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+            const QJsonArray sessions = QJsonDocument::fromJson(line).object().value("sessions").toArray();
+            if (!sessions.isEmpty())
+                found = sessions.first().toObject();
+        }
+        return found;
+    }
+
     void startView(const QString& keyboardMode)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -216,18 +251,7 @@ private:
     {
         QJsonObject found;
         auto count = [&] {
-            QProcess p;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("TESSARO_STATE_DIR", m_state.path());
-            p.setProcessEnvironment(env);
-            p.start(tool("tessaro-sim"), {QStringLiteral(R"({"sim":"input_journal","reply":true,"session":"%1"})").arg(m_session), "remote,1"});
-            if (!p.waitForFinished(10000))
-                return false;
-            for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
-                const QJsonArray sessions = QJsonDocument::fromJson(line).object().value("sessions").toArray();
-                if (!sessions.isEmpty())
-                    found = sessions.first().toObject();
-            }
+            found = control(R"({"sim":"input_journal","reply":true,"session":"%1"})");
             int n = 0;
             for (const QJsonValue& v : found.value("input").toArray())
                 n += v.toObject().value("kind") == "key" || v.toObject().value("kind") == "mouse" ? 1 : 0;

@@ -1,14 +1,18 @@
 #include "desktop_home_page.h"
 
 #include "account_context.h"
+#include "app_setting_page.h"
 #include "asset_pixmap.h"
+#include "connect_state_sign.h"
 #include "home_page_model.h"
 #include "home_services.h"
 #include "login_dialogs.h"
+#include "model_timers.h"
 #include "network_image.h"
 #include "right_panel_page.h"
 #include "server_model.h"
 #include "shared_registry.h"
+#include "state_global.h"
 #include "state_button.h"
 #include "user_instance.h"
 
@@ -156,10 +160,13 @@ void DesktopHomePage::build()
     listSlot_->setSpacing(4);
     col->addLayout(listSlot_);
     col->addStretch();
-    // The server-connection light comes with its own work; its place is kept.
-    auto* light = new QWidget(left);
-    light->setObjectName(QStringLiteral("ConnectStateSign"));
-    col->addWidget(light);
+    if (s_->connectState) {
+        col->addWidget(new ConnectStateSign({s_->connectState, s_->account->timers, &stateGlobal(), model_->stopService}, left));
+    } else {
+        auto* light = new QWidget(left);
+        light->setObjectName(QStringLiteral("ConnectStateSign"));
+        col->addWidget(light);
+    }
     const QList<QWidget*> entries = s_->pluginEntries ? s_->pluginEntries() : QList<QWidget*> {};
     auto* plugins = new QWidget(left);
     plugins->setObjectName(QStringLiteral("pluginEntries"));
@@ -263,6 +270,8 @@ void DesktopHomePage::showSelected()
         right_ = new RightPanelPage(*s_);
     else if (index == 1)
         right_ = placeholderPage(QStringLiteral("设备列表"));
+    else if (s_->settings)
+        right_ = new AppSettingPage({s_->settings, s_->feedbackUrl}, s_->account->user);
     else
         right_ = placeholderPage(QStringLiteral("高级设置"));
     rightSlot_->addWidget(right_);

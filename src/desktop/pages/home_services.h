@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -8,7 +9,9 @@
 #include <functional>
 #include <memory>
 
+class AppSettingsPort;
 class ConnectBoxPort;
+class ConnectStatePort;
 class HomeCorePort;
 class ServerCorePort;
 class ServerModel;
@@ -33,4 +36,9 @@ struct HomeServices {
     // the read-back of that style by its canvas.
     std::function<QUuid()> globalSessionId;
     std::function<QCoro::Task<>()> readScrollStyle;
+    // The server-connection light and the settings page; each place stays
+    // empty without its port.
+    std::shared_ptr<ConnectStatePort> connectState;
+    std::shared_ptr<AppSettingsPort> settings;
+    QUrl feedbackUrl;
 };

@@ -8,6 +8,7 @@
 #include "ffi.h"
 #include "image_paint.h"
 #include "instance_context.h"
+#include "ffi_touch_input_sink.h"
 #include "kb_layout_type_chooser.h"
 #include "keep_awake.h"
 #include "multi_window_listener.h"
@@ -17,6 +18,8 @@
 #include "peer_bool_option.h"
 #include "peer_state.h"
 #include "qt_custom_cursors.h"
+#include "raw_pointer_mouse_region.h"
+#include "raw_touch_gesture_detector_region.h"
 #include "recording_clock.h"
 #include "remote_core_port.h"
 #include "remote_toolbar.h"
@@ -203,7 +206,20 @@ void RemotePage::initState()
     image_ = new ImagePaint(ffi_, options, this);
     image_->setObjectName(QStringLiteral("rawkeyFocusNode"));
     image_->setFocusPolicy(Qt::StrongFocus);
+    // The pointer region takes the picture's mouse events for the peer; the
+    // page's own filter, installed after it, still sees them first.
+    InputModel* input = ffi_->inputModel.get();
+    new RawPointerMouseRegion(image_, input);
     image_->installEventFilter(this);
+    // Touches go through the gesture region around the picture; their raw
+    // downs still tell the input model that no mouse drives the pointer.
+    touchRegion_ = new RawTouchGestureDetectorRegion(std::make_shared<FfiTouchInputSink>(ffi_), windowServices().timers, image_, this);
+    touchRegion_->setObjectName(QStringLiteral("touchGestureRegion"));
+    touchRegion_->onRawTouch = [input, region = touchRegion_](const GesturePointerEvent& e) {
+        if (e.phase == PointerPhase::down && e.kind == PointerDeviceKind::touch)
+            input->onPointDownImage(PointerInput {PointerInput::Kind::touch, primaryButton,
+                                                  QPointF(region->mapTo(region->window(), QPoint(0, 0))) + QPointF(e.localPosition.x, e.localPosition.y)});
+    };
     ffi_->canvasModel->setViewPort(std::make_shared<WidgetCanvasView>(
         image_, [] { return stateGlobal().tabBarHeight(); }, [] { return stateGlobal().windowBorderWidth(); }));
     cursorLayer_ = new CursorLayer(this, ffi_, zoomCursor_);
@@ -336,7 +352,7 @@ void RemotePage::updateLayers()
     const bool drawCursor = !ffi_->canvasModel->cursorEmbedded() && showRemoteCursor_->value() && remoteCursorMoved_->value();
     cursorLayer_->setVisible(drawCursor);
     // Bottom to top; the toolbar is one widget whose layer changes.
-    image_->lower();
+    touchRegion_->lower();
     cursorLayer_->raise();
     blockUnder_->raise();
     toolbar_->raise();
@@ -344,7 +360,7 @@ void RemotePage::updateLayers()
     // The session's dialogs stay on top of everything.
     for (QObject* o : children()) {
         auto* w = qobject_cast<QWidget*>(o);
-        if (w && w != image_ && w != cursorLayer_ && w != blockUnder_ && w != toolbar_ && w != blockOver_)
+        if (w && w != touchRegion_ && w != cursorLayer_ && w != blockUnder_ && w != toolbar_ && w != blockOver_)
             w->raise();
     }
 }
@@ -352,7 +368,7 @@ void RemotePage::updateLayers()
 void RemotePage::placeLayers()
 {
     const QRect all = rect();
-    image_->setGeometry(all);
+    touchRegion_->setGeometry(all);
     cursorLayer_->setGeometry(all);
     blockUnder_->setGeometry(all);
     blockOver_->setGeometry(all);

@@ -16,6 +16,7 @@ class ImagePaint;
 class KbLayoutChoice;
 class OverlaySessionDialogs;
 class QtCustomCursors;
+class RawTouchGestureDetectorRegion;
 class RecordingClock;
 class RemoteCorePort;
 class RemoteToolbar;
@@ -91,6 +92,8 @@ private:
     bool wakeLockHeld_ = false;
     QWidget* view_ = nullptr;
     ImagePaint* image_ = nullptr;
+    // Wraps image_.
+    RawTouchGestureDetectorRegion* touchRegion_ = nullptr;
     QWidget* cursorLayer_ = nullptr;
     QWidget* blockUnder_ = nullptr;
     QWidget* blockOver_ = nullptr;

@@ -1,0 +1,266 @@
+// The update panels, the reconnect panel, the connection light and the
+// settings page as a user meets them, over recording ports. With
+// VANTIRO_SHOT_DIR set, each state is also saved as a picture there.
+#include "app_setting_page.h"
+#include "app_settings_port.h"
+#include "connect_state_port.h"
+#include "connect_state_sign.h"
+#include "fake_dialog_port.h"
+#include "fake_timers.h"
+#include "overlay_dialog_manager.h"
+#include "reconnect_panel.h"
+#include "update_launcher.h"
+#include "update_panel_content.h"
+#include "update_panels.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+class NoCore : public ConnectStatePort {
+public:
+    QString answer = R"({"status_num":1})";
+    QCoro::Task<QString> mainGetConnectStatus() override { co_return answer; }
+    void stopService() override { }
+    void refreshCurrentUser() override { }
+    void setupNetwork() override { }
+    void showReconnectPanel(std::function<void()>, std::function<void()>) override { }
+    QCoro::Task<> allowService() override { co_return; }
+    void dismissAllDialogs() override { }
+    void exitProgram() override { }
+    void mainWindowClosing() override { }
+    void rebuildWindow() override { }
+};
+
+class Settings : public AppSettingsPort {
+public:
+    bool registered = false;
+    QStringList calls;
+    QCoro::Task<QString> mainGetOption(QString) override { co_return QString(); }
+    QCoro::Task<> mainSetOption(QString, QString) override { co_return; }
+    QCoro::Task<QString> mainGetUserDefaultOption(QString) override { co_return QString(); }
+    QCoro::Task<> mainSetUserDefaultOption(QString k, QString v) override
+    {
+        calls << k + "=" + v;
+        co_return;
+    }
+    QCoro::Task<QString> mainDefaultVideoSaveDirectory() override { co_return QStringLiteral("/home/u/Videos/Recordings"); }
+    bool folderExists(const QString&) override { return true; }
+    bool makeFolder(const QString&) override { return true; }
+    bool launchAtStartEnabled() override { return registered; }
+    void enableLaunchAtStart() override { registered = true; }
+    void disableLaunchAtStart() override { registered = false; }
+    QCoro::Task<std::pair<bool, QString>> checkUpdate() override { co_return std::pair<bool, QString> {false, {}}; }
+    void showLoading(const QString&) override { }
+    void dismissAllDialogs() override { }
+    void toast(const QString&) override { }
+    void openUrl(const QUrl&) override { }
+};
+
+QStringList buttonTexts(QWidget* w)
+{
+    QStringList texts;
+    for (auto* b : w->findChildren<QPushButton*>())
+        if (b->isVisibleTo(w))
+            texts << b->text();
+    return texts;
+}
+
+QPushButton* button(QWidget* w, const QString& text)
+{
+    for (auto* b : w->findChildren<QPushButton*>())
+        if (b->text() == text && b->isVisibleTo(w))
+            return b;
+    return nullptr;
+}
+
+void click(QWidget* w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+} // namespace
+
+class TestAppInfoViews : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QWidget> host;
+    std::shared_ptr<FakeDialogPort> dialogPort;
+    std::shared_ptr<OverlayDialogManager> dialogs;
+    QStringList launchLog;
+    std::optional<QString> startError;
+    std::shared_ptr<UpdateLauncher> launcher;
+
+    void shot(const QString& name)
+    {
+        const QString where = qEnvironmentVariable("VANTIRO_SHOT_DIR");
+        if (where.isEmpty())
+            return;
+        QTest::qWait(300);
+        host->grab().save(where + "/" + name + ".png");
+    }
+
+    UpdatePanelContent offer(bool canIgnore, bool notes)
+    {
+        UpdateCheckModel m;
+        m.url = "https://dl.example.org/p.zip";
+        m.ver = "2.1.0";
+        m.forceUpgrade = !canIgnore;
+        if (notes)
+            m.updateDetails = "修复了连接问题";
+        return *UpdatePanelContent::from(m);
+    }
+
+private slots:
+    void init()
+    {
+        host = std::make_unique<QWidget>();
+        host->resize(820, 550);
+        host->setStyleSheet("background: white;");
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        dialogPort = FakeDialogPort::install();
+        dialogPort->overlay = host.get();
+        dialogs = std::make_shared<OverlayDialogManager>();
+        launchLog.clear();
+        startError.reset();
+        UpdateLauncher::Services s;
+        s.programFolder = "/opt/vantiro";
+        s.programPath = "/opt/vantiro/vantiro";
+        s.start = [this](const QString& p, const QStringList& a) {
+            launchLog << "start " + p + " " + a.join(' ');
+            return startError;
+        };
+        s.endProgram = [this] { launchLog << "end"; };
+        s.dismissAllDialogs = [this] { dialogs->dismissAll(); };
+        s.toast = [this](const QString& t) { launchLog << "toast " + t; };
+        launcher = std::make_shared<UpdateLauncher>(s);
+    }
+    void cleanup()
+    {
+        dialogs->dismissAll();
+        dialogs.reset();
+        host.reset();
+    }
+
+    void updatePanelButtons_data()
+    {
+        QTest::addColumn<bool>("canIgnore");
+        QTest::addColumn<bool>("notes");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("not forced, with notes") << true << true << QStringList {"忽略", "确定"};
+        QTest::newRow("forced, without notes") << false << false << QStringList {"确定"};
+    }
+
+    void updatePanelButtons()
+    {
+        QFETCH(bool, canIgnore);
+        QFETCH(bool, notes);
+        QFETCH(QStringList, buttons);
+        auto d = showUpdatePanel(*dialogs, offer(canIgnore, notes), launcher);
+        QVERIFY(d);
+        QTRY_VERIFY(host->findChild<QLabel*>("updateVersion"));
+        QCOMPARE(host->findChild<QLabel*>("updateVersion")->text(), QStringLiteral("发现新版本：2.1.0"));
+        QCOMPARE(bool(host->findChild<QLabel*>("updateDetails")), notes);
+        QCOMPARE(buttonTexts(host.get()), buttons);
+        shot(canIgnore ? "update_panel" : "update_panel_forced");
+        if (canIgnore) {
+            click(button(host.get(), "忽略"));
+            QTRY_VERIFY(dialogs->tags().isEmpty());
+            QVERIFY(launchLog.isEmpty());
+        }
+    }
+
+    void acceptStartsTheUpdater()
+    {
+        showUpdatePanel(*dialogs, offer(true, true), launcher);
+        QTRY_VERIFY(button(host.get(), "确定"));
+        click(button(host.get(), "确定"));
+        QTRY_COMPARE(launchLog,
+                     (QStringList {"start /opt/vantiro/" + UpdateLauncher::updaterName() + " /opt/vantiro/vantiro https://dl.example.org/p.zip",
+                                   "end"}));
+        auto* percent = host->findChild<QLabel*>("downloadPercent");
+        QVERIFY(percent);
+        QCOMPARE(percent->text(), QStringLiteral("0.0%"));
+        QCOMPARE(dialogs->tags().size(), 2); // the update panel stays beneath
+        shot("download_panel");
+    }
+
+    void failedStartClosesThePanels()
+    {
+        startError = QStringLiteral("未找到更新程序：/opt/vantiro/Update");
+        showUpdatePanel(*dialogs, offer(false, false), launcher);
+        QTRY_VERIFY(button(host.get(), "确定"));
+        click(button(host.get(), "确定"));
+        QTRY_VERIFY(launchLog.contains("toast 未找到更新程序：/opt/vantiro/Update"));
+        QVERIFY(!launchLog.contains("end"));
+        QTRY_VERIFY(dialogs->tags().isEmpty());
+    }
+
+    void reconnectPanel()
+    {
+        int retried = 0;
+        int quit = 0;
+        showReconnectPanel(*dialogs, [&] { ++retried; }, [&] { ++quit; });
+        QTRY_VERIFY(host->findChild<QLabel*>("reconnectText"));
+        QCOMPARE(host->findChild<QLabel*>("reconnectText")->text(), QStringLiteral("服务器连接失败，是否继续重试？"));
+        QCOMPARE(buttonTexts(host.get()), (QStringList {"退出", "重试"}));
+        shot("reconnect_panel");
+        click(button(host.get(), "重试"));
+        click(button(host.get(), "退出"));
+        QCOMPARE(retried, 1);
+        QCOMPARE(quit, 1);
+        // Every showing adds a dialog.
+        showReconnectPanel(*dialogs, [] {}, [] {});
+        showReconnectPanel(*dialogs, [] {}, [] {});
+        QCOMPARE(dialogs->tags().size(), 3);
+    }
+
+    void lightShowsTheStatus()
+    {
+        auto core = std::make_shared<NoCore>();
+        auto timers = std::make_shared<FakeTimers>();
+        StateGlobal state;
+        auto* light = new ConnectStateSign({core, timers, &state, nullptr}, host.get());
+        light->setGeometry(10, 500, 180, 30);
+        light->show();
+        QCOMPARE(light->text(), QStringLiteral("服务器连接失败"));
+        timers->advance(0);
+        QCOMPARE(light->text(), QStringLiteral("连接服务器成功"));
+        QCOMPARE(light->colour(), QRgb(0xFF33DF7B));
+        delete light;
+    }
+
+    void settingsPage()
+    {
+        auto port = std::make_shared<Settings>();
+        auto* page = new AppSettingPage({port, {}}, nullptr, host.get());
+        page->setGeometry(host->rect());
+        page->show();
+        auto* box = page->findChild<QComboBox*>("qualityBox");
+        QTRY_COMPARE(box->currentText(), QStringLiteral("速度优先"));
+        QCOMPARE(page->findChild<QLabel*>("accountName")->text(), QStringLiteral("未登录"));
+        QTRY_COMPARE(page->findChild<QLabel*>("recordingFolder")->text(), QStringLiteral("/home/u/Videos/tessaro"));
+        shot("settings");
+        auto* caption = page->findChild<QLabel*>("startsWithSystemCaption");
+        click(caption);
+        QTRY_VERIFY(port->registered);
+        QVERIFY(page->findChild<QLabel*>("startsWithSystemBox")->property("checked").toBool());
+        click(caption);
+        QTRY_VERIFY(!port->registered);
+        QVERIFY(!page->findChild<QLabel*>("startsWithSystemBox")->property("checked").toBool());
+        click(page->findChild<QLabel*>("sectionAbout"));
+        QTRY_VERIFY(page->findChild<QLabel*>("aboutVersion")->isVisible());
+        QCOMPARE(page->findChild<QLabel*>("aboutName")->text(), QStringLiteral("Vantiro"));
+        QCOMPARE(page->findChild<QLabel*>("aboutVersion")->text(), QStringLiteral("V1.0.0.0"));
+        shot("about");
+        delete page;
+    }
+};
+
+QTEST_MAIN(TestAppInfoViews)
+#include "test_app_info_views.moc"

@@ -235,6 +235,9 @@ QWidget* PortForwardPage::entryRow()
     remoteHost_->setPlaceholderText(QStringLiteral("localhost"));
     remotePort_ = new QLineEdit;
     remotePort_->setObjectName(QStringLiteral("remotePortField"));
+    // Framed: the theme's field colour is that of the page behind it.
+    for (QLineEdit* f : {localPort_, remoteHost_, remotePort_})
+        f->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #C8C8C8; border-radius: 4px; padding: 4px 6px; background: white; }"));
     bindField(localPort_, model_->localPortField, true);
     bindField(remoteHost_, model_->remoteHostField, false);
     bindField(remotePort_, model_->remotePortField, true);

@@ -362,6 +362,9 @@ QCoro::Task<> runInstallPage()
     wm.setOpacity(1.0);
     wm.center();
     wm.setTitle(QStringLiteral("Vantiro"));
+    // Without an await or co_return this would be no coroutine and would
+    // end without returning its task.
+    co_return;
 }
 
 } // namespace

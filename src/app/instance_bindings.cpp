@@ -9,6 +9,7 @@
 #include "keep_awake.h"
 #include "kit_window_port.h"
 #include "manager_link_target.h"
+#include "plugin_event_router.h"
 #include "program_dialog_port.h"
 #include "screen_saver_inhibitor.h"
 #include "shared_registry.h"
@@ -38,4 +39,6 @@ void bindInstanceServices()
     // The display stays awake while anything of this instance holds it.
     auto inhibitor = std::make_shared<ScreenSaverInhibitor>(QStringLiteral("Vantiro"), QStringLiteral("A connection is open"));
     registry.put<KeepAwake>(std::make_shared<KeepAwake>([inhibitor](bool on) { inhibitor->setInhibited(on); }));
+    // The plugins' events of every session and of the global stream.
+    PluginEventRouter::install();
 }

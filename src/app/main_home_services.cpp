@@ -23,6 +23,7 @@
 #include "plugin_entry_view.h"
 #include "plugin_ui_manager.h"
 #include "preferences_store.h"
+#include "detached_task.h"
 #include "qt_model_timers.h"
 #include "refresh_wrapper.h"
 #include "shared_registry.h"
@@ -140,6 +141,11 @@ void installMainHomeServices()
         return views;
     };
     installAppInfo(account->api, dialogs, *home);
+    home->globalSessionId = [] { return gFFI ? gFFI->sessionId : QUuid(); };
+    home->readScrollStyle = []() -> QCoro::Task<> {
+        if (const auto ffi = gFFI)
+            co_await ffi->canvasModel->updateScrollStyle();
+    };
     registry.put<HomeServices>(home);
 
     // The page is rebuilt with the window; these belong to the window.
@@ -149,4 +155,9 @@ void installMainHomeServices()
         return handler->handle(call.method, call.arguments, fromWindowId);
     });
     root->links = listenUniLinks(true);
+    // The core's global events that no named handler takes (the plugins'
+    // among them) reach the window's own models from the start, not only
+    // once the service runs.
+    if (gFFI)
+        runDetached(gFFI->ffiModel->updateEventListener(gFFI->sessionId, QString()), "global event listener");
 }

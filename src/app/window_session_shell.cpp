@@ -4,6 +4,7 @@
 #include "detached_task.h"
 #include "uni_links.h"
 #include "window_manager.h"
+#include "state_global.h"
 #include "windows_runtime.h"
 
 #include <QDebug>
@@ -29,7 +30,8 @@ void WindowSessionShell::windowOnTop()
 
 void WindowSessionShell::closeConnection(const QString& id)
 {
-    ::closeConnection(id);
+    // Without a peer ID the current tab is the session's.
+    ::closeConnection(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
 }
 
 QCoro::Task<std::optional<QString>> WindowSessionShell::invokeWindowMethod(int windowId, QString method, QString argument)
@@ -43,4 +45,14 @@ QCoro::Task<std::optional<QString>> WindowSessionShell::invokeWindowMethod(int w
         qDebug() << method << "to window" << windowId << "failed:" << e.what();
         co_return std::nullopt;
     }
+}
+
+void WindowSessionShell::setDisplaysCount(int count)
+{
+    stateGlobal().displaysCount.set(count);
+}
+
+void WindowSessionShell::resetLastResolutionGroupValues(const QString& peerId)
+{
+    stateGlobal().resetLastResolutionGroupValues(peerId);
 }

@@ -15,6 +15,8 @@ public:
     void windowOnTop() override;
     void closeConnection(const QString& id) override;
     QCoro::Task<std::optional<QString>> invokeWindowMethod(int windowId, QString method, QString argument) override;
+    void setDisplaysCount(int count) override;
+    void resetLastResolutionGroupValues(const QString& peerId) override;
 
 private:
     bool mainWindow_;

@@ -204,8 +204,7 @@ QCoro::Task<> FFI::onEvent2UIRgba()
     const auto self = shared_from_this();
     if (ffiModel->waitingDialogShown()) {
         ffiModel->waitingDialogShown.set(false);
-        if (QTimer* timer = ffiModel->waitingDialogTimer())
-            timer->stop();
+        ffiModel->cancelWaitingDialogTimer();
         ffiModel->clearWaitingForImage();
     }
     if (!ffiModel->awaitingFirstFrame())

@@ -5,7 +5,9 @@
 #include "event_values.h"
 #include "ffi.h"
 #include "peer_state.h"
+#include "peer_string_option.h"
 #include "plugin_event_port.h"
+#include "qt_model_timers.h"
 #include "session_dialogs.h"
 #include "session_shell_port.h"
 #include "shared_registry.h"
@@ -18,7 +20,9 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <climits>
 #include <stdexcept>
 
@@ -29,27 +33,27 @@ QString text(const EventMap& e, const char* key)
     return e.value(QLatin1String(key)).toString();
 }
 
-Display evtToDisplay(const QJsonObject& o)
+// A display value that must be a number; absent gives the fallback.
+std::optional<double> number(const QJsonObject& o, const char* key, double fallback)
 {
-    Display d;
-    d.x = o.contains(QStringLiteral("x")) ? int(o.value(QStringLiteral("x")).toDouble()) : 0;
-    d.y = o.contains(QStringLiteral("y")) ? int(o.value(QStringLiteral("y")).toDouble()) : 0;
-    d.width = o.contains(QStringLiteral("width")) ? o.value(QStringLiteral("width")).toInt() : 1080;
-    d.height = o.contains(QStringLiteral("height")) ? o.value(QStringLiteral("height")).toInt() : 720;
-    d.cursorEmbedded = o.value(QStringLiteral("cursor_embedded")).toInt() == 1;
-    return d;
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined())
+        return fallback;
+    if (!v.isDouble() || !std::isfinite(v.toDouble()))
+        return std::nullopt;
+    return v.toDouble();
 }
 
-QList<Display> displaysOf(const QString& json)
+// Coordinates and sizes far beyond any screen are a broken peer; kept in
+// range so that they never overflow an int.
+int toInt(double v)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
-    if (!doc.isArray())
-        throw std::runtime_error("displays: " + error.errorString().toStdString());
-    QList<Display> out;
-    for (const QJsonValue& v : doc.array())
-        out.append(evtToDisplay(v.toObject()));
-    return out;
+    return int(std::clamp(v, -1e9, 1e9));
+}
+
+bool isJsonObjectText(const QString& json)
+{
+    return QJsonDocument::fromJson(json.toUtf8()).isObject();
 }
 
 SessionShellPort* shellPort()
@@ -67,6 +71,26 @@ PluginEventPort* pluginPort()
 std::shared_ptr<FFI> globalFfi()
 {
     return rx::SharedRegistry::instance().find<FFI>();
+}
+
+// "displays": a JSON list of objects; false with the reason otherwise.
+bool parseDisplays(const QString& json, QList<Display>& out, QString& error)
+{
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &parse);
+    if (!doc.isArray()) {
+        error = parse.error == QJsonParseError::NoError ? QStringLiteral("not a list") : parse.errorString();
+        return false;
+    }
+    for (const QJsonValue& v : doc.array()) {
+        const auto d = v.isObject() ? FfiModel::evtToDisplay(v.toObject()) : std::nullopt;
+        if (!d) {
+            error = QStringLiteral("a display is malformed");
+            return false;
+        }
+        out.append(*d);
+    }
+    return true;
 }
 
 #define ROUTE(name, method) \
@@ -126,19 +150,24 @@ std::span<const FfiModel::Route> FfiModel::routes()
 #undef ROUTE
 
 FfiModel::FfiModel(std::weak_ptr<FFI> parent, QUuid sessionId) :
-    parent_(std::move(parent)), sessionId_(sessionId)
+    parent_(std::move(parent)), sessionId_(sessionId), timers_(std::make_shared<QtModelTimers>())
 {
     clear();
+}
+
+FfiModel::~FfiModel()
+{
+    cancelRetryTimer();
+    cancelWaitingDialogTimer();
 }
 
 void FfiModel::clear()
 {
     pi.reset();
     activeDisplay = Display {};
-    retryTimer_.reset();
+    cancelRetryTimer();
     clearPermissions();
-    if (waitingDialogTimer_)
-        waitingDialogTimer_->stop();
+    cancelWaitingDialogTimer();
 }
 
 FfiModel::Dispatcher FfiModel::startEventListener(QUuid sessionId, QString peerId)
@@ -465,19 +494,203 @@ QCoro::Task<> FfiModel::handleCursorId(EventMap event)
 
 QCoro::Task<> FfiModel::handleMsgBox(EventMap event, QUuid sessionId, QString peerId)
 {
-    // The session dialogs show these; until then they are only printed.
-    qDebug().noquote() << "msgbox" << text(event, "type") << text(event, "title") << text(event, "text") << "for" << peerId
-                       << sessionId.toString(QUuid::WithoutBraces);
-    co_return;
+    const auto p = parent_.lock();
+    if (!p)
+        co_return;
+    SessionDialogs* dialogs = p->dialogManager();
+    // Missing texts read as empty ones: the box is still shown.
+    const MsgBoxTexts box {text(event, "type"), text(event, "title"), text(event, "text"), text(event, "link")};
+    if (!dialogs) {
+        qDebug().noquote() << "msgbox" << box.type << "not shown: the session has no dialogs";
+        co_return;
+    }
+    const QString& type = box.type;
+    if (type == QLatin1String("re-input-password")) {
+        dialogs->wrongPasswordDialog(sessionId, box);
+    } else if (type == QLatin1String("input-password")) {
+        dialogs->enterPasswordDialog(sessionId);
+    } else if (type == QLatin1String("session-login") || type == QLatin1String("session-re-login")) {
+        dialogs->enterUserLoginDialog(sessionId);
+    } else if (type == QLatin1String("session-login-password")) {
+        dialogs->enterUserLoginAndPasswordDialog(sessionId);
+    } else if (type == QLatin1String("restarting")) {
+        showMsgBox(sessionId, box, false, *dialogs, false);
+    } else if (type == QLatin1String("wait-remote-accept-nook")) {
+        dialogs->showWaitAcceptDialog(box);
+    } else if (type == QLatin1String("on-uac") || type == QLatin1String("on-foreground-elevated")) {
+        dialogs->showOnBlockDialog(sessionId, box);
+    } else if (type == QLatin1String("wait-uac")) {
+        dialogs->showWaitUacDialog(sessionId, type);
+    } else if (type == QLatin1String("elevation-error")) {
+        dialogs->showElevationError(sessionId, box);
+    } else if (type == QLatin1String("relay-hint")) {
+        showRelayHintDialog(sessionId, box, *dialogs, peerId);
+    } else if (box.text == QLatin1String("Connected, waiting for image...")) {
+        showConnectedWaitingForImage(*dialogs, sessionId, box);
+    } else {
+        showMsgBox(sessionId, box, text(event, "hasRetry") == QLatin1String("true"), *dialogs);
+    }
+}
+
+void FfiModel::showMsgBox(QUuid sessionId, const MsgBoxTexts& box, bool hasRetry, SessionDialogs& dialogs,
+                          std::optional<bool> hasCancel)
+{
+    dialogs.msgBox(sessionId, box, hasCancel, reconnectAction(sessionId));
+    cancelRetryTimer();
+    if (!hasRetry) {
+        retryDelaySeconds = 1;
+        return;
+    }
+    const std::weak_ptr<FFI> weak = parent_;
+    retryTimer_ = timers_->start(retryDelaySeconds * 1000, false, [weak, sessionId] {
+        const auto p = weak.lock();
+        if (!p)
+            return;
+        p->ffiModel->retryTimer_ = 0;
+        p->ffiModel->reconnect(p->dialogManager(), sessionId, false);
+    });
+    // Doubling without a bound would overflow the timer after a day of
+    // failures; an hour between attempts is as patient as it gets.
+    retryDelaySeconds = std::min(retryDelaySeconds * 2, maxRetryDelaySeconds);
+}
+
+void FfiModel::reconnect(SessionDialogs* dialogs, QUuid sessionId, bool forceRelay)
+{
+    runDetached(platformFFI().ffiBind.sessionReconnect(sessionId, forceRelay), "sessionReconnect");
+    clearPermissions();
+    if (!dialogs)
+        return;
+    const std::weak_ptr<FFI> weak = parent_;
+    dialogs->showLoading(QStringLiteral("Connecting..."), [weak] {
+        if (const auto p = weak.lock())
+            p->ffiModel->closeConnection();
+    });
+}
+
+SessionDialogs::Reconnect FfiModel::reconnectAction(QUuid sessionId) const
+{
+    const std::weak_ptr<FFI> weak = parent_;
+    return [weak, sessionId](bool forceRelay) {
+        if (const auto p = weak.lock())
+            p->ffiModel->reconnect(p->dialogManager(), sessionId, forceRelay);
+    };
+}
+
+void FfiModel::closeConnection() const
+{
+    const auto p = parent_.lock();
+    SessionShellPort* shell = shellPort();
+    if (!shell) {
+        qDebug() << "no window shell to close the connection";
+        return;
+    }
+    shell->closeConnection(p ? p->id : QString());
+}
+
+void FfiModel::showConnectedWaitingForImage(SessionDialogs& dialogs, QUuid sessionId, const MsgBoxTexts& box)
+{
+    if (!awaitingFirstFrame())
+        return; // a frame is already shown
+    dialogs.showWaitingForImage(sessionId, box);
+    waitingDialogShown.set(true);
+    cancelWaitingDialogTimer();
+    const std::weak_ptr<FFI> weak = parent_;
+    waitingDialogTimer_ = timers_->start(1500, false, [weak, sessionId] {
+        const auto p = weak.lock();
+        if (!p)
+            return;
+        p->ffiModel->waitingDialogTimer_ = 0;
+        if (p->ffiModel->awaitingFirstFrame())
+            runDetached(platformFFI().ffiBind.sessionInputOsPassword(sessionId), "sessionInputOsPassword");
+    });
+    runDetached(platformFFI().ffiBind.sessionOnWaitingForImageDialogShow(sessionId), "sessionOnWaitingForImageDialogShow");
+}
+
+void FfiModel::showRelayHintDialog(QUuid sessionId, const MsgBoxTexts& box, SessionDialogs& dialogs, const QString& peerId)
+{
+    const bool relayTip = !box.text.contains(QLatin1String("10054")) && !box.text.contains(QLatin1String("104"));
+    QString forced;
+    try {
+        forced = platformFFI().ffiBind.mainGetPeerOptionSync(peerId, QStringLiteral("force-always-relay"));
+    } catch (const std::exception& e) {
+        qDebug() << "force-always-relay:" << e.what();
+    }
+    dialogs.showRelayHintDialog(sessionId, box, relayTip, forced.isEmpty(), reconnectAction(sessionId));
+}
+
+void FfiModel::cancelRetryTimer()
+{
+    if (retryTimer_)
+        timers_->stop(retryTimer_);
+    retryTimer_ = 0;
+}
+
+void FfiModel::cancelWaitingDialogTimer()
+{
+    if (waitingDialogTimer_)
+        timers_->stop(waitingDialogTimer_);
+    waitingDialogTimer_ = 0;
+}
+
+void FfiModel::setTimers(std::shared_ptr<ModelTimers> timers)
+{
+    cancelRetryTimer();
+    cancelWaitingDialogTimer();
+    if (timers)
+        timers_ = std::move(timers);
+}
+
+std::optional<Display> FfiModel::evtToDisplay(const QJsonObject& o)
+{
+    const auto x = number(o, "x", 0);
+    const auto y = number(o, "y", 0);
+    const auto width = number(o, "width", 1080);
+    const auto height = number(o, "height", 720);
+    if (!x || !y || !width || !height)
+        return std::nullopt;
+    for (const char* key : {"original_width", "original_height"}) {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (!v.isUndefined() && !(v.isDouble() && v.toDouble() == std::trunc(v.toDouble())))
+            return std::nullopt;
+    }
+    Display d;
+    d.x = toInt(*x);
+    d.y = toInt(*y);
+    d.width = toInt(*width);
+    d.height = toInt(*height);
+    d.cursorEmbedded = o.value(QStringLiteral("cursor_embedded")).toDouble() == 1;
+    return d;
 }
 
 QCoro::Task<> FfiModel::handlePeerInfo(EventMap event, QString peerId)
 {
-    (void)peerId;
-    cachedData.peerInfo = QJsonObject::fromVariantMap(event);
     const auto p = parent_.lock();
     if (!p)
         co_return;
+    const ConnType connType = p->connType;
+    // What can be malformed is read before anything changes, so that a bad
+    // event leaves the session as it was.
+    const auto current = eventValues::integer(event.value(QStringLiteral("current_display")));
+    if (!current || *current < INT_MIN || *current > INT_MAX) {
+        qDebug().noquote() << "peer_info dropped: current_display is not an integer:" << text(event, "current_display");
+        co_return;
+    }
+    QList<Display> displays;
+    if (connType == ConnType::defaultConn) {
+        QString error;
+        if (!parseDisplays(text(event, "displays"), displays, error)) {
+            qDebug().noquote() << "peer_info dropped: displays:" << error;
+            co_return;
+        }
+        if (event.contains(QStringLiteral("features")) && !isJsonObjectText(text(event, "features"))) {
+            qDebug().noquote() << "peer_info dropped: features is not a JSON object";
+            co_return;
+        }
+    }
+
+    cachedData.peerInfo = QJsonObject::fromVariantMap(event);
+    BriskoImpl& bind = platformFFI().ffiBind;
+    runDetached(bind.mainLoadRecentPeers(), "mainLoadRecentPeers");
     if (SessionDialogs* dialogs = p->dialogManager())
         dialogs->dismissAll();
     pi.version = text(event, "version");
@@ -485,63 +698,147 @@ QCoro::Task<> FfiModel::handlePeerInfo(EventMap event, QString peerId)
     pi.hostname = text(event, "hostname");
     pi.platform = text(event, "platform");
     pi.sasEnabled = text(event, "sas_enabled") == QLatin1String("true");
-    const auto current = eventValues::integer(event.value(QStringLiteral("current_display")));
-    if (!current)
-        throw std::runtime_error("current_display is not an integer");
     pi.currentDisplay = int(*current);
-    touchMode = isPeerAndroid();
-    if (p->connType == ConnType::fileTransfer)
+    if (auto state = CurrentDisplayState::find(peerId))
+        state->set(pi.currentDisplay);
+
+    if (isPeerAndroid()) {
+        touchMode = true;
+    } else {
+        const QUuid session = sessionId_;
+        const QString key = QStringLiteral("touch-mode");
+        std::optional<QString> touch;
+        try {
+            touch = co_await bind.sessionGetOption(session, key);
+        } catch (const std::exception& e) {
+            qDebug() << "touch-mode:" << e.what();
+        }
+        touchMode = touch && !touch->isEmpty();
+    }
+
+    SessionShellPort* shell = shellPort();
+    if (connType == ConnType::fileTransfer) {
         runDetached(p->fileModel->onReady(), "file model onReady");
-    if (p->connType == ConnType::defaultConn) {
-        pi.displays = displaysOf(text(event, "displays"));
-        if (pi.currentDisplay >= 0 && pi.currentDisplay < pi.displays.size()) {
-            activeDisplay = pi.displays.at(pi.currentDisplay);
+    } else if (connType == ConnType::defaultConn) {
+        pi.displays = displays;
+        if (shell)
+            shell->setDisplaysCount(int(displays.size()));
+        if (pi.currentDisplay >= 0 && pi.currentDisplay < displays.size()) {
+            activeDisplay = displays.at(pi.currentDisplay);
             updateSessionWidthHeight(sessionId_);
         }
-        if (!pi.displays.isEmpty()) {
+        if (!displays.isEmpty()) {
             retryDelaySeconds = 1;
             awaitingFirstFrame.set(true);
         }
+        p->elevationModel->onPeerInfo(pi);
+        bool viewOnlyToggle = false;
+        try {
+            viewOnlyToggle = bind.sessionGetToggleOptionSync(sessionId_, QStringLiteral("view-only"));
+        } catch (const std::exception& e) {
+            qDebug() << "view-only:" << e.what();
+        }
+        setViewOnly(peerId, viewOnlyToggle);
+        const QString additions = text(event, "platform_additions");
+        if (!additions.isEmpty()) {
+            QJsonParseError error;
+            const QJsonDocument doc = QJsonDocument::fromJson(additions.toUtf8(), &error);
+            if (!doc.isObject())
+                qDebug().noquote() << QStringLiteral("Failed to decode platform_additions ")
+                        + (error.error == QJsonParseError::NoError ? QStringLiteral("not an object") : error.errorString());
+        }
     }
     pi.received.set(true);
+    if (shell)
+        shell->resetLastResolutionGroupValues(peerId);
     emit changed();
+}
+
+void FfiModel::setViewOnly(const QString& peerId, bool value)
+{
+    BriskoImpl& bind = platformFFI().ffiBind;
+    try {
+        // Older peers know no view-only mode.
+        if (bind.versionToNumber(pi.version) < bind.versionToNumber(QStringLiteral("1.2.0")))
+            return;
+    } catch (const std::exception& e) {
+        qDebug() << "view-only: the peer's version cannot be compared:" << e.what();
+        return;
+    }
+    if (auto state = ShowRemoteCursorState::find(peerId)) {
+        bool show = value;
+        if (!show) {
+            try {
+                show = bind.sessionGetToggleOptionSync(sessionId_, QStringLiteral("show-remote-cursor"));
+            } catch (const std::exception& e) {
+                qDebug() << "show-remote-cursor:" << e.what();
+            }
+        }
+        state->set(show);
+    }
+    if (viewOnly != value) {
+        viewOnly = value;
+        emit changed();
+    }
 }
 
 QCoro::Task<> FfiModel::handleSyncPeerInfo(EventMap event, QUuid sessionId)
 {
-    (void)sessionId;
     if (event.contains(QStringLiteral("displays"))) {
+        QList<Display> displays;
+        QString error;
+        if (!parseDisplays(text(event, "displays"), displays, error)) {
+            qDebug().noquote() << "sync_peer_info dropped: displays:" << error;
+            co_return;
+        }
         cachedData.peerInfo.insert(QStringLiteral("displays"), text(event, "displays"));
-        pi.displays = displaysOf(text(event, "displays"));
+        pi.displays = displays;
+        if (SessionShellPort* shell = shellPort())
+            shell->setDisplaysCount(int(displays.size()));
+        if (pi.currentDisplay >= 0 && pi.currentDisplay < displays.size())
+            updateCurDisplay(sessionId, displays.at(pi.currentDisplay));
     }
     emit changed();
-    co_return;
 }
 
 QCoro::Task<> FfiModel::handleSwitchDisplay(EventMap event, QUuid sessionId, QString peerId)
 {
-    (void)peerId;
+    for (const char* key : {"display", "x", "y", "width", "height", "cursor_embedded", "original_width", "original_height"}) {
+        if (event.value(QLatin1String(key)).userType() != QMetaType::QString) {
+            qDebug().noquote() << "switch_display dropped:" << key << "is missing or no text";
+            co_return;
+        }
+    }
     const auto index = eventValues::integer(event.value(QStringLiteral("display")));
-    if (!index)
-        throw std::runtime_error("display is not an integer");
+    if (!index || *index < INT_MIN || *index > INT_MAX) {
+        qDebug().noquote() << "switch_display dropped: display is not an integer:" << text(event, "display");
+        co_return;
+    }
     pi.currentDisplay = int(*index);
     Display d;
-    d.x = int(eventValues::real(event.value(QStringLiteral("x"))).value_or(0));
-    d.y = int(eventValues::real(event.value(QStringLiteral("y"))).value_or(0));
-    d.width = int(eventValues::integer(event.value(QStringLiteral("width"))).value_or(1080));
-    d.height = int(eventValues::integer(event.value(QStringLiteral("height"))).value_or(720));
+    d.x = toInt(eventValues::real(event.value(QStringLiteral("x"))).value_or(0));
+    d.y = toInt(eventValues::real(event.value(QStringLiteral("y"))).value_or(0));
+    d.width = toInt(double(eventValues::integer(event.value(QStringLiteral("width"))).value_or(1080)));
+    d.height = toInt(double(eventValues::integer(event.value(QStringLiteral("height"))).value_or(720)));
     d.cursorEmbedded = eventValues::integer(event.value(QStringLiteral("cursor_embedded"))).value_or(0) == 1;
-    if (!(d == activeDisplay)) {
-        const bool moved = d.x != activeDisplay.x || d.y != activeDisplay.y;
-        activeDisplay = d;
-        if (moved) {
-            if (const auto p = parent_.lock())
-                p->cursorModel->updateDisplayOrigin(d.x, d.y);
-        }
-        updateSessionWidthHeight(sessionId);
-    }
+    updateCurDisplay(sessionId, d);
+    if (auto state = CurrentDisplayState::find(peerId))
+        state->set(pi.currentDisplay);
+    if (const auto p = parent_.lock())
+        p->recordingModel->onSwitchDisplay();
     emit changed();
-    co_return;
+}
+
+void FfiModel::updateCurDisplay(QUuid sessionId, const Display& display)
+{
+    if (display == activeDisplay)
+        return;
+    if (display.x != activeDisplay.x || display.y != activeDisplay.y) {
+        if (const auto p = parent_.lock())
+            p->cursorModel->updateDisplayOrigin(display.x, display.y);
+    }
+    activeDisplay = display;
+    updateSessionWidthHeight(sessionId);
 }
 
 void FfiModel::updatePermission(EventMap event, QString peerId)
@@ -560,20 +857,31 @@ void FfiModel::updatePermission(EventMap event, QString peerId)
 
 void FfiModel::updateBlockInputState(EventMap event, QString peerId)
 {
-    (void)event;
-    (void)peerId;
+    emit changed();
+    if (auto state = BlockInputState::find(peerId))
+        state->set(text(event, "input_state") == QLatin1String("on"));
 }
 
 QCoro::Task<> FfiModel::updatePrivacyMode(QUuid sessionId, QString peerId)
 {
-    (void)sessionId;
-    (void)peerId;
-    co_return;
+    emit changed();
+    auto state = PrivacyModeState::find(peerId);
+    if (!state)
+        co_return;
+    try {
+        state->set(platformFFI().ffiBind.sessionGetToggleOptionSync(sessionId, QStringLiteral("privacy-mode")));
+    } catch (const std::exception&) {
+        // the toggle is kept as it was
+    }
 }
 
 void FfiModel::handleAliasChanged(EventMap event)
 {
-    (void)event;
+    // Not guarded: without the peer's alias text the handler ends here.
+    auto alias = PeerStringOption::find(text(event, "id"));
+    const QString value = text(event, "alias");
+    if ((*alias)() != value)
+        alias->set(value);
 }
 
 void FfiModel::cancelMsgBox(EventMap event, QUuid sessionId)

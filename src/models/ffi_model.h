@@ -2,19 +2,23 @@
 
 #include "cached_peer_data.h"
 #include "display.h"
+#include "model_timers.h"
+#include "msg_box_texts.h"
 #include "observable.h"
 #include "peer_info.h"
 #include "platform_ffi.h"
+#include "session_dialogs.h"
 
+#include <QJsonObject>
 #include <QMap>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <QUuid>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 class FFI;
@@ -41,6 +45,7 @@ public:
     static std::span<const Route> routes();
 
     FfiModel(std::weak_ptr<FFI> parent, QUuid sessionId);
+    ~FfiModel() override;
 
     CachedPeerData cachedData;
     PeerInfo pi;
@@ -48,12 +53,18 @@ public:
     QMap<QString, bool> permissions;
     bool touchMode = false;
     bool viewOnly = false;
+    // The delay of the next automatic reconnect; it doubles with every
+    // message box that asks for a retry, up to an hour.
     int retryDelaySeconds = 1;
+    static constexpr int maxRetryDelaySeconds = 3600;
     // Drive the "waiting for image" dialog.
     rx::RxBool waitingDialogShown {true};
     rx::RxBool awaitingFirstFrame {true};
-    QTimer* waitingDialogTimer() const { return waitingDialogTimer_.get(); }
-    QTimer* retryTimer() const { return retryTimer_.get(); }
+    bool retryPending() const { return retryTimer_ != 0; }
+    bool waitingDialogTimerPending() const { return waitingDialogTimer_ != 0; }
+    void cancelWaitingDialogTimer();
+    // The clock of the retry and waiting timers; tests hand in a fake one.
+    void setTimers(std::shared_ptr<ModelTimers> timers);
 
     QUuid sessionId() const { return sessionId_; }
     bool keyboard() const { return permissions.value(QStringLiteral("keyboard"), true); }
@@ -72,6 +83,17 @@ public:
     QCoro::Task<> handleCachedPeerData(CachedPeerData data, QString peerId);
     void clearWaitingForImage();
     void updateSessionWidthHeight(QUuid sessionId);
+
+    // A display of a "displays" list; none when a value that must be a
+    // number is not one.
+    static std::optional<Display> evtToDisplay(const QJsonObject& o);
+    void updateCurDisplay(QUuid sessionId, const Display& display);
+    void setViewOnly(const QString& peerId, bool value);
+    void showMsgBox(QUuid sessionId, const MsgBoxTexts& box, bool hasRetry, SessionDialogs& dialogs,
+                    std::optional<bool> hasCancel = std::nullopt);
+    void reconnect(SessionDialogs* dialogs, QUuid sessionId, bool forceRelay);
+    void showConnectedWaitingForImage(SessionDialogs& dialogs, QUuid sessionId, const MsgBoxTexts& box);
+    void showRelayHintDialog(QUuid sessionId, const MsgBoxTexts& box, SessionDialogs& dialogs, const QString& peerId);
 
     // Handlers of the dispatcher. Those of peer info, permissions and
     // message boxes keep to what the frame path needs until the session
@@ -136,6 +158,11 @@ private:
 
     std::weak_ptr<FFI> parent_;
     QUuid sessionId_;
-    std::unique_ptr<QTimer> retryTimer_;
-    std::unique_ptr<QTimer> waitingDialogTimer_;
+    void cancelRetryTimer();
+    SessionDialogs::Reconnect reconnectAction(QUuid sessionId) const;
+    void closeConnection() const;
+
+    std::shared_ptr<ModelTimers> timers_;
+    int retryTimer_ = 0;
+    int waitingDialogTimer_ = 0;
 };

@@ -69,9 +69,19 @@ QCoro::Task<> HomePageModel::tick()
 QCoro::Task<> HomePageModel::setDefaults()
 {
     const auto core = s_.core;
-    logFailure(core->sessionSetScrollStyle(s_.globalSessionId), "sessionSetScrollStyle");
+    logFailure(applyScrollStyle(), "sessionSetScrollStyle");
     logFailure(core->mainSetUserDefaultOption(QStringLiteral("privacy_mode"), QString()), "privacy_mode default");
     co_return;
+}
+
+QCoro::Task<> HomePageModel::applyScrollStyle()
+{
+    const std::shared_ptr<bool> alive = alive_;
+    const auto core = s_.core;
+    const auto readBack = s_.readScrollStyle;
+    co_await core->sessionSetScrollStyle(s_.globalSessionId);
+    if (*alive && readBack)
+        co_await readBack();
 }
 
 std::optional<QString> HomePageModel::recordingFolderFor(const QString& coreDefault)

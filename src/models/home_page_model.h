@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,9 @@ public:
         std::shared_ptr<HomeCorePort> core;
         std::shared_ptr<ModelTimers> timers;
         QUuid globalSessionId;
+        // Lets the window's global canvas read the scroll style back once
+        // it is set; none: nothing reads it.
+        std::function<QCoro::Task<>()> readScrollStyle;
     };
 
     explicit HomePageModel(Services services, QObject* parent = nullptr);
@@ -40,6 +44,8 @@ public:
     QCoro::Task<> tick();
     QCoro::Task<> setDefaults();
     QCoro::Task<> reEditSavepath();
+    // "scrollauto" for the window's global session, then read back.
+    QCoro::Task<> applyScrollStyle();
 
     // The default recording folder for the core's default one: cut at its
     // last "\" or "/", keeping that separator, then "tessaro". None when

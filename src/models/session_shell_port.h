@@ -26,4 +26,8 @@ public:
     // Asks the window `windowId` `method` with `argument`; none when it did
     // not answer.
     virtual QCoro::Task<std::optional<QString>> invokeWindowMethod(int windowId, QString method, QString argument) = 0;
+    // The window's count of the peer's displays.
+    virtual void setDisplaysCount(int count) { (void)count; }
+    // Forgets the resolution choices remembered for the peer.
+    virtual void resetLastResolutionGroupValues(const QString& peerId) { (void)peerId; }
 };

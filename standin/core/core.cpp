@@ -48,6 +48,7 @@ Core::Core()
     registerCmOps(m_registry);
     registerInstallOps(m_registry);
     registerPluginOps(m_registry);
+    registerForwardOps(m_registry);
     registerFileSimOps(m_registry);
 }
 

@@ -7,6 +7,7 @@
 #include "sim_clients.h"
 
 #include <QHash>
+#include <QMap>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -15,6 +16,7 @@
 #include <optional>
 
 class SimPeer;
+class SimTunnel;
 
 // The stand-in core of one process: its option stores, this device's
 // identity, the event streams it serves and the sessions it holds.
@@ -39,6 +41,9 @@ public:
         QHash<QString, bool> toggles;
         // The simulated peer of a remote-desktop session, when enabled.
         std::shared_ptr<SimPeer> sim;
+        // The listeners of a port-forward session by local port; they stop
+        // when the session goes.
+        QMap<int, std::shared_ptr<SimTunnel>> tunnels;
     };
 
     struct GlobalStream {

@@ -35,3 +35,4 @@ void registerRemoteSessionOps(OpRegistry &registry);
 void registerCmOps(OpRegistry &registry);
 void registerInstallOps(OpRegistry &registry);
 void registerPluginOps(OpRegistry &registry);
+void registerForwardOps(OpRegistry &registry);

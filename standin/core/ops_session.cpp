@@ -13,6 +13,7 @@
 void rememberRecentPeer(Core &core, const QString &id);
 QString peerOption(Core &core, const QString &id, const char *group, const QString &key);
 bool setPeerOption(Core &core, const QString &id, const char *group, const QString &key, const QString &value);
+void startStoredForwards(Core &core, Core::Session &session);
 
 namespace {
 
@@ -58,6 +59,8 @@ void registerSessionOps(OpRegistry &r)
         s.streamPort = k.port;
         if (s.isFileTransfer)
             fileSimSessionStarted(c, k.sessionKey(0));
+        if (s.isPortForward)
+            startStoredForwards(c, s);
         if (s.sim)
             s.sim->setPort(k.port);
         else if (SimPeer::enabled() && !s.isFileTransfer && !s.isPortForward) {
@@ -89,6 +92,28 @@ void registerSessionOps(OpRegistry &r)
             c.sessions().remove(key);
         }
         fileSimSessionClosed(key, peer);
+        return CoreValue();
+    });
+
+    // What a simulated peer answers; without one these do nothing.
+    r.add("session_login", [](Core &c, const Call &k) {
+        if (Core::Session *s = c.session(k.sessionKey(0)); s && s->sim)
+            s->sim->login(k.text(1), k.text(2), k.text(3));
+        return CoreValue();
+    });
+    r.add("session_reconnect", [](Core &c, const Call &k) {
+        if (Core::Session *s = c.session(k.sessionKey(0)); s && s->sim)
+            s->sim->reconnect();
+        return CoreValue();
+    });
+    r.add("session_elevate_direct", [](Core &c, const Call &k) {
+        if (Core::Session *s = c.session(k.sessionKey(0)); s && s->sim)
+            s->sim->elevate(QString(), QString());
+        return CoreValue();
+    });
+    r.add("session_elevate_with_logon", [](Core &c, const Call &k) {
+        if (Core::Session *s = c.session(k.sessionKey(0)); s && s->sim)
+            s->sim->elevate(k.text(1), k.text(2));
         return CoreValue();
     });
 

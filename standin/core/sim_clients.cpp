@@ -1,5 +1,7 @@
 #include "sim_clients.h"
 
+#include "sim_peer.h"
+
 #include "core.h"
 
 #include <QDateTime>
@@ -76,6 +78,8 @@ bool SimClients::handleControl(const QString& json)
     const QString cmd = msg.value(QStringLiteral("sim")).toString();
     if (cmd.isEmpty())
         return false;
+    if (SimPeer::handleControl(m_core, msg))
+        return true;
     std::lock_guard lock(m_core.mutex());
     const int id = msg.value(QStringLiteral("id")).toInt();
     const int i = indexOf(id);

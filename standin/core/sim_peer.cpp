@@ -64,6 +64,12 @@ SimPeer::Config SimPeer::defaultConfig()
     const int fps = qEnvironmentVariableIntValue("TESSARO_SIM_FPS", &ok);
     if (ok && fps >= 0)
         c.fps = fps;
+    c.password = qEnvironmentVariable("TESSARO_SIM_PASSWORD");
+    c.osLogin = qEnvironmentVariableIntValue("TESSARO_SIM_OS_LOGIN") == 1;
+    c.osPassword = qEnvironmentVariable("TESSARO_SIM_OS_PASSWORD");
+    const int fails = qEnvironmentVariableIntValue("TESSARO_SIM_FAIL_RECONNECTS", &ok);
+    if (ok && fails >= 0)
+        c.failReconnects = fails;
     return c;
 }
 
@@ -115,6 +121,9 @@ QByteArray SimPeer::switchDisplayEvent(const Config& config, int index)
         it.value() = QString::number(it.value().toInt());
     o.insert(QStringLiteral("name"), QStringLiteral("switch_display"));
     o.insert(QStringLiteral("display"), QString::number(index));
+    // A peer also tells the display's size before scaling.
+    o.insert(QStringLiteral("original_width"), o.value(QStringLiteral("width")));
+    o.insert(QStringLiteral("original_height"), o.value(QStringLiteral("height")));
     return compact(o);
 }
 
@@ -145,6 +154,31 @@ QByteArray SimPeer::peerInfoEvent(const Config& config)
     });
 }
 
+QByteArray SimPeer::msgboxEvent(const QString& type, const QString& title, const QString& text, bool hasRetry)
+{
+    QJsonObject o {{QStringLiteral("name"), QStringLiteral("msgbox")},
+                   {QStringLiteral("type"), type},
+                   {QStringLiteral("title"), title},
+                   {QStringLiteral("text"), text},
+                   {QStringLiteral("link"), QString()}};
+    if (hasRetry)
+        o.insert(QStringLiteral("hasRetry"), QStringLiteral("true"));
+    return compact(o);
+}
+
+bool SimPeer::handleControl(Core& core, const QJsonObject& message)
+{
+    if (message.value(QStringLiteral("sim")).toString() != QLatin1String("peer_event"))
+        return false;
+    const QByteArray event = compact(message.value(QStringLiteral("event")).toObject());
+    std::lock_guard lock(core.mutex());
+    for (const Core::Session& s : std::as_const(core.sessions())) {
+        if (s.sim)
+            s.sim->postEvent(event);
+    }
+    return true;
+}
+
 QByteArray SimPeer::cursorDataEvent(int id, int size, uint32_t rgba)
 {
     return compact(QJsonObject {
@@ -159,8 +193,10 @@ QByteArray SimPeer::cursorDataEvent(int id, int size, uint32_t rgba)
 }
 
 SimPeer::SimPeer(Core& core, QString sessionKey, int64_t port, Config config) :
-    m_core(core), m_key(std::move(sessionKey)), m_port(port), m_config(config), m_keyboardMode(config.keyboardMode)
+    m_core(core), m_key(std::move(sessionKey)), m_port(port), m_config(config), m_failReconnects(config.failReconnects),
+    m_keyboardMode(config.keyboardMode)
 {
+    m_loggedIn = config.password.isEmpty() && !config.osLogin;
     m_thread = std::thread([this] { run(); });
 }
 
@@ -257,7 +293,64 @@ bool SimPeer::deliver(QByteArray& frame, int width, int height)
     return true;
 }
 
-void SimPeer::run()
+void SimPeer::login(const QString& osUsername, const QString& osPassword, const QString& password)
+{
+    if (m_loggedIn)
+        return;
+    if (m_config.osLogin && (osUsername.isEmpty() || osPassword != m_config.osPassword)) {
+        postEvent(msgboxEvent(QStringLiteral("session-re-login"), QStringLiteral("Login Error"), QStringLiteral("Wrong OS Account")));
+        return;
+    }
+    if (!m_config.password.isEmpty() && password != m_config.password) {
+        postEvent(msgboxEvent(QStringLiteral("re-input-password"), QStringLiteral("Password Error"), QStringLiteral("Wrong Password")));
+        return;
+    }
+    {
+        std::lock_guard lock(m_waitMutex);
+        m_loggedIn = true;
+    }
+    m_wake.notify_all();
+}
+
+void SimPeer::reconnect()
+{
+    if (m_failReconnects > 0) {
+        --m_failReconnects;
+        postEvent(msgboxEvent(QStringLiteral("error"), QStringLiteral("Connection Error"), QStringLiteral("Connection reset by peer"), true));
+        return;
+    }
+    sendStartScript();
+}
+
+void SimPeer::elevate(const QString& username, const QString& password)
+{
+    // With an account, only the OS password of this peer elevates.
+    if (!username.isEmpty() && password != m_config.osPassword) {
+        postEvent(msgboxEvent(QStringLiteral("elevation-error"), QStringLiteral("Elevation Error"), QStringLiteral("Failed to elevate")));
+        return;
+    }
+    postEvent(msgboxEvent(QStringLiteral("wait-uac"), QString(), QString()));
+}
+
+bool SimPeer::waitForLogin()
+{
+    if (m_loggedIn)
+        return true;
+    const QString type = m_config.osLogin
+        ? (m_config.password.isEmpty() ? QStringLiteral("session-login") : QStringLiteral("session-login-password"))
+        : QStringLiteral("input-password");
+    postEvent(msgboxEvent(type, QStringLiteral("Password Required"), QString()));
+    {
+        std::unique_lock lock(m_waitMutex);
+        m_wake.wait(lock, [this] { return m_stop || m_loggedIn; });
+        if (m_stop)
+            return false;
+    }
+    postEvent(msgboxEvent(QStringLiteral("success"), QStringLiteral("Successful"), QStringLiteral("Connected, waiting for image...")));
+    return true;
+}
+
+void SimPeer::sendStartScript()
 {
     const Config c = m_config;
     const QByteArray script[] = {
@@ -282,6 +375,14 @@ void SimPeer::run()
     if (!c.profile.fingerprint.isEmpty())
         postEvent(compact(QJsonObject {{QStringLiteral("name"), QStringLiteral("fingerprint")},
                                        {QStringLiteral("fingerprint"), c.profile.fingerprint}}));
+}
+
+void SimPeer::run()
+{
+    const Config c = m_config;
+    if (!waitForLogin())
+        return;
+    sendStartScript();
 
     QByteArray back;
     const int interval = c.fps > 0 ? 1000 / c.fps : 0;

@@ -3,8 +3,8 @@
 #include "sim_peer_profile.h"
 
 #include <QByteArray>
-#include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonArray>
 #include <QPoint>
 #include <QString>
 
@@ -31,6 +31,15 @@ public:
         // Frames per second at most; 0 sends each frame as soon as the last
         // one was handed back.
         int fps = 30;
+        // The connection password the peer asks for; empty asks none.
+        QString password;
+        // The peer asks for an OS login (any user name with the OS password
+        // osPassword) before it shows anything.
+        bool osLogin = false;
+        QString osPassword;
+        // Reconnects that fail, each with a retrying "Connection Error",
+        // before one succeeds.
+        int failReconnects = 0;
         // What the core answers for the session's keyboard mode: "legacy"
         // or "map".
         QString keyboardMode = QStringLiteral("legacy");
@@ -55,6 +64,15 @@ public:
     // The next frame is sent at half the display's size.
     void sendMismatchedFrame() { m_mismatch = true; }
     qint64 framesSent() const { return m_framesSent.load(); }
+    // The UI's answer to the peer's login question; a wrong one asks again.
+    void login(const QString& osUsername, const QString& osPassword, const QString& password);
+    // The UI asked to connect again.
+    void reconnect();
+    // The UI asked for elevation, directly or with an administrator's
+    // account (empty user name: directly).
+    void elevate(const QString& username, const QString& password);
+    // Posts an event to the session's stream, now.
+    void postEvent(const QByteArray& json);
     // Shows another of its displays (an index it does not have is ignored)
     // and tells the UI with "switch_display".
     void switchDisplay(int index);
@@ -96,12 +114,18 @@ public:
 
     // The events of the start script, in order.
     static QByteArray peerInfoEvent(const Config& config);
+    static QByteArray msgboxEvent(const QString& type, const QString& title, const QString& text, bool hasRetry = false);
+    // A control message of tessaro-sim for the simulated peers:
+    // {"sim": "peer_event", "event": {...}} posts the event to every
+    // session with a simulated peer. False when it is none of theirs.
+    static bool handleControl(Core& core, const QJsonObject& message);
     static QByteArray cursorDataEvent(int id, int size, uint32_t rgba);
     static QByteArray switchDisplayEvent(const Config& config, int index);
 
 private:
     void run();
-    void postEvent(const QByteArray& json);
+    bool waitForLogin();
+    void sendStartScript();
     // Once a second while the session's "show-quality-monitor" toggle is on.
     void postQualityIfShown(qint64 frames);
     bool sleepFor(int ms);
@@ -118,6 +142,8 @@ private:
     std::atomic<bool> m_mismatch {false};
     std::atomic<bool> m_consumed {true};
     std::atomic<qint64> m_framesSent {0};
+    std::atomic<bool> m_loggedIn {false};
+    std::atomic<int> m_failReconnects {0};
     mutable std::mutex m_inputMutex;
     QJsonArray m_input;
     std::optional<QPoint> m_lastPointer;

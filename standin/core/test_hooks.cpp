@@ -147,6 +147,18 @@ TESSARO_EXPORT void tessaro_test_sim_configure(int enabled, int width, int heigh
     SimPeer::setDefaultConfig(c);
 }
 
+TESSARO_EXPORT void tessaro_test_sim_configure_peer(const char *password, int osLogin, const char *osPassword, int displays,
+                                                    int failReconnects)
+{
+    SimPeer::Config c = SimPeer::defaultConfig();
+    c.password = QString::fromUtf8(password ? password : "");
+    c.osLogin = osLogin != 0;
+    c.osPassword = QString::fromUtf8(osPassword ? osPassword : "");
+    c.profile.twoDisplays = displays >= 2;
+    c.failReconnects = failReconnects >= 0 ? failReconnects : 0;
+    SimPeer::setDefaultConfig(c);
+}
+
 TESSARO_EXPORT void tessaro_test_sim_configure_input(int cursorMoves, const char *keyboardMode)
 {
     SimPeer::Config c = SimPeer::defaultConfig();

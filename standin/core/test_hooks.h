@@ -52,6 +52,12 @@ extern "C" {
 // of its display and its frames per second (0: as fast as the UI takes
 // them).
 void tessaro_test_sim_configure(int enabled, int width, int height, int fps);
+// What peers made from now on ask for (set after tessaro_test_sim_configure,
+// which forgets it): a connection password (empty: none), an OS login with
+// that OS password, whether they have two displays (displays 2) and how
+// many reconnects fail before one succeeds.
+void tessaro_test_sim_configure_peer(const char *password, int osLogin, const char *osPassword, int displays,
+                                     int failReconnects);
 // For peers made from now on: whether their cursor moves by itself, and the
 // keyboard mode ("legacy" or "map"; null keeps it) the core reports.
 void tessaro_test_sim_configure_input(int cursorMoves, const char *keyboardMode);

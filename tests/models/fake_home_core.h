@@ -35,8 +35,10 @@ public:
         calls << "defaultVideoDir";
         co_return QString(defaultVideoDir);
     }
-    QCoro::Task<> sessionSetScrollStyle(QUuid) override
+    QUuid scrollSession;
+    QCoro::Task<> sessionSetScrollStyle(QUuid sessionId) override
     {
+        scrollSession = sessionId;
         calls << "scrollStyle";
         co_return;
     }

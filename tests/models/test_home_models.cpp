@@ -287,6 +287,24 @@ private slots:
         QVERIFY(home->calls.contains("userDefault privacy_mode="));
     }
 
+    // The window's global session gets "scrollauto", and its canvas reads
+    // the style back only after the core has it.
+    void scrollStyleSetThenReadBack()
+    {
+        auto home = std::make_shared<FakeHomeCore>();
+        const QUuid global = QUuid::createUuid();
+        HomePageModel::Services s {server_.get(), home, timers_, global};
+        s.readScrollStyle = [home]() -> QCoro::Task<> {
+            home->calls << "readBack";
+            co_return;
+        };
+        HomePageModel page(s);
+        page.start();
+        QTRY_VERIFY(home->calls.contains("readBack"));
+        QCOMPARE(home->scrollSession, global);
+        QVERIFY(home->calls.indexOf("scrollStyle") < home->calls.indexOf("readBack"));
+    }
+
     void pageGoneUnregisters()
     {
         {

@@ -114,7 +114,9 @@ DesktopHomePage::DesktopHomePage(std::shared_ptr<HomeServices> services, QWidget
         layout->addWidget(placeholderPage(QStringLiteral("Vantiro")));
         return;
     }
-    model_ = new HomePageModel({s_->server(), s_->homeCore, s_->account->timers, QUuid()}, this);
+    model_ = new HomePageModel({s_->server(), s_->homeCore, s_->account->timers, s_->globalSessionId ? s_->globalSessionId() : QUuid(),
+                                s_->readScrollStyle},
+                               this);
     build();
     QObject::connect(model_, &HomePageModel::rebuildRequested, this, [this] {
         rebuildUserPanel();

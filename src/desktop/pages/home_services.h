@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QUrl>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
@@ -34,4 +37,8 @@ struct HomeServices {
     std::shared_ptr<ConnectStatePort> connectState;
     std::shared_ptr<AppSettingsPort> settings;
     QUrl feedbackUrl;
+    // The window's global session, whose scroll style the page sets, and
+    // the read-back of that style by its canvas.
+    std::function<QUuid()> globalSessionId;
+    std::function<QCoro::Task<>()> readScrollStyle;
 };

@@ -1,14 +1,59 @@
 #pragma once
 
+#include "observable.h"
+
 #include <QVariantMap>
 #include <QWidget>
 
-// Root view of the installer instance. An empty page for now: the install options come with the installer work.
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <vector>
+
+class DesktopTabController;
+class InstallCorePort;
+class InstallModel;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+// Root view of the installer instance: one "install" tab whose page asks
+// for the folder and the three options and hands the installation to the
+// core, or runs the program without installing it.
 class InstallPage : public QWidget {
+    Q_OBJECT
 public:
-    explicit InstallPage(QVariantMap arguments = {}, QWidget* parent = nullptr);
+    // The core port defaults to the instance's bridge.
+    explicit InstallPage(QVariantMap arguments = {}, QWidget* parent = nullptr, std::shared_ptr<InstallCorePort> core = {});
+    ~InstallPage() override;
+
     const QVariantMap& arguments() const { return arguments_; }
+    InstallModel& model() { return *model_; }
+    QLineEdit* pathField() const { return path_; }
+    QPushButton* button(const QString& objectName) const;
+    QCheckBox* optionBox(const QString& objectName) const;
+
+    // The tag of the driver-certificate confirmation.
+    static QString confirmTag() { return QStringLiteral("install-info-install-cert-confirm"); }
 
 private:
+    QWidget* body();
+    QWidget* optionRow(const QString& name, const QString& label, rx::RxBool& value, int option);
+    void selectInstallPath();
+    void onWindowClose();
+    static QCoro::Task<bool> confirmDriver();
+
     QVariantMap arguments_;
+    std::shared_ptr<DesktopTabController> controller_;
+    std::unique_ptr<InstallModel> model_;
+    QLineEdit* path_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* error_ = nullptr;
+    std::vector<QWidget*> controls_;
+    std::vector<rx::Subscription<bool>> boolSubs_;
+    rx::Subscription<QString> pathSub_;
+    rx::Subscription<QString> errorSub_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

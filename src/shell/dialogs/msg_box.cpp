@@ -28,6 +28,8 @@ QLabel* text14(const QString& text, bool bold)
     return l;
 }
 
+} // namespace
+
 // The alert image from the program's assets, else a drawn stand-in.
 QPixmap alertPixmap(const QString& asset)
 {
@@ -58,8 +60,6 @@ QPixmap alertPixmap(const QString& asset)
     return pm;
 }
 
-} // namespace
-
 QWidget* msgboxContent(const QString& type, const QString& title, const QString& text)
 {
     auto* w = new QWidget;
@@ -86,17 +86,18 @@ QWidget* msgboxContent(const QString& type, const QString& title, const QString&
 
 std::shared_ptr<Dialog> msgBox(const QString& sessionId, const QString& type, const QString& title,
                                const QString& text, const QString& link, OverlayDialogManager& dialogManager,
-                               std::optional<bool> hasCancel, ReconnectFn reconnect)
+                               std::optional<bool> hasCancel, ReconnectFn reconnect,
+                               const std::optional<QString>& peerId)
 {
     dialogManager.dismissAll();
     const MsgBoxLayout layout = msgBoxLayout(type, title, link, hasCancel, static_cast<bool>(reconnect));
     OverlayDialogManager* dm = &dialogManager;
 
-    auto submit = [dm, type] {
+    auto submit = [dm, type, peerId] {
         dm->dismissAll();
         DialogPort& port = dialogPort();
         if (!type.contains(QLatin1String("custom")) && !port.isPortForwardInstance())
-            port.closeConnection(std::nullopt);
+            port.closeConnection(peerId);
     };
     auto cancel = [dm] { dm->dismissAll(); };
 

@@ -85,6 +85,11 @@ QString PasswordWidget::text() const
     return field_->text();
 }
 
+void PasswordWidget::setErrorText(const QString& errorText)
+{
+    field_->setErrorText(errorText);
+}
+
 void PasswordWidget::toggleVisible()
 {
     visible_ = !visible_;

@@ -14,6 +14,7 @@ public:
 
     QLineEdit* edit() const;
     QString text() const;
+    void setErrorText(const QString& errorText);
     bool passwordVisible() const { return visible_; }
     void toggleVisible();
     QToolButton* eyeButton() const { return eye_; }

@@ -1,0 +1,137 @@
+#include "port_forward_tab_page.h"
+
+#include "add_button.h"
+#include "desktop_multi_window.h"
+#include "desktop_tab.h"
+#include "desktop_tab_controller.h"
+#include "instance_context.h"
+#include "port_forward_page.h"
+#include "port_forward_params.h"
+#include "refresh_wrapper.h"
+#include "shared_registry.h"
+#include "state_global.h"
+#include "sub_window_drag_to_resize_area.h"
+#include "windows_runtime.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+PortForwardTabPage::PortForwardTabPage(QVariantMap params, QWidget* parent) :
+    QWidget(parent),
+    controller_(std::make_shared<DesktopTabController>(DesktopTabType::portForward))
+{
+    setObjectName(QStringLiteral("PortForwardTabPage"));
+    windowId_ = params.contains(QStringLiteral("windowId")) ? params.value(QStringLiteral("windowId")).toInt() : instanceContext().kitWindowId();
+    const PortForwardParams first = PortForwardParams::fromMap(params);
+    isRDP_ = first.isRDP;
+    rx::SharedRegistry::instance().put(controller_);
+    const int wid = windowId_;
+    controller_->onSelected = [wid](const QString& peerId) {
+        const auto kit = windowServices().kit;
+        if (!kit)
+            return;
+        [](std::shared_ptr<WindowKitPort> kit, int wid, QString title) -> QCoro::Task<> {
+            try {
+                auto set = kit->setTitle(wid, title);
+                co_await std::move(set);
+            } catch (const std::exception& e) {
+                qDebug().noquote() << "setTitle: " + QString::fromUtf8(e.what());
+            }
+        }(kit, wid, getWindowNameWithId(peerId));
+    };
+
+    DesktopTabOptions o;
+    o.onWindowCloseButton = [this]() -> QCoro::Task<std::optional<bool>> {
+        controller_->clear();
+        co_return true;
+    };
+    o.labelGetter = [](const QString& label) { return DesktopTab::labelGetterAlias(label); };
+    auto* tail = new QWidget;
+    auto* tl = new QHBoxLayout(tail);
+    tl->setContentsMargins(10, 0, 0, 0);
+    tl->addWidget(new AddButton);
+    o.tail = tail;
+    tab_ = new DesktopTab(controller_, o);
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    if (windowServices().core && windowServices().core->useCompatibleUiMode())
+        l->addWidget(tab_);
+    else
+        l->addWidget(new SubWindowDragToResizeArea(windowId_, tab_, stateGlobal().resizeEdgeSize.value()));
+
+    addTab(first);
+    controller_->onRemoved = [this](int, const QString&) { onRemoveId(); };
+    // After the shell's own handler, which this one replaces.
+    QTimer::singleShot(0, this, [this] {
+        DesktopMultiWindow::setMethodHandler([this](MethodCall call, int from) { return handleMethod(std::move(call), from); });
+    });
+}
+
+PortForwardTabPage::~PortForwardTabPage()
+{
+    controller_->onRemoved = nullptr;
+    DesktopMultiWindow::setMethodHandler([](MethodCall, int) -> QCoro::Task<QVariant> { co_return QVariant(); });
+}
+
+void PortForwardTabPage::addTab(const PortForwardParams& params)
+{
+    for (const TabInfo& t : controller_->state.value().tabs) {
+        if (t.key == params.id)
+            return;
+    }
+    TabInfo tab;
+    tab.key = params.id;
+    tab.label = params.id;
+    tab.selectedIcon = QStringLiteral("forward_sharp");
+    tab.unselectedIcon = QStringLiteral("forward_outlined");
+    tab.closable = true;
+    const QString id = params.id;
+    tab.onClose = [this, id] { controller_->closeBy(id); };
+    tab.page = new PortForwardPage(params.id, params.password, params.forceRelay, params.isRDP, controller_);
+    controller_->add(tab);
+}
+
+QCoro::Task<QVariant> PortForwardTabPage::handleMethod(MethodCall call, int fromWindowId)
+{
+    // The arguments may carry the session password: never printed.
+    qDebug().noquote() << QStringLiteral("[Port Forward] call %1 from window %2").arg(call.method).arg(fromWindowId);
+    if (call.method == QLatin1String("new_port_forward")) {
+        const std::optional<PortForwardParams> params = PortForwardParams::fromJson(call.arguments.toString());
+        if (!params)
+            throw std::runtime_error("new_port_forward: the arguments name no peer");
+        co_await windowOnTop(windowId_);
+        bool exists = false;
+        for (const TabInfo& t : controller_->state.value().tabs)
+            exists = exists || t.key == params->id;
+        if (exists)
+            qDebug().noquote() << "port forward " + params->id + " exists";
+        else
+            addTab(*params);
+    } else if (call.method == QLatin1String("onDestroy")) {
+        controller_->clear();
+    } else if (call.method == QLatin1String("rebuild")) {
+        reloadCurrentWindow();
+    }
+    co_return QVariant();
+}
+
+void PortForwardTabPage::onRemoveId()
+{
+    if (!controller_->state.value().tabs.empty())
+        return;
+    const auto kit = windowServices().kit;
+    if (!kit)
+        return;
+    [](std::shared_ptr<WindowKitPort> kit, int wid) -> QCoro::Task<> {
+        try {
+            auto close = kit->close(wid);
+            co_await std::move(close);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "close window: " + QString::fromUtf8(e.what());
+        }
+    }(kit, windowId_);
+}

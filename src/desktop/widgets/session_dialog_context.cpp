@@ -1,0 +1,8 @@
+#include "session_dialog_context.h"
+
+#include "dialog_port.h"
+
+void SessionDialogContext::closeConnection() const
+{
+    dialogPort().closeConnection(peer());
+}

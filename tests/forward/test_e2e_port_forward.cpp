@@ -1,0 +1,154 @@
+// A port-forward window for real, on its own X server, over the stand-in
+// core: a forward typed into the entry row maps a local port through the
+// simulated peer to an echo server on the loopback, and the bytes come
+// back; an RDP window shows its one fixed row.
+#include "desktop_port_forward_screen.h"
+#include "platform_ffi.h"
+#include "port_forward_page.h"
+#include "port_forward_page_model.h"
+
+#include "await_task.h"
+#include "wait_until.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QTemporaryDir* gRoot = nullptr;
+
+} // namespace
+
+class TestE2ePortForward : public QObject {
+    Q_OBJECT
+
+    void screenshot(QWidget* w, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("E2E_SHOTS");
+        if (!dir.isEmpty())
+            w->window()->grab().save(dir + "/" + name);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        testing::await(platformFFI().init(QStringLiteral("port forward"), 1));
+        QVERIFY(platformFFI().ffiBind.isBound());
+    }
+
+    void bytesComeBack()
+    {
+        QTcpServer echo;
+        QVERIFY(echo.listen(QHostAddress::LocalHost, 0));
+        connect(&echo, &QTcpServer::newConnection, &echo, [&echo] {
+            while (QTcpSocket* s = echo.nextPendingConnection())
+                connect(s, &QTcpSocket::readyRead, s, [s] { s->write(s->readAll()); });
+        });
+        quint16 local = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            local = probe.serverPort();
+        }
+
+        DesktopPortForwardScreen screen({{"id", "123456789"}, {"windowId", 1}, {"isRDP", false}});
+        screen.resize(900, 500);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        auto* page = screen.findChild<PortForwardPage*>();
+        QVERIFY(page);
+        QVERIFY(page->banner()->isHidden());
+        screenshot(&screen, "e2e-forward-empty.png");
+
+        // Typed key by key, as a user does, then "Add" clicked.
+        QTest::mouseClick(page->localPortField(), Qt::LeftButton);
+        QTest::keyClicks(page->localPortField(), QString::number(local));
+        QTest::keyClick(page->localPortField(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), page->remoteHostField());
+        QTest::keyClicks(QApplication::focusWidget(), "localhost");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), page->remotePortField());
+        QTest::keyClicks(QApplication::focusWidget(), QString::number(echo.serverPort()));
+        QCOMPARE(page->remotePortField()->text(), QString::number(echo.serverPort()));
+        QTest::mouseClick(page->addButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return page->model().pfs.value().size() == 1; }));
+        QVERIFY(waitUntil([&] { return page->banner()->isVisible(); }));
+        QTest::qWait(200);
+        screenshot(&screen, "e2e-forward-listening.png");
+
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, local);
+        QVERIFY(client.waitForConnected(5000));
+        QByteArray sent;
+        for (int i = 0; i < 200000; ++i)
+            sent.append(char(i * 7 + i / 251));
+        client.write(sent);
+        QByteArray got;
+        QVERIFY(waitUntil([&] {
+            got += client.readAll();
+            return got.size() >= sent.size();
+        }));
+        QCOMPARE(got, sent);
+    }
+
+    void rdpWindow()
+    {
+        DesktopPortForwardScreen screen({{"id", "987654321"}, {"windowId", 2}, {"isRDP", true}});
+        screen.resize(900, 400);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto* page = screen.findChild<PortForwardPage*>();
+        QVERIFY(page && page->banner()->isVisible());
+        auto* rdp = page->findChild<QPushButton*>("newRdp");
+        QVERIFY(rdp && rdp->isVisible());
+        QTest::qWait(200);
+        screenshot(&screen, "e2e-forward-rdp.png");
+    }
+};
+
+// The test's own X server, so the window is real; none without Xvfb.
+int main(int argc, char** argv)
+{
+    QTemporaryDir root;
+    gRoot = &root;
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    QByteArray number;
+    if (xvfb.waitForStarted(3000)) {
+        for (int i = 0; i < 100 && !number.contains('\n'); ++i) {
+            xvfb.waitForReadyRead(100);
+            number += xvfb.readAllStandardOutput();
+        }
+    }
+    if (!number.contains('\n')) {
+        qWarning("no Xvfb: skipped");
+        return 0;
+    }
+    qputenv("DISPLAY", ":" + number.trimmed());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("HOME", QFile::encodeName(root.path() + "/home"));
+    qputenv("TESSARO_STATE_DIR", QFile::encodeName(root.path() + "/state"));
+    QDir().mkpath(root.path() + "/home");
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        TestE2ePortForward t;
+        rc = QTest::qExec(&t, argc, argv);
+    }
+    xvfb.terminate();
+    xvfb.waitForFinished(3000);
+    return rc;
+}
+
+#include "test_e2e_port_forward.moc"

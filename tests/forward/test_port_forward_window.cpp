@@ -1,0 +1,271 @@
+// The port-forward window's tab page over recording kit and core ports and
+// the stand-in core beside the test: one tab per peer, calls from other
+// windows (never printing a password), closing, and forwards that carry
+// real TCP through the simulated peer, with the core's refusals shown.
+#include "../windows/fakes.h"
+#include "desktop_multi_window.h"
+#include "desktop_tab_controller.h"
+#include "ffi.h"
+#include "platform_ffi.h"
+#include "port_forward_page.h"
+#include "port_forward_page_model.h"
+#include "port_forward_params.h"
+#include "port_forward_tab_page.h"
+#include "shared_registry.h"
+#include "windows_runtime.h"
+
+#include "await_task.h"
+#include "wait_until.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QStringList gLog;
+
+void capture(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    gLog << text;
+}
+
+QString args(const QString& id, bool isRDP = false, const QString& password = {})
+{
+    return QString::fromUtf8(QJsonDocument(QJsonObject {{"id", id}, {"isRDP", isRDP}, {"password", password.isEmpty() ? QJsonValue() : QJsonValue(password)}, {"forceRelay", QJsonValue::Null}}).toJson());
+}
+
+// A free port on the loopback, for a forward to listen on.
+quint16 freePort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+} // namespace
+
+class TestPortForwardWindow : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<FakeKit> kit_;
+    std::shared_ptr<FakeCore> core_;
+    QTemporaryDir dir_;
+
+    QStringList keys(PortForwardTabPage& page)
+    {
+        QStringList out;
+        for (const TabInfo& t : page.tabController().state.value().tabs)
+            out << t.key;
+        return out;
+    }
+
+    PortForwardPage* pageOf(PortForwardTabPage& tabs, const QString& id)
+    {
+        for (auto* p : tabs.findChildren<PortForwardPage*>())
+            if (p->id() == id)
+                return p;
+        return nullptr;
+    }
+
+    // Types into the entry row as a user would and presses "Add".
+    void typeAndAdd(PortForwardPage* page, const QString& local, const QString& host, const QString& remote)
+    {
+        QTest::keyClicks(page->localPortField(), local);
+        QTest::keyClicks(page->remoteHostField(), host);
+        QTest::keyClicks(page->remotePortField(), remote);
+        QTest::mouseClick(page->addButton(), Qt::LeftButton);
+    }
+
+    QString shownError(PortForwardPage* page)
+    {
+        auto* l = page->findChild<QLabel*>("forwardError");
+        return l && !l->isHidden() ? l->text() : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        qputenv("TESSARO_STATE_DIR", QFile::encodeName(dir_.path() + "/state"));
+        testing::await(platformFFI().init(QStringLiteral("port forward"), 5));
+        QVERIFY(platformFFI().ffiBind.isBound());
+    }
+
+    void init()
+    {
+        kit_ = std::make_shared<FakeKit>();
+        core_ = std::make_shared<FakeCore>();
+        windowServices().kit = kit_;
+        windowServices().core = core_;
+    }
+
+    void tabsPerPeerAndCalls()
+    {
+        PortForwardTabPage page({{"id", "111"}, {"windowId", 5}, {"isRDP", false}});
+        QCOMPARE(keys(page), QStringList {"111"});
+        QVERIFY(!kit_->calls.filter(QRegularExpression("^setTitle 5 111")).isEmpty());
+        QVERIFY(rx::SharedRegistry::instance().find<FFI>("pf_111"));
+
+        qInstallMessageHandler(capture);
+        gLog.clear();
+        // The same peer again: the window to the front, no second tab.
+        testing::await(page.handleMethod({"new_port_forward", args("111", false, "s3cr3t-pw")}, 0));
+        QCOMPARE(keys(page), QStringList {"111"});
+        QVERIFY(kit_->calls.contains("focus 5"));
+        QVERIFY(gLog.contains("port forward 111 exists"));
+        // Another peer as an RDP tab.
+        testing::await(page.handleMethod({"new_port_forward", args("222", true, "s3cr3t-pw")}, 3));
+        qInstallMessageHandler(nullptr);
+        QCOMPARE(keys(page), (QStringList {"111", "222"}));
+        QVERIFY(gLog.contains("[Port Forward] call new_port_forward from window 3"));
+        QVERIFY(gLog.filter("s3cr3t-pw").isEmpty());
+        PortForwardPage* rdp = pageOf(page, "222");
+        QVERIFY(rdp && rdp->model().isRdp());
+        QVERIFY(rdp->findChild<QPushButton*>("newRdp"));
+        QVERIFY(!rdp->localPortField());
+
+        // Arguments that name no peer add nothing; other methods do nothing.
+        QVERIFY_EXCEPTION_THROWN(testing::await(page.handleMethod({"new_port_forward", QString("{\"id\":\"\"}")}, 0)), std::exception);
+        testing::await(page.handleMethod({"get_remote_list", QVariant()}, 0));
+        QCOMPARE(keys(page), (QStringList {"111", "222"}));
+
+        // Closing one tab ends its session; the last one closes the window.
+        page.tabController().closeBy(QString("222"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!rx::SharedRegistry::instance().find<FFI>("pf_222"));
+        QVERIFY(!kit_->calls.contains("close 5"));
+        page.tabController().closeBy(QString("111"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(kit_->calls.contains("close 5"));
+    }
+
+    void onDestroyKeepsTheWindow()
+    {
+        PortForwardTabPage page({{"id", "111"}, {"windowId", 7}, {"isRDP", false}});
+        page.addTab(*PortForwardParams::fromJson(args("222")));
+        testing::await(page.handleMethod({"onDestroy", QVariant()}, 0));
+        QVERIFY(keys(page).isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!rx::SharedRegistry::instance().find<FFI>("pf_111"));
+        QVERIFY(!rx::SharedRegistry::instance().find<FFI>("pf_222"));
+    }
+
+    // Through the bridge and the stand-in core: the forward listens on the
+    // loopback, the simulated peer relays to an echo server and the bytes
+    // come back; the peer's record keeps the forward, removing it stops
+    // the listener.
+    void forwardCarriesTcp()
+    {
+        QTcpServer echo;
+        QVERIFY(echo.listen(QHostAddress::LocalHost, 0));
+        connect(&echo, &QTcpServer::newConnection, &echo, [&echo] {
+            while (QTcpSocket* s = echo.nextPendingConnection())
+                connect(s, &QTcpSocket::readyRead, s, [s] { s->write(s->readAll()); });
+        });
+        const quint16 local = freePort();
+        PortForwardTabPage tabs({{"id", "333"}, {"windowId", 8}, {"isRDP", false}});
+        tabs.show();
+        PortForwardPage* page = pageOf(tabs, "333");
+        QVERIFY(page);
+        QVERIFY(page->banner()->isHidden());
+        typeAndAdd(page, QString::number(local), "127.0.0.1", QString::number(echo.serverPort()));
+        QVERIFY(waitUntil([&] { return page->model().pfs.value().size() == 1; }));
+        QVERIFY(page->localPortField()->text().isEmpty());
+        QVERIFY(!page->banner()->isHidden());
+        QCOMPARE(page->findChildren<QWidget*>("forwardRow").size(), 1);
+
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, local);
+        QVERIFY(client.waitForConnected(5000));
+        const QByteArray sent("hello through the peer \x01\x02\xff", 26);
+        client.write(sent);
+        QByteArray got;
+        QVERIFY(waitUntil([&] {
+            got += client.readAll();
+            return got.size() >= sent.size();
+        }));
+        QCOMPARE(got, sent);
+        client.close();
+
+        const QJsonObject record = QJsonDocument::fromJson(testing::await(platformFFI().ffiBind.mainGetPeer("333")).toUtf8()).object();
+        QCOMPARE(record.value("port_forwards").toArray(), (QJsonArray {QJsonArray {local, "127.0.0.1", echo.serverPort()}}));
+
+        // The same local port again: the core refuses, the page shows why
+        // and keeps what was typed.
+        typeAndAdd(page, QString::number(local), "", "80");
+        QVERIFY(waitUntil([&] { return !shownError(page).isEmpty(); }));
+        QVERIFY2(shownError(page).contains(QString::number(local)), qPrintable(shownError(page)));
+        QCOMPARE(page->localPortField()->text(), QString::number(local));
+        QCOMPARE(page->model().pfs.value().size(), size_t(1));
+
+        // Removed: the row and the listener go.
+        testing::await(page->model().remove(local));
+        QVERIFY(page->model().pfs.value().empty());
+        QVERIFY(waitUntil([&] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, local);
+            return !probe.waitForConnected(500);
+        }));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("portTaken");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a host off the loopback") << "10.0.0.2" << false << "10.0.0.2";
+        QTest::newRow("a name that is no loopback") << "example.com" << false << "example.com";
+        QTest::newRow("a local port in use") << "" << true << "in use";
+    }
+
+    void refusals()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, portTaken);
+        QFETCH(QString, shown);
+        QTcpServer taken;
+        quint16 local = freePort();
+        if (portTaken) {
+            QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
+            local = taken.serverPort();
+        }
+        PortForwardTabPage tabs({{"id", "444"}, {"windowId", 9}, {"isRDP", false}});
+        PortForwardPage* page = pageOf(tabs, "444");
+        typeAndAdd(page, QString::number(local), host, "22");
+        QVERIFY(waitUntil([&] { return !shownError(page).isEmpty(); }));
+        QVERIFY2(shownError(page).contains(shown), qPrintable(shownError(page)));
+        QVERIFY(page->model().pfs.value().empty());
+        QCOMPARE(page->remotePortField()->text(), QString("22"));
+    }
+
+    // Edits that break the pattern leave the field empty; "Add" with port 0
+    // says why it does nothing.
+    void portFieldEdits()
+    {
+        PortForwardTabPage tabs({{"id", "555"}, {"windowId", 10}, {"isRDP", false}});
+        PortForwardPage* page = pageOf(tabs, "555");
+        QTest::keyClicks(page->localPortField(), "6553");
+        QCOMPARE(page->localPortField()->text(), QString("6553"));
+        QTest::keyClicks(page->localPortField(), "6");
+        QVERIFY(page->localPortField()->text().isEmpty());
+        QTest::keyClicks(page->localPortField(), "0");
+        QCOMPARE(page->localPortField()->text(), QString("0"));
+        QTest::keyClicks(page->localPortField(), "1");
+        QVERIFY(page->localPortField()->text().isEmpty());
+        typeAndAdd(page, "0", "", "80");
+        QVERIFY(waitUntil([&] { return !shownError(page).isEmpty(); }));
+        QCOMPARE(shownError(page), PortForwardPageModel::portRangeMessage());
+    }
+};
+
+QTEST_MAIN(TestPortForwardWindow)
+#include "test_port_forward_window.moc"

@@ -18,6 +18,7 @@
 #include "peer_bool_option.h"
 #include "peer_state.h"
 #include "qt_custom_cursors.h"
+#include "raw_key_focus_scope.h"
 #include "raw_pointer_mouse_region.h"
 #include "raw_touch_gesture_detector_region.h"
 #include "recording_clock.h"
@@ -215,6 +216,13 @@ void RemotePage::initState()
     // page's own filter, installed after it, still sees them first.
     InputModel* input = ffi_->inputModel.get();
     new RawPointerMouseRegion(image_, input);
+    // Keys reach the peer while the picture has focus; entering and leaving
+    // it is told to the peer. The session may outlive this page only through
+    // its close, so the callback holds it weakly.
+    new RawKeyFocusScope(image_, input, [weak = std::weak_ptr<FFI>(ffi_)](bool in) {
+        if (const auto ffi = weak.lock())
+            ffi->inputModel->enterOrLeave(in);
+    });
     image_->installEventFilter(this);
     // Touches go through the gesture region around the picture; their raw
     // downs still tell the input model that no mouse drives the pointer.

@@ -60,6 +60,7 @@ FileManagerPage::FileManagerPage(QString id, std::optional<QString> password, st
     dialogs_(std::make_shared<OverlaySessionDialogs>()),
     keys_(std::make_shared<QtPressedKeys>())
 {
+    dialogs_->setPeerId(id_);
     setObjectName(QStringLiteral("FileManagerPage"));
     setAutoFillBackground(true);
     QPalette pal = palette();

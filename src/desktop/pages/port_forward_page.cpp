@@ -90,6 +90,7 @@ PortForwardPage::PortForwardPage(QString id, std::optional<QString> password, st
     ffi_(FFI::create()),
     dialogs_(std::make_shared<OverlaySessionDialogs>())
 {
+    dialogs_->setPeerId(id_);
     setObjectName(QStringLiteral("PortForwardPage"));
     auto overlay = std::make_shared<OverlayKeyState>();
     overlay->attach(this);

@@ -191,7 +191,8 @@ void RemotePage::initState()
 
     ffi_ = FFI::create(false, args_.sessionId.value_or(QUuid::createUuid()));
     rx::SharedRegistry::instance().put(ffi_, id);
-    dialogs_ = std::make_shared<OverlaySessionDialogs>();
+    // Dialogs that close the connection close this peer's tab, not the selected one.
+    dialogs_ = std::make_shared<OverlaySessionDialogs>(args_.id);
     ffi_->setDialogManager(dialogs_);
 
     // The views: the picture, the peer's cursor, the blocking layers and

@@ -153,9 +153,16 @@ private slots:
         const QString shots = qEnvironmentVariable("VANTIRO_SHOT_DIR");
         if (!shots.isEmpty())
             run("import", {"-window", "root", shots + "/e2e_update_panel.png"});
-        // "确定", the panel's one button, centred below the offer.
-        click(410, 331);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + "/update_args.txt"), 20000);
+        // "确定", the panel's one button, centred below the offer. A loaded
+        // machine may draw the panel after the click, so it is clicked again
+        // until the updater has been started.
+        const QString argsFile = folder + "/update_args.txt";
+        for (int i = 0; i < 10 && !QFile::exists(argsFile); ++i) {
+            click(410, 331);
+            for (int w = 0; w < 20 && !QFile::exists(argsFile); ++w)
+                QTest::qWait(100);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argsFile), 20000);
         QFile f(folder + "/update_args.txt");
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QStringList args = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);

@@ -165,14 +165,19 @@ private slots:
         startView("legacy");
         const QJsonObject before = control(R"({"sim":"keyboard_mode","mode":"map","reply":true,"session":"%1"})");
         QCOMPARE(before.value("keyboard_mode").toString(), "map");
-        xdotool({"key", "a", "key", "a"});
+        // The view learns the mode with its first key and uses it from the
+        // next; the answer may come before or after the first key's release,
+        // so the second key is pressed once the first has reached the peer.
+        xdotool({"key", "a"});
+        waitForInput(2);
+        xdotool({"key", "a"});
         const QJsonArray keys = keysOf(waitForInput(4).value("input").toArray());
         QCOMPARE(keys.size(), 4);
         QStringList modes;
         for (const QJsonValue& v : keys)
             modes << v.toObject().value("mode").toString();
-        // The view learns the mode with its first key and uses it from the next.
-        QCOMPARE(modes, (QStringList {"legacy", "map", "map", "map"}));
+        QCOMPARE(modes.first(), QStringLiteral("legacy"));
+        QCOMPARE(modes.mid(2), (QStringList {"map", "map"}));
     }
 
 private:

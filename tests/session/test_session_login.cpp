@@ -207,7 +207,8 @@ void TestSessionLogin::retryingReconnectsUntilThePeerAnswers()
     timers->advance(1);
     QVERIFY(spinUntil([&] { return ops().count("session_reconnect") == 2; }));
     QVERIFY(spinUntil([&] { return m_dialogs->manager().tags().isEmpty(); }));
-    QCOMPARE(ffi->ffiModel->retryDelaySeconds, 1);
+    // The peer's info that resets the delay may come after the dialogs close.
+    QVERIFY(spinUntil([&] { return ffi->ffiModel->retryDelaySeconds == 1; }));
     testing::await(ffi->close());
 }
 

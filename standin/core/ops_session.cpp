@@ -189,6 +189,10 @@ void registerSessionOps(OpRegistry &r)
         QString style = peerOption(c, s->peerId, "options", QStringLiteral("view-style"));
         if (style.isEmpty())
             style = SimPeerProfile::forPeer(s->peerId).viewStyle;
+        // A real core always has a style for a peer: its default one when
+        // nothing is stored. A simulated peer's picture shows the same way.
+        if (style.isEmpty() && SimPeer::enabled())
+            style = QStringLiteral("original");
         return optText(style);
     });
     r.add("session_set_view_style", [](Core &c, const Call &k) {

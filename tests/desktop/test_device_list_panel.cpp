@@ -224,6 +224,11 @@ private slots:
         QCOMPARE(value(panel, "aliasLine"), QStringLiteral("暂无备注名"));
         QCOMPARE(value(panel, "idLine"), QStringLiteral("123456789"));
         QVERIFY(panel->findChild<QWidget*>("passwordLine"));
+        // The eye masks and unmasks the line.
+        QCOMPARE(panel->findChild<QLineEdit*>("passwordField")->echoMode(), QLineEdit::Normal);
+        QTest::mouseClick(panel->findChild<QWidget*>("eyeButton"), Qt::LeftButton);
+        settle();
+        QCOMPARE(panel->findChild<QLineEdit*>("passwordField")->echoMode(), QLineEdit::Password);
         shot("device_list_this_device");
 
         QTest::mouseClick(r[2], Qt::LeftButton);

@@ -353,7 +353,7 @@ QWidget* DeviceListPanel::buildSidePanel()
         field->setReadOnly(true);
         field->setFrame(false);
         field->setEchoMode(m.passwordObscured() ? QLineEdit::Password : QLineEdit::Normal);
-        field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+        field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; margin: 0; lineedit-password-character: 8226; }"));
         row->addWidget(field, 1);
         auto* eye = new StateButton(
             20, 20,

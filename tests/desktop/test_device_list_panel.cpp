@@ -231,7 +231,8 @@ private slots:
         QCOMPARE(panel->findChild<QLineEdit*>("passwordField")->echoMode(), QLineEdit::Password);
         shot("device_list_this_device");
 
-        QTest::mouseClick(r[2], Qt::LeftButton);
+        // The redraw made the rows anew.
+        QTest::mouseClick(rows()[2], Qt::LeftButton);
         settle();
         QCOMPARE(value(panel, "idLine"), QStringLiteral("555000"));
         QCOMPARE(value(panel, "hostnameLine"), QStringLiteral("-"));

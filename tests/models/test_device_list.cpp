@@ -124,12 +124,18 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty: all") << "" << "123456789,99923,555000,777000";
-        QTest::newRow("23 anywhere in the ID") << "23" << "123456789,99923";
-        QTest::newRow("a note name finds nothing") << "办公" << "";
-        QTest::newRow("a computer name finds nothing") << "host23" << "";
-        QTest::newRow("a leading blank matches no ID") << " 23" << "";
-        QTest::newRow("case-sensitive, exact") << "555000" << "555000";
+        QTest::newRow("empty: all") << ""
+                                    << "123456789,99923,555000,777000";
+        QTest::newRow("23 anywhere in the ID") << "23"
+                                               << "123456789,99923";
+        QTest::newRow("a note name finds nothing") << "办公"
+                                                   << "";
+        QTest::newRow("a computer name finds nothing") << "host23"
+                                                       << "";
+        QTest::newRow("a leading blank matches no ID") << " 23"
+                                                       << "";
+        QTest::newRow("case-sensitive, exact") << "555000"
+                                               << "555000";
     }
     void searchMatchesIdsOnly()
     {
@@ -179,15 +185,20 @@ private slots:
         QTest::addColumn<int>("highlighted");
         const QStringList two {"111|||Windows", "222|||Windows"};
         QTest::newRow("same note name, another device comes to the row")
-            << two << 0 << "222" << QStringList {} << "222" << "" << 0;
+            << two << 0 << "222" << QStringList {} << "222"
+            << "" << 0;
         QTest::newRow("a rename reaches the panel after the reload")
-            << two << 1 << "" << QStringList {"111|||Windows", "222|家里||Windows"} << "222" << "家里" << 1;
+            << two << 1 << "" << QStringList {"111|||Windows", "222|家里||Windows"} << "222"
+            << "家里" << 1;
         QTest::newRow("a deletion brings the next device up")
-            << two << 0 << "" << QStringList {"222|||Windows"} << "222" << "" << 0;
+            << two << 0 << "" << QStringList {"222|||Windows"} << "222"
+            << "" << 0;
         QTest::newRow("fewer rows than the position: none highlighted, the panel keeps its device")
-            << two << 1 << "111" << QStringList {} << "222" << "" << -1;
+            << two << 1 << "111" << QStringList {} << "222"
+            << "" << -1;
         QTest::newRow("other fields changing keep the record")
-            << two << 0 << "" << QStringList {"111||newhost|Windows", "222|||Windows"} << "111" << "" << 0;
+            << two << 0 << "" << QStringList {"111||newhost|Windows", "222|||Windows"} << "111"
+            << "" << 0;
     }
     void sidePanelFollowsTheRow()
     {

@@ -51,8 +51,10 @@ DeviceDetailPanel::DeviceDetailPanel(std::function<void()> close, const Peer& pe
     body->setSpacing(14);
     body->addWidget(text(QStringLiteral("当前设备"), "font-weight: bold;"));
     const std::pair<QString, QString> lines[] = {
-        {QStringLiteral("设备名"), peer.hostname},   {QStringLiteral("识别码"), peer.id},
-        {QStringLiteral("主机名"), peer.hostname},   {QStringLiteral("平   台"), peer.platform},
+        {QStringLiteral("设备名"), peer.hostname},
+        {QStringLiteral("识别码"), peer.id},
+        {QStringLiteral("主机名"), peer.hostname},
+        {QStringLiteral("平   台"), peer.platform},
         {QStringLiteral("备注名"), peer.alias},
     };
     int n = 0;

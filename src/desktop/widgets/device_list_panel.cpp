@@ -384,19 +384,21 @@ QWidget* DeviceListPanel::buildSidePanel()
     col->addSpacing(12);
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(20, 0, 20, 0);
-    buttons->addWidget(menuButton(QStringLiteral("远程控制"), QStringLiteral("device_menu1.png"),
-                                  [self, id = peer.id] {
-                                      if (self)
-                                          self->model().connectTo(id, false);
-                                  },
-                                  QStringLiteral("remoteControlButton")));
+    buttons->addWidget(menuButton(
+        QStringLiteral("远程控制"), QStringLiteral("device_menu1.png"),
+        [self, id = peer.id] {
+            if (self)
+                self->model().connectTo(id, false);
+        },
+        QStringLiteral("remoteControlButton")));
     buttons->addStretch();
-    buttons->addWidget(menuButton(QStringLiteral("文件传输"), QStringLiteral("device_menu2.png"),
-                                  [self, id = peer.id] {
-                                      if (self)
-                                          self->model().connectTo(id, true);
-                                  },
-                                  QStringLiteral("fileTransferButton")));
+    buttons->addWidget(menuButton(
+        QStringLiteral("文件传输"), QStringLiteral("device_menu2.png"),
+        [self, id = peer.id] {
+            if (self)
+                self->model().connectTo(id, true);
+        },
+        QStringLiteral("fileTransferButton")));
     col->addLayout(buttons);
     col->addStretch();
     return panel;

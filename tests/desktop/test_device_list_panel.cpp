@@ -2,6 +2,16 @@
 // the rows, the side panel, the row menu and the dialogs it opens. With
 // VANTIRO_SHOT_DIR set, each state is also saved as a picture there.
 #include "ab_model.h"
+#include "account_context.h"
+#include "desktop_home_page.h"
+#include "device_panel_state.h"
+#include "fake_home_core.h"
+#include "fake_secret_store.h"
+#include "home_page_model.h"
+#include "home_services.h"
+#include "preferences_store.h"
+#include "recording_connect_box.h"
+#include "user_instance.h"
 #include "custom_alert_dialog.h"
 #include "device_detail_panel.h"
 #include "device_list_item.h"
@@ -26,6 +36,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -333,6 +344,47 @@ private slots:
         QCOMPARE(dialogs->tags().size(), 1);
         QVERIFY(!host->findChild<QProgressBar*>("renameProgress")->isVisible());
         QCOMPARE(ab.pushes, 0);
+    }
+
+    // Choosing "设备列表" again after another entry makes a new list while
+    // the old one is deleted only later; the new one still gets the events.
+    void homePageSwitchingKeepsTheListFed()
+    {
+        delete panel;
+        panel = nullptr;
+        QTemporaryDir dir;
+        PreferencesStore prefs(dir.filePath("prefs.json"));
+        FakeSecretStore secrets;
+        auto home = std::make_shared<HomeServices>();
+        ServerModel* serverModel = server.get();
+        home->server = [serverModel] { return serverModel; };
+        home->serverCore = serverCore;
+        home->homeCore = std::make_shared<FakeHomeCore>();
+        home->connectBox = std::make_shared<RecordingConnectBox>();
+        home->state = std::make_shared<DevicePanelState>();
+        home->dialogs = dialogs;
+        home->account = std::make_shared<AccountContext>();
+        home->account->user = std::make_shared<UserInstance>(prefs, secrets);
+        home->account->timers = timers;
+        home->translate = [](const QString& t) { return t; };
+        home->deviceListCore = core;
+        home->deviceListUi = ui;
+        home->abModel = [this]() -> AbModel* { return &ab; };
+        {
+            DesktopHomePage page(home, host);
+            page.model()->leftList.changeIndex(1);
+            QVERIFY(qobject_cast<DeviceListPanel*>(page.rightPage()));
+            page.model()->leftList.changeIndex(0);
+            page.model()->leftList.changeIndex(1);
+            auto* second = qobject_cast<DeviceListPanel*>(page.rightPage());
+            QVERIFY(second);
+            load({"111|||Windows", "222|||Windows"});
+            QCOMPARE(second->model().totalCount(), 2);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            load({"111|||Windows"});
+            QCOMPARE(second->model().totalCount(), 1);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void deleteDialog()

@@ -248,6 +248,7 @@ private slots:
         stopMain();
         QVERIFY2(!output.contains(kToken.toUtf8()), "the token reaches no debug line");
         QVERIFY2(!output.contains(QCryptographicHash::hash(kToken.toUtf8(), QCryptographicHash::Sha256).toHex()), "nor its digest");
+        QVERIFY2(!output.contains(hashOf(kOffice, "e2e-secret").toUtf8()), "nor a peer's password hash");
         if (xvfb.state() == QProcess::Running) {
             xvfb.terminate();
             if (!xvfb.waitForFinished(5000))

@@ -2,17 +2,21 @@
 // and a loopback address-book API server, with an API-server user already
 // signed in (the core's "access_token" and "user_info"): the book is pulled
 // and cached at start, what the core hands over for a device reaches the
-// server in the next push, and a pull answered 401 signs the user out and
-// clears the book's cache without pushing anything.
+// server in the next push, the device list shows the core's recent devices
+// with their online states and its rename reaches the server in the next
+// push, and a pull answered 401 signs the user out and clears the book's
+// cache without pushing anything.
 #include "address_book_api.h"
 #include "loopback_http_fixture.h"
 
 #include <QtTest>
 
 #include "child_processes.h"
+#include "xvfb_display.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,10 +52,10 @@ QJsonObject record(const QJsonArray& peers, const QString& id)
 
 class TestE2eAddressBook : public QObject {
     Q_OBJECT
-    QProcess xvfb;
+    testing::XvfbDisplay xvfb;
     QProcess mainInstance;
     QTemporaryDir home;
-    QString display;
+    QString windowId;
     QProcessEnvironment env;
     LoopbackHttpFixture server;
     AddressBookApi api {server, kToken};
@@ -60,14 +64,73 @@ class TestE2eAddressBook : public QObject {
     QString program() const { return QCoreApplication::applicationDirPath() + "/vantiro"; }
     QString state(const QString& file) const { return home.filePath("state/" + file); }
 
-    static QString freeDisplay()
+    QString run(const QString& tool, const QStringList& args)
     {
-        for (int n = 170; n < 180; ++n) {
-            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                return QStringLiteral(":%1").arg(n);
-        }
-        return {};
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(tool, args);
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
+
+    // Clicks at a point of the main window (820 x 550, its own title bar).
+    void click(int x, int y)
+    {
+        run("xdotool", {"mousemove", "--window", windowId, QString::number(x), QString::number(y), "click", "1"});
+    }
+
+    QString clipboard() { return run("xclip", {"-o", "-selection", "clipboard"}); }
+    bool setClipboard(const QString& text)
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start("xclip", {"-i", "-selection", "clipboard"});
+        p.write(text.toUtf8());
+        p.closeWriteChannel();
+        return p.waitForFinished(10000) && clipboard() == text;
+    }
+
+    // Whether the side panel comes to show the device: its "识别码" copies
+    // that ID. Copied again until then, as a click may come before the
+    // panel follows the selection.
+    bool sidePanelShows(const QString& id)
+    {
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired()) {
+            click(793, 211);
+            for (int i = 0; i < 10; ++i) {
+                if (clipboard() == id)
+                    return true;
+                QTest::qWait(50);
+            }
+        }
+        return false;
+    }
+
+    // The main window as it is drawn now.
+    QImage window()
+    {
+        const QString file = home.filePath("window.png");
+        QFile::remove(file);
+        run("import", {"-window", windowId, file});
+        return QImage(file);
+    }
+    // The mean colour of a small square of the main window.
+    QColor colourAt(int x, int y)
+    {
+        const QImage shot = window();
+        if (shot.isNull())
+            return {};
+        int r = 0, g = 0, b = 0, n = 0;
+        for (int dx = -3; dx <= 3; ++dx)
+            for (int dy = -3; dy <= 3; ++dy) {
+                const QColor c = shot.pixelColor(x + dx, y + dy);
+                r += c.red(), g += c.green(), b += c.blue(), ++n;
+            }
+        return QColor(r / n, g / n, b / n);
+    }
+    static bool blue(const QColor& c) { return c.isValid() && c.blue() > c.red() + 80; }
+    static bool grey(const QColor& c) { return c.isValid() && qAbs(c.red() - c.blue()) < 30 && c.red() < 230; }
 
     static void writeJson(const QString& path, const QJsonObject& o)
     {
@@ -133,16 +196,12 @@ class TestE2eAddressBook : public QObject {
 private slots:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty())
-            QSKIP("needs Xvfb");
+        for (const char* tool : {"Xvfb", "xdotool", "xclip", "import"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("needs %1").arg(tool)));
         if (!QFile::exists(program()))
             QSKIP("the host runner is not built");
-        display = freeDisplay();
-        if (display.isEmpty())
-            QSKIP("no free display number");
-        xvfb.start("Xvfb", {display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-        QVERIFY(xvfb.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("/tmp/.X11-unix/X" + display.mid(1)), 10000);
+        QVERIFY2(xvfb.start(), qPrintable(xvfb.error()));
 
         QVERIFY(server.listen());
         const QString base = server.url().toString();
@@ -162,10 +221,14 @@ private slots:
         writeJson(state("device.json"), {{"id", "135792468"}, {"permanent_password", "e2e-pass1"}});
         writeJson(state("options.json"), {{"api-server", base}});
         writeJson(state("local.json"), {{"access_token", kToken}, {"user_info", "{\"name\":\"alice\",\"status\":1}"}});
-        writeJson(state("peers.json"), {{kOffice, QJsonObject {{"info", QJsonObject {{"hostname", "office-pc"}, {"platform", "Windows"}}}}}});
-        writeJson(state("recent.json"), {{"recent", QJsonArray {kOffice}}});
+        // Two recent devices of one platform, the office PC connected last;
+        // the core reports it online and the laptop offline.
+        const QJsonObject windows {{"hostname", "office-pc"}, {"platform", "Windows"}};
+        writeJson(state("peers.json"), {{kOffice, QJsonObject {{"info", windows}, {"online", true}}},
+                                        {kLaptop, QJsonObject {{"info", QJsonObject {{"platform", "Windows"}}}, {"online", false}, {"options", QJsonObject {{"alias", "笔记本"}}}}}});
+        writeJson(state("recent.json"), {{"recent", QJsonArray {kOffice, kLaptop}}});
         env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display);
+        env.insert("DISPLAY", xvfb.display());
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("HOME", home.path());
         env.insert("TESSARO_STATE_DIR", home.filePath("state"));
@@ -214,6 +277,43 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(record(cachedBook().value("peers").toArray(), kOffice).value("hash").toString(), hash, 10000);
     }
 
+    void deviceListShowsTheRecentDevicesAndRenames()
+    {
+        if (api.pushedBooks.isEmpty())
+            QSKIP("the book was not pushed");
+        QTRY_VERIFY_WITH_TIMEOUT(!(windowId = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(mainInstance.processId())})
+                                                  .section('\n', 0, 0))
+                                      .isEmpty(),
+                                 30000);
+        click(100, 321); // "设备列表"
+        // The office PC, newest, comes first and is selected; its ID copies
+        // from the side panel. Its icon is the online one, the laptop's
+        // below it the offline one of the same platform.
+        QTRY_VERIFY_WITH_TIMEOUT(blue(colourAt(231, 143)), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(grey(colourAt(231, 193)), 10000);
+        QVERIFY(sidePanelShows(kOffice));
+        click(300, 193);
+        QVERIFY(sidePanelShows(kLaptop));
+
+        click(300, 143);
+        QVERIFY(sidePanelShows(kOffice)); // the rename is the office PC's
+        click(793, 175); // "修改备注名"
+        QTRY_VERIFY_WITH_TIMEOUT(blue(colourAt(476, 331)), 10000); // the dialog's "OK"
+        // Pasted: typing a character the keyboard map lacks may lose it
+        // while the map changes under load.
+        QVERIFY(setClipboard(QStringLiteral("客厅 2")));
+        click(410, 270); // the entry
+        run("xdotool", {"key", "ctrl+v", "Return"});
+        QTRY_COMPARE_WITH_TIMEOUT(api.pushedBooks.size(), 2, 30000);
+        const QJsonArray peers = QJsonDocument::fromJson(api.pushedBooks.last()).object().value("peers").toArray();
+        QCOMPARE(record(peers, kOffice).value("alias").toString(), QStringLiteral("客厅 2"));
+        QCOMPARE(record(peers, kOffice).value("hash").toString(), hashOf(kOffice, "e2e-secret"));
+        QCOMPARE(record(peers, kLaptop).value("alias").toString(), QStringLiteral("笔记本"));
+        // The core keeps the note name with the device.
+        QCOMPARE(readJson(state("peers.json")).value(kOffice).toObject().value("options").toObject().value("alias").toString(),
+                 QStringLiteral("客厅 2"));
+    }
+
     // The server stops taking the token: the next start loads the cached
     // book, refreshes the user, and the pull's 401 signs the user out and
     // clears the cache; the server's book is left alone.
@@ -249,11 +349,7 @@ private slots:
         QVERIFY2(!output.contains(kToken.toUtf8()), "the token reaches no debug line");
         QVERIFY2(!output.contains(QCryptographicHash::hash(kToken.toUtf8(), QCryptographicHash::Sha256).toHex()), "nor its digest");
         QVERIFY2(!output.contains(hashOf(kOffice, "e2e-secret").toUtf8()), "nor a peer's password hash");
-        if (xvfb.state() == QProcess::Running) {
-            xvfb.terminate();
-            if (!xvfb.waitForFinished(5000))
-                xvfb.kill();
-        }
+        xvfb.stop();
     }
 };
 

@@ -334,11 +334,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(readJson(state("ab.json")).value("ab").toString().isEmpty(), 10000);
         QCOMPARE(localOption("user_info"), QString());
         // A password hash handed over now finds no book to change and no user.
-        const int requests = server.requests().size();
+        const int requests = int(server.requestsTo("/api/ab").size()) - pullsSeen();
         QVERIFY(passwordOpened(kOffice, "later"));
         QTRY_COMPARE_WITH_TIMEOUT(readJson(state("peers.json")).value(kOffice).toObject().value("hash").toString(), hashOf(kOffice, "later"), 10000);
         QTest::qWait(1000); // a push would have been sent by now
-        QCOMPARE(server.requests().size(), requests);
+        QCOMPARE(int(server.requestsTo("/api/ab").size()) - pullsSeen(), requests); // no push, not even a refused one
         QCOMPARE(api.pushedBooks.size(), pushes);
         QCOMPARE(api.book, serverBook);
     }

@@ -1,25 +1,9 @@
 #include "port_forward_params.h"
 
+#include "optional_values.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
-
-namespace {
-
-std::optional<QString> optText(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    return v.toString();
-}
-
-std::optional<bool> optBool(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    return v.toBool();
-}
-
-} // namespace
 
 PortForwardParams PortForwardParams::fromMap(const QVariantMap& map)
 {

@@ -1,33 +1,12 @@
 #include "remote_tab_args.h"
 
+#include "optional_values.h"
+
 #include <QJsonDocument>
 
 #include <stdexcept>
 
 namespace {
-
-std::optional<QString> optText(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    return v.toString();
-}
-
-std::optional<bool> optBool(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    return v.toBool();
-}
-
-std::optional<int> optInt(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const int n = v.toInt(&ok);
-    return ok ? std::optional<int>(n) : std::nullopt;
-}
 
 // A UUID in its usual text forms; none for anything else.
 std::optional<QUuid> uuidOf(const QString& text)

@@ -36,6 +36,21 @@ QString videoFolder(Core &core)
     return dir + QStringLiteral("/Vantiro");
 }
 
+// A recording is a small file in the video folder, named after the peer
+// and the time it started; answers its path, "" when it cannot be written.
+QString startRecordingFile(Core &core, const Core::Session &s)
+{
+    const QString dir = videoFolder(core);
+    QDir().mkpath(dir);
+    const QString file = dir + QLatin1Char('/') + s.peerId + QLatin1Char('_')
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz")) + QStringLiteral(".webm");
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return QString();
+    out.write(QByteArrayLiteral("simulated recording of ") + s.peerId.toUtf8() + '\n');
+    return file;
+}
+
 }  // namespace
 
 void registerRemoteSessionOps(OpRegistry &r)
@@ -59,12 +74,20 @@ void registerRemoteSessionOps(OpRegistry &r)
         journal(c, k, QStringLiteral("restart"));
         return CoreValue();
     });
+    // Switching the status on starts a recording of the shown display, as
+    // a real core does with the refresh that follows.
     r.add("session_record_status", [](Core &c, const Call &k) {
-        journal(c, k, QStringLiteral("record_status"), {{QStringLiteral("status"), k.flag(1)}});
+        QJsonObject entry {{QStringLiteral("status"), k.flag(1)}};
+        if (k.flag(1)) {
+            if (Core::Session *s = sessionFor(c, k)) {
+                const QString file = startRecordingFile(c, *s);
+                if (!file.isEmpty())
+                    entry.insert(QStringLiteral("file"), file);
+            }
+        }
+        journal(c, k, QStringLiteral("record_status"), entry);
         return CoreValue();
     });
-    // A recording is a small file in the video folder, named after the
-    // peer and the time it started; it ends when recording stops.
     r.add("session_record_screen", [](Core &c, const Call &k) {
         Core::Session *s = sessionFor(c, k);
         if (!s)
@@ -74,15 +97,9 @@ void registerRemoteSessionOps(OpRegistry &r)
                            {QStringLiteral("width"), double(k.number(2))},
                            {QStringLiteral("height"), double(k.number(3))}};
         if (start) {
-            const QString dir = videoFolder(c);
-            QDir().mkpath(dir);
-            const QString file = dir + QLatin1Char('/') + s->peerId + QLatin1Char('_')
-                                 + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz")) + QStringLiteral(".webm");
-            QFile out(file);
-            if (out.open(QIODevice::WriteOnly)) {
-                out.write(QByteArrayLiteral("simulated recording of ") + s->peerId.toUtf8() + '\n');
+            const QString file = startRecordingFile(c, *s);
+            if (!file.isEmpty())
                 entry.insert(QStringLiteral("file"), file);
-            }
         }
         journal(c, k, QStringLiteral("record_screen"), entry);
         return CoreValue();

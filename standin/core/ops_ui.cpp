@@ -17,10 +17,15 @@ const QHash<QString, QHash<QString, QString>> &translations()
           {QStringLiteral("Connecting..."), QStringLiteral("正在连接...")},
           {QStringLiteral("Password"), QStringLiteral("密码")},
           {QStringLiteral("Settings"), QStringLiteral("设置")},
-          {QStringLiteral("Me"), QStringLiteral("我")}}},
+          {QStringLiteral("Me"), QStringLiteral("我")},
+          {QStringLiteral("Successful"), QStringLiteral("成功")},
+          {QStringLiteral("pull_ab_failed_tip"), QStringLiteral("地址簿刷新失败")},
+          {QStringLiteral("push_ab_failed_tip"), QStringLiteral("地址簿同步到服务器失败")}}},
         // Texts whose key is no English text, for every language without its own.
         {QStringLiteral("en"),
-         {{QStringLiteral("identical_file_tip"), QStringLiteral("This file is identical with the peer's one.")}}},
+         {{QStringLiteral("identical_file_tip"), QStringLiteral("This file is identical with the peer's one.")},
+          {QStringLiteral("pull_ab_failed_tip"), QStringLiteral("Failed to refresh the address book")},
+          {QStringLiteral("push_ab_failed_tip"), QStringLiteral("Failed to send the address book to the server")}}},
     };
     return table;
 }

@@ -1,5 +1,6 @@
 #include "sim_clients.h"
 
+#include "sim_address_book.h"
 #include "sim_peer.h"
 
 #include "core.h"
@@ -78,7 +79,7 @@ bool SimClients::handleControl(const QString& json)
     const QString cmd = msg.value(QStringLiteral("sim")).toString();
     if (cmd.isEmpty())
         return false;
-    if (SimPeer::handleControl(m_core, msg))
+    if (SimPeer::handleControl(m_core, msg) || SimAddressBook::handleControl(m_core, msg))
         return true;
     std::lock_guard lock(m_core.mutex());
     const int id = msg.value(QStringLiteral("id")).toInt();

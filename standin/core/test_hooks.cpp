@@ -2,6 +2,7 @@
 
 #include "core.h"
 #include "export_attribute.h"
+#include "sim_address_book.h"
 #include "sim_peer.h"
 
 #include <QJsonObject>
@@ -65,6 +66,11 @@ TESSARO_EXPORT void tessaro_test_post_raw(int64_t port, const char *raw)
 TESSARO_EXPORT int tessaro_test_inject_global_event(const char *appType, const char *json)
 {
     return Core::instance().postGlobalEventText(QString::fromUtf8(json), appType ? QString::fromUtf8(appType) : QString());
+}
+
+TESSARO_EXPORT int tessaro_test_sync_peer_password(const char *id, const char *password)
+{
+    return SimAddressBook::syncPeerPassword(Core::instance(), QString::fromUtf8(id ? id : ""), QString::fromUtf8(password ? password : ""));
 }
 
 TESSARO_EXPORT int64_t tessaro_test_global_stream_port(const char *appType)

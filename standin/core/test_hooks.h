@@ -37,6 +37,11 @@ int64_t tessaro_test_session_stream_port(const char *sessionId);
 // null) and tells the session's stream; 0 when there is no such session.
 int tessaro_test_push_frame(const char *sessionId, int width, int height, const uint8_t *bgra);
 
+// Keeps the hash of a password that opened a connection to peer `id` and
+// sends it to the main instances as "sync_peer_password_to_ab", as the
+// core does; returns how many global streams got it.
+int tessaro_test_sync_peer_password(const char *id, const char *password);
+
 // Blocks until every queued reply has been posted.
 void tessaro_test_wait_idle(void);
 // Forgets the journal, pending hooks, streams and sessions (not the stores).

@@ -1,5 +1,8 @@
 #include "standin_core.h"
 
+#include "await_task.h"
+#include "platform_ffi.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -165,4 +168,17 @@ void drainCore()
     // the first pass queued.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+}
+
+void startRemoteWindowCore(const QString& stateDir)
+{
+    qputenv("TESSARO_STATE_DIR", QFile::encodeName(stateDir));
+    PlatformFFI::DeviceSource source;
+    source.computerName = [] { return QStringLiteral("test-host"); };
+    source.documentsFolder = [stateDir] { return stateDir; };
+    source.windowsBuildNumber = [] { return 0; };
+    platformFFI().setDeviceSource(source);
+    testing::await(platformFFI().init(QStringLiteral("remote"), 1));
+    drainCore();
+    StandinCore::instance().enableJournal(true);
 }

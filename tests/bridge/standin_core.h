@@ -47,3 +47,7 @@ private:
 bool spinUntil(const std::function<bool()>& done);
 // Lets the core post what it has queued and the UI loop deliver it.
 void drainCore();
+// Points the stand-in's stores at `stateDir`, starts the bridge as window 1
+// of a remote-desktop instance on a fixed test host (Documents is the state
+// folder) and turns the journal on: the common start of session tests.
+void startRemoteWindowCore(const QString& stateDir);

@@ -65,14 +65,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_state.isValid());
-        qputenv("TESSARO_STATE_DIR", QFile::encodeName(m_state.path()));
-        PlatformFFI::DeviceSource source;
-        source.computerName = [] { return QStringLiteral("test-host"); };
-        source.documentsFolder = [this] { return m_state.path(); };
-        source.windowsBuildNumber = [] { return 0; };
-        platformFFI().setDeviceSource(source);
-        testing::await(platformFFI().init(QStringLiteral("remote"), 1));
-        drainCore();
+        startRemoteWindowCore(m_state.path());
         auto configure = reinterpret_cast<void (*)(int, int, int, int)>(StandinCore::instance().symbol("tessaro_test_sim_configure"));
         configure(1, 64, 48, 100);
         // A peer whose user keeps still: local pointer input is not held back.

@@ -232,6 +232,8 @@ private slots:
             rig.api.logoutAnswer = AddressBookApi::silent();
         if (fault == 2)
             rig.core->apiServer = "http://127.0.0.1:1";
+        if (fault != 0)
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^request /api/logout failed: err=."));
         await(rig.user.logOut(), std::chrono::seconds(10));
         QCOMPARE(rig.ui->loadings, QStringList {"Waiting"});
         QCOMPARE(rig.ui->dismissed, QStringList {"tag1"});

@@ -356,6 +356,20 @@ private slots:
         QVERIFY(PeerBoolOption::find("5")->value());
     }
 
+    // A tab label bound to the note name before a second init keeps
+    // showing the current one.
+    void stringReInitReachesOldObservers()
+    {
+        PeerStringOption::init("123456789", [] { return QStringLiteral("123456789"); });
+        const auto label = PeerStringOption::find("123456789");
+        QStringList heard;
+        rx::Subscription<QString> sub(*label, [&](const QString& v) { heard << v; });
+        PeerStringOption::init("123456789", [] { return QStringLiteral("办公室"); });
+        QCOMPARE(PeerStringOption::find("123456789").get(), label.get());
+        QCOMPARE(label->value(), QStringLiteral("办公室"));
+        QCOMPARE(heard, QStringList {"办公室"});
+    }
+
     void storedTabIndex_data()
     {
         QTest::addColumn<QString>("stored");

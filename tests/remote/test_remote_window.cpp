@@ -4,33 +4,46 @@
 // and the keyboard-layout question for a Mac peer.
 #include "../bridge/standin_core.h"
 #include "../windows/fakes.h"
+#include "blockable_overlay.h"
+#include "blockable_overlay_state.h"
 #include "close_session_on_dispose.h"
 #include "connection_tab_page.h"
 #include "connection_type_state.h"
 #include "desktop_tab_controller.h"
+#include "dialog_port.h"
+#include "draggable_chat_window.h"
 #include "ffi.h"
 #include "ffi_remote_core_port.h"
 #include "image_paint.h"
 #include "kb_chooser.h"
+#include "menu_entry_button_view.h"
+#include "overlay_dialog_manager.h"
+#include "overlay_session_dialogs.h"
 #include "peer_state.h"
 #include "platform_ffi.h"
+#include "popup_menu.h"
+#include "quality_monitor.h"
 #include "remote_count_state.h"
 #include "remote_page.h"
 #include "remote_tab_label_view.h"
 #include "remote_toolbar.h"
 #include "remote_window_handler.h"
 #include "shared_registry.h"
+#include "state_button.h"
 #include "toolbar_state.h"
 #include "windows_runtime.h"
 
 #include "await_task.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +84,69 @@ bool journalHas(const QString& peerId, const QString& op)
         if (v.toObject().value("op").toString() == op)
             return true;
     return false;
+}
+
+// The program's dialog port as far as these tests need it: a dialog that
+// ends the connection closes the peer's tab, and the window's own dialogs
+// go over the given widget.
+class WindowDialogPort : public DialogPort {
+public:
+    QPointer<QWidget> overlay;
+    void closeConnection(const std::optional<QString>& id) override { ::closeConnection(id); }
+    QWidget* rootOverlay() override { return overlay; }
+};
+
+// A toolbar button as the user sees it (a rebuild leaves the old ones
+// hidden until they are deleted).
+StateButton* toolbarButton(RemotePage* p, const QString& name)
+{
+    for (StateButton* b : p->toolbar()->findChildren<StateButton*>(name))
+        if (b->isVisibleTo(p->toolbar()))
+            return b;
+    return nullptr;
+}
+
+bool tap(RemotePage* p, const QString& name)
+{
+    StateButton* b = toolbarButton(p, name);
+    if (!b)
+        return false;
+    QTest::mouseClick(b, Qt::LeftButton);
+    return true;
+}
+
+QStringList toolbarTexts(RemotePage* p)
+{
+    QStringList out;
+    if (QWidget* bar = p->toolbar()->bar())
+        for (QLabel* l : bar->findChildren<QLabel*>())
+            if (l->isVisibleTo(p->toolbar()))
+                out << l->text();
+    return out;
+}
+
+QPushButton* visibleButton(QWidget* in, const QString& text)
+{
+    for (QPushButton* b : in->findChildren<QPushButton*>())
+        if (b->text() == text && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+bool showsLabel(QWidget* in, const QString& start)
+{
+    for (QLabel* l : in->findChildren<QLabel*>())
+        if (l->isVisible() && l->text().startsWith(start))
+            return true;
+    return false;
+}
+
+MenuEntryButtonView* menuEntry(PopupMenu* menu, const QString& text)
+{
+    for (MenuEntryButtonView* v : menu->findChildren<MenuEntryButtonView*>())
+        if (auto* l = qobject_cast<QLabel*>(v->content()); l && l->text() == text)
+            return v;
+    return nullptr;
 }
 
 } // namespace
@@ -237,6 +313,215 @@ private slots:
         QVERIFY(spinUntil([&] { return connected(p); }));
         settle();
         QVERIFY(!p->findChild<QWidget*>("kbLayoutTypeDialog"));
+    }
+
+    // The layers over the picture: the blocking overlay while a first frame
+    // is awaited, gone with the frame; the quality panel 90 from the top and
+    // 10 from the right once switched on; the chat window, which holds the
+    // picture until a click outside it.
+    void overlaysOverThePicture()
+    {
+        ConnectionTabPage page({{"id", "555555555"}, {"windowId", 8}});
+        page.resize(900, 600);
+        page.show();
+        RemotePage* p = page.page("555555555");
+        QVERIFY(spinUntil([&] { return connected(p) && !p->blockedUnderToolbar(); }));
+        settle();
+        auto* under = p->findChild<BlockableOverlay*>("blockUnderToolbar");
+        auto* over = p->findChild<BlockableOverlay*>("blockOverToolbar");
+        QVERIFY(under && over);
+        QPoint onPicture(20, p->height() - 20);
+        const auto reachesPicture = [&] {
+            QWidget* hit = p->childAt(onPicture);
+            return hit == p->imageView() || p->imageView()->isAncestorOf(hit);
+        };
+        QVERIFY(!under->isVisible() && !over->isVisible());
+        QVERIFY(reachesPicture());
+
+        // A new list of displays makes the next frame the first again.
+        p->ffi()->ffiModel->awaitingFirstFrame.set(true);
+        QVERIFY(under->isVisible());
+        QCOMPARE(p->childAt(onPicture), under->underlying());
+        StateButton* stop = toolbarButton(p, "stopButton");
+        QVERIFY(stop);
+        QVERIFY(p->toolbar()->isAncestorOf(p->childAt(stop->mapTo(p, stop->rect().center())))); // the toolbar lies above it
+        QVERIFY(spinUntil([&] { return !under->isVisible(); }));
+        QVERIFY(reachesPicture());
+
+        // The quality panel.
+        QualityMonitor* quality = p->qualityMonitor();
+        QVERIFY(!quality->isVisible());
+        QVERIFY(tap(p, "qualityButton"));
+        QVERIFY(spinUntil([&] { return quality->isVisible(); }));
+        QCOMPARE(quality->parentWidget(), p);
+        QCOMPARE(quality->geometry().top(), 90);
+        QCOMPARE(p->width() - quality->geometry().right() - 1, 10);
+        QVERIFY(spinUntil([&] { return quality->values().first() != "-"; })); // the peer reports
+        p->resize(700, 500);
+        onPicture = QPoint(20, p->height() - 20);
+        QCOMPARE(p->width() - quality->geometry().right() - 1, 10);
+        QVERIFY(tap(p, "qualityButton"));
+        QVERIFY(spinUntil([&] { return !quality->isVisible(); }));
+
+        // The chat window at the chat button, 12 below it, over every layer.
+        const auto state = p->blockableOverlayState();
+        StateButton* chatButton = toolbarButton(p, "chatButton");
+        const QPoint buttonAt = chatButton->mapTo(p, QPoint(0, 0));
+        QVERIFY(tap(p, "chatButton"));
+        QVERIFY(spinUntil([&] { return state->chatWindow() != nullptr; }));
+        DraggableChatWindow* chat = state->chatWindow();
+        QCOMPARE(chat->parentWidget(), p);
+        QVERIFY(chat->isVisible());
+        QCOMPARE(chat->y(), buttonAt.y() + 12);
+        QCOMPARE(chat->x(), std::min(buttonAt.x(), p->width() - chat->width()));
+        QVERIFY(chat->isAncestorOf(p->childAt(chat->geometry().center())) || p->childAt(chat->geometry().center()) == chat);
+        QCOMPARE(p->ffi()->chatModel->currentKey.peerId, QString("555555555"));
+        // While it is active a click on the picture only frees the picture
+        // and dims the chat title; the next click reaches the picture.
+        QVERIFY(state->middleBlocked());
+        QWidget* hit = p->childAt(onPicture);
+        QCOMPARE(hit, under->middleLayer());
+        QCOMPARE(chat->titleOpacity(), 1.0);
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(p, onPicture));
+        QVERIFY(!state->middleBlocked());
+        QVERIFY(chat->titleOpacity() < 1.0);
+        QVERIFY(reachesPicture());
+        // The button closes it again.
+        QVERIFY(tap(p, "chatButton"));
+        QVERIFY(spinUntil([&] { return state->chatWindow() == nullptr; }));
+    }
+
+    // "停止" asks first: Cancel keeps the tab, OK closes it (and with it the
+    // window, as it was the last).
+    void stopAsksBeforeClosing()
+    {
+        auto port = std::make_shared<WindowDialogPort>();
+        rx::SharedRegistry::instance().put<DialogPort>(port);
+        ConnectionTabPage page({{"id", "666666666"}, {"windowId", 9}});
+        page.resize(900, 600);
+        page.show();
+        RemotePage* p = page.page("666666666");
+        QVERIFY(spinUntil([&] { return connected(p) && !p->blockedUnderToolbar(); }));
+        settle();
+        QVERIFY(tap(p, "stopButton"));
+        QVERIFY(showsLabel(p, "Are you sure to close the connection?"));
+        visibleButton(p, "Cancel")->click();
+        QVERIFY(!showsLabel(p, "Are you sure to close the connection?"));
+        QCOMPARE(keys(page), QStringList {"666666666"});
+
+        QVERIFY(tap(p, "stopButton"));
+        QPushButton* ok = visibleButton(p, "OK");
+        QVERIFY(ok);
+        ok->click();
+        settle();
+        QCOMPARE(keys(page), QStringList());
+        QVERIFY(spinUntil([&] { return kit_->calls.contains("close 9"); }));
+        rx::SharedRegistry::instance().remove<DialogPort>();
+    }
+
+    // The tab menu is the program's popup menu: its toolbar entry follows
+    // the toolbar while open, and "Restart Remote Device" closes it and asks
+    // the session's restart question, whose OK reaches the peer.
+    void tabMenuRestart()
+    {
+        ConnectionTabPage page({{"id", "888888888"}, {"windowId", 11}});
+        page.resize(900, 600);
+        page.show();
+        RemotePage* p = page.page("888888888");
+        QVERIFY(spinUntil([&] { return connected(p) && !p->blockedUnderToolbar(); }));
+        settle();
+        QVERIFY(page.openTabMenu("888888888", page.mapToGlobal(QPoint(40, 14)), true, 2));
+        QPointer<PopupMenu> menu = page.openMenu();
+        QVERIFY(menu && menu->isVisible());
+        QVERIFY(menuEntry(menu, "Hide Toolbar"));
+        page.toolbarState().switchShow();
+        QVERIFY(menuEntry(menu, "Show Toolbar"));
+        page.toolbarState().switchShow();
+        QCOMPARE(menu->findChildren<MenuEntryButtonView*>().size(), page.tabMenuTexts("888888888").size() - 1); // and a divider
+
+        MenuEntryButtonView* restart = menuEntry(menu, "Restart Remote Device");
+        QVERIFY(restart);
+        QTest::mouseClick(restart, Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return !menu || !menu->isVisible(); }));
+        QVERIFY(showsLabel(p, "Are you sure you want to restart"));
+        QVERIFY(!journalHas("888888888", "restart"));
+        visibleButton(p, "OK")->click();
+        QVERIFY(spinUntil([&] { return journalHas("888888888", "restart"); }));
+    }
+
+    // A recording stopped with the record button names the folder the
+    // core saved it in, in the window's own dialogs.
+    void recordingEndNamesItsFolder()
+    {
+        auto& reg = rx::SharedRegistry::instance();
+        QTemporaryDir videos;
+        QVERIFY(videos.isValid());
+        testing::await(platformFFI().ffiBind.mainSetOption("video-save-directory", videos.path()));
+        auto port = std::make_shared<WindowDialogPort>();
+        reg.put<DialogPort>(port);
+        auto global = FFI::create();
+        auto windowDialogs = std::make_shared<OverlaySessionDialogs>();
+        global->setDialogManager(windowDialogs);
+        reg.put<FFI>(global);
+
+        ConnectionTabPage page({{"id", "121212121"}, {"windowId", 13}});
+        page.resize(900, 600);
+        page.show();
+        port->overlay = &page;
+        RemotePage* p = page.page("121212121");
+        QVERIFY(spinUntil([&] { return connected(p) && !p->blockedUnderToolbar(); }));
+        settle();
+        QVERIFY(tap(p, "recordButton"));
+        QVERIFY(p->ffi()->recordingModel->recording());
+        QVERIFY(spinUntil([&] { return toolbarTexts(p).contains(QString::fromUtf8("录制中")); }));
+        // The bar is built again for the recording; its buttons show on the next turn.
+        QVERIFY(spinUntil([&] { return tap(p, "recordButton"); }));
+        QVERIFY(!p->ffi()->recordingModel->recording());
+        QVERIFY(spinUntil([&] {
+            auto* path = page.findChild<QLabel*>("recordPath");
+            return path && path->text() == videos.path();
+        }));
+        QCOMPARE(windowDialogs->manager().tags().size(), 1);
+        QVERIFY(showsLabel(&page, QString::fromUtf8("录屏文件已保存至")));
+        QVERIFY(spinUntil([&] { return !QDir(videos.path()).entryList(QDir::Files).isEmpty(); }));
+        reg.remove<FFI>();
+        reg.remove<DialogPort>();
+    }
+
+    // The monitor dropdown of a peer with two displays switches the display
+    // and follows the peer's answer; the peer's cursor is drawn by the UI
+    // only while the display does not embed it.
+    void displaySwitchInTheToolbar()
+    {
+        ConnectionTabPage page({{"id", "222222222"}, {"windowId", 10}});
+        page.resize(1000, 600);
+        page.show();
+        RemotePage* p = page.page("222222222");
+        QVERIFY(spinUntil([&] { return connected(p) && !p->blockedUnderToolbar(); }));
+        settle();
+        QVERIFY(spinUntil([&] { return toolbarTexts(p).contains("1/2"); }));
+        QVERIFY(toolbarTexts(p).contains(QString::fromUtf8("选择屏幕")));
+        QVERIFY(tap(p, "monitorDropdown"));
+        QMenu* list = nullptr;
+        QVERIFY(spinUntil([&] { return (list = p->toolbar()->findChild<QMenu*>("monitorList")) != nullptr; }));
+        QStringList items;
+        for (QAction* a : list->actions())
+            items << a->text();
+        QCOMPARE(items, (QStringList {QString::fromUtf8("屏幕 1"), QString::fromUtf8("屏幕 2")}));
+        list->actions().at(1)->trigger();
+        QVERIFY(spinUntil([&] { return CurrentDisplayState::find("222222222")->value() == 1; }));
+        QVERIFY(spinUntil([&] { return toolbarTexts(p).contains("2/2"); }));
+        QVERIFY(journalHas("222222222", "switch_display"));
+
+        ShowRemoteCursorState::find("222222222")->set(true);
+        RemoteCursorMovedState::find("222222222")->set(true);
+        QVERIFY(p->cursorLayer()->isVisible());
+        QJsonObject embedded {{"name", "switch_display"}, {"display", "1"}, {"x", "64"}, {"y", "0"}, {"width", "64"},
+                              {"height", "48"}, {"cursor_embedded", "1"}, {"original_width", "64"}, {"original_height", "48"}};
+        auto inject = reinterpret_cast<int (*)(const char*, const char*)>(StandinCore::instance().symbol("tessaro_test_inject_session_event"));
+        QCOMPARE(inject(p->ffi()->sessionId.toString(QUuid::WithoutBraces).toUtf8().constData(), json(embedded).toUtf8().constData()), 1);
+        QVERIFY(spinUntil([&] { return p->ffi()->canvasModel->cursorEmbedded(); }));
+        QVERIFY(!p->cursorLayer()->isVisible());
     }
 };
 

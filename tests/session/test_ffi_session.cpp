@@ -117,15 +117,7 @@ private:
 void TestFfiSession::initTestCase()
 {
     QVERIFY(m_state.isValid());
-    qputenv("TESSARO_STATE_DIR", QFile::encodeName(m_state.path()));
-    PlatformFFI::DeviceSource source;
-    source.computerName = [] { return QStringLiteral("test-host"); };
-    source.documentsFolder = [this] { return m_state.path(); };
-    source.windowsBuildNumber = [] { return 0; };
-    platformFFI().setDeviceSource(source);
-    testing::await(platformFFI().init(QStringLiteral("remote"), 1));
-    drainCore();
-    StandinCore::instance().enableJournal(true);
+    startRemoteWindowCore(m_state.path());
 }
 
 void TestFfiSession::init()

@@ -13,11 +13,14 @@
 #include "instance_context.h"
 #include "kb_layout_choice.h"
 #include "kit_vocabulary.h"
+#include "menu_config.h"
+#include "menu_entry_divider.h"
 #include "multi_window_listener.h"
 #include "overlay_dialog_manager.h"
 #include "overlay_session_dialogs.h"
 #include "peer_state.h"
 #include "platform_ffi.h"
+#include "popup_menu.h"
 #include "qt_custom_cursors.h"
 #include "refresh_wrapper.h"
 #include "remote_core_port.h"
@@ -25,6 +28,8 @@
 #include "remote_tab_label_view.h"
 #include "remote_tab_menu.h"
 #include "remote_window_handler.h"
+#include "show_menu.h"
+#include "show_right_menu.h"
 #include "shared_registry.h"
 #include "state_global.h"
 #include "sub_window_drag_to_resize_area.h"
@@ -36,7 +41,6 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -54,33 +58,28 @@ void detachLogged(Task task, const char* what)
     }(std::move(task), QString::fromLatin1(what));
 }
 
-// Asks before the peer restarts: the session's own question.
-void confirmRestart(std::shared_ptr<FFI> ffi, const QString& key)
-{
-    auto* dialogs = dynamic_cast<OverlaySessionDialogs*>(ffi->dialogManager());
-    if (!dialogs)
-        return;
-    const QUuid sid = ffi->sessionId;
-    const QString host = ffi->ffiModel->pi.hostname;
-    dialogs->manager().open([sid, key, host](std::function<void()>, OverlayDialogManager::Close close, QWidget*) -> QWidget* {
-        auto* title = new QLabel(translate(QStringLiteral("Restart remote device")));
-        auto* text = new QLabel(translate(QStringLiteral("Are you sure you want to restart")) + QLatin1Char('\n') + host + QStringLiteral(" (")
-                                + key + QLatin1Char(')'));
-        text->setTextFormat(Qt::PlainText);
-        CustomAlertDialog::Config cfg;
-        cfg.title = title;
-        cfg.content = text;
-        auto restart = [sid, close] {
-            detachLogged(platformFFI().ffiBind.sessionRestartRemoteDevice(sid), "sessionRestartRemoteDevice");
-            close(QVariant());
-        };
-        cfg.actions = {dialogButton(QStringLiteral("Cancel"), [close] { close(QVariant()); }, {}, {}, true),
-                       dialogButton(QStringLiteral("OK"), restart)};
-        cfg.onSubmit = restart;
-        cfg.onCancel = [close] { close(QVariant()); };
-        return new CustomAlertDialog(cfg);
-    });
-}
+// "Hide Toolbar" or "Show Toolbar", following the window's toolbar while
+// the menu is open.
+class ToolbarToggleText : public QLabel {
+public:
+    ToolbarToggleText(std::shared_ptr<ToolbarState> state, const MenuTextStyle& style) :
+        state_(std::move(state))
+    {
+        setTextFormat(Qt::PlainText);
+        setFont(style.font(font()));
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, style.color);
+        setPalette(palette);
+        show_ = rx::Subscription<bool>(state_->show, [this](bool) { refresh(); });
+        refresh();
+    }
+
+private:
+    void refresh() { setText(translate(state_->show() ? QStringLiteral("Hide Toolbar") : QStringLiteral("Show Toolbar"))); }
+
+    std::shared_ptr<ToolbarState> state_;
+    rx::Subscription<bool> show_;
+};
 
 } // namespace
 
@@ -252,48 +251,82 @@ std::vector<ConnectionTabPage::MenuEntry> ConnectionTabPage::tabMenu(const QStri
     auto toolbar = toolbar_;
     auto controller = controller_;
     const int wid = windowId_;
+    using Dismiss = std::function<void()>;
     for (RemoteTabMenu::Item item : RemoteTabMenu::items(c)) {
         switch (item) {
-        case RemoteTabMenu::Item::toggleToolbar:
-            out.push_back({translate(toolbar->show() ? QStringLiteral("Hide Toolbar") : QStringLiteral("Show Toolbar")),
-                           [toolbar] { toolbar->switchShow(); }});
+        case RemoteTabMenu::Item::toggleToolbar: {
+            MenuEntry e {translate(toolbar->show() ? QStringLiteral("Hide Toolbar") : QStringLiteral("Show Toolbar")),
+                         [toolbar](Dismiss dismiss) {
+                             toolbar->switchShow();
+                             dismiss();
+                         }};
+            e.child = [toolbar](const MenuTextStyle& style) -> QWidget* { return new ToolbarToggleText(toolbar, style); };
+            out.push_back(std::move(e));
             break;
+        }
         case RemoteTabMenu::Item::moveToNewWindow:
             // Nothing in the main window takes it up yet; sent as the other
-            // windows expect it.
-            out.push_back({translate(QStringLiteral("Move tab to new window")), [wid, key, sid] {
-                               if (const auto kit = windowServices().kit)
-                                   detachLogged(kit->invokeMethod(0, kit::call::moveTabToNewWindow,
-                                                                  RemoteTabMenu::moveTabArgument(wid, key, sid.toString(QUuid::WithoutBraces))),
-                                                "move_tab_to_new_window");
+            // windows expect it, and the menu closes on the answer.
+            out.push_back({translate(QStringLiteral("Move tab to new window")), [wid, key, sid](Dismiss dismiss) {
+                               const auto kit = windowServices().kit;
+                               if (!kit) {
+                                   dismiss();
+                                   return;
+                               }
+                               [](std::shared_ptr<WindowKitPort> kit, QString text, Dismiss dismiss) -> QCoro::Task<> {
+                                   try {
+                                       auto task = kit->invokeMethod(0, kit::call::moveTabToNewWindow, text);
+                                       co_await std::move(task);
+                                   } catch (const std::exception& e) {
+                                       qDebug().noquote() << QStringLiteral("move_tab_to_new_window: ") + QString::fromUtf8(e.what());
+                                   }
+                                   dismiss();
+                               }(kit, RemoteTabMenu::moveTabArgument(wid, key, sid.toString(QUuid::WithoutBraces)), dismiss);
                            }});
             break;
-        case RemoteTabMenu::Item::restartRemoteDevice:
-            out.push_back({translate(QStringLiteral("Restart Remote Device")), [ffi, key] { confirmRestart(ffi, key); }});
+        case RemoteTabMenu::Item::restartRemoteDevice: {
+            std::weak_ptr<FFI> weak = ffi;
+            out.push_back({translate(QStringLiteral("Restart Remote Device")),
+                           [weak, key](Dismiss) {
+                               const auto f = weak.lock();
+                               if (!f)
+                                   return;
+                               if (auto* dialogs = dynamic_cast<OverlaySessionDialogs*>(f->dialogManager()))
+                                   dialogs->showRestartRemoteDevice(f->sessionId, f->ffiModel->pi.username, f->ffiModel->pi.hostname, key);
+                           },
+                           true});
             break;
+        }
         case RemoteTabMenu::Item::insertLock:
-            out.push_back({translate(QStringLiteral("Insert Lock")), [core, sid] {
+            out.push_back({translate(QStringLiteral("Insert Lock")), [core, sid](Dismiss dismiss) {
                                if (core)
                                    detachLogged(core->sessionLockScreen(sid), "sessionLockScreen");
+                               dismiss();
                            }});
             break;
         case RemoteTabMenu::Item::insertCtrlAltDel:
-            out.push_back({translate(QStringLiteral("Insert")) + QStringLiteral(" Ctrl + Alt + Del"), [core, sid] {
+            out.push_back({translate(QStringLiteral("Insert")) + QStringLiteral(" Ctrl + Alt + Del"), [core, sid](Dismiss dismiss) {
                                if (core)
                                    detachLogged(core->sessionCtrlAltDel(sid), "sessionCtrlAltDel");
+                               dismiss();
                            }});
             break;
         case RemoteTabMenu::Item::divider:
             out.push_back({QString(), nullptr});
             break;
         case RemoteTabMenu::Item::copyFingerprint:
-            out.push_back({translate(QStringLiteral("Copy Fingerprint")), [key] {
+            out.push_back({translate(QStringLiteral("Copy Fingerprint")),
+                           [key](Dismiss) {
                                auto fp = FingerprintState::find(key);
                                onCopyFingerprint(fp ? fp->value() : QString());
-                           }});
+                           },
+                           true});
             break;
         case RemoteTabMenu::Item::close:
-            out.push_back({translate(QStringLiteral("Close")), [controller, key] { controller->closeBy(key); }});
+            out.push_back({translate(QStringLiteral("Close")), [controller, key](Dismiss dismiss) {
+                               controller->closeBy(key);
+                               dismiss();
+                           }});
             break;
         }
     }
@@ -312,7 +345,30 @@ void ConnectionTabPage::triggerTabMenuEntry(const QString& key, int index)
 {
     const auto entries = tabMenu(key);
     if (index >= 0 && index < int(entries.size()) && entries[size_t(index)].action)
-        entries[size_t(index)].action();
+        entries[size_t(index)].action([] {});
+}
+
+PopupMenu* ConnectionTabPage::tabMenuBuilder(const QString& key, std::function<void()> dismiss) const
+{
+    std::vector<std::shared_ptr<MenuEntryBase>> entries;
+    for (MenuEntry& e : tabMenu(key)) {
+        if (e.text.isEmpty()) {
+            entries.push_back(std::make_shared<MenuEntryDivider>());
+            continue;
+        }
+        auto action = std::move(e.action);
+        entries.push_back(std::make_shared<MenuEntryButton>(
+            e.child ? e.child : MenuEntryButton::text(e.text),
+            [action, dismiss] {
+                if (action)
+                    action(dismiss);
+            },
+            QMargins(8, 0, 5, 0), e.dismissOnClicked));
+    }
+    auto* menu = new PopupMenu(buildMenuItems(entries, const_cast<ConnectionTabPage*>(this), MenuConfig::tabMenu()));
+    menu->setObjectName(QStringLiteral("remoteTabMenu"));
+    menu->onDismiss = dismiss;
+    return menu;
 }
 
 bool ConnectionTabPage::openTabMenu(const QString& key, QPoint globalPos, bool isMouse, int buttons)
@@ -321,24 +377,22 @@ bool ConnectionTabPage::openTabMenu(const QString& key, QPoint globalPos, bool i
     const bool received = p && p->ffi() && p->ffi()->ffiModel->pi.received();
     if (!RemoteTabMenu::opensOnPress(isMouse, buttons, received))
         return false;
-    const auto entries = tabMenu(key);
-    QPointer<QMenu> menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setObjectName(QStringLiteral("remoteTabMenu"));
-    menu->setStyleSheet(QStringLiteral("QMenu::item { height: 20px; padding: 0 5px 0 8px; } QMenu::item:selected { color: #FF2C8CFF; }"
-                                       "QMenu::separator { height: 1px; margin: 5px 0; }"));
-    for (const MenuEntry& e : entries) {
-        if (e.text.isEmpty()) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction* a = menu->addAction(e.text);
-        auto action = e.action;
-        connect(a, &QAction::triggered, this, [action] {
-            if (action)
-                action();
-        });
-    }
-    menu->popup(globalPos);
+    // The menu closes through the function that showing it answers.
+    auto close = std::make_shared<std::function<void()>>();
+    const auto dismiss = [close] {
+        if (*close)
+            (*close)();
+    };
+    QPointer<ConnectionTabPage> self(this);
+    *close = showRightMenu(
+        [self, key, dismiss]() -> QWidget* {
+            if (!self)
+                return nullptr;
+            PopupMenu* menu = self->tabMenuBuilder(key, dismiss);
+            menu->setPalette(self->palette());
+            self->openMenu_ = menu;
+            return menu;
+        },
+        globalPos);
     return true;
 }

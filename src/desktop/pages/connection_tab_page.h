@@ -1,7 +1,10 @@
 #pragma once
 
+#include "menu_entry_button.h"
+#include "popup_menu.h"
 #include "remote_tab_host.h"
 
+#include <QPointer>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -36,6 +39,10 @@ public:
     // mouse's secondary button and the peer's information is in; answers
     // whether it opened.
     bool openTabMenu(const QString& key, QPoint globalPos, bool isMouse, int buttons);
+    // The tab's menu as a plain view; dismiss closes whatever shows it.
+    PopupMenu* tabMenuBuilder(const QString& key, std::function<void()> dismiss) const;
+    // The menu open now, or null.
+    PopupMenu* openMenu() const { return openMenu_; }
     // The menu's entries in order (their shown texts), for a tab.
     QStringList tabMenuTexts(const QString& key) const;
     void triggerTabMenuEntry(const QString& key, int index);
@@ -51,8 +58,17 @@ public:
 
 private:
     struct MenuEntry {
+        using Action = std::function<void(std::function<void()> dismiss)>;
+        MenuEntry(QString text, Action action, bool dismissOnClicked = false) :
+            text(std::move(text)), action(std::move(action)), dismissOnClicked(dismissOnClicked) { }
         QString text; // empty: a divider
-        std::function<void()> action;
+        // Gets the function that closes the menu, for entries that close
+        // it once they are done.
+        Action action;
+        // Closed by the click itself, before the action runs.
+        bool dismissOnClicked = false;
+        // The face; the text when none.
+        MenuEntryButton::ChildBuilder child;
     };
     std::vector<MenuEntry> tabMenu(const QString& key) const;
 
@@ -68,4 +84,5 @@ private:
     class CloseRequests;
     std::unique_ptr<CloseRequests> closeRequests_;
     DesktopTab* tab_ = nullptr;
+    QPointer<PopupMenu> openMenu_;
 };

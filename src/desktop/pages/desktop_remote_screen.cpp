@@ -1,6 +1,8 @@
 #include "desktop_remote_screen.h"
 
 #include "connection_tab_page.h"
+#include "ffi.h"
+#include "overlay_session_dialogs.h"
 #include "remote_core_port.h"
 #include "shared_registry.h"
 #include "state_global.h"
@@ -21,6 +23,11 @@ DesktopRemoteScreen::DesktopRemoteScreen(QVariantMap arguments, QWidget* parent)
             qDebug().noquote() << QStringLiteral("mainStartGrabKeyboard: ") + QString::fromUtf8(e.what());
         }
     }
+    // The window's own dialogs (a finished recording's notice) go through
+    // the process-wide session, over the window.
+    if (const auto global = rx::SharedRegistry::instance().find<FFI>())
+        if (!global->dialogManager())
+            global->setDialogManager(std::make_shared<OverlaySessionDialogs>());
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     tabPage_ = new ConnectionTabPage(arguments_);

@@ -1,6 +1,7 @@
 #include "file_manager_tab_page.h"
 
-#include "add_button.h"
+#include "optional_values.h"
+
 #include "close_confirm_dialog.h"
 #include "desktop_multi_window.h"
 #include "desktop_tab.h"
@@ -11,38 +12,18 @@
 #include "instance_context.h"
 #include "refresh_wrapper.h"
 #include "shared_registry.h"
-#include "state_global.h"
-#include "sub_window_drag_to_resize_area.h"
+#include "tab_window_chrome.h"
 #include "toast.h"
 #include "translation_and_options.h"
 #include "windows_runtime.h"
 
 #include <QDebug>
-#include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <stdexcept>
-
-namespace {
-
-std::optional<QString> optText(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    return v.toString();
-}
-
-std::optional<bool> optBool(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    return v.toBool();
-}
-
-} // namespace
 
 FileManagerTabPage::FileManagerTabPage(QVariantMap params, QWidget* parent) :
     QWidget(parent),
@@ -53,36 +34,17 @@ FileManagerTabPage::FileManagerTabPage(QVariantMap params, QWidget* parent) :
     windowId_ = params_.contains(QStringLiteral("windowId")) ? params_.value(QStringLiteral("windowId")).toInt() : instanceContext().kitWindowId();
     rx::SharedRegistry::instance().put(controller_);
     const int wid = windowId_;
-    controller_->onSelected = [wid](const QString& peerId) {
-        const auto kit = windowServices().kit;
-        if (!kit)
-            return;
-        [](std::shared_ptr<WindowKitPort> kit, int wid, QString title) -> QCoro::Task<> {
-            try {
-                auto set = kit->setTitle(wid, title);
-                co_await std::move(set);
-            } catch (const std::exception& e) {
-                qDebug().noquote() << "setTitle: " + QString::fromUtf8(e.what());
-            }
-        }(kit, wid, getWindowNameWithId(peerId));
-    };
+    controller_->onSelected = [wid](const QString& peerId) { tab_window_chrome::setTitleLater(wid, getWindowNameWithId(peerId)); };
     controller_->onRemoved = [this](int, const QString&) { onRemoveId(); };
 
     DesktopTabOptions o;
     o.onWindowCloseButton = [this]() { return handleWindowCloseButton(); };
     o.labelGetter = [](const QString& label) { return DesktopTab::labelGetterAlias(label); };
-    auto* tail = new QWidget;
-    auto* tl = new QHBoxLayout(tail);
-    tl->setContentsMargins(10, 0, 0, 0);
-    tl->addWidget(new AddButton);
-    o.tail = tail;
+    o.tail = tab_window_chrome::addButtonTail();
     tab_ = new DesktopTab(controller_, o);
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    if (windowServices().core && windowServices().core->useCompatibleUiMode())
-        l->addWidget(tab_);
-    else
-        l->addWidget(new SubWindowDragToResizeArea(windowId_, tab_, stateGlobal().resizeEdgeSize.value()));
+    l->addWidget(tab_window_chrome::framed(windowId_, tab_));
 
     addTab(params_.value(QStringLiteral("id")).toString(), optText(params_.value(QStringLiteral("password"))),
            optBool(params_.value(QStringLiteral("forceRelay"))));
@@ -159,17 +121,6 @@ QCoro::Task<std::optional<bool>> FileManagerTabPage::handleWindowCloseButton()
 
 void FileManagerTabPage::onRemoveId()
 {
-    if (!controller_->state.value().tabs.empty())
-        return;
-    const auto kit = windowServices().kit;
-    if (!kit)
-        return;
-    [](std::shared_ptr<WindowKitPort> kit, int wid) -> QCoro::Task<> {
-        try {
-            auto close = kit->close(wid);
-            co_await std::move(close);
-        } catch (const std::exception& e) {
-            qDebug().noquote() << "close window: " + QString::fromUtf8(e.what());
-        }
-    }(kit, windowId_);
+    if (controller_->state.value().tabs.empty())
+        tab_window_chrome::closeLater(windowId_);
 }

@@ -1,6 +1,5 @@
 #include "port_forward_tab_page.h"
 
-#include "add_button.h"
 #include "desktop_multi_window.h"
 #include "desktop_tab.h"
 #include "desktop_tab_controller.h"
@@ -9,12 +8,10 @@
 #include "port_forward_params.h"
 #include "refresh_wrapper.h"
 #include "shared_registry.h"
-#include "state_global.h"
-#include "sub_window_drag_to_resize_area.h"
+#include "tab_window_chrome.h"
 #include "windows_runtime.h"
 
 #include <QDebug>
-#include <QHBoxLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -30,19 +27,7 @@ PortForwardTabPage::PortForwardTabPage(QVariantMap params, QWidget* parent) :
     isRDP_ = first.isRDP;
     rx::SharedRegistry::instance().put(controller_);
     const int wid = windowId_;
-    controller_->onSelected = [wid](const QString& peerId) {
-        const auto kit = windowServices().kit;
-        if (!kit)
-            return;
-        [](std::shared_ptr<WindowKitPort> kit, int wid, QString title) -> QCoro::Task<> {
-            try {
-                auto set = kit->setTitle(wid, title);
-                co_await std::move(set);
-            } catch (const std::exception& e) {
-                qDebug().noquote() << "setTitle: " + QString::fromUtf8(e.what());
-            }
-        }(kit, wid, getWindowNameWithId(peerId));
-    };
+    controller_->onSelected = [wid](const QString& peerId) { tab_window_chrome::setTitleLater(wid, getWindowNameWithId(peerId)); };
 
     DesktopTabOptions o;
     o.onWindowCloseButton = [this]() -> QCoro::Task<std::optional<bool>> {
@@ -50,18 +35,11 @@ PortForwardTabPage::PortForwardTabPage(QVariantMap params, QWidget* parent) :
         co_return true;
     };
     o.labelGetter = [](const QString& label) { return DesktopTab::labelGetterAlias(label); };
-    auto* tail = new QWidget;
-    auto* tl = new QHBoxLayout(tail);
-    tl->setContentsMargins(10, 0, 0, 0);
-    tl->addWidget(new AddButton);
-    o.tail = tail;
+    o.tail = tab_window_chrome::addButtonTail();
     tab_ = new DesktopTab(controller_, o);
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    if (windowServices().core && windowServices().core->useCompatibleUiMode())
-        l->addWidget(tab_);
-    else
-        l->addWidget(new SubWindowDragToResizeArea(windowId_, tab_, stateGlobal().resizeEdgeSize.value()));
+    l->addWidget(tab_window_chrome::framed(windowId_, tab_));
 
     addTab(first);
     controller_->onRemoved = [this](int, const QString&) { onRemoveId(); };
@@ -121,17 +99,6 @@ QCoro::Task<QVariant> PortForwardTabPage::handleMethod(MethodCall call, int from
 
 void PortForwardTabPage::onRemoveId()
 {
-    if (!controller_->state.value().tabs.empty())
-        return;
-    const auto kit = windowServices().kit;
-    if (!kit)
-        return;
-    [](std::shared_ptr<WindowKitPort> kit, int wid) -> QCoro::Task<> {
-        try {
-            auto close = kit->close(wid);
-            co_await std::move(close);
-        } catch (const std::exception& e) {
-            qDebug().noquote() << "close window: " + QString::fromUtf8(e.what());
-        }
-    }(kit, windowId_);
+    if (controller_->state.value().tabs.empty())
+        tab_window_chrome::closeLater(windowId_);
 }

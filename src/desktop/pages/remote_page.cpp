@@ -1,5 +1,8 @@
 #include "remote_page.h"
 
+#include "blockable_overlay.h"
+#include "blockable_overlay_state.h"
+#include "chat_model.h"
 #include "close_session_on_dispose.h"
 #include "cpu_texture_renderer.h"
 #include "cursor_paint.h"
@@ -13,10 +16,11 @@
 #include "keep_awake.h"
 #include "multi_window_listener.h"
 #include "overlay_dialog_manager.h"
-#include "overlay_key_state.h"
 #include "overlay_session_dialogs.h"
 #include "peer_bool_option.h"
 #include "peer_state.h"
+#include "quality_monitor.h"
+#include "quality_monitor_model.h"
 #include "qt_custom_cursors.h"
 #include "raw_key_focus_scope.h"
 #include "raw_pointer_mouse_region.h"
@@ -26,9 +30,9 @@
 #include "remote_toolbar.h"
 #include "remote_toolbar_model.h"
 #include "render_texture.h"
+#include "session_dialog_views.h"
 #include "shared_registry.h"
 #include "state_global.h"
-#include "toast.h"
 #include "toolbar_state.h"
 #include "translation_and_options.h"
 #include "widget_canvas_view.h"
@@ -42,11 +46,15 @@
 
 namespace {
 
-// An empty layer that takes the pointer so that nothing under it gets it.
+// An empty layer that takes the pointer so that nothing under it gets it:
+// what the blocking overlays hold while the session connects.
 class BlockingLayer : public QWidget {
 public:
-    explicit BlockingLayer(QWidget* parent) :
-        QWidget(parent) { }
+    explicit BlockingLayer(QWidget* parent = nullptr) :
+        QWidget(parent)
+    {
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
@@ -198,6 +206,10 @@ void RemotePage::initState()
     // Dialogs that close the connection close this peer's tab, not the selected one.
     dialogs_ = std::make_shared<OverlaySessionDialogs>(args_.id);
     ffi_->setDialogManager(dialogs_);
+    // The session's dialogs and its chat window lie over every layer of
+    // the page; the state's middle layer holds the picture while the chat
+    // window is active.
+    blockable_ = std::make_shared<BlockableOverlayState>(false);
 
     // The views: the picture, the peer's cursor, the blocking layers and
     // the toolbar; the session's dialogs lie over all of them.
@@ -247,10 +259,19 @@ void RemotePage::initState()
         updateLayers();
         cursorLayer_->update();
     });
-    blockUnder_ = new BlockingLayer(this);
+    // A display switch may change whether the peer embeds its cursor.
+    connect(ffi_->ffiModel.get(), &FfiModel::changed, this, [this] { updateLayers(); });
+    quality_ = new QualityMonitor(ffi_->qualityMonitorModel.get(), this);
+    // After the panel's own rebuild: it changes its size and visibility.
+    connect(ffi_->qualityMonitorModel.get(), &QualityMonitorModel::changed, this, [this] { placeLayers(); updateLayers(); });
+    blockUnder_ = new BlockableOverlay(new BlockingLayer, blockable_, this);
     blockUnder_->setObjectName(QStringLiteral("blockUnderToolbar"));
-    blockOver_ = new BlockingLayer(this);
+    blockOver_ = new BlockableOverlay(new BlockingLayer, blockable_, this);
     blockOver_->setObjectName(QStringLiteral("blockOverToolbar"));
+    // Both overlays hide once the picture is there, so what others insert
+    // (dialogs, the chat window) goes onto the page above all its layers.
+    blockable_->attach(this);
+    middleSub_ = rx::Subscription<bool>(blockable_->middleBlocked, [this](bool) { updateLayers(); });
 
     toolbarModel_ = std::make_shared<RemoteToolbarModel>(deps_.toolbarState, windowServices().timers);
     recordingClock_ = std::make_shared<RecordingClock>(windowServices().timers);
@@ -274,16 +295,30 @@ void RemotePage::initState()
     };
     ts.refreshMousePos = [weak] { if (auto f = weak.lock()) f->inputModel->refreshMousePos(); };
     ts.openFileTransfer = [this, id] { ::connect(this, id, true); };
-    ts.toggleChat = [weak, id](std::optional<QPoint>) {
-        if (auto f = weak.lock())
-            f->chatModel->changeCurrentKey(MessageKey {id, clientModeID});
+    QPointer<RemotePage> page(this);
+    ts.toggleChat = [weak, id, page](std::optional<QPoint> at) {
+        auto f = weak.lock();
+        if (!f || !page)
+            return;
+        f->chatModel->changeCurrentKey(MessageKey {id, clientModeID});
+        // The chat window lies in the page, which starts below the tab bar.
+        std::optional<QPoint> inPage;
+        if (at)
+            inPage = page->mapFrom(page->window(), *at);
+        f->chatModel->toggleChatOverlay(inPage);
     };
     ts.updateViewStyle = [weak] {
         if (auto f = weak.lock())
             f->canvasModel->updateViewStyle();
     };
-    ts.clientClose = [id] { closeConnection(id); };
-    ts.recordFinished = [](const QString& folder) { showToast(translate(QStringLiteral("Recording")) + QStringLiteral(": ") + folder); };
+    ts.clientClose = [page, sid = ffi_->sessionId] {
+        if (page)
+            page->dialogs_->clientClose(sid);
+    };
+    ts.recordFinished = [page](const QString& folder) {
+        if (page)
+            sessionDialogViews::showRecordFinishedDialog(folder, page->recordDialogs());
+    };
     toolbar_ = new RemoteToolbar(ts, deps_.toolbarState, toolbarModel_, recordingClock_, deps_.core, this);
     connect(toolbar_, &RemoteToolbar::geometryWanted, this, [this] { placeLayers(); });
     connect(ffi_->ffiModel.get(), &FfiModel::changed, toolbar_, [this] { toolbar_->rebuild(); });
@@ -292,10 +327,6 @@ void RemotePage::initState()
     // The monitor menus follow the shown display and privacy mode.
     displaySub_ = rx::Subscription<int>(*CurrentDisplayState::find(id), [this](int) { toolbar_->rebuild(); });
     privacySub_ = rx::Subscription<bool>(*PrivacyModeState::find(id), [this](bool) { toolbar_->rebuild(); });
-
-    auto overlay = std::make_shared<OverlayKeyState>();
-    overlay->attach(this);
-    dialogs_->manager().setOverlayState(overlay);
 
     // Steps of the page's start, in order.
     auto kb = deps_.kbLayout;
@@ -339,6 +370,7 @@ void RemotePage::initState()
     }
     windowEvents_ = std::make_unique<WindowEvents>(*this);
     DesktopMultiWindow::addListener(windowEvents_.get());
+    blockable_->applyFfi(ffi_);
 
     receivedSub_ = rx::Subscription<bool>(ffi_->ffiModel->pi.received, [this](bool) { updateLayers(); });
     firstFrameSub_ = rx::Subscription<bool>(ffi_->ffiModel->awaitingFirstFrame, [this](bool) { updateLayers(); });
@@ -359,6 +391,7 @@ RemotePage::~RemotePage()
     movedSub_.reset();
     displaySub_.reset();
     privacySub_.reset();
+    middleSub_.reset();
     // The hold is this page's own, so it goes with the page, before a later
     // page could take the same address.
     setWakeLock(false);
@@ -380,7 +413,11 @@ void RemotePage::updateLayers()
 {
     if (!toolbar_)
         return;
-    blockUnder_->setVisible(blockedUnderToolbar());
+    // The overlay under the toolbar also carries the middle layer that
+    // holds the picture while the chat window is active.
+    const bool under = blockedUnderToolbar();
+    blockUnder_->underlying()->setVisible(under);
+    blockUnder_->setVisible(under || blockable_->middleBlocked());
     blockOver_->setVisible(blockedOverToolbar());
     // The UI draws the peer's cursor only while the display does not embed
     // it, the cursor is to be shown and the peer moved it.
@@ -389,19 +426,24 @@ void RemotePage::updateLayers()
     // Bottom to top; the toolbar is one widget whose layer changes.
     touchRegion_->lower();
     cursorLayer_->raise();
+    quality_->raise();
     blockUnder_->raise();
     toolbar_->raise();
     blockOver_->raise();
-    // The session's dialogs stay on top of everything.
-    for (QObject* o : children()) {
+    // The session's dialogs and the chat window stay on top of everything,
+    // in the order they came. Raising reorders the children, so walk a copy.
+    const QObjectList kids = children();
+    for (QObject* o : kids) {
         auto* w = qobject_cast<QWidget*>(o);
-        if (w && w != touchRegion_ && w != cursorLayer_ && w != blockUnder_ && w != toolbar_ && w != blockOver_)
+        if (w && w != touchRegion_ && w != cursorLayer_ && w != quality_ && w != blockUnder_ && w != toolbar_ && w != blockOver_)
             w->raise();
     }
 }
 
 void RemotePage::placeLayers()
 {
+    if (!toolbar_)
+        return;
     const QRect all = rect();
     touchRegion_->setGeometry(all);
     cursorLayer_->setGeometry(all);
@@ -409,6 +451,19 @@ void RemotePage::placeLayers()
     blockOver_->setGeometry(all);
     toolbar_->adjustSize();
     toolbar_->move(qMax(0, width() - toolbar_->width()), 0);
+    // The quality panel: 90 from the top, 10 from the right.
+    quality_->adjustSize();
+    quality_->move(qMax(0, width() - 10 - quality_->width()), 90);
+}
+
+OverlayDialogManager& RemotePage::recordDialogs() const
+{
+    // The window's process-wide session shows it when it has dialogs of its
+    // own; else this session's.
+    if (const auto global = rx::SharedRegistry::instance().find<FFI>())
+        if (auto* d = dynamic_cast<OverlaySessionDialogs*>(global->dialogManager()))
+            return d->manager();
+    return dialogs_->manager();
 }
 
 void RemotePage::resizeEvent(QResizeEvent* event)

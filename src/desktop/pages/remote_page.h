@@ -9,12 +9,16 @@
 
 #include <memory>
 
+class BlockableOverlay;
+class BlockableOverlayState;
 class CpuTextureRenderer;
 class DesktopTabController;
 class FFI;
 class ImagePaint;
 class KbLayoutChoice;
+class OverlayDialogManager;
 class OverlaySessionDialogs;
+class QualityMonitor;
 class QtCustomCursors;
 class RawTouchGestureDetectorRegion;
 class RecordingClock;
@@ -52,6 +56,11 @@ public:
     // for the first frame) and over it (peer information not in yet).
     bool blockedUnderToolbar() const;
     bool blockedOverToolbar() const;
+    // The overlay that carries the session's dialogs and chat window.
+    const std::shared_ptr<BlockableOverlayState>& blockableOverlayState() const { return blockable_; }
+    QualityMonitor* qualityMonitor() const { return quality_; }
+    QWidget* cursorLayer() const { return cursorLayer_; }
+    OverlaySessionDialogs& dialogs() const { return *dialogs_; }
 
     // The window's focus events, as the kit reports them.
     void onWindowFocus();
@@ -73,6 +82,8 @@ private:
     void setWakeLock(bool on);
     void enterView();
     void leaveView();
+    // Where a finished recording is told: the window's own dialogs.
+    OverlayDialogManager& recordDialogs() const;
 
     RemoteTabArgs args_;
     Deps deps_;
@@ -95,8 +106,12 @@ private:
     // Wraps image_.
     RawTouchGestureDetectorRegion* touchRegion_ = nullptr;
     QWidget* cursorLayer_ = nullptr;
-    QWidget* blockUnder_ = nullptr;
-    QWidget* blockOver_ = nullptr;
+    QualityMonitor* quality_ = nullptr;
+    std::shared_ptr<BlockableOverlayState> blockable_;
+    // The blocking overlays while the session connects: under the toolbar
+    // (also holding the chat window's middle layer), and over it.
+    BlockableOverlay* blockUnder_ = nullptr;
+    BlockableOverlay* blockOver_ = nullptr;
     RemoteToolbar* toolbar_ = nullptr;
     rx::Subscription<bool> receivedSub_;
     rx::Subscription<bool> firstFrameSub_;
@@ -104,4 +119,5 @@ private:
     rx::Subscription<bool> movedSub_;
     rx::Subscription<int> displaySub_;
     rx::Subscription<bool> privacySub_;
+    rx::Subscription<bool> middleSub_;
 };

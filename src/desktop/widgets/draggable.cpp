@@ -31,6 +31,11 @@ Draggable::Draggable(bool checkKeyboard, QPointF position, double width, double 
             keyboardChanged(input->isVisible() ? input->keyboardRectangle().height() : 0);
         });
     }
+    // Opened inside its window: a place asked for near an edge (the chat
+    // window opens at the toolbar's chat button) would otherwise leave part
+    // of the box, and its close button, outside.
+    if (parent && parent->width() >= width && parent->height() >= height)
+        state_.pan(QPointF(), QSizeF(parent->size()));
     place();
 }
 

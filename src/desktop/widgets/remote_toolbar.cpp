@@ -401,28 +401,32 @@ QWidget* RemoteToolbar::monitorDropdown()
     auto open = [this, self, n, current] {
         if (!self)
             return;
-        QMenu menu(self);
-        menu.setStyleSheet(QStringLiteral("QMenu { background: %1; border-radius: 4px; min-width: 70px; } QMenu::item { color: %2; "
-                                          "font-size: 13px; height: 30px; padding: 0 12px; } QMenu::item:selected { background: %3; }")
-                               .arg(QLatin1String(kBarColor), QLatin1String(kTextColor), QLatin1String(kHoverColor)));
+        // Not modal: the session's events go on while the list is open, and
+        // the list goes with the toolbar that opened it.
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("monitorList"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->setStyleSheet(QStringLiteral("QMenu { background: %1; border-radius: 4px; min-width: 70px; max-width: 70px; } QMenu::item { color: %2; "
+                                           "font-size: 13px; height: 30px; padding: 0 12px; } QMenu::item:selected { background: %3; }")
+                                .arg(QLatin1String(kBarColor), QLatin1String(kTextColor), QLatin1String(kHoverColor)));
         for (int i = 0; i < n; ++i)
-            menu.addAction(QStringLiteral("屏幕 ") + QString::number(i + 1))->setData(i);
-        QAction* chosen = menu.exec(self->mapToGlobal(QPoint(0, self->height() + 8)));
-        if (!chosen)
-            return;
-        const int value = chosen->data().isValid() ? chosen->data().toInt() : 0;
-        if (session_.refreshMousePos)
-            session_.refreshMousePos();
-        if (value != current && core_) {
-            [](std::shared_ptr<RemoteCorePort> core, QUuid sid, int i) -> QCoro::Task<> {
-                try {
-                    auto task = core->sessionSwitchDisplay(sid, i);
-                    co_await std::move(task);
-                } catch (const std::exception& e) {
-                    qDebug().noquote() << QStringLiteral("sessionSwitchDisplay: ") + QString::fromUtf8(e.what());
-                }
-            }(core_, session_.sessionId, value);
-        }
+            menu->addAction(QStringLiteral("屏幕 ") + QString::number(i + 1))->setData(i);
+        connect(menu, &QMenu::triggered, this, [this, current](QAction* chosen) {
+            const int value = chosen->data().isValid() ? chosen->data().toInt() : 0;
+            if (session_.refreshMousePos)
+                session_.refreshMousePos();
+            if (value != current && core_) {
+                [](std::shared_ptr<RemoteCorePort> core, QUuid sid, int i) -> QCoro::Task<> {
+                    try {
+                        auto task = core->sessionSwitchDisplay(sid, i);
+                        co_await std::move(task);
+                    } catch (const std::exception& e) {
+                        qDebug().noquote() << QStringLiteral("sessionSwitchDisplay: ") + QString::fromUtf8(e.what());
+                    }
+                }(core_, session_.sessionId, value);
+            }
+        });
+        menu->popup(self->mapToGlobal(QPoint(0, self->height() + 8)));
     };
     auto* l = new QHBoxLayout(wrapper);
     l->setContentsMargins(0, 0, 0, 0);

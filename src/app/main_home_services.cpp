@@ -10,8 +10,10 @@
 #include "translation_and_options.h"
 #include "connect_box_port.h"
 #include "desktop_multi_window.h"
+#include "device_list_ui_port.h"
 #include "device_panel_state.h"
 #include "ffi.h"
+#include "ffi_device_list_core_port.h"
 #include "ffi_home_core_port.h"
 #include "ffi_server_core_port.h"
 #include "file_registry_values.h"
@@ -32,6 +34,7 @@
 #include "user_instance.h"
 #include "windows_runtime.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -88,6 +91,24 @@ public:
     void showLogin() override { showLoginPanel(); }
     void toast(const QString& text) override { showToast(text); }
     QCoro::Task<> connect(QString id, bool isFileTransfer) override { co_await ::connect(globalKey, id, isFileTransfer); }
+};
+
+class WindowDeviceListUi : public DeviceListUiPort {
+public:
+    explicit WindowDeviceListUi(std::weak_ptr<UserInstance> user) :
+        user_(std::move(user)) { }
+    bool signedIn() override
+    {
+        const auto user = user_.lock();
+        return user && user->isLogin();
+    }
+    void showLogin() override { showLoginPanel(); }
+    QCoro::Task<> connect(QString id, bool isFileTransfer) override { co_await ::connect(globalKey, id, isFileTransfer); }
+    void toast(const QString& text) override { showToast(text); }
+    void copyText(const QString& text) override { QGuiApplication::clipboard()->setText(text); }
+
+private:
+    std::weak_ptr<UserInstance> user_;
 };
 
 class WindowMainActions : public MainWindowActions {
@@ -162,6 +183,9 @@ void installMainHomeServices()
         if (const auto ffi = gFFI)
             co_await ffi->canvasModel->updateScrollStyle();
     };
+    home->deviceListCore = std::make_shared<FfiDeviceListCorePort>();
+    home->deviceListUi = std::make_shared<WindowDeviceListUi>(account->user);
+    home->abModel = []() -> AbModel* { return gFFI ? gFFI->abModel.get() : nullptr; };
     registry.put<HomeServices>(home);
 
     // The page is rebuilt with the window; these belong to the window.

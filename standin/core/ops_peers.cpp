@@ -85,6 +85,39 @@ bool setPeerOption(Core &core, const QString &id, const char *group, const QStri
     });
 }
 
+// A recent device as a test describes it: {"id", "username", "hostname",
+// "platform", "alias", "hash", "online"}; it becomes the newest recent
+// peer. "online" (true or false) stands for what the real core would learn
+// from the rendezvous server; without it the device is not reported.
+void seedRecentPeer(Core &core, const QJsonObject &seed)
+{
+    const QString id = seed.value(QStringLiteral("id")).toString();
+    if (id.isEmpty())
+        return;
+    core.store(S::Peers).update([&](QJsonObject &data) {
+        QJsonObject peer = data.value(id).toObject();
+        QJsonObject info = peer.value(QStringLiteral("info")).toObject();
+        for (const char *key : {"username", "hostname", "platform"}) {
+            if (seed.contains(QLatin1String(key)))
+                info.insert(QLatin1String(key), seed.value(QLatin1String(key)).toString());
+        }
+        peer.insert(QStringLiteral("info"), info);
+        if (seed.contains(QStringLiteral("alias"))) {
+            QJsonObject options = peer.value(QStringLiteral("options")).toObject();
+            options.insert(QStringLiteral("alias"), seed.value(QStringLiteral("alias")).toString());
+            peer.insert(QStringLiteral("options"), options);
+        }
+        if (seed.contains(QStringLiteral("hash")))
+            peer.insert(QStringLiteral("hash"), seed.value(QStringLiteral("hash")).toString());
+        if (seed.value(QStringLiteral("online")).isBool())
+            peer.insert(QStringLiteral("online"), seed.value(QStringLiteral("online")).toBool());
+        else
+            peer.remove(QStringLiteral("online"));
+        data.insert(id, peer);
+    });
+    rememberRecentPeer(core, id);
+}
+
 void registerPeerOps(OpRegistry &r)
 {
     r.add("main_get_peer_option", [](Core &c, const Call &k) { return CoreValue(peerOption(c, k.text(0), "options", k.text(1))); });

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+void seedRecentPeer(Core& core, const QJsonObject& seed);
+
 namespace {
 
 QString compact(const QJsonValue& v)
@@ -145,6 +147,9 @@ bool SimClients::handleControl(const QString& json)
             m_core.runtime().insert(QStringLiteral("sim_server_check"), answer.toString());
         else
             m_core.runtime().remove(QStringLiteral("sim_server_check"));
+    } else if (cmd == QLatin1String("recent_peer")) {
+        // {"sim":"recent_peer","id":..,"hostname":..,"platform":..,"alias":..,"online":..}
+        seedRecentPeer(m_core, msg);
     } else if (cmd == QLatin1String("can_elevate")) {
         m_canElevate = msg.value(QStringLiteral("can")).toBool();
     } else if (cmd == QLatin1String("remote_input")) {

@@ -5,6 +5,8 @@
 #include "sim_address_book.h"
 #include "sim_peer.h"
 
+void seedRecentPeer(Core &core, const QJsonObject &seed);
+
 #include <QJsonObject>
 
 #include <QJsonDocument>
@@ -258,4 +260,9 @@ TESSARO_EXPORT int tessaro_test_sim_set_keyboard_mode(const char *sessionId, con
         return 0;
     s->sim->setKeyboardMode(m);
     return 1;
+}
+
+TESSARO_EXPORT void tessaro_test_seed_recent_peer(const char *json)
+{
+    seedRecentPeer(Core::instance(), QJsonDocument::fromJson(QByteArray(json ? json : "")).object());
 }

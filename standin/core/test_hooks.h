@@ -85,3 +85,12 @@ void tessaro_test_sim_input_journal_clear(const char *sessionId);
 int tessaro_test_sim_set_keyboard_mode(const char *sessionId, const char *mode);
 
 }  // extern "C"
+
+extern "C" {
+
+// Adds a recent peer, newest first: JSON {"id", "username", "hostname",
+// "platform", "alias", "hash", "online"}; "online" (true or false) is what
+// the core then reports in "callback_query_onlines" after each load.
+void tessaro_test_seed_recent_peer(const char *json);
+
+}  // extern "C"

@@ -88,6 +88,11 @@ QList<qint64> StandinCore::supportValues(const char* exportName) const
     return out;
 }
 
+void StandinCore::seedRecentPeer(const QByteArray& json)
+{
+    resolve<void (*)(const char*)>(m_handle, "tessaro_test_seed_recent_peer")(json.constData());
+}
+
 void StandinCore::failNext(const char* op, const char* code, const char* message)
 {
     resolve<void (*)(const char*, const char*, const char*)>(m_handle, "tessaro_test_fail_next")(op, code, message);

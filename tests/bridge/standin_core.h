@@ -26,6 +26,8 @@ public:
     QList<qint64> supportValues(const char* exportName) const;
 
     void failNext(const char* op, const char* code, const char* message);
+    // Adds a recent peer, newest first (JSON as the hook takes it).
+    void seedRecentPeer(const QByteArray& json);
     void answerNextRaw(const char* op, const char* raw);
     void postRaw(int64_t port, const char* raw);
     int injectGlobalEvent(const char* appType, const QByteArray& json);

@@ -53,6 +53,7 @@ private slots:
     void concurrentProcessesLoseNoWrite();
     void deviceIdentityAndPasswords();
     void recentPeersAndTheirEvent();
+    void seededRecentPeersWithOnlineStates();
     void sessionCloseEndsItsStream();
     void newerFrameWaitsUntilTheCurrentOneIsConsumed();
 
@@ -252,6 +253,51 @@ void TestStandinCore::recentPeersAndTheirEvent()
     QCOMPARE(testing::await(b.mainGetNewStoredPeers()), QString());
     testing::await(b.mainRemovePeer(QStringLiteral("111111111")));
     QCOMPARE(QJsonDocument::fromJson(b.mainLoadRecentPeersSync().toUtf8()).object().value(QStringLiteral("peers")).toArray().size(), 1);
+    stream.cancel();
+}
+
+// What the device list sees: seeded records with their note names,
+// platforms and computer names, the online answer after each load, a note
+// name in the next list, and the failures a test asks for.
+void TestStandinCore::seededRecentPeersWithOnlineStates()
+{
+    BriskoImpl& b = *m_impl;
+    StandinCore::instance().reset();
+    testing::await(b.mainRemovePeer(QStringLiteral("222222222")));
+    QStringList events;
+    BriskoStream<QString> stream = b.startGlobalEventStream(QStringLiteral("main"));
+    stream.listen([&](QString text) { events.append(text); });
+    StandinCore::instance().seedRecentPeer(R"({"id":"700000001","hostname":"office-pc","platform":"Windows","alias":"办公室","online":true})");
+    StandinCore::instance().seedRecentPeer(R"({"id":"700000002","hostname":"mac-mini","platform":"macOS","online":false})");
+    StandinCore::instance().seedRecentPeer(R"({"id":"700000003","platform":"Linux"})");
+
+    testing::await(b.mainLoadRecentPeers());
+    drainCore();
+    QCOMPARE(events.size(), 2);
+    const QJsonObject load = QJsonDocument::fromJson(events.at(0).toUtf8()).object();
+    const QJsonArray peers = QJsonDocument::fromJson(load.value(QStringLiteral("peers")).toString().toUtf8()).array();
+    QCOMPARE(peers.size(), 3);
+    QCOMPARE(peers.at(0).toObject().value(QStringLiteral("id")).toString(), QStringLiteral("700000003"));
+    const QJsonObject office = peers.at(2).toObject();
+    QCOMPARE(office.value(QStringLiteral("alias")).toString(), QStringLiteral("办公室"));
+    QCOMPARE(office.value(QStringLiteral("hostname")).toString(), QStringLiteral("office-pc"));
+    QCOMPARE(office.value(QStringLiteral("platform")).toString(), QStringLiteral("Windows"));
+    const QJsonObject onlines = QJsonDocument::fromJson(events.at(1).toUtf8()).object();
+    QCOMPARE(onlines.value(QStringLiteral("name")).toString(), QStringLiteral("callback_query_onlines"));
+    QCOMPARE(onlines.value(QStringLiteral("onlines")).toString(), QStringLiteral("700000001"));
+    QCOMPARE(onlines.value(QStringLiteral("offlines")).toString(), QStringLiteral("700000002"));
+
+    testing::await(b.mainSetPeerAlias(QStringLiteral("700000002"), QStringLiteral("书房")));
+    const QJsonArray next = QJsonDocument::fromJson(b.mainLoadRecentPeersSync().toUtf8()).object().value(QStringLiteral("peers")).toArray();
+    QCOMPARE(next.at(1).toObject().value(QStringLiteral("alias")).toString(), QStringLiteral("书房"));
+
+    StandinCore::instance().failNext("main_set_peer_alias", "STORE", "cannot write");
+    QVERIFY_EXCEPTION_THROWN(testing::await(b.mainSetPeerAlias(QStringLiteral("700000002"), QStringLiteral("x"))), std::exception);
+    StandinCore::instance().failNext("main_remove_peer", "STORE", "cannot write");
+    QVERIFY_EXCEPTION_THROWN(testing::await(b.mainRemovePeer(QStringLiteral("700000002"))), std::exception);
+    QCOMPARE(QJsonDocument::fromJson(b.mainLoadRecentPeersSync().toUtf8()).object().value(QStringLiteral("peers")).toArray().size(), 3);
+    for (const char* id : {"700000001", "700000002", "700000003"})
+        testing::await(b.mainRemovePeer(QString::fromLatin1(id)));
     stream.cancel();
 }
 

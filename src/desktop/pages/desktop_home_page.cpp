@@ -4,6 +4,8 @@
 #include "app_setting_page.h"
 #include "asset_pixmap.h"
 #include "connect_state_sign.h"
+#include "device_list_panel.h"
+#include "device_peer_search_text.h"
 #include "home_page_model.h"
 #include "home_services.h"
 #include "login_dialogs.h"
@@ -256,6 +258,19 @@ void DesktopHomePage::rebuildSideList()
             row->refresh();
 }
 
+DeviceListModel::Services DesktopHomePage::deviceListServices() const
+{
+    DeviceListModel::Services d;
+    d.core = s_->deviceListCore;
+    d.ui = s_->deviceListUi;
+    d.timers = s_->account ? s_->account->timers : nullptr;
+    d.search = rx::SharedRegistry::instance().putIfAbsent<DevicePeerSearchText>(QString(), [] { return new DevicePeerSearchText; });
+    d.server = s_->server ? s_->server() : nullptr;
+    d.ab = s_->abModel;
+    d.translate = s_->translate;
+    return d;
+}
+
 void DesktopHomePage::showSelected()
 {
     int index = model_->leftList.selected();
@@ -265,9 +280,14 @@ void DesktopHomePage::showSelected()
         return;
     shownIndex_ = index;
     // Only the selected entry's page exists; each switch builds it anew.
+    // The old device list lets go of its events before the new one asks.
+    if (auto* list = qobject_cast<DeviceListPanel*>(right_.data()))
+        list->dispose();
     clearLayout(rightSlot_);
     if (index == 0)
         right_ = new RightPanelPage(*s_);
+    else if (index == 1 && s_->deviceListCore)
+        right_ = new DeviceListPanel(deviceListServices(), s_->dialogs);
     else if (index == 1)
         right_ = placeholderPage(QStringLiteral("设备列表"));
     else if (s_->settings)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device_list_model.h"
 #include "observable.h"
 #include "user_info_item.h"
 
@@ -32,6 +33,7 @@ private:
     void rebuildUserPanel();
     void rebuildSideList();
     void showSelected();
+    DeviceListModel::Services deviceListServices() const;
 
     std::shared_ptr<HomeServices> s_;
     HomePageModel* model_ = nullptr;

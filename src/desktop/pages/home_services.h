@@ -9,9 +9,12 @@
 #include <functional>
 #include <memory>
 
+class AbModel;
 class AppSettingsPort;
 class ConnectBoxPort;
 class ConnectStatePort;
+class DeviceListCorePort;
+class DeviceListUiPort;
 class HomeCorePort;
 class ServerCorePort;
 class ServerModel;
@@ -41,4 +44,8 @@ struct HomeServices {
     // the read-back of that style by its canvas.
     std::function<QUuid()> globalSessionId;
     std::function<QCoro::Task<>()> readScrollStyle;
+    // The device list; its entry shows a placeholder without its core.
+    std::shared_ptr<DeviceListCorePort> deviceListCore;
+    std::shared_ptr<DeviceListUiPort> deviceListUi;
+    std::function<AbModel*()> abModel;
 };

@@ -37,6 +37,9 @@ PopupMenu::PopupMenu(std::vector<QWidget*> items, double elevation, QWidget* par
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setWidgetResizable(true);
     scroll_->setWidget(list_);
+    // The scroll area fills the widget it takes; the card painted below
+    // must show through.
+    list_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     outer->addWidget(scroll_);

@@ -1,0 +1,435 @@
+#include "device_list_panel.h"
+
+#include "asset_pixmap.h"
+#include "device_dialogs.h"
+#include "device_list_item.h"
+#include "device_peer_search_text.h"
+#include "overlay_dialog_manager.h"
+#include "run_detached.h"
+#include "set_password_dialog.h"
+#include "state_button.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+namespace {
+
+QLabel* image(const QString& name, int size)
+{
+    auto* l = new QLabel;
+    l->setAlignment(Qt::AlignCenter);
+    l->setPixmap(assetPixmap(name, size));
+    return l;
+}
+
+QLabel* plain(const QString& text, const QString& style = {})
+{
+    auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
+    if (!style.isEmpty())
+        l->setStyleSheet(style);
+    return l;
+}
+
+QFrame* divider(bool vertical)
+{
+    auto* d = new QFrame;
+    if (vertical)
+        d->setFixedWidth(1);
+    else
+        d->setFixedHeight(1);
+    d->setStyleSheet(QStringLiteral("background: #E5E5E5;"));
+    return d;
+}
+
+void clear(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            clear(inner);
+        }
+        delete item;
+    }
+}
+
+StateButton* iconButton(const QString& name, const QString& hoverName, const QString& tooltip, std::function<void()> action)
+{
+    auto* b = new StateButton(20, 20, std::move(action), tooltip, image(name, 16), image(hoverName, 16));
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+// One information line of the side panel: label, value cut to fit, and
+// an optional control at the right end.
+QWidget* menuItem(const QString& label, const QString& value, QWidget* trailing, const QString& name)
+{
+    auto* line = new QWidget;
+    line->setObjectName(name);
+    line->setFixedHeight(36);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(8);
+    auto* l = plain(label, QStringLiteral("color: #666666;"));
+    l->setFixedWidth(48);
+    row->addWidget(l);
+    auto* v = plain(QString());
+    v->setObjectName(QStringLiteral("value"));
+    const int room = trailing ? 150 : 180;
+    v->setText(v->fontMetrics().elidedText(value, Qt::ElideRight, room));
+    if (v->text() != value)
+        v->setToolTip(value);
+    row->addWidget(v, 1);
+    if (trailing)
+        row->addWidget(trailing);
+    return line;
+}
+
+// An image with its caption under it.
+StateButton* menuButton(const QString& title, const QString& icon, std::function<void()> onTap, const QString& name)
+{
+    const auto face = [&] {
+        auto* w = new QWidget;
+        auto* col = new QVBoxLayout(w);
+        col->setContentsMargins(0, 4, 0, 4);
+        col->setSpacing(4);
+        col->addWidget(image(icon, 36), 0, Qt::AlignHCenter);
+        auto* t = plain(title);
+        t->setAlignment(Qt::AlignCenter);
+        col->addWidget(t);
+        return w;
+    };
+    auto* b = new StateButton(100, 72, std::move(onTap), QString(), face(), nullptr);
+    b->setObjectName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+} // namespace
+
+DeviceListPanel::DeviceListPanel(DeviceListModel::Services services, std::shared_ptr<OverlayDialogManager> dialogs, QWidget* parent) :
+    QWidget(parent),
+    model_(std::make_shared<DeviceListModel>(std::move(services))), dialogs_(std::move(dialogs))
+{
+    setObjectName(QStringLiteral("DeviceListPanel"));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    // The search bar: its text belongs to the instance, so a new panel
+    // starts with the last search.
+    auto* bar = new QWidget(this);
+    bar->setFixedHeight(48);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(16, 9, 16, 9);
+    auto* box = new QFrame(bar);
+    box->setObjectName(QStringLiteral("searchBox"));
+    box->setFixedSize(190, 30);
+    box->setStyleSheet(QStringLiteral("#searchBox { background: #F5F6F7; border-radius: 15px; }"));
+    auto* boxRow = new QHBoxLayout(box);
+    boxRow->setContentsMargins(10, 0, 10, 0);
+    boxRow->setSpacing(6);
+    boxRow->addWidget(image(QStringLiteral("searchIcon.png"), 14));
+    search_ = new QLineEdit(model_->searchText().text(), box);
+    search_->setObjectName(QStringLiteral("searchField"));
+    search_->setPlaceholderText(QStringLiteral("搜索"));
+    search_->setFrame(false);
+    search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    boxRow->addWidget(search_, 1);
+    barRow->addWidget(box);
+    barRow->addStretch();
+    col->addWidget(bar);
+    col->addWidget(divider(false));
+    QObject::connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { model_->searchText().updateText(text); });
+    QTimer::singleShot(0, search_, [s = search_] { s->setFocus(); });
+
+    stack_ = new QStackedWidget(this);
+    col->addWidget(stack_, 1);
+
+    auto* empty = new QWidget;
+    empty->setObjectName(QStringLiteral("noResults"));
+    auto* emptyCol = new QVBoxLayout(empty);
+    emptyCol->addStretch();
+    emptyCol->addWidget(image(QStringLiteral("searchEmpty.png"), 120), 0, Qt::AlignHCenter);
+    auto* sorry = plain(QStringLiteral("抱歉，没有找到相关的内容"), QStringLiteral("color: #333333;"));
+    emptyCol->addWidget(sorry, 0, Qt::AlignHCenter);
+    emptyCol->addWidget(plain(QStringLiteral("换个关键词试试吧~"), QStringLiteral("color: #999999;")), 0, Qt::AlignHCenter);
+    emptyCol->addStretch();
+    stack_->addWidget(empty);
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("deviceContent"));
+    auto* contentRow = new QHBoxLayout(content);
+    contentRow->setContentsMargins(0, 0, 0, 0);
+    contentRow->setSpacing(0);
+    auto* listHalf = new QWidget(content);
+    auto* listCol = new QVBoxLayout(listHalf);
+    listCol->setContentsMargins(0, 0, 0, 0);
+    listCol->setSpacing(0);
+    header_ = plain(QString(), QStringLiteral("font-weight: bold; padding-left: 16px;"));
+    header_->setObjectName(QStringLiteral("deviceListHeader"));
+    header_->setFixedHeight(40);
+    listCol->addWidget(header_);
+    listCol->addWidget(divider(false));
+    scroll_ = new QScrollArea(listHalf);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* rowsHost = new QWidget;
+    rowsHost->setObjectName(QStringLiteral("deviceRows"));
+    rows_ = new QVBoxLayout(rowsHost);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(0);
+    scroll_->setWidget(rowsHost);
+    listCol->addWidget(scroll_, 1);
+    contentRow->addWidget(listHalf, 1);
+    contentRow->addWidget(divider(true));
+    auto* sideHost = new QWidget(content);
+    sideHost->setObjectName(QStringLiteral("deviceSidePanel"));
+    sideHost->setFixedWidth(278);
+    side_ = new QVBoxLayout(sideHost);
+    side_->setContentsMargins(0, 0, 0, 0);
+    side_->setSpacing(0);
+    contentRow->addWidget(sideHost);
+    stack_->addWidget(content);
+
+    changesSub_ = model_->changes.listen([this](int) { scheduleRedraw(); });
+    redraw();
+    model_->start();
+}
+
+DeviceListPanel::~DeviceListPanel()
+{
+    *alive_ = false;
+    model_->changes.unlisten(changesSub_);
+    model_->dispose();
+}
+
+void DeviceListPanel::dispose()
+{
+    model_->dispose();
+}
+
+void DeviceListPanel::scheduleRedraw()
+{
+    // A click on a row changes the selection; the row goes only after its
+    // own event has ended.
+    if (redrawPending_)
+        return;
+    redrawPending_ = true;
+    QTimer::singleShot(0, this, [this] { redrawNow(); });
+}
+
+void DeviceListPanel::redrawNow()
+{
+    if (!redrawPending_)
+        return;
+    redrawPending_ = false;
+    redraw();
+}
+
+void DeviceListPanel::redraw()
+{
+    DeviceListModel& m = *model_;
+    qDebug().noquote() << QStringLiteral("count = %1").arg(m.totalCount());
+    if (search_->text() != m.searchText().text())
+        search_->setText(m.searchText().text());
+    const std::vector<Peer> list = m.filtered();
+    stack_->setCurrentIndex(list.empty() ? 0 : 1);
+    header_->setText(QStringLiteral("我的设备（%1）").arg(m.totalCount()));
+
+    clear(rows_);
+    QPointer<DeviceListPanel> self(this);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Peer& record = list[i];
+        const auto click = [self, i] {
+            if (self)
+                self->model().clickRow(qint64(i));
+        };
+        // The menu acts on this row's device, whatever is selected.
+        const auto popUp = [self, record](QPoint at) {
+            if (!self)
+                return;
+            showDeviceMenu(self, at,
+                           {[self, id = record.id] {
+                                if (self)
+                                    self->openRename(id);
+                            },
+                            [self, record] {
+                                if (self)
+                                    self->openDetails(record);
+                            },
+                            [self, id = record.id] {
+                                if (self)
+                                    self->openDelete(id);
+                            }});
+        };
+        auto* row = new DeviceListItem(record, m.rowSelected(qint64(i)), click, popUp);
+        row->setProperty("position", qint64(i));
+        rows_->addWidget(row);
+    }
+    rows_->addStretch();
+
+    clear(side_);
+    side_->addWidget(buildSidePanel());
+}
+
+QWidget* DeviceListPanel::buildSidePanel()
+{
+    DeviceListModel& m = *model_;
+    const Peer peer = m.shownPeer();
+    QPointer<DeviceListPanel> self(this);
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("sidePanelBody"));
+    auto* col = new QVBoxLayout(panel);
+    col->setContentsMargins(0, 8, 0, 8);
+    col->setSpacing(0);
+
+    auto* heading = new QHBoxLayout;
+    heading->setContentsMargins(16, 4, 12, 4);
+    heading->addWidget(plain(QStringLiteral("当前设备"), QStringLiteral("font-weight: bold;")));
+    heading->addStretch();
+    const auto detailsFace = [](const QString& icon, bool hot) {
+        auto* w = new QWidget;
+        auto* row = new QHBoxLayout(w);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(4);
+        row->addWidget(image(icon, 16));
+        row->addWidget(plain(QStringLiteral("设备详情"), hot ? QStringLiteral("color: #0070FF;") : QStringLiteral("color: #666666;")));
+        return w;
+    };
+    auto* details = new StateButton(
+        90, 28,
+        [self, peer] {
+            if (self)
+                self->openDetails(peer);
+        },
+        QString(), detailsFace(QStringLiteral("device_info.png"), false), detailsFace(QStringLiteral("device_info_selected.png"), true));
+    details->setObjectName(QStringLiteral("detailsButton"));
+    details->setCursor(Qt::PointingHandCursor);
+    heading->addWidget(details);
+    col->addLayout(heading);
+
+    col->addWidget(menuItem(QStringLiteral("设备名"), peer.hostname.isEmpty() ? QStringLiteral("-") : peer.hostname, nullptr,
+                            QStringLiteral("hostnameLine")));
+    auto* rename = iconButton(QStringLiteral("home_edit.png"), QStringLiteral("home_edit_selected.png"), QStringLiteral("修改备注名"),
+                              [self, id = peer.id] {
+                                  if (self)
+                                      self->openRename(id);
+                              });
+    rename->setObjectName(QStringLiteral("renameButton"));
+    col->addWidget(menuItem(QStringLiteral("备注名"), peer.alias.isEmpty() ? QStringLiteral("暂无备注名") : peer.alias, rename,
+                            QStringLiteral("aliasLine")));
+    auto* copy = iconButton(QStringLiteral("home_copy.png"), QStringLiteral("home_copy_hightlight.png"), QStringLiteral("复制识别码"),
+                            [self, id = peer.id] {
+                                if (self)
+                                    self->model().copyId(id);
+                            });
+    copy->setObjectName(QStringLiteral("copyIdButton"));
+    col->addWidget(menuItem(QStringLiteral("识别码"), peer.id, copy, QStringLiteral("idLine")));
+
+    if (m.isThisDevice(peer)) {
+        auto* line = new QWidget;
+        line->setObjectName(QStringLiteral("passwordLine"));
+        line->setFixedHeight(36);
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(16, 0, 16, 0);
+        row->setSpacing(8);
+        auto* l = plain(QStringLiteral("验证码"), QStringLiteral("color: #666666;"));
+        l->setFixedWidth(48);
+        row->addWidget(l);
+        auto* field = new QLineEdit(m.passwordText());
+        field->setObjectName(QStringLiteral("passwordField"));
+        field->setReadOnly(true);
+        field->setFrame(false);
+        field->setEchoMode(m.passwordObscured() ? QLineEdit::Password : QLineEdit::Normal);
+        field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; margin: 0; lineedit-password-character: 8226; }"));
+        row->addWidget(field, 1);
+        auto* eye = new StateButton(
+            20, 20,
+            [self] {
+                if (self)
+                    self->model().togglePasswordObscured();
+            },
+            QString(), image(QStringLiteral("home_vision.png"), 16), image(QStringLiteral("home_vision_selected.png"), 16));
+        eye->setObjectName(QStringLiteral("eyeButton"));
+        eye->setCursor(Qt::PointingHandCursor);
+        row->addWidget(eye);
+        auto* edit = new StateButton(
+            20, 20,
+            [self] {
+                if (self)
+                    self->openSetPassword();
+            },
+            QString(), image(QStringLiteral("home_edit.png"), 16), image(QStringLiteral("home_edit_selected.png"), 16));
+        edit->setObjectName(QStringLiteral("setPasswordButton"));
+        edit->setCursor(Qt::PointingHandCursor);
+        row->addWidget(edit);
+        col->addWidget(line);
+    }
+
+    auto* line = divider(false);
+    col->addSpacing(8);
+    col->addWidget(line);
+    col->addSpacing(12);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(20, 0, 20, 0);
+    buttons->addWidget(menuButton(
+        QStringLiteral("远程控制"), QStringLiteral("device_menu1.png"),
+        [self, id = peer.id] {
+            if (self)
+                self->model().connectTo(id, false);
+        },
+        QStringLiteral("remoteControlButton")));
+    buttons->addStretch();
+    buttons->addWidget(menuButton(
+        QStringLiteral("文件传输"), QStringLiteral("device_menu2.png"),
+        [self, id = peer.id] {
+            if (self)
+                self->model().connectTo(id, true);
+        },
+        QStringLiteral("fileTransferButton")));
+    col->addLayout(buttons);
+    col->addStretch();
+    return panel;
+}
+
+void DeviceListPanel::openRename(const QString& id)
+{
+    if (dialogs_)
+        runDetached(showRenameDialog(*dialogs_, model_, id), QStringLiteral("rename"));
+}
+
+void DeviceListPanel::openDetails(const Peer& peer)
+{
+    if (dialogs_)
+        showDeviceDetails(*dialogs_, peer);
+}
+
+void DeviceListPanel::openDelete(const QString& id)
+{
+    if (dialogs_)
+        showDeleteDialog(*dialogs_, model_, id);
+}
+
+void DeviceListPanel::openSetPassword()
+{
+    if (!dialogs_)
+        return;
+    [](std::shared_ptr<DeviceListModel> model, std::shared_ptr<OverlayDialogManager> dialogs) -> QCoro::Task<> {
+        const std::optional<QString> initial = co_await model->readPermanentPassword();
+        if (!initial)
+            co_return;
+        showSetPasswordDialog(*dialogs, *initial, [model](QString entry) { return model->storePermanentPassword(std::move(entry)); });
+    }(model_, dialogs_);
+}

@@ -1,0 +1,45 @@
+#include "ffi_device_list_core_port.h"
+
+#include "platform_ffi.h"
+
+namespace {
+BriskoImpl& bind()
+{
+    return platformFFI().ffiBind;
+}
+} // namespace
+
+QCoro::Task<> FfiDeviceListCorePort::mainLoadRecentPeers()
+{
+    co_await bind().mainLoadRecentPeers();
+}
+
+QCoro::Task<QString> FfiDeviceListCorePort::mainGetPeerOption(QString id, QString key)
+{
+    co_return co_await bind().mainGetPeerOption(id, key);
+}
+
+QCoro::Task<> FfiDeviceListCorePort::mainSetPeerAlias(QString id, QString alias)
+{
+    co_await bind().mainSetPeerAlias(id, alias);
+}
+
+QCoro::Task<QStringList> FfiDeviceListCorePort::mainGetFav()
+{
+    co_return co_await bind().mainGetFav();
+}
+
+QCoro::Task<> FfiDeviceListCorePort::mainStoreFav(QStringList favs)
+{
+    co_await bind().mainStoreFav(favs);
+}
+
+QCoro::Task<> FfiDeviceListCorePort::mainRemovePeer(QString id)
+{
+    co_await bind().mainRemovePeer(id);
+}
+
+QCoro::Task<QString> FfiDeviceListCorePort::mainGetPermanentPassword()
+{
+    co_return co_await bind().mainGetPermanentPassword();
+}

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "child_processes.h"
+#include "xvfb_display.h"
 
 #include <QDir>
 #include <QImage>
@@ -59,7 +60,7 @@ int bluePixels(const QImage& image, const QRect& rect)
 
 class TestE2eDeviceList : public QObject {
     Q_OBJECT
-    QProcess xvfb;
+    testing::XvfbDisplay xvfb;
     QProcess mainInstance;
     QTemporaryDir home;
     QString display;
@@ -71,15 +72,6 @@ class TestE2eDeviceList : public QObject {
 
     QString program() const { return QCoreApplication::applicationDirPath() + "/vantiro"; }
     QString state(const QString& file) const { return home.filePath("state/" + file); }
-
-    static QString freeDisplay()
-    {
-        for (int n = 260; n < 280; ++n) {
-            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                return QStringLiteral(":%1").arg(n);
-        }
-        return {};
-    }
 
     static void writeJson(const QString& path, const QJsonObject& o)
     {
@@ -130,12 +122,8 @@ private slots:
                 QSKIP("needs Xvfb, xdotool and import");
         if (!QFile::exists(program()))
             QSKIP("the host runner is not built");
-        display = freeDisplay();
-        if (display.isEmpty())
-            QSKIP("no free display number");
-        xvfb.start("Xvfb", {display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-        QVERIFY(xvfb.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("/tmp/.X11-unix/X" + display.mid(1)), 10000);
+        QVERIFY2(xvfb.start(), qPrintable(xvfb.error()));
+        display = xvfb.display();
 
         QVERIFY(server.listen());
         const QString base = server.url().toString();
@@ -231,11 +219,7 @@ private slots:
             for (int pid : children)
                 ::kill(pid, SIGTERM);
         }
-        if (xvfb.state() == QProcess::Running) {
-            xvfb.terminate();
-            if (!xvfb.waitForFinished(5000))
-                xvfb.kill();
-        }
+        xvfb.stop();
     }
 };
 

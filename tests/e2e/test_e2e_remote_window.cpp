@@ -146,6 +146,18 @@ double changed(const QImage& a, const QImage& b)
     return double(n) / (a.width() * a.height());
 }
 
+// The share of nearly white pixels.
+double lightShare(const QImage& image)
+{
+    qint64 n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.red() > 220 && c.green() > 220 && c.blue() > 220 ? 1 : 0;
+        }
+    return double(n) / qMax(1, image.width() * image.height());
+}
+
 // The peer's picture changes while the test looks at it.
 bool pictureMoves(const QString& window)
 {
@@ -326,11 +338,13 @@ private slots:
         QCOMPARE(readJson(stateDir() + "/local.json").value("enable-confirm-closing-tabs").toString(), QString("Y"));
         const QRect g = geometryOf(window);
         click(window, QPoint(g.width() - 14, 14));
-        // The question covers the middle of the picture, which stops moving.
+        // The question covers the middle of the picture with its light
+        // face, which does not move.
         auto still = [&] {
             const QImage before = middleOf(grab(window));
             QTest::qWait(300);
-            return changed(before, middleOf(grab(window))) == 0.0;
+            const QImage after = middleOf(grab(window));
+            return changed(before, after) == 0.0 && lightShare(after) > 0.5;
         };
         QVERIFY2(waitUntil(still, 10000), "no question came");
         saveShot(grab(window), "e2e-remote-close-question.png");

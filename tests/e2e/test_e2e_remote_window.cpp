@@ -458,6 +458,8 @@ int main(int argc, char** argv)
         qWarning("%s: skipped", qPrintable(xvfb.error()));
         return 0;
     }
+    if (!testing::XvfbDisplay::hasCjkFont())
+        qWarning("no CJK font (scripts/deps installs one): the toolbar's texts draw as boxes in the screenshots");
     // What this test and every window process it starts share.
     qputenv("DISPLAY", xvfb.display().toUtf8());
     qputenv("QT_QPA_PLATFORM", "xcb");

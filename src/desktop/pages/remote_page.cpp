@@ -144,6 +144,10 @@ QCoro::Task<> dispose(Disposal d)
         d.keepAwake->release(d.keepAwake.get());
     RemotePageStates::removeFfi(d.id, d.ffi);
     RemotePageStates::removeSharedStates(d.id, d.owner);
+    // The end of the view's life, for whoever follows a hand-over: the
+    // session may live on in another window.
+    qDebug().noquote() << QStringLiteral("REMOTE PAGE disposed session ") + d.ffi->sessionId.toString(QUuid::WithoutBraces)
+                              + QLatin1Char(' ') + d.id + (closeSession ? QString() : QStringLiteral(", core session kept open"));
 }
 
 } // namespace

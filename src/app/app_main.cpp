@@ -267,9 +267,10 @@ QCoro::Task<> runMultiWindow(QVariantMap args, std::function<QWidget*()> build, 
     if (remote)
         QTimer::singleShot(1000, [id] { detach(maximizeWindow(id), "maximize"); });
     runApp(title, build, MyTheme::currentThemeMode(), false);
-    DesktopMultiWindow::setMethodHandler(answerNothing);
-    // A remote-desktop window's tab page decides on close requests itself.
+    // A remote-desktop window's tab page answers the other windows and
+    // decides on close requests itself.
     if (!remote) {
+        DesktopMultiWindow::setMethodHandler(answerNothing);
         static CloseOnRequest closer(id);
         DesktopMultiWindow::addListener(&closer);
     }

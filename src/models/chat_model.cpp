@@ -4,11 +4,13 @@
 #include "ffi.h"
 #include "ffi_server_core_port.h"
 #include "middle_layer_state.h"
+#include "peer_state.h"
 #include "pressed_keys.h"
 #include "run_detached.h"
 #include "server_core_port.h"
 #include "server_model.h"
 #include "server_window_port.h"
+#include "shared_registry.h"
 
 #include <QTimer>
 #include <QtDebug>
@@ -59,6 +61,29 @@ ChatModel::ChatModel(std::weak_ptr<FFI> owner) :
     ChatModel(sessionOf(owner), instanceServices())
 {
     owner_ = std::move(owner);
+    // The controlling side talks with the session's peer, in the window
+    // whose tabs show it.
+    const std::weak_ptr<FFI> weak = owner_;
+    services_.peerId = [weak] {
+        const auto ffi = weak.lock();
+        return ffi ? ffi->id : QString();
+    };
+    services_.peerUserName = [weak] {
+        const auto ffi = weak.lock();
+        return ffi ? ffi->ffiModel->pi.username : QString();
+    };
+    services_.windowTabs = [] { return rx::SharedRegistry::instance().find<DesktopTabController>(); };
+    services_.raiseUnreadCount = [weak] {
+        const auto ffi = weak.lock();
+        if (const auto count = ffi ? UnreadChatCountState::find(ffi->id) : nullptr)
+            count->set(count->value() + 1);
+    };
+}
+
+void ChatModel::setWindowControl(std::function<QCoro::Task<bool>()> isWindowMaximized, std::function<QCoro::Task<>()> bringWindowOnTop)
+{
+    services_.isWindowMaximized = std::move(isWindowMaximized);
+    services_.bringWindowOnTop = std::move(bringWindowOnTop);
 }
 
 ServerModel* ChatModel::server() const

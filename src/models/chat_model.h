@@ -69,6 +69,9 @@ public:
 
     void setServerModel(ServerModel* server) { server_ = server; }
     void setPressedKeys(std::shared_ptr<PressedKeys> keys) { services_.keys = std::move(keys); }
+    // The remote window around a controlling session: a message to a tab in
+    // the back of a maximised window brings the window forward.
+    void setWindowControl(std::function<QCoro::Task<bool>()> isWindowMaximized, std::function<QCoro::Task<>()> bringWindowOnTop);
 
     // The chat input's key rule; true when the key was taken (Enter sends
     // unless the left Shift key is held, which makes a new line).

@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <optional>
+
 void rememberRecentPeer(Core &core, const QString &id);
 QString peerOption(Core &core, const QString &id, const char *group, const QString &key);
 bool setPeerOption(Core &core, const QString &id, const char *group, const QString &key, const QString &value);
@@ -36,6 +38,20 @@ CoreValue optText(const QString &v)
 const Core::Session *knownSession(Core &core, const Call &k)
 {
     return core.session(k.sessionKey(0));
+}
+
+// A toggle the session never changed has its peer's stored value; a
+// simulated peer's profile says what that is.
+std::optional<bool> toggleOf(const Core::Session &s, const QString &key)
+{
+    if (s.toggles.contains(key))
+        return s.toggles.value(key);
+    if (SimPeer::enabled()) {
+        const QHash<QString, bool> stored = SimPeerProfile::forPeer(s.peerId).toggles;
+        if (stored.contains(key))
+            return stored.value(key);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -162,16 +178,16 @@ void registerSessionOps(OpRegistry &r)
     });
     r.add("session_get_toggle_option", [](Core &c, const Call &k) {
         const Core::Session *s = knownSession(c, k);
-        const QString key = k.text(1);
-        return s && s->toggles.contains(key) ? CoreValue(s->toggles.value(key)) : CoreValue();
+        const std::optional<bool> on = s ? toggleOf(*s, k.text(1)) : std::nullopt;
+        return on ? CoreValue(*on) : CoreValue();
     });
     r.add("session_get_toggle_option_sync", [](Core &c, const Call &k) {
         const Core::Session *s = knownSession(c, k);
-        return CoreValue(s ? s->toggles.value(k.text(1), false) : false);
+        return CoreValue(s ? toggleOf(*s, k.text(1)).value_or(false) : false);
     });
     r.add("session_toggle_option", [](Core &c, const Call &k) {
         Core::Session &s = sessionOf(c, k);
-        s.toggles.insert(k.text(1), !s.toggles.value(k.text(1), false));
+        s.toggles.insert(k.text(1), !toggleOf(s, k.text(1)).value_or(false));
         return CoreValue();
     });
     r.add("session_set_ui_option", [](Core &c, const Call &k) {

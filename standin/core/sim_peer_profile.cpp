@@ -33,5 +33,8 @@ SimPeerProfile SimPeerProfile::fromProfiles(const QByteArray& profilesJson, cons
     p.fingerprint = o.value(QStringLiteral("fingerprint")).toString(p.fingerprint);
     p.viewStyle = o.value(QStringLiteral("view_style")).toString();
     p.touchMode = o.value(QStringLiteral("touch_mode")).toBool(p.touchMode);
+    const QJsonObject toggles = o.value(QStringLiteral("toggles")).toObject();
+    for (auto it = toggles.begin(); it != toggles.end(); ++it)
+        p.toggles.insert(it.key(), it.value().toBool());
     return p;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -10,11 +11,12 @@
 // "*" for every other peer) to a profile, changes that:
 //   {"platform": "Mac OS", "displays": 2, "secure": false, "direct": true,
 //    "fingerprint": "…", "own_picture": true, "view_style": "adaptive",
-//    "touch_mode": true}
+//    "touch_mode": true, "toggles": {"show-remote-cursor": true}}
 // "own_picture" tints the peer's picture and derives a fingerprint from
 // its ID, so that several peers at once are told apart. "touch_mode" makes
 // the session's option "touch-mode" set, as a peer that asks to be driven
-// by touch gestures reports it.
+// by touch gestures reports it. "toggles" are the session toggles the
+// peer's stored options start with, as a real core keeps them per peer.
 struct SimPeerProfile {
     QString platform = QStringLiteral("Linux");
     bool twoDisplays = false;
@@ -28,6 +30,7 @@ struct SimPeerProfile {
     // The view style of a peer that has none stored; none while empty.
     QString viewStyle;
     bool touchMode = false;
+    QHash<QString, bool> toggles;
 
     static SimPeerProfile forPeer(const QString& peerId);
     // The same from a profiles text as the environment holds it.

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "xvfb_display.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,7 +16,7 @@
 // client has left.
 class TestE2eConnectionManager : public QObject {
     Q_OBJECT
-    QProcess xvfb;
+    testing::XvfbDisplay xvfb;
     QProcess cm;
     QTemporaryDir home;
     QString display;
@@ -22,15 +24,6 @@ class TestE2eConnectionManager : public QObject {
     QByteArray log;
 
     QString program(const QString& name) const { return QCoreApplication::applicationDirPath() + "/" + name; }
-
-    static QString freeDisplay()
-    {
-        for (int n = 160; n < 240; ++n) {
-            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                return QStringLiteral(":%1").arg(n);
-        }
-        return {};
-    }
 
     QString run(const QString& tool, const QStringList& args)
     {
@@ -80,12 +73,8 @@ private slots:
             QSKIP("needs Xvfb and xdotool");
         if (!QFile::exists(program("vantiro")) || !QFile::exists(program("tessaro-sim")))
             QSKIP("the host runner is not built");
-        display = freeDisplay();
-        if (display.isEmpty())
-            QSKIP("no free display number");
-        xvfb.start("Xvfb", {display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-        QVERIFY(xvfb.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("/tmp/.X11-unix/X" + display.mid(1)), 10000);
+        QVERIFY2(xvfb.start(), qPrintable(xvfb.error()));
+        display = xvfb.display();
         QVERIFY(home.isValid());
         QDir(home.path()).mkpath("runtime");
         QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -156,11 +145,7 @@ private slots:
             if (!cm.waitForFinished(5000))
                 cm.kill();
         }
-        if (xvfb.state() == QProcess::Running) {
-            xvfb.terminate();
-            if (!xvfb.waitForFinished(5000))
-                xvfb.kill();
-        }
+        xvfb.stop();
     }
 };
 

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "child_processes.h"
+#include "xvfb_display.h"
 
 #include <QDir>
 #include <QProcess>
@@ -15,7 +16,7 @@
 // given to a second start goes to the running main instance.
 class TestE2eDeepLink : public QObject {
     Q_OBJECT
-    QProcess xvfb;
+    testing::XvfbDisplay xvfb {QSize(1920, 1080)};
     QProcess mainInstance;
     QTemporaryDir home;
     QString display;
@@ -42,15 +43,8 @@ private slots:
             QSKIP("needs Xvfb and xdotool");
         if (!QFile::exists(program()))
             QSKIP("the host runner is not built");
-        // The server picks a free display itself and names it: test runs in
-        // other worktrees may start theirs at the same moment.
-        xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
-        QVERIFY(xvfb.waitForStarted(5000));
-        QByteArray number;
-        QTRY_VERIFY_WITH_TIMEOUT((number += xvfb.readAllStandardOutput()).contains('\n'), 10000);
-        display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-        const QString socket = "/tmp/.X11-unix/X" + display.mid(1);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
+        QVERIFY2(xvfb.start(), qPrintable(xvfb.error()));
+        display = xvfb.display();
 
         QVERIFY(home.isValid());
         QDir(home.path()).mkpath("runtime");
@@ -132,11 +126,7 @@ private slots:
                 mainInstance.kill();
             mainInstance.waitForFinished(2000);
         }
-        if (xvfb.state() == QProcess::Running) {
-            xvfb.terminate();
-            if (!xvfb.waitForFinished(5000))
-                xvfb.kill();
-        }
+        xvfb.stop();
     }
 };
 

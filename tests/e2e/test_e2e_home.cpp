@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "child_processes.h"
+#include "xvfb_display.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -22,7 +23,7 @@
 
 class TestE2eHome : public QObject {
     Q_OBJECT
-    QProcess xvfb;
+    testing::XvfbDisplay xvfb;
     QProcess mainInstance;
     QTemporaryDir home;
     QString display;
@@ -31,15 +32,6 @@ class TestE2eHome : public QObject {
     QString windowId;
 
     QString program() const { return QCoreApplication::applicationDirPath() + "/vantiro"; }
-
-    static QString freeDisplay()
-    {
-        for (int n = 180; n < 260; ++n) {
-            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                return QStringLiteral(":%1").arg(n);
-        }
-        return {};
-    }
 
     QString run(const QString& tool, const QStringList& args)
     {
@@ -83,12 +75,8 @@ private slots:
                 QSKIP(qPrintable(QStringLiteral("needs %1").arg(tool)));
         if (!QFile::exists(program()))
             QSKIP("the host runner is not built");
-        display = freeDisplay();
-        if (display.isEmpty())
-            QSKIP("no free display number");
-        xvfb.start("Xvfb", {display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-        QVERIFY(xvfb.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("/tmp/.X11-unix/X" + display.mid(1)), 10000);
+        QVERIFY2(xvfb.start(), qPrintable(xvfb.error()));
+        display = xvfb.display();
 
         QVERIFY(server.listen());
         QImage picture(64, 64, QImage::Format_RGB32);
@@ -199,11 +187,7 @@ private slots:
             for (int pid : children)
                 ::kill(pid, SIGTERM);
         }
-        if (xvfb.state() == QProcess::Running) {
-            xvfb.terminate();
-            if (!xvfb.waitForFinished(5000))
-                xvfb.kill();
-        }
+        xvfb.stop();
     }
 };
 

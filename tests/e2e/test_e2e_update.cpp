@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include "xvfb_display.h"
+
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,7 +19,7 @@
 
 class TestE2eUpdate : public QObject {
     Q_OBJECT
-    QProcess xvfb;
+    testing::XvfbDisplay xvfb;
     QProcess mainInstance;
     QTemporaryDir home;
     QString display;
@@ -28,15 +30,6 @@ class TestE2eUpdate : public QObject {
 
     QString built(const QString& name) const { return QCoreApplication::applicationDirPath() + "/" + name; }
     QString program() const { return folder + "/vantiro"; }
-
-    static QString freeDisplay()
-    {
-        for (int n = 180; n < 260; ++n) {
-            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                return QStringLiteral(":%1").arg(n);
-        }
-        return {};
-    }
 
     QString run(const QString& tool, const QStringList& args)
     {
@@ -76,9 +69,6 @@ private slots:
         for (const char* file : {"vantiro", "libdeskui.so", "libtessaro.so", "updater_standin_update"})
             if (!QFile::exists(built(file)))
                 QSKIP(qPrintable(QStringLiteral("%1 is not built").arg(file)));
-        display = freeDisplay();
-        if (display.isEmpty())
-            QSKIP("no free display number");
         QVERIFY(home.isValid());
 
         // The updater is looked for beside the running program only, so the
@@ -93,9 +83,8 @@ private slots:
         for (const QString& f : {program(), folder + "/Update"})
             QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-        xvfb.start("Xvfb", {display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-        QVERIFY(xvfb.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("/tmp/.X11-unix/X" + display.mid(1)), 10000);
+        QVERIFY2(xvfb.start(), qPrintable(xvfb.error()));
+        display = xvfb.display();
 
         QVERIFY(server.listen());
         const QByteArray base = server.url().toString().toUtf8();
@@ -183,11 +172,7 @@ private slots:
                 mainInstance.kill();
             mainInstance.waitForFinished(2000);
         }
-        if (xvfb.state() == QProcess::Running) {
-            xvfb.terminate();
-            if (!xvfb.waitForFinished(5000))
-                xvfb.kill();
-        }
+        xvfb.stop();
     }
 };
 

@@ -12,6 +12,7 @@
 
 #include "await_task.h"
 #include "wait_until.h"
+#include "xvfb_display.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -224,24 +225,12 @@ int main(int argc, char** argv)
 {
     QTemporaryDir root;
     gRoot = &root;
-    QProcess xvfb;
-    QString display;
-    for (int n = 170; n < 260 && display.isEmpty(); ++n) {
-        if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-            continue;
-        xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), "-screen", "0", "1400x900x24", "-nolisten", "tcp"});
-        if (!xvfb.waitForStarted(3000))
-            break;
-        for (int i = 0; i < 50 && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); ++i)
-            QThread::msleep(100);
-        if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-            display = QStringLiteral(":%1").arg(n);
-    }
-    if (display.isEmpty()) {
-        qWarning("no Xvfb: skipped");
+    testing::XvfbDisplay xvfb {QSize(1400, 900)};
+    if (!xvfb.start()) {
+        qWarning("%s: skipped", qPrintable(xvfb.error()));
         return 0;
     }
-    qputenv("DISPLAY", display.toUtf8());
+    qputenv("DISPLAY", xvfb.display().toUtf8());
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("HOME", QFile::encodeName(root.path() + "/home"));
     qputenv("TESSARO_STATE_DIR", QFile::encodeName(root.path() + "/state"));
@@ -254,8 +243,7 @@ int main(int argc, char** argv)
         TestE2eFileTransfer t;
         rc = QTest::qExec(&t, argc, argv);
     }
-    xvfb.terminate();
-    xvfb.waitForFinished(3000);
+    xvfb.stop();
     return rc;
 }
 

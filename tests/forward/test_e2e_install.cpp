@@ -4,6 +4,8 @@
 // core, which records it in its state folder.
 #include <QtTest>
 
+#include "xvfb_display.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,7 +16,7 @@
 
 class TestE2eInstall : public QObject {
     Q_OBJECT
-    QProcess xvfb;
+    testing::XvfbDisplay xvfb;
     QProcess installer;
     QTemporaryDir home;
     QProcessEnvironment env;
@@ -45,12 +47,8 @@ private slots:
             QSKIP("needs Xvfb and xdotool");
         if (!QFile::exists(program()))
             QSKIP("the host runner is not built");
-        xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-        QVERIFY(xvfb.waitForStarted(5000));
-        QByteArray number;
-        QTRY_VERIFY_WITH_TIMEOUT((number += xvfb.readAllStandardOutput()).contains('\n'), 10000);
-        const QString display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("/tmp/.X11-unix/X" + display.mid(1)), 10000);
+        QVERIFY2(xvfb.start(), qPrintable(xvfb.error()));
+        const QString display = xvfb.display();
 
         QVERIFY(home.isValid());
         QDir(home.path()).mkpath("runtime");
@@ -104,11 +102,7 @@ private slots:
                 installer.kill();
             installer.waitForFinished(2000);
         }
-        if (xvfb.state() == QProcess::Running) {
-            xvfb.terminate();
-            if (!xvfb.waitForFinished(5000))
-                xvfb.kill();
-        }
+        xvfb.stop();
     }
 };
 

@@ -9,6 +9,7 @@
 
 #include "await_task.h"
 #include "wait_until.h"
+#include "xvfb_display.h"
 
 #include <QApplication>
 #include <QDir>
@@ -122,20 +123,12 @@ int main(int argc, char** argv)
 {
     QTemporaryDir root;
     gRoot = &root;
-    QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-    QByteArray number;
-    if (xvfb.waitForStarted(3000)) {
-        for (int i = 0; i < 100 && !number.contains('\n'); ++i) {
-            xvfb.waitForReadyRead(100);
-            number += xvfb.readAllStandardOutput();
-        }
-    }
-    if (!number.contains('\n')) {
-        qWarning("no Xvfb: skipped");
+    testing::XvfbDisplay xvfb;
+    if (!xvfb.start()) {
+        qWarning("%s: skipped", qPrintable(xvfb.error()));
         return 0;
     }
-    qputenv("DISPLAY", ":" + number.trimmed());
+    qputenv("DISPLAY", xvfb.display().toUtf8());
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("HOME", QFile::encodeName(root.path() + "/home"));
     qputenv("TESSARO_STATE_DIR", QFile::encodeName(root.path() + "/state"));
@@ -146,8 +139,7 @@ int main(int argc, char** argv)
         TestE2ePortForward t;
         rc = QTest::qExec(&t, argc, argv);
     }
-    xvfb.terminate();
-    xvfb.waitForFinished(3000);
+    xvfb.stop();
     return rc;
 }
 

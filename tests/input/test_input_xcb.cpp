@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "xvfb_display.h"
+
 namespace {
 
 // The X key codes of the server's default (evdev, US) keymap.
@@ -51,25 +53,14 @@ private slots:
         if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
             QSKIP("needs Xvfb and xdotool");
         QVERIFY(m_state.isValid());
-        for (int n = 130; n <= 139 && m_display.isEmpty(); ++n) {
-            if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                m_display = QStringLiteral(":%1").arg(n);
-        }
-        if (m_display.isEmpty())
-            QSKIP("no free display between :130 and :139");
-        m_xvfb.start("Xvfb", {m_display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        QVERIFY(m_xvfb.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("/tmp/.X11-unix/X" + m_display.mid(1)), 10000);
+        QVERIFY2(m_xvfb.start(), qPrintable(m_xvfb.error()));
+        m_display = m_xvfb.display();
     }
 
     void cleanupTestCase()
     {
         stopView();
-        if (m_xvfb.state() == QProcess::Running) {
-            m_xvfb.terminate();
-            if (!m_xvfb.waitForFinished(5000))
-                m_xvfb.kill();
-        }
+        m_xvfb.stop();
     }
 
     void cleanup() { stopView(); }
@@ -269,7 +260,7 @@ private:
 
     QTemporaryDir m_state;
     QString m_display;
-    QProcess m_xvfb;
+    testing::XvfbDisplay m_xvfb {QSize(1024, 768)};
     QProcess m_view;
     QString m_session;
     QString m_window;

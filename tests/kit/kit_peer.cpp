@@ -89,6 +89,11 @@ int main(int argc, char** argv)
     QWidget window;
     window.resize(200, 100);
     KitNative::instance().attachWindow(&window);
-    DesktopMultiWindow::setMethodHandler(handle);
+    // A window whose view installs its handler a while after it connected.
+    const int late = qEnvironmentVariableIntValue("KIT_PEER_LATE_HANDLER_MS");
+    if (late > 0)
+        QTimer::singleShot(late, [] { DesktopMultiWindow::setMethodHandler(handle); });
+    else
+        DesktopMultiWindow::setMethodHandler(handle);
     return app.exec();
 }

@@ -108,6 +108,19 @@ private slots:
         testing::await(ctl->close());
     }
 
+    // A call that reaches a window before its view installed the handler
+    // is answered once it is there, not lost.
+    void callBeforeTheHandlerWaitsForIt()
+    {
+        qputenv("KIT_PEER_LATE_HANDLER_MS", "1000");
+        const int id = openWindow(QStringLiteral("{}"));
+        qunsetenv("KIT_PEER_LATE_HANDLER_MS");
+        QVERIFY(id > 0);
+        const QVariantMap echo = testing::await(DesktopMultiWindow::invokeMethod(id, QStringLiteral("echo"), QStringLiteral("early"))).toMap();
+        QCOMPARE(echo.value("args").toString(), QStringLiteral("early"));
+        QCOMPARE(echo.value("me").toInt(), id);
+    }
+
     void sessionArgumentsStayOffTheCommandLine()
     {
         const QString secret = QStringLiteral("pw-%1").arg(QCoreApplication::applicationPid());

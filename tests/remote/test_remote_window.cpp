@@ -5,6 +5,7 @@
 #include "../bridge/standin_core.h"
 #include "../windows/fakes.h"
 #include "blockable_overlay.h"
+#include "chat_model.h"
 #include "blockable_overlay_state.h"
 #include "close_session_on_dispose.h"
 #include "connection_tab_page.h"
@@ -95,6 +96,13 @@ public:
     void closeConnection(const std::optional<QString>& id) override { ::closeConnection(id); }
     QWidget* rootOverlay() override { return overlay; }
 };
+
+// An event of the session's stream, as the peer's core would send it.
+bool injectEvent(RemotePage* p, const QJsonObject& event)
+{
+    auto inject = reinterpret_cast<int (*)(const char*, const char*)>(StandinCore::instance().symbol("tessaro_test_inject_session_event"));
+    return inject(p->ffi()->sessionId.toString(QUuid::WithoutBraces).toUtf8().constData(), json(event).toUtf8().constData()) == 1;
+}
 
 // A toolbar button as the user sees it (a rebuild leaves the old ones
 // hidden until they are deleted).
@@ -391,6 +399,31 @@ private slots:
         QVERIFY(spinUntil([&] { return state->chatWindow() == nullptr; }));
     }
 
+    // A message from a peer whose tab is in the back of a window that is not
+    // maximised counts as unread on that tab and opens its chat window,
+    // titled with the peer's user name; selecting the tab clears the count.
+    void chatFromThePeer()
+    {
+        ConnectionTabPage page({{"id", "131313131"}, {"windowId", 14}});
+        page.resize(900, 600);
+        page.show();
+        testing::await(page.handler().handle("new_remote_desktop", json({{"id", "141414141"}}), 0));
+        RemotePage* a = page.page("131313131");
+        QVERIFY(spinUntil([&] { return connected(a) && connected(page.page("141414141")); }));
+        settle();
+        QCOMPARE(page.tabController().state.value().selected, 1);
+        QVERIFY(injectEvent(a, {{"name", "chat_client_mode"}, {"text", "hello"}}));
+        QVERIFY(spinUntil([&] { return UnreadChatCountState::find("131313131")->value() == 1; }));
+        const auto state = a->blockableOverlayState();
+        QVERIFY(state->chatWindow());
+        QCOMPARE(state->chatWindow()->titleText(), QString("sim"));
+        const MessageBody* body = a->ffi()->chatModel->messages(MessageKey {"131313131", clientModeID});
+        QVERIFY(body && body->chatMessages.size() == 1);
+        QCOMPARE(UnreadChatCountState::find("141414141")->value(), 0);
+        page.tabController().jumpToByKey("131313131");
+        QVERIFY(spinUntil([&] { return UnreadChatCountState::find("131313131")->value() == 0; }));
+    }
+
     // "停止" asks first: Cancel keeps the tab, OK closes it (and with it the
     // window, as it was the last).
     void stopAsksBeforeClosing()
@@ -518,8 +551,7 @@ private slots:
         QVERIFY(p->cursorLayer()->isVisible());
         QJsonObject embedded {{"name", "switch_display"}, {"display", "1"}, {"x", "64"}, {"y", "0"}, {"width", "64"},
                               {"height", "48"}, {"cursor_embedded", "1"}, {"original_width", "64"}, {"original_height", "48"}};
-        auto inject = reinterpret_cast<int (*)(const char*, const char*)>(StandinCore::instance().symbol("tessaro_test_inject_session_event"));
-        QCOMPARE(inject(p->ffi()->sessionId.toString(QUuid::WithoutBraces).toUtf8().constData(), json(embedded).toUtf8().constData()), 1);
+        QVERIFY(injectEvent(p, embedded));
         QVERIFY(spinUntil([&] { return p->ffi()->canvasModel->cursorEmbedded(); }));
         QVERIFY(!p->cursorLayer()->isVisible());
     }

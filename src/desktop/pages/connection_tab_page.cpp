@@ -160,11 +160,8 @@ ConnectionTabPage::ConnectionTabPage(QVariantMap arguments, QWidget* parent) :
     handler_->openFirstTab(RemoteTabArgs::fromLaunch(arguments_));
     closeRequests_ = std::make_unique<CloseRequests>(*this);
     DesktopMultiWindow::addListener(closeRequests_.get());
-    // After the shell's own handler, which this one replaces (the shell
-    // restores the window's saved place for its first peer).
-    QTimer::singleShot(0, this, [this] {
-        DesktopMultiWindow::setMethodHandler([this](MethodCall call, int from) { return handler_->handle(call.method, call.arguments, from); });
-    });
+    // At once: calls that came while the window started wait for it.
+    DesktopMultiWindow::setMethodHandler([this](MethodCall call, int from) { return handler_->handle(call.method, call.arguments, from); });
 }
 
 ConnectionTabPage::~ConnectionTabPage()

@@ -6,6 +6,7 @@
 #include "close_session_on_dispose.h"
 #include "cpu_texture_renderer.h"
 #include "cursor_paint.h"
+#include "draggable_chat_window.h"
 #include "desktop_multi_window.h"
 #include "desktop_tab_controller.h"
 #include "ffi.h"
@@ -143,6 +144,10 @@ QCoro::Task<> dispose(Disposal d)
         d.keepAwake->release(d.keepAwake.get());
     RemotePageStates::removeFfi(d.id, d.ffi);
     RemotePageStates::removeSharedStates(d.id, d.owner);
+    // The end of the view's life, for whoever follows a hand-over: the
+    // session may live on in another window.
+    qDebug().noquote() << QStringLiteral("REMOTE PAGE disposed session ") + d.ffi->sessionId.toString(QUuid::WithoutBraces)
+                              + QLatin1Char(' ') + d.id + (closeSession ? QString() : QStringLiteral(", core session kept open"));
 }
 
 } // namespace
@@ -202,6 +207,27 @@ void RemotePage::initState()
     // Dialogs that close the connection close this peer's tab, not the selected one.
     dialogs_ = std::make_shared<OverlaySessionDialogs>(args_.id);
     ffi_->setDialogManager(dialogs_);
+    ffi_->chatModel->setWindowControl(
+        []() -> QCoro::Task<bool> {
+            const auto kit = windowServices().kit;
+            if (!kit)
+                co_return false;
+            try {
+                auto task = kit->isMaximized(instanceContext().kitWindowId());
+                co_return co_await std::move(task);
+            } catch (const std::exception& e) {
+                qDebug().noquote() << QStringLiteral("isMaximized: ") + QString::fromUtf8(e.what());
+                co_return false;
+            }
+        },
+        []() -> QCoro::Task<> {
+            try {
+                auto task = windowOnTop(instanceContext().kitWindowId());
+                co_await std::move(task);
+            } catch (const std::exception& e) {
+                qDebug().noquote() << QStringLiteral("windowOnTop: ") + QString::fromUtf8(e.what());
+            }
+        });
     // The session's dialogs and its chat window lie over every layer of
     // the page; the state's middle layer holds the picture while the chat
     // window is active.
@@ -388,6 +414,11 @@ RemotePage::~RemotePage()
     displaySub_.reset();
     privacySub_.reset();
     middleSub_.reset();
+    // The chat window lies in this page and follows the chat model, which
+    // the disposal closes at once: it goes before.
+    QPointer<QWidget> chat = blockable_->chatWindow();
+    ffi_->chatModel->hideChatWindowOverlay();
+    delete chat.data();
     // The hold is this page's own, so it goes with the page, before a later
     // page could take the same address.
     setWakeLock(false);

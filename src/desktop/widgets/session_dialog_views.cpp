@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDebug>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,8 @@
 #include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
+
+#include <algorithm>
 
 namespace sessionDialogViews {
 
@@ -171,6 +174,9 @@ void showRecordFinishedDialog(const QString& path, OverlayDialogManager& dm)
         row->addWidget(saved);
         auto* where = label(path, 14, true, QStringLiteral("#333333"));
         where->setObjectName(QStringLiteral("recordPath"));
+        // On one line when it fits; a long path wraps in a box of its own
+        // width, not in the narrow one a wrapping label asks for.
+        where->setMinimumWidth(std::min(QFontMetrics(where->font()).horizontalAdvance(path) + 2, 560));
         row->addWidget(where, 1);
 
         auto open = [path] {

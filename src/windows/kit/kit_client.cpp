@@ -129,6 +129,9 @@ void KitClient::onFrame(const QVariantMap& frame)
                                   if (!socket || socket->state() != QLocalSocket::ConnectedState)
                                       return;
                                   socket->write(KitCodec::encode(KitCodec::replyFrame(id, reply)));
+                                  // Now, not on the next turn of the loop: an
+                                  // answered "close" may end this process first.
+                                  socket->flush();
                               });
         return;
     }

@@ -424,6 +424,14 @@ void KitHost::onSocketGone(QLocalSocket* socket)
 void KitHost::onChildFinished(int windowId)
 {
     failCreate(windowId, QStringLiteral("the window's process ended before it ran"));
+    // What the window sent just before it ended (the answer to a "close"
+    // that ended it) may still wait in its socket: it is read first.
+    if (auto it = children_.find(windowId); it != children_.end() && it->second.socket) {
+        QPointer<QLocalSocket> socket = it->second.socket;
+        socket->waitForReadyRead(0);
+        if (socket && peers_.contains(socket))
+            onReadyRead(socket);
+    }
     auto it = children_.find(windowId);
     if (it == children_.end())
         return;

@@ -165,6 +165,12 @@ QCoro::Task<QVariant> KitNative::invoke(QString channel, QString method, QVarian
 void KitNative::setIncomingHandler(IncomingHandler handler)
 {
     handler_ = std::move(handler);
+    if (!handler_)
+        return;
+    std::map<qint64, WaitingCall> waiting;
+    waiting.swap(waiting_);
+    for (auto& [id, call] : waiting)
+        runHandler(handler_, call.method, call.arguments, std::move(call.done));
 }
 
 void KitNative::dispatchLocal(bool control, const QString& method, const QVariant& arguments, KitDone done)
@@ -175,6 +181,22 @@ void KitNative::dispatchLocal(bool control, const QString& method, const QVarian
         } catch (const KitError& e) {
             done(KitReply::failure(e.code(), e.message()));
         }
+        return;
+    }
+    if (!handler_ && method != QLatin1String("onEvent")) {
+        // The window connects long before its view installs the handler;
+        // a call in between (the main window's next session for it) waits
+        // instead of being lost.
+        const qint64 id = ++nextWaiting_;
+        waiting_.emplace(id, WaitingCall {method, arguments, std::move(done)});
+        QTimer::singleShot(kHandlerWaitMs, this, [this, id] {
+            auto it = waiting_.find(id);
+            if (it == waiting_.end())
+                return;
+            const WaitingCall call = std::move(it->second);
+            waiting_.erase(it);
+            call.done(KitReply::failure(QString::fromLatin1(KitError::kNoHandler), QStringLiteral("no handler for ") + call.method));
+        });
         return;
     }
     if (!handler_) {

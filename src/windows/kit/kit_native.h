@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class KitHost;
@@ -66,6 +67,9 @@ public:
 
     // Name of the variable that marks a process started by the kit.
     static constexpr const char* kChildMarker = "VANTIRO_KIT_CHILD";
+    // How long a call from another window waits for this window's handler
+    // while the window is still starting, before it fails.
+    static constexpr int kHandlerWaitMs = 20000;
 
 private:
     KitNative();
@@ -79,4 +83,11 @@ private:
     std::unique_ptr<KitClient> client_;
     KitWindowBinding binding_;
     IncomingHandler handler_;
+    struct WaitingCall {
+        QString method;
+        QVariant arguments;
+        KitDone done;
+    };
+    std::map<qint64, WaitingCall> waiting_;
+    qint64 nextWaiting_ = 0;
 };

@@ -1,0 +1,479 @@
+// The remote-desktop window for real: window processes of the host runner
+// on the test's own X server, over the stand-in core's simulated peers.
+// A link given to the main instance opens a window that shows the peer's
+// moving picture and cursor; a key and a click reach the peer; a second
+// link becomes a second tab; the window asks before it closes both and
+// stores each peer's canvas. Then this test plays the main instance's part
+// in the multi-window kit and moves a tab into a window of its own: the
+// old window keeps the core session open and lets go of the peer.
+#include "await_task.h"
+#include "child_processes.h"
+#include "desktop_multi_window.h"
+#include "kit_host.h"
+#include "kit_native.h"
+#include "wait_until.h"
+#include "xvfb_display.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <csignal>
+#include <optional>
+
+namespace {
+
+QTemporaryDir* gRoot = nullptr;
+
+QString built(const QString& name)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+}
+
+QString stateDir()
+{
+    return gRoot->path() + QStringLiteral("/state");
+}
+
+QString run(const QString& tool, const QStringList& args)
+{
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QJsonObject readJson(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+}
+
+void writeJson(const QString& path, const QJsonObject& o)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(QJsonDocument(o).toJson());
+}
+
+QString compact(const QJsonObject& o)
+{
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+// A control message to the simulated peers of one window instance (its
+// role is "remote," and its kit window id); with "reply", the sessions its
+// core answers with.
+QJsonArray sim(int windowId, QJsonObject message)
+{
+    message.insert("reply", true);
+    QProcess p;
+    p.start(built("tessaro-sim"), {compact(message), QStringLiteral("remote,%1").arg(windowId)});
+    if (!p.waitForFinished(10000))
+        return {};
+    QJsonArray sessions;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+        for (const QJsonValue& s : QJsonDocument::fromJson(line).object().value("sessions").toArray())
+            sessions.append(s);
+    return sessions;
+}
+
+QJsonArray sessionsOf(int windowId)
+{
+    return sim(windowId, {{"sim", "input_journal"}});
+}
+
+QJsonObject sessionOf(int windowId, const QString& sessionId)
+{
+    for (const QJsonValue& v : sessionsOf(windowId))
+        if (v.toObject().value("session").toString() == sessionId)
+            return v.toObject();
+    return {};
+}
+
+// The visible window with exactly this title.
+QString windowTitled(const QString& title)
+{
+    return run("xdotool", {"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(title) + "$"}).section('\n', 0, 0);
+}
+
+// The visible window of a process, once it shows one.
+QString windowOf(qint64 pid)
+{
+    QString w;
+    waitUntil([&] { return !(w = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).section('\n', 0, 0)).isEmpty(); },
+              15000);
+    return w;
+}
+
+QString titleOf(const QString& peerId)
+{
+    return peerId + QString::fromUtf8(" - 远程桌面 - Vantiro");
+}
+
+QImage grab(const QString& window)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(WId(window.toULongLong())).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The middle of a window, where the peer's picture is.
+QImage middleOf(const QImage& shot)
+{
+    return shot.copy(shot.width() / 2 - 100, shot.height() / 2 - 60, 200, 120);
+}
+
+// The share of pixels that differ.
+double changed(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1.0;
+    qint64 n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return double(n) / (a.width() * a.height());
+}
+
+// The peer's picture changes while the test looks at it.
+bool pictureMoves(const QString& window)
+{
+    const QImage first = middleOf(grab(window));
+    return waitUntil([&] { return changed(first, middleOf(grab(window))) > 0.5; }, 15000);
+}
+
+// The top left corner of a square of `side` pixels in exactly `color`:
+// no such square lies in the simulated peers' pictures, whose red rises
+// from left to right.
+std::optional<QPoint> findSquare(const QImage& shot, QRgb color, int side)
+{
+    for (int y = 0; y + side <= shot.height(); y += side / 2) {
+        for (int x = 0; x + side <= shot.width(); x += side / 2) {
+            if ((shot.pixel(x, y) & 0xFFFFFF) != (color & 0xFFFFFF))
+                continue;
+            // Walk back to the square's corner, then check it whole.
+            int x0 = x, y0 = y;
+            while (x0 > 0 && (shot.pixel(x0 - 1, y0) & 0xFFFFFF) == (color & 0xFFFFFF))
+                --x0;
+            while (y0 > 0 && (shot.pixel(x0, y0 - 1) & 0xFFFFFF) == (color & 0xFFFFFF))
+                --y0;
+            if (x0 + side > shot.width() || y0 + side > shot.height())
+                continue;
+            bool whole = true;
+            for (int j = 0; j < side && whole; ++j)
+                for (int i = 0; i < side && whole; ++i)
+                    whole = (shot.pixel(x0 + i, y0 + j) & 0xFFFFFF) == (color & 0xFFFFFF);
+            if (whole)
+                return QPoint(x0, y0);
+        }
+    }
+    return std::nullopt;
+}
+
+void saveShot(const QImage& shot, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("E2E_SHOTS");
+    if (!dir.isEmpty())
+        shot.save(dir + QLatin1Char('/') + name);
+}
+
+QStringList journalOf(const QJsonObject& session)
+{
+    QStringList out;
+    for (const QJsonValue& v : session.value("input").toArray()) {
+        const QJsonObject e = v.toObject();
+        if (e.value("kind") == "key")
+            out << QStringLiteral("key %1 %2").arg(e.value("name").toString(), e.value("down").toBool() ? "down" : "up");
+        else if (e.value("kind") == "mouse" && !e.value("type").toString().isEmpty())
+            out << QStringLiteral("mouse %1 %2").arg(e.value("buttons").toString(), e.value("type").toString());
+    }
+    return out;
+}
+
+// The simulated peer's cursor (id 1): a square of 16 pixels with a
+// transparent rim.
+constexpr QRgb kPeerCursor = 0xFF2060E0;
+constexpr int kCursorSide = 14;
+
+} // namespace
+
+class TestE2eRemoteWindow : public QObject {
+    Q_OBJECT
+
+    QProcess main_;
+    QByteArray mainLog_;
+
+    QByteArray mainLog() { return mainLog_ += main_.readAll(); }
+
+    QList<int> windowProcesses() const { return testing::childrenOf(main_.processId(), built("vantiro")); }
+
+    // Presses at a point of a window, in its own coordinates.
+    static void click(const QString& window, QPoint at, int button = 1)
+    {
+        run("xdotool", {"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y()), "click", QString::number(button)});
+    }
+
+    static QRect geometryOf(const QString& window)
+    {
+        // "Position: x,y (screen: 0)" and "Geometry: w x h" lines.
+        const QString g = run("xdotool", {"getwindowgeometry", window});
+        const QRegularExpressionMatch pos = QRegularExpression("Position: (\\d+),(\\d+)").match(g);
+        const QRegularExpressionMatch size = QRegularExpression("Geometry: (\\d+)x(\\d+)").match(g);
+        return QRect(pos.captured(1).toInt(), pos.captured(2).toInt(), size.captured(1).toInt(), size.captured(2).toInt());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char* file : {"vantiro", "libdeskui.so", "libtessaro.so", "tessaro-sim"})
+            if (!QFile::exists(built(file)))
+                QSKIP(qPrintable(QStringLiteral("%1 is not built").arg(file)));
+        if (QStandardPaths::findExecutable("xdotool").isEmpty())
+            QSKIP("needs xdotool");
+        // Confirming before several tabs close is on.
+        writeJson(stateDir() + "/local.json", {{"enable-confirm-closing-tabs", "Y"}});
+    }
+
+    void linkOpensTheWindowWithThePeer()
+    {
+        main_.setProcessChannelMode(QProcess::MergedChannels);
+        main_.start(built("vantiro"), {"brisko://connect/123456789"});
+        QVERIFY(main_.waitForStarted(10000));
+        QString window;
+        QVERIFY2(waitUntil([&] { return !(window = windowTitled(titleOf("123456789"))).isEmpty(); }, 30000), mainLog().constData());
+        QCOMPARE(windowProcesses().size(), 1);
+        QVERIFY2(pictureMoves(window), "the peer's picture does not move");
+    }
+
+    // Real key and button events (XTEST) on the picture reach the peer.
+    void keyAndClickReachThePeer()
+    {
+        const QString window = windowTitled(titleOf("123456789"));
+        QVERIFY(!window.isEmpty());
+        // No window manager here: the window is given the focus directly.
+        run("xdotool", {"windowfocus", "--sync", window});
+        const QRect g = geometryOf(window);
+        click(window, QPoint(g.width() / 2, g.height() / 2));
+        run("xdotool", {"key", "a"});
+        QStringList journal;
+        auto released = [&] {
+            const QJsonArray sessions = sessionsOf(1);
+            journal = sessions.isEmpty() ? QStringList() : journalOf(sessions.first().toObject());
+            return journal.contains("key VK_A up");
+        };
+        QVERIFY2(waitUntil(released, 10000), qPrintable(journal.join(", ")));
+        QCOMPARE(journal, (QStringList {"mouse left down", "mouse left up", "key VK_A down", "key VK_A up"}));
+    }
+
+    // The peer's user points somewhere: the window draws the peer's cursor
+    // there (the display does not embed it, the peer's stored toggle shows
+    // it), and follows it. After the click, as the peer's moves hold local
+    // pointer input back for a while.
+    void peersCursorIsDrawnAndFollowed()
+    {
+        const QString window = windowTitled(titleOf("123456789"));
+        QVERIFY(!window.isEmpty());
+        sim(1, {{"sim", "peer_event"}, {"event", QJsonObject {{"name", "cursor_position"}, {"x", "100"}, {"y", "80"}}}});
+        std::optional<QPoint> first;
+        QVERIFY2(waitUntil([&] { return (first = findSquare(grab(window), kPeerCursor, kCursorSide)).has_value(); }, 10000),
+                 "the peer's cursor is not drawn");
+        sim(1, {{"sim", "peer_event"}, {"event", QJsonObject {{"name", "cursor_position"}, {"x", "300"}, {"y", "180"}}}});
+        std::optional<QPoint> second;
+        auto moved = [&] {
+            second = findSquare(grab(window), kPeerCursor, kCursorSide);
+            return second && *second != *first;
+        };
+        QVERIFY(waitUntil(moved, 10000));
+        QVERIFY2(second->x() > first->x() && second->y() > first->y(), "the cursor moved the other way");
+        saveShot(grab(window), "e2e-remote-window.png");
+    }
+
+    // A second link goes to the open window: a second tab, no second
+    // window process.
+    void secondPeerOpensASecondTab()
+    {
+        const QString window = windowTitled(titleOf("123456789"));
+        QVERIFY(!window.isEmpty());
+        QProcess second;
+        second.start(built("vantiro"), {"brisko://connect/222222222"});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitCode(), 0);
+        // The new tab is selected and names the window.
+        QVERIFY2(waitUntil([&] { return windowTitled(titleOf("222222222")) == window; }, 20000), mainLog().right(3000).constData());
+        QVERIFY(waitUntil([&] { return sessionsOf(1).size() == 2; }, 10000));
+        QCOMPARE(windowProcesses().size(), 1);
+        QVERIFY2(pictureMoves(window), "the second peer's picture does not move");
+        saveShot(grab(window), "e2e-remote-two-tabs.png");
+    }
+
+    // The window's close button with two tabs asks first; confirmed, both
+    // sessions close and each peer's canvas is stored.
+    void closingTwoTabsAsksFirst()
+    {
+        const QString window = windowTitled(titleOf("222222222"));
+        QVERIFY(!window.isEmpty());
+        QCOMPARE(readJson(stateDir() + "/local.json").value("enable-confirm-closing-tabs").toString(), QString("Y"));
+        const QRect g = geometryOf(window);
+        click(window, QPoint(g.width() - 14, 14));
+        // The question covers the middle of the picture, which stops moving.
+        auto still = [&] {
+            const QImage before = middleOf(grab(window));
+            QTest::qWait(300);
+            return changed(before, middleOf(grab(window))) == 0.0;
+        };
+        QVERIFY2(waitUntil(still, 10000), "no question came");
+        saveShot(grab(window), "e2e-remote-close-question.png");
+        QVERIFY(windowProcesses().size() == 1);
+        run("xdotool", {"key", "Return"});
+        QVERIFY2(waitUntil([&] { return windowProcesses().isEmpty(); }, 15000), mainLog().right(3000).constData());
+        // "OK" with the box left ticked stores the option as on.
+        QVERIFY(!readJson(stateDir() + "/local.json").contains("enable-confirm-closing-tabs"));
+        const QJsonObject peers = readJson(stateDir() + "/peers.json");
+        for (const char* peer : {"123456789", "222222222"}) {
+            const QString record = peers.value(peer).toObject().value("ui").toObject().value("canvas").toString();
+            const QJsonObject canvas = QJsonDocument::fromJson(record.toUtf8()).object();
+            QVERIFY2(canvas.contains("scale"), qPrintable(QString::fromLatin1(peer) + ": " + compact(peers)));
+        }
+    }
+
+    // This test in the main instance's place: it opens a window with two
+    // tabs and starts another that takes one of the sessions over, as a
+    // moved tab would be opened.
+    void handedOverTabKeepsItsCoreSession()
+    {
+        stopMain();
+        // Each window's debug output to a file of its own.
+        const QString logs = gRoot->path() + "/logs";
+        QDir().mkpath(logs);
+        const QString wrapper = gRoot->path() + "/window.sh";
+        {
+            QFile f(wrapper);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\nexec '" + QFile::encodeName(built("vantiro")) + "' \"$@\" 2>>'" + QFile::encodeName(logs)
+                    + "/window-'\"$2\".log\n");
+        }
+        QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        KitNative::instance().setChildProgram(wrapper);
+        QVERIFY(KitNative::instance().ensureHost());
+        auto windowLog = [&](int id) {
+            QFile f(logs + QStringLiteral("/window-%1.log").arg(id));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        auto open = [&](const QJsonObject& args) {
+            const auto window = testing::await(DesktopMultiWindow::createWindow(compact(args)));
+            const int id = window->windowId();
+            return waitUntil([&] { return KitNative::instance().host()->isConnected(id); }) ? id : -1;
+        };
+        auto call = [](int window, const QString& method, const QVariant& args = {}) {
+            return testing::await(DesktopMultiWindow::invokeMethod(window, method, args));
+        };
+
+        const int a = open({{"type", 1}, {"id", "444444444"}});
+        QVERIFY(a > 0);
+        call(a, "new_remote_desktop", compact({{"id", "555555555"}}));
+        QCOMPARE(call(a, "get_remote_list").toString(), QString("444444444,555555555"));
+        QVERIFY(waitUntil([&] { return sessionsOf(a).size() == 2; }, 15000));
+        const QString list = call(a, "get_session_id_list").toString();
+        const QString moved = list.section(';', 1, 1).section(',', 1, 1);
+        QVERIFY2(!QUuid(moved).isNull(), qPrintable(list));
+
+        const int b = open({{"type", 1}, {"id", "555555555"}, {"session_id", moved}, {"tab_window_id", a}});
+        QVERIFY(b > 0);
+        // The old window gives the tab up once the new one asked for the
+        // session's data; the core session stays open in it.
+        QVERIFY2(waitUntil([&] { return call(a, "get_remote_list").toString() == "444444444"; }, 15000), windowLog(a).right(3000).constData());
+        QCOMPARE(call(b, "get_session_id_list").toString(), "555555555," + moved);
+        const QByteArray disposed = "REMOTE PAGE disposed session " + moved.toUtf8() + " 555555555, core session kept open";
+        QVERIFY2(waitUntil([&] { return windowLog(a).contains(disposed); }, 10000), windowLog(a).right(3000).constData());
+        QVERIFY2(!sessionOf(a, moved).isEmpty(), "the old window's core closed the session");
+        QVERIFY(!sessionOf(b, moved).isEmpty());
+        // The old window still shows its other peer; the new one the moved
+        // peer's picture.
+        const QString oldWindow = windowOf(KitNative::instance().host()->childPid(a));
+        const QString newWindow = windowOf(KitNative::instance().host()->childPid(b));
+        QVERIFY(!oldWindow.isEmpty() && !newWindow.isEmpty());
+        QVERIFY(waitUntil([&] { return windowTitled(titleOf("555555555")) == newWindow; }, 15000));
+        QVERIFY(waitUntil([&] { return windowTitled(titleOf("444444444")) == oldWindow; }, 15000));
+        QVERIFY2(pictureMoves(newWindow), "the moved tab shows no picture");
+        saveShot(grab(newWindow), "e2e-remote-moved-tab.png");
+        QVERIFY(KitNative::instance().host()->liveWindowIds().contains(a));
+    }
+
+    void cleanupTestCase()
+    {
+        stopMain();
+        if (KitHost* host = KitNative::instance().host())
+            host->shutdownChildren();
+    }
+
+private:
+    void stopMain()
+    {
+        if (main_.state() != QProcess::Running)
+            return;
+        const QList<int> children = windowProcesses();
+        main_.terminate();
+        if (!main_.waitForFinished(5000))
+            main_.kill();
+        main_.waitForFinished(2000);
+        for (int pid : children)
+            ::kill(pid, SIGTERM);
+    }
+};
+
+// The test's own X server, so that the windows are real and this test can
+// look at them; none without Xvfb.
+int main(int argc, char** argv)
+{
+    QTemporaryDir root;
+    gRoot = &root;
+    // Room for a session window's first size (1300 x 740) as it is.
+    testing::XvfbDisplay xvfb {QSize(1600, 900)};
+    if (!xvfb.start()) {
+        qWarning("%s: skipped", qPrintable(xvfb.error()));
+        return 0;
+    }
+    // What this test and every window process it starts share.
+    qputenv("DISPLAY", xvfb.display().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("QT_XCB_GL_INTEGRATION");
+    for (const char* dir : {"home", "runtime", "data", "config", "xstate"})
+        QDir().mkpath(root.path() + "/" + dir);
+    QFile::setPermissions(root.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("HOME", QFile::encodeName(root.path() + "/home"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.path() + "/runtime"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root.path() + "/data"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.path() + "/config"));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(root.path() + "/xstate"));
+    qputenv("TESSARO_STATE_DIR", QFile::encodeName(stateDir()));
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // Small pictures, few frames, and a cursor the peer's user moves only
+    // when the test says so: its moves hold local pointer input back.
+    qputenv("TESSARO_SIM_PEER", "1");
+    qputenv("TESSARO_SIM_DISPLAY", "640x400");
+    qputenv("TESSARO_SIM_FPS", "15");
+    qputenv("TESSARO_SIM_CURSOR_MOVES", "0");
+    qputenv("TESSARO_SIM_PROFILES", R"({"123456789":{"own_picture":true,"toggles":{"show-remote-cursor":true}},
+                                        "*":{"own_picture":true}})");
+    int rc = 0;
+    {
+        QGuiApplication app(argc, argv);
+        TestE2eRemoteWindow t;
+        rc = QTest::qExec(&t, argc, argv);
+    }
+    xvfb.stop();
+    return rc;
+}
+
+#include "test_e2e_remote_window.moc"

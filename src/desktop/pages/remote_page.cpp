@@ -394,11 +394,11 @@ void RemotePage::initState()
     DesktopMultiWindow::addListener(windowEvents_.get());
     blockable_->applyFfi(ffi_);
 
-    receivedSub_ = rx::Subscription<bool>(ffi_->ffiModel->pi.received, [this](bool) { updateLayers(); });
-    firstFrameSub_ = rx::Subscription<bool>(ffi_->ffiModel->awaitingFirstFrame, [this](bool) { updateLayers(); });
+    receivedSub_ = rx::Subscription<bool>(ffi_->ffiModel->pi.received, [this](bool) { onConnectionPhase(); });
+    firstFrameSub_ = rx::Subscription<bool>(ffi_->ffiModel->awaitingFirstFrame, [this](bool) { onConnectionPhase(); });
     cursorSub_ = rx::Subscription<bool>(*showRemoteCursor_, [this](bool) { updateLayers(); });
     movedSub_ = rx::Subscription<bool>(*remoteCursorMoved_, [this](bool) { updateLayers(); });
-    updateLayers();
+    onConnectionPhase();
 
     if (deps_.tabController && deps_.tabController->onSelected)
         deps_.tabController->onSelected(id);
@@ -434,6 +434,15 @@ bool RemotePage::blockedUnderToolbar() const
 bool RemotePage::blockedOverToolbar() const
 {
     return !ffi_->ffiModel->pi.received();
+}
+
+void RemotePage::onConnectionPhase()
+{
+    updateLayers();
+    // Not while the picture is blocked for its first frame; a bar the user
+    // hid stays hidden until the phase changes again.
+    if (!blockedUnderToolbar())
+        ffi_->ffiModel->tryShowAndroidActionsOverlay();
 }
 
 void RemotePage::updateLayers()

@@ -77,6 +77,8 @@ private:
     class WindowEvents;
     void initState();
     void updateLayers();
+    // The peer information came in or the first frame is awaited again.
+    void onConnectionPhase();
     void placeLayers();
     void onFocusChange(bool hasFocus);
     void setWakeLock(bool on);

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "child_processes.h"
+#include "xvfb_display.h"
 
 #include <QDir>
 #include <QImage>
@@ -59,10 +60,9 @@ int bluePixels(const QImage& image, const QRect& rect)
 
 class TestE2eDeviceList : public QObject {
     Q_OBJECT
-    QProcess xvfb;
+    testing::XvfbDisplay xvfb;
     QProcess mainInstance;
     QTemporaryDir home;
-    QString display;
     QString windowId;
     QProcessEnvironment env;
     LoopbackHttpFixture server;
@@ -71,15 +71,6 @@ class TestE2eDeviceList : public QObject {
 
     QString program() const { return QCoreApplication::applicationDirPath() + "/vantiro"; }
     QString state(const QString& file) const { return home.filePath("state/" + file); }
-
-    static QString freeDisplay()
-    {
-        for (int n = 260; n < 280; ++n) {
-            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                return QStringLiteral(":%1").arg(n);
-        }
-        return {};
-    }
 
     static void writeJson(const QString& path, const QJsonObject& o)
     {
@@ -125,17 +116,13 @@ class TestE2eDeviceList : public QObject {
 private slots:
     void initTestCase()
     {
-        for (const char* tool : {"Xvfb", "xdotool", "import"})
+        for (const char* tool : {"xdotool", "import"})
             if (QStandardPaths::findExecutable(tool).isEmpty())
-                QSKIP("needs Xvfb, xdotool and import");
+                QSKIP("needs xdotool and import");
         if (!QFile::exists(program()))
             QSKIP("the host runner is not built");
-        display = freeDisplay();
-        if (display.isEmpty())
-            QSKIP("no free display number");
-        xvfb.start("Xvfb", {display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-        QVERIFY(xvfb.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("/tmp/.X11-unix/X" + display.mid(1)), 10000);
+        if (!xvfb.start())
+            QSKIP(qPrintable(xvfb.error()));
 
         QVERIFY(server.listen());
         const QString base = server.url().toString();
@@ -158,7 +145,7 @@ private slots:
                    {kLaptop, QJsonObject {{"info", QJsonObject {{"hostname", "laptop"}, {"platform", "macOS"}}}, {"online", false}}}});
         writeJson(state("recent.json"), {{"recent", QJsonArray {kOffice, kLaptop}}});
         env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display);
+        env.insert("DISPLAY", xvfb.display());
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("HOME", home.path());
         env.insert("TESSARO_STATE_DIR", home.filePath("state"));
@@ -231,11 +218,7 @@ private slots:
             for (int pid : children)
                 ::kill(pid, SIGTERM);
         }
-        if (xvfb.state() == QProcess::Running) {
-            xvfb.terminate();
-            if (!xvfb.waitForFinished(5000))
-                xvfb.kill();
-        }
+        xvfb.stop();
     }
 };
 

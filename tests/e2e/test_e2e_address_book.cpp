@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "child_processes.h"
+#include "xvfb_display.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -48,7 +49,7 @@ QJsonObject record(const QJsonArray& peers, const QString& id)
 
 class TestE2eAddressBook : public QObject {
     Q_OBJECT
-    QProcess xvfb;
+    testing::XvfbDisplay xvfb;
     QProcess mainInstance;
     QTemporaryDir home;
     QString display;
@@ -59,15 +60,6 @@ class TestE2eAddressBook : public QObject {
 
     QString program() const { return QCoreApplication::applicationDirPath() + "/vantiro"; }
     QString state(const QString& file) const { return home.filePath("state/" + file); }
-
-    static QString freeDisplay()
-    {
-        for (int n = 170; n < 180; ++n) {
-            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                return QStringLiteral(":%1").arg(n);
-        }
-        return {};
-    }
 
     static void writeJson(const QString& path, const QJsonObject& o)
     {
@@ -137,12 +129,8 @@ private slots:
             QSKIP("needs Xvfb");
         if (!QFile::exists(program()))
             QSKIP("the host runner is not built");
-        display = freeDisplay();
-        if (display.isEmpty())
-            QSKIP("no free display number");
-        xvfb.start("Xvfb", {display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-        QVERIFY(xvfb.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("/tmp/.X11-unix/X" + display.mid(1)), 10000);
+        QVERIFY2(xvfb.start(), qPrintable(xvfb.error()));
+        display = xvfb.display();
 
         QVERIFY(server.listen());
         const QString base = server.url().toString();
@@ -249,11 +237,7 @@ private slots:
         QVERIFY2(!output.contains(kToken.toUtf8()), "the token reaches no debug line");
         QVERIFY2(!output.contains(QCryptographicHash::hash(kToken.toUtf8(), QCryptographicHash::Sha256).toHex()), "nor its digest");
         QVERIFY2(!output.contains(hashOf(kOffice, "e2e-secret").toUtf8()), "nor a peer's password hash");
-        if (xvfb.state() == QProcess::Running) {
-            xvfb.terminate();
-            if (!xvfb.waitForFinished(5000))
-                xvfb.kill();
-        }
+        xvfb.stop();
     }
 };
 

@@ -121,8 +121,7 @@ private slots:
                 QSKIP("needs xdotool and import");
         if (!QFile::exists(program()))
             QSKIP("the host runner is not built");
-        if (!xvfb.start())
-            QSKIP(qPrintable(xvfb.error()));
+        QVERIFY2(xvfb.start(), qPrintable(xvfb.error()));
 
         QVERIFY(server.listen());
         const QString base = server.url().toString();

@@ -63,7 +63,6 @@ class TestE2eDeviceList : public QObject {
     testing::XvfbDisplay xvfb;
     QProcess mainInstance;
     QTemporaryDir home;
-    QString display;
     QString windowId;
     QProcessEnvironment env;
     LoopbackHttpFixture server;
@@ -117,13 +116,12 @@ class TestE2eDeviceList : public QObject {
 private slots:
     void initTestCase()
     {
-        for (const char* tool : {"Xvfb", "xdotool", "import"})
+        for (const char* tool : {"xdotool", "import"})
             if (QStandardPaths::findExecutable(tool).isEmpty())
-                QSKIP("needs Xvfb, xdotool and import");
+                QSKIP("needs xdotool and import");
         if (!QFile::exists(program()))
             QSKIP("the host runner is not built");
         QVERIFY2(xvfb.start(), qPrintable(xvfb.error()));
-        display = xvfb.display();
 
         QVERIFY(server.listen());
         const QString base = server.url().toString();
@@ -146,7 +144,7 @@ private slots:
                    {kLaptop, QJsonObject {{"info", QJsonObject {{"hostname", "laptop"}, {"platform", "macOS"}}}, {"online", false}}}});
         writeJson(state("recent.json"), {{"recent", QJsonArray {kOffice, kLaptop}}});
         env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display);
+        env.insert("DISPLAY", xvfb.display());
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("HOME", home.path());
         env.insert("TESSARO_STATE_DIR", home.filePath("state"));

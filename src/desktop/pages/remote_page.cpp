@@ -254,7 +254,13 @@ void RemotePage::initState()
     // The pointer region takes the picture's mouse events for the peer; the
     // page's own filter, installed after it, still sees them first.
     InputModel* input = ffi_->inputModel.get();
-    new RawPointerMouseRegion(image_, input);
+    // Entering and leaving the picture: the system keys, the toolbar's
+    // auto-hide, and a pointer that leaves over an edge moves the peer's
+    // pointer to that edge.
+    RawPointerMouseRegion::Options pointer;
+    pointer.onEnter = [this](QPointF) { enterView(); };
+    pointer.onExit = [this](QPointF at) { leaveView(at); };
+    new RawPointerMouseRegion(image_, input, pointer);
     // Keys reach the peer while the picture has focus; entering and leaving
     // it is told to the peer. The session may outlive this page only through
     // its close, so the callback holds it weakly.
@@ -531,12 +537,6 @@ bool RemotePage::eventFilter(QObject* watched, QEvent* event)
             if (!image_->hasFocus())
                 image_->setFocus(Qt::MouseFocusReason);
             break;
-        case QEvent::Enter:
-            enterView();
-            break;
-        case QEvent::Leave:
-            leaveView();
-            break;
         default:
             break;
         }
@@ -566,8 +566,10 @@ void RemotePage::enterView()
     toolbarModel_->onHover(true);
 }
 
-void RemotePage::leaveView()
+void RemotePage::leaveView(QPointF at)
 {
+    if (ffi_->ffiModel->keyboard())
+        ffi_->inputModel->tryMoveEdgeOnExit(at);
     if (deps_.core) {
         [](std::shared_ptr<RemoteCorePort> core) -> QCoro::Task<> {
             try {

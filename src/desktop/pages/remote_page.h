@@ -83,7 +83,8 @@ private:
     void onFocusChange(bool hasFocus);
     void setWakeLock(bool on);
     void enterView();
-    void leaveView();
+    // At: the pointer's position in the window as it left.
+    void leaveView(QPointF at);
     // Where a finished recording is told: the window's own dialogs.
     OverlayDialogManager& recordDialogs() const;
 

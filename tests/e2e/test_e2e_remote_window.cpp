@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -156,6 +157,22 @@ double lightShare(const QImage& image)
             n += c.red() > 220 && c.green() > 220 && c.blue() > 220 ? 1 : 0;
         }
     return double(n) / qMax(1, image.width() * image.height());
+}
+
+// The blue most pixels of the middle have: each simulated peer tints its
+// whole picture's blue with a value of its own.
+int tintOf(const QImage& shot)
+{
+    QMap<int, int> counts;
+    const QImage middle = middleOf(shot);
+    for (int y = 0; y < middle.height(); ++y)
+        for (int x = 0; x < middle.width(); ++x)
+            ++counts[qBlue(middle.pixel(x, y))];
+    int best = -1;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (best < 0 || it.value() > counts.value(best))
+            best = it.key();
+    return best;
 }
 
 // The peer's picture changes while the test looks at it.
@@ -317,6 +334,7 @@ private slots:
     {
         const QString window = windowTitled(titleOf("123456789"));
         QVERIFY(!window.isEmpty());
+        const int firstTint = tintOf(grab(window));
         QProcess second;
         second.start(built("vantiro"), {"brisko://connect/222222222"});
         QVERIFY(second.waitForFinished(30000));
@@ -326,6 +344,8 @@ private slots:
         QVERIFY(waitUntil([&] { return sessionsOf(1).size() == 2; }, 10000));
         QCOMPARE(windowProcesses().size(), 1);
         QVERIFY2(pictureMoves(window), "the second peer's picture does not move");
+        // The selected tab shows its own peer.
+        QVERIFY2(waitUntil([&] { return tintOf(grab(window)) != firstTint; }, 10000), "the second tab shows the first peer's picture");
         saveShot(grab(window), "e2e-remote-two-tabs.png");
     }
 

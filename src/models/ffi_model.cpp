@@ -587,6 +587,19 @@ void FfiModel::closeConnection() const
     shell->closeConnection(p ? p->id : QString());
 }
 
+void FfiModel::tryShowAndroidActionsOverlay()
+{
+    const auto p = parent_.lock();
+    if (!p || !isPeerAndroid() || p->connType != ConnType::defaultConn || !keyboard())
+        return;
+    const std::weak_ptr<FFI> weak = p;
+    timers_->start(10, false, [weak] {
+        const auto f = weak.lock();
+        if (SessionDialogs* dialogs = f ? f->dialogManager() : nullptr)
+            dialogs->showMobileActionsOverlay(weak);
+    });
+}
+
 void FfiModel::showConnectedWaitingForImage(SessionDialogs& dialogs, QUuid sessionId, const MsgBoxTexts& box)
 {
     if (!awaitingFirstFrame())

@@ -69,6 +69,9 @@ public:
     QUuid sessionId() const { return sessionId_; }
     bool keyboard() const { return permissions.value(QStringLiteral("keyboard"), true); }
     bool isPeerAndroid() const { return pi.platform == QLatin1String("Android"); }
+    // For an Android peer of a remote-desktop session whose keyboard is
+    // allowed: the session's mobile action bar, 10 ms later.
+    void tryShowAndroidActionsOverlay();
 
     void clear();
     void clearPermissions() { permissions.clear(); }

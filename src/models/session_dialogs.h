@@ -8,7 +8,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class FFI;
 
 // The dialogs of one session as the session models reach them; the page
 // that shows the session binds its dialog manager here. What a dialog's
@@ -57,6 +60,9 @@ public:
     }
     // "Connected, waiting for image..." under the session's waiting tag.
     virtual void showWaitingForImage(QUuid sessionId, const MsgBoxTexts& box) { (void)sessionId, (void)box; }
+    // The floating back, home and recent-apps bar over an Android peer's
+    // view, acting on the session's input; shown once.
+    virtual void showMobileActionsOverlay(std::weak_ptr<FFI> session) { (void)session; }
     // The overwrite question of a file transfer; where no page can ask,
     // the file is skipped.
     virtual QCoro::Task<FileSessionPort::ConfirmAnswer> showFileConfirmDialog(QString title, QString path, bool isIdentical,

@@ -28,7 +28,11 @@ QString sharedStyleSheet()
         "QPushButton { border-radius: 6px; padding: 6px 14px; }"
         "QPushButton[elevated=\"true\"] { background: #0071FF; color: white; border: none; }"
         "QPushButton[outlined=\"true\"] { background: transparent; border: 1px solid #0071FF; color: #0071FF; }"
-        "QCheckBox::indicator, QRadioButton::indicator { border-radius: 5px; }"
+        // A style for the box replaces all of its drawing: rounded corners
+        // alone would leave no box to see.
+        "QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid #8C8C8C; border-radius: 5px; background: white; }"
+        "QCheckBox::indicator:checked { background: #0071FF; border-color: #0071FF; }"
+        "QCheckBox::indicator:disabled { background: #E0E0E0; }"
         "QMenuBar { background: white; }");
 }
 

@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -144,6 +145,34 @@ double changed(const QImage& a, const QImage& b)
         for (int x = 0; x < a.width(); ++x)
             n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
     return double(n) / (a.width() * a.height());
+}
+
+// The share of nearly white pixels.
+double lightShare(const QImage& image)
+{
+    qint64 n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.red() > 220 && c.green() > 220 && c.blue() > 220 ? 1 : 0;
+        }
+    return double(n) / qMax(1, image.width() * image.height());
+}
+
+// The blue most pixels of the middle have: each simulated peer tints its
+// whole picture's blue with a value of its own.
+int tintOf(const QImage& shot)
+{
+    QMap<int, int> counts;
+    const QImage middle = middleOf(shot);
+    for (int y = 0; y < middle.height(); ++y)
+        for (int x = 0; x < middle.width(); ++x)
+            ++counts[qBlue(middle.pixel(x, y))];
+    int best = -1;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (best < 0 || it.value() > counts.value(best))
+            best = it.key();
+    return best;
 }
 
 // The peer's picture changes while the test looks at it.
@@ -305,6 +334,7 @@ private slots:
     {
         const QString window = windowTitled(titleOf("123456789"));
         QVERIFY(!window.isEmpty());
+        const int firstTint = tintOf(grab(window));
         QProcess second;
         second.start(built("vantiro"), {"brisko://connect/222222222"});
         QVERIFY(second.waitForFinished(30000));
@@ -314,6 +344,8 @@ private slots:
         QVERIFY(waitUntil([&] { return sessionsOf(1).size() == 2; }, 10000));
         QCOMPARE(windowProcesses().size(), 1);
         QVERIFY2(pictureMoves(window), "the second peer's picture does not move");
+        // The selected tab shows its own peer.
+        QVERIFY2(waitUntil([&] { return tintOf(grab(window)) != firstTint; }, 10000), "the second tab shows the first peer's picture");
         saveShot(grab(window), "e2e-remote-two-tabs.png");
     }
 
@@ -326,11 +358,13 @@ private slots:
         QCOMPARE(readJson(stateDir() + "/local.json").value("enable-confirm-closing-tabs").toString(), QString("Y"));
         const QRect g = geometryOf(window);
         click(window, QPoint(g.width() - 14, 14));
-        // The question covers the middle of the picture, which stops moving.
+        // The question covers the middle of the picture with its light
+        // face, which does not move.
         auto still = [&] {
             const QImage before = middleOf(grab(window));
             QTest::qWait(300);
-            return changed(before, middleOf(grab(window))) == 0.0;
+            const QImage after = middleOf(grab(window));
+            return changed(before, after) == 0.0 && lightShare(after) > 0.5;
         };
         QVERIFY2(waitUntil(still, 10000), "no question came");
         saveShot(grab(window), "e2e-remote-close-question.png");
@@ -444,6 +478,8 @@ int main(int argc, char** argv)
         qWarning("%s: skipped", qPrintable(xvfb.error()));
         return 0;
     }
+    if (!testing::XvfbDisplay::hasCjkFont())
+        qWarning("no CJK font (scripts/deps installs one): the toolbar's texts draw as boxes in the screenshots");
     // What this test and every window process it starts share.
     qputenv("DISPLAY", xvfb.display().toUtf8());
     qputenv("QT_QPA_PLATFORM", "xcb");

@@ -13,6 +13,7 @@
 #include "desktop_tab_controller.h"
 #include "dialog_port.h"
 #include "draggable_chat_window.h"
+#include "draggable_mobile_actions.h"
 #include "ffi.h"
 #include "ffi_remote_core_port.h"
 #include "image_paint.h"
@@ -96,6 +97,19 @@ public:
     void closeConnection(const std::optional<QString>& id) override { ::closeConnection(id); }
     QWidget* rootOverlay() override { return overlay; }
 };
+
+// What the simulated peer got as input.
+QJsonArray peerInput(const QUuid& session)
+{
+    auto journal = reinterpret_cast<char* (*)(const char*)>(StandinCore::instance().symbol("tessaro_test_sim_input_journal"));
+    auto release = reinterpret_cast<void (*)(char*)>(StandinCore::instance().symbol("tessaro_test_free"));
+    char* text = journal(session.toString(QUuid::WithoutBraces).toUtf8().constData());
+    if (!text)
+        return {};
+    const QJsonArray entries = QJsonDocument::fromJson(text).array();
+    release(text);
+    return entries;
+}
 
 // An event of the session's stream, as the peer's core would send it.
 bool injectEvent(RemotePage* p, const QJsonObject& event)
@@ -183,6 +197,7 @@ private slots:
         qputenv("TESSARO_STATE_DIR", QFile::encodeName(dir_.path() + "/state"));
         qputenv("TESSARO_SIM_PROFILES", R"({"222222222":{"displays":2,"own_picture":true,"direct":true},
                                             "333333333":{"platform":"Mac OS"},
+                                            "161616161":{"platform":"Android"},
                                             "*":{"own_picture":true,"view_style":"adaptive"}})");
         testing::await(platformFFI().init(QStringLiteral("remote"), 5));
         QVERIFY(platformFFI().ffiBind.isBound());
@@ -422,6 +437,33 @@ private slots:
         QCOMPARE(UnreadChatCountState::find("141414141")->value(), 0);
         page.tabController().jumpToByKey("131313131");
         QVERIFY(spinUntil([&] { return UnreadChatCountState::find("131313131")->value() == 0; }));
+    }
+
+    // An Android peer gets the floating back, home and recent-apps bar at
+    // the bottom of its page; back reaches the peer as the right button,
+    // and a hidden bar stays hidden while frames come in.
+    void androidPeerActions()
+    {
+        ConnectionTabPage page({{"id", "161616161"}, {"windowId", 15}});
+        page.resize(900, 600);
+        page.show();
+        RemotePage* p = page.page("161616161");
+        QVERIFY(spinUntil([&] { return connected(p) && !p->blockedUnderToolbar(); }));
+        DraggableMobileActions* bar = nullptr;
+        QVERIFY(spinUntil([&] { return (bar = p->findChild<DraggableMobileActions*>()) != nullptr; }));
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->geometry(), QRect((p->width() - 200) / 2, p->height() - 45 - 80, 200, 45));
+        QWidget* back = bar->findChild<QWidget*>("back");
+        QTest::mouseClick(back, Qt::LeftButton);
+        QVERIFY(spinUntil([&] {
+            const QString journal = QString::fromUtf8(QJsonDocument(peerInput(p->ffi()->sessionId)).toJson(QJsonDocument::Compact));
+            return journal.contains("right");
+        }));
+        QPointer<QWidget> shown = bar;
+        QTest::mouseClick(bar->findChild<QWidget*>("hide"), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return !shown || !shown->isVisible(); }));
+        settle();
+        QVERIFY(!p->findChild<DraggableMobileActions*>());
     }
 
     // "停止" asks first: Cancel keeps the tab, OK closes it (and with it the

@@ -54,6 +54,10 @@ public:
         calls << QStringLiteral("showRelayHintDialog %1 tip=%2 relay=%3").arg(texts(box)).arg(relayTip).arg(offerRelay);
     }
     void showWaitingForImage(QUuid, const MsgBoxTexts& box) override { calls << "showWaitingForImage " + texts(box); }
+    void showMobileActionsOverlay(std::weak_ptr<FFI> session) override
+    {
+        calls << (session.lock() ? "showMobileActionsOverlay" : "showMobileActionsOverlay without session");
+    }
 };
 
 // The window shell, with the display count it was told.
@@ -147,6 +151,8 @@ private slots:
     void incompleteSwitchDisplayChangesNothing();
     void syncPeerInfoReplacesTheDisplays();
     void blockInputAndPrivacyReachThePeersStates();
+    void androidActionsOverlay_data();
+    void androidActionsOverlay();
 
 private:
     EventMap handled(const EventMap& e);
@@ -502,6 +508,41 @@ void TestSessionMessages::blockInputAndPrivacyReachThePeersStates()
     PrivacyModeState::remove("peer-1");
     // Without the page's states these change nothing and fail nothing.
     handled({{"name", "update_block_input_state"}, {"input_state", "on"}});
+}
+
+using Permissions = QMap<QString, bool>;
+
+void TestSessionMessages::androidActionsOverlay_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<int>("connType");
+    QTest::addColumn<Permissions>("permissions");
+    QTest::addColumn<bool>("shown");
+    const int remote = int(ConnType::defaultConn);
+    QTest::newRow("Android, keyboard not told") << "Android" << remote << Permissions() << true;
+    QTest::newRow("Android, keyboard allowed") << "Android" << remote << Permissions {{"keyboard", true}} << true;
+    QTest::newRow("Android, keyboard refused") << "Android" << remote << Permissions {{"keyboard", false}} << false;
+    QTest::newRow("Android, file transfer") << "Android" << int(ConnType::fileTransfer) << Permissions() << false;
+    QTest::newRow("Linux") << "Linux" << remote << Permissions() << false;
+}
+
+// The mobile action bar of an Android peer's remote-desktop session, 10 ms
+// after the page asks.
+void TestSessionMessages::androidActionsOverlay()
+{
+    QFETCH(QString, platform);
+    QFETCH(int, connType);
+    QFETCH(Permissions, permissions);
+    QFETCH(bool, shown);
+    m_ffi->ffiModel->pi.platform = platform;
+    m_ffi->ffiModel->permissions = permissions;
+    m_ffi->connType = ConnType(connType);
+    m_ffi->ffiModel->tryShowAndroidActionsOverlay();
+    m_timers->advance(9);
+    QVERIFY(!m_dialogs->calls.contains("showMobileActionsOverlay"));
+    m_timers->advance(1);
+    QCOMPARE(m_dialogs->calls.contains("showMobileActionsOverlay"), shown);
+    QCOMPARE(m_timers->running(), 0);
 }
 
 QTEST_MAIN(TestSessionMessages)

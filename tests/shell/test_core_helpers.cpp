@@ -10,6 +10,7 @@
 #include "translation_and_options.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -252,6 +253,38 @@ private slots:
         QCOMPARE(MyTheme::dialogContentPadding(true).bottom(), 12);
         QCOMPARE(MyTheme::dialogContentPadding(false).bottom(), 16);
         QCOMPARE(toShortString(ThemeMode::system), QStringLiteral("system"));
+    }
+
+    // A check box under either theme shows its box, empty or ticked: a
+    // style that only rounds the box draws none at all.
+    void checkBoxesShowTheirBox_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("light") << false << false;
+        QTest::newRow("light, ticked") << false << true;
+        QTest::newRow("dark, ticked") << true << true;
+    }
+
+    void checkBoxesShowTheirBox()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, checked);
+        const AppTheme& theme = dark ? MyTheme::darkTheme() : MyTheme::lightTheme();
+        QWidget page;
+        page.setPalette(theme.palette);
+        page.setStyleSheet(theme.styleSheet);
+        page.resize(60, 30);
+        auto* box = new QCheckBox(&page);
+        box->setChecked(checked);
+        box->adjustSize();
+        const QImage shot = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor background = shot.pixelColor(shot.width() - 1, shot.height() - 1);
+        int drawn = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                drawn += shot.pixelColor(x, y) != background ? 1 : 0;
+        QVERIFY2(drawn > 20, qPrintable(QString::number(drawn)));
     }
 };
 

@@ -1,7 +1,6 @@
 #include "connection_tab_page.h"
 
 #include "platform_images.h"
-#include "add_button.h"
 #include "close_confirm_dialog.h"
 #include "close_session_on_dispose.h"
 #include "custom_alert_dialog.h"
@@ -32,14 +31,13 @@
 #include "show_right_menu.h"
 #include "shared_registry.h"
 #include "state_global.h"
-#include "sub_window_drag_to_resize_area.h"
+#include "tab_window_chrome.h"
 #include "toast.h"
 #include "toolbar_state.h"
 #include "translation_and_options.h"
 #include "windows_runtime.h"
 
 #include <QDebug>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -97,16 +95,8 @@ public:
             const int wid = page->windowId();
             auto ask = page->handler().handleWindowCloseButton();
             const std::optional<bool> close = co_await std::move(ask);
-            if (!close.value_or(false))
-                co_return;
-            if (const auto kit = windowServices().kit) {
-                try {
-                    auto task = kit->close(wid);
-                    co_await std::move(task);
-                } catch (const std::exception& e) {
-                    qDebug().noquote() << QStringLiteral("close window: ") + QString::fromUtf8(e.what());
-                }
-            }
+            if (close.value_or(false))
+                tab_window_chrome::closeLater(wid);
         }(page_);
     }
 
@@ -144,18 +134,11 @@ ConnectionTabPage::ConnectionTabPage(QVariantMap arguments, QWidget* parent) :
             openTabMenu(k, pos, isMouse, buttons);
         });
     };
-    auto* tail = new QWidget;
-    auto* tl = new QHBoxLayout(tail);
-    tl->setContentsMargins(10, 0, 0, 0);
-    tl->addWidget(new AddButton);
-    o.tail = tail;
+    o.tail = tab_window_chrome::addButtonTail();
     tab_ = new DesktopTab(controller_, o);
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    if (windowServices().core && windowServices().core->useCompatibleUiMode())
-        l->addWidget(tab_);
-    else
-        l->addWidget(new SubWindowDragToResizeArea(windowId_, tab_, stateGlobal().resizeEdgeSize.value()));
+    l->addWidget(tab_window_chrome::framed(windowId_, tab_));
 
     handler_->openFirstTab(RemoteTabArgs::fromLaunch(arguments_));
     closeRequests_ = std::make_unique<CloseRequests>(*this);

@@ -254,7 +254,13 @@ void RemotePage::initState()
     // The pointer region takes the picture's mouse events for the peer; the
     // page's own filter, installed after it, still sees them first.
     InputModel* input = ffi_->inputModel.get();
-    new RawPointerMouseRegion(image_, input);
+    // Entering and leaving the picture: the system keys, the toolbar's
+    // auto-hide, and a pointer that leaves over an edge moves the peer's
+    // pointer to that edge.
+    RawPointerMouseRegion::Options pointer;
+    pointer.onEnter = [this](QPointF) { enterView(); };
+    pointer.onExit = [this](QPointF at) { leaveView(at); };
+    new RawPointerMouseRegion(image_, input, pointer);
     // Keys reach the peer while the picture has focus; entering and leaving
     // it is told to the peer. The session may outlive this page only through
     // its close, so the callback holds it weakly.
@@ -394,11 +400,11 @@ void RemotePage::initState()
     DesktopMultiWindow::addListener(windowEvents_.get());
     blockable_->applyFfi(ffi_);
 
-    receivedSub_ = rx::Subscription<bool>(ffi_->ffiModel->pi.received, [this](bool) { updateLayers(); });
-    firstFrameSub_ = rx::Subscription<bool>(ffi_->ffiModel->awaitingFirstFrame, [this](bool) { updateLayers(); });
+    receivedSub_ = rx::Subscription<bool>(ffi_->ffiModel->pi.received, [this](bool) { onConnectionPhase(); });
+    firstFrameSub_ = rx::Subscription<bool>(ffi_->ffiModel->awaitingFirstFrame, [this](bool) { onConnectionPhase(); });
     cursorSub_ = rx::Subscription<bool>(*showRemoteCursor_, [this](bool) { updateLayers(); });
     movedSub_ = rx::Subscription<bool>(*remoteCursorMoved_, [this](bool) { updateLayers(); });
-    updateLayers();
+    onConnectionPhase();
 
     if (deps_.tabController && deps_.tabController->onSelected)
         deps_.tabController->onSelected(id);
@@ -434,6 +440,15 @@ bool RemotePage::blockedUnderToolbar() const
 bool RemotePage::blockedOverToolbar() const
 {
     return !ffi_->ffiModel->pi.received();
+}
+
+void RemotePage::onConnectionPhase()
+{
+    updateLayers();
+    // Not while the picture is blocked for its first frame; a bar the user
+    // hid stays hidden until the phase changes again.
+    if (!blockedUnderToolbar())
+        ffi_->ffiModel->tryShowAndroidActionsOverlay();
 }
 
 void RemotePage::updateLayers()
@@ -522,12 +537,6 @@ bool RemotePage::eventFilter(QObject* watched, QEvent* event)
             if (!image_->hasFocus())
                 image_->setFocus(Qt::MouseFocusReason);
             break;
-        case QEvent::Enter:
-            enterView();
-            break;
-        case QEvent::Leave:
-            leaveView();
-            break;
         default:
             break;
         }
@@ -557,8 +566,10 @@ void RemotePage::enterView()
     toolbarModel_->onHover(true);
 }
 
-void RemotePage::leaveView()
+void RemotePage::leaveView(QPointF at)
 {
+    if (ffi_->ffiModel->keyboard())
+        ffi_->inputModel->tryMoveEdgeOnExit(at);
     if (deps_.core) {
         [](std::shared_ptr<RemoteCorePort> core) -> QCoro::Task<> {
             try {

@@ -77,11 +77,14 @@ private:
     class WindowEvents;
     void initState();
     void updateLayers();
+    // The peer information came in or the first frame is awaited again.
+    void onConnectionPhase();
     void placeLayers();
     void onFocusChange(bool hasFocus);
     void setWakeLock(bool on);
     void enterView();
-    void leaveView();
+    // At: the pointer's position in the window as it left.
+    void leaveView(QPointF at);
     // Where a finished recording is told: the window's own dialogs.
     OverlayDialogManager& recordDialogs() const;
 

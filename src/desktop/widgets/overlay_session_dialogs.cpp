@@ -2,10 +2,15 @@
 
 #include "bridge_session_dialog_core.h"
 #include "detached_task.h"
+#include "draggable_mobile_actions.h"
+#include "ffi.h"
+#include "input_model.h"
 #include "msg_box.h"
 #include "file_confirm_dialog.h"
 #include "overlay_dialog_manager.h"
 #include "session_dialog_views.h"
+
+#include <QTimer>
 
 OverlaySessionDialogs::OverlaySessionDialogs(QString peerId, std::shared_ptr<SessionDialogCore> core) :
     peerId_(std::move(peerId)), core_(core ? std::move(core) : std::make_shared<BridgeSessionDialogCore>())
@@ -113,6 +118,39 @@ void OverlaySessionDialogs::showRelayHintDialog(QUuid sessionId, const MsgBoxTex
 void OverlaySessionDialogs::showWaitingForImage(QUuid sessionId, const MsgBoxTexts& box)
 {
     sessionDialogViews::showWaitingForImageDialog(context(sessionId), manager(), box);
+}
+
+void OverlaySessionDialogs::showMobileActionsOverlay(std::weak_ptr<FFI> session)
+{
+    manager().showMobileActionsOverlay([session](QWidget* overlay, std::function<void()> hide) -> QWidget* {
+        // Back is the right button, home the wheel; recent apps holds the
+        // wheel for half a second.
+        const auto input = [session]() -> InputModel* {
+            const auto f = session.lock();
+            return f ? f->inputModel.get() : nullptr;
+        };
+        DraggableMobileActions::Actions actions;
+        actions.onBackPressed = [input] {
+            if (InputModel* i = input())
+                i->tap(MouseButtons::right);
+        };
+        actions.onHomePressed = [input] {
+            if (InputModel* i = input())
+                i->tap(MouseButtons::wheel);
+        };
+        actions.onRecentPressed = [input, session] {
+            InputModel* i = input();
+            if (!i)
+                return;
+            i->sendMouse(QStringLiteral("down"), MouseButtons::wheel);
+            QTimer::singleShot(500, [session] {
+                if (const auto f = session.lock())
+                    f->inputModel->sendMouse(QStringLiteral("up"), MouseButtons::wheel);
+            });
+        };
+        actions.onHidePressed = std::move(hide);
+        return new DraggableMobileActions(QPointF(), 200, 45, std::move(actions), overlay);
+    });
 }
 
 void OverlaySessionDialogs::clientClose(QUuid sessionId)

@@ -38,6 +38,7 @@ public:
     void showRelayHintDialog(QUuid sessionId, const MsgBoxTexts& box, bool relayTip, bool offerRelay,
                              Reconnect reconnect) override;
     void showWaitingForImage(QUuid sessionId, const MsgBoxTexts& box) override;
+    void showMobileActionsOverlay(std::weak_ptr<FFI> session) override;
 
     // What the remote window and its toolbar open.
     void clientClose(QUuid sessionId);

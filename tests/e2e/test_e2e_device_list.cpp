@@ -1,0 +1,225 @@
+// The main window's device list for real under its own X server, over the
+// stand-in core and a loopback address-book API server with an API-server
+// user signed in: "设备列表" shows the core's recent devices with the
+// online states the core reports, and a rename from the side panel is
+// stored in the core and reaches the server in the next push.
+#include "address_book_api.h"
+#include "loopback_http_fixture.h"
+
+#include <QtTest>
+
+#include "child_processes.h"
+#include "xvfb_display.h"
+
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+namespace {
+
+const QString kToken = QStringLiteral("e2e-list-token-7");
+const QString kOffice = QStringLiteral("111222333");
+const QString kLaptop = QStringLiteral("444555666");
+
+QJsonObject readJson(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+QJsonObject record(const QJsonArray& peers, const QString& id)
+{
+    for (const QJsonValue& v : peers)
+        if (v.toObject().value("id").toString() == id)
+            return v.toObject();
+    return {};
+}
+
+// How many pixels of the rectangle are the list's online blue.
+int bluePixels(const QImage& image, const QRect& rect)
+{
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += (c.blue() > 200 && c.red() < 60 && c.green() < 150) ? 1 : 0;
+        }
+    return n;
+}
+
+} // namespace
+
+class TestE2eDeviceList : public QObject {
+    Q_OBJECT
+    testing::XvfbDisplay xvfb;
+    QProcess mainInstance;
+    QTemporaryDir home;
+    QString windowId;
+    QProcessEnvironment env;
+    LoopbackHttpFixture server;
+    AddressBookApi api {server, kToken};
+    QByteArray output;
+
+    QString program() const { return QCoreApplication::applicationDirPath() + "/vantiro"; }
+    QString state(const QString& file) const { return home.filePath("state/" + file); }
+
+    static void writeJson(const QString& path, const QJsonObject& o)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(o).toJson());
+    }
+
+    QString run(const QString& tool, const QStringList& args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(tool, args);
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    // A press at a point of the main window (820 x 550, its own title bar).
+    void click(int x, int y)
+    {
+        run("xdotool", {"mousemove", "--window", windowId, QString::number(x), QString::number(y), "click", "1"});
+        QTest::qWait(300);
+    }
+
+    QImage picture()
+    {
+        const QString file = home.filePath("window.png");
+        run("import", {"-window", windowId, file});
+        return QImage(file);
+    }
+
+    QByteArray log() { return output += mainInstance.readAll(); }
+
+    int pullsSeen() const
+    {
+        int n = 0;
+        for (const auto& r : server.requestsTo("/api/ab"))
+            n += r.method == "GET" ? 1 : 0;
+        return n;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char* tool : {"xdotool", "import"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                QSKIP("needs xdotool and import");
+        if (!QFile::exists(program()))
+            QSKIP("the host runner is not built");
+        QVERIFY2(xvfb.start(), qPrintable(xvfb.error()));
+
+        QVERIFY(server.listen());
+        const QString base = server.url().toString();
+        api.book = QJsonDocument(QJsonObject {{"tags", QJsonArray {}},
+                                              {"peers", QJsonArray {QJsonObject {{"id", kOffice}, {"hostname", "office-pc"}, {"platform", "Windows"}},
+                                                                    QJsonObject {{"id", kLaptop}, {"hostname", "laptop"}, {"platform", "macOS"}}}},
+                                              {"tag_colors", "{}"}})
+                       .toJson(QJsonDocument::Compact);
+
+        QVERIFY(home.isValid());
+        QDir(home.path()).mkpath("runtime");
+        QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeJson(home.filePath("config/vantiro/preferences.json"), {{"account-api-server", base}, {"config-server", base}});
+        writeJson(state("device.json"), {{"id", "135792468"}, {"permanent_password", "e2e-pass1"}});
+        writeJson(state("options.json"), {{"api-server", base}});
+        writeJson(state("local.json"), {{"access_token", kToken}, {"user_info", "{\"name\":\"alice\",\"status\":1}"}});
+        // What the core learnt of the two devices; the office one is online.
+        writeJson(state("peers.json"),
+                  {{kOffice, QJsonObject {{"info", QJsonObject {{"hostname", "office-pc"}, {"platform", "Windows"}}}, {"online", true}}},
+                   {kLaptop, QJsonObject {{"info", QJsonObject {{"hostname", "laptop"}, {"platform", "macOS"}}}, {"online", false}}}});
+        writeJson(state("recent.json"), {{"recent", QJsonArray {kOffice, kLaptop}}});
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", xvfb.display());
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("HOME", home.path());
+        env.insert("TESSARO_STATE_DIR", home.filePath("state"));
+        env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_STATE_HOME", home.filePath("xstate"));
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+
+        mainInstance.setProcessEnvironment(env);
+        mainInstance.setProcessChannelMode(QProcess::MergedChannels);
+        mainInstance.start(program(), QStringList());
+        QVERIFY(mainInstance.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!(windowId = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(mainInstance.processId())})
+                                                  .section('\n', 0, 0))
+                                      .isEmpty(),
+                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(pullsSeen() > 0, 30000);
+    }
+
+    // The list shows both devices, the office one with the online image.
+    void showsTheRecentDevicesWithTheirOnlineStates()
+    {
+        click(110, 321); // "设备列表" in the side list
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("count = 2"), 15000);
+        // The rows' status images: 28 x 28 at the left of the 50-high rows
+        // under the search bar and the header.
+        const QRect office(217, 129, 28, 28);
+        const QRect laptop = office.translated(0, 50);
+        QTRY_VERIFY_WITH_TIMEOUT(bluePixels(picture(), office) > 100, 10000);
+        QCOMPARE(bluePixels(picture(), laptop), 0);
+        const QString shots = qEnvironmentVariable("VANTIRO_SHOT_DIR");
+        if (!shots.isEmpty())
+            picture().save(shots + "/e2e_device_list.png");
+    }
+
+    // The side panel's rename button, on the first row's device: the core
+    // stores the note name and the next push carries it.
+    void aRenameReachesTheServerInTheNextPush()
+    {
+        if (!log().contains("count = 2"))
+            QSKIP("the list did not show");
+        click(793, 175); // "修改备注名" beside "备注名"
+        QTest::qWait(800);
+        run("xdotool", {"key", "ctrl+a"});
+        run("xdotool", {"type", "--delay", "30", "Office2"});
+        run("xdotool", {"key", "Return"});
+        QTRY_COMPARE_WITH_TIMEOUT(readJson(state("peers.json")).value(kOffice).toObject().value("options").toObject().value("alias").toString(),
+                                  QStringLiteral("Office2"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!api.pushedBooks.isEmpty()
+                                     && record(QJsonDocument::fromJson(api.pushedBooks.last()).object().value("peers").toArray(), kOffice)
+                                             .value("alias")
+                                         == QStringLiteral("Office2"),
+                                 30000);
+        // The other record went back as the server had it.
+        const QJsonArray peers = QJsonDocument::fromJson(api.pushedBooks.last()).object().value("peers").toArray();
+        QCOMPARE(record(peers, kLaptop).value("hostname").toString(), QStringLiteral("laptop"));
+        // The list was reloaded and shows the new name beside the device.
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("更新名字"), 10000);
+    }
+
+    void cleanupTestCase()
+    {
+        if (mainInstance.state() == QProcess::Running) {
+            const QList<int> children = testing::childrenOf(mainInstance.processId(), program());
+            mainInstance.terminate();
+            if (!mainInstance.waitForFinished(10000))
+                mainInstance.kill();
+            mainInstance.waitForFinished(5000);
+            for (int pid : children)
+                ::kill(pid, SIGTERM);
+        }
+        xvfb.stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestE2eDeviceList)
+#include "test_e2e_device_list.moc"

@@ -364,7 +364,7 @@ QCoro::Task<> AbModel::pullAb()
         ApiServerHttp::Headers headers {ApiServerHttp::bearer(current), {"Content-Type", "application/json"}, {"Accept-Encoding", "gzip"}};
         QString url = api + QStringLiteral("/api/ab");
         const std::shared_ptr<ApiServerHttp> http = s_.http;
-        const ApiServerHttp::Reply reply = co_await http->get(std::move(url), std::move(headers));
+        const ApiServerHttp::Reply reply = co_await http->get(std::move(url), std::move(headers), pullTimeoutMs_);
         if (!alive.lock())
             co_return;
         status = reply.status;

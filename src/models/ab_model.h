@@ -53,6 +53,9 @@ public:
     // decides whether a failed pull shows a toast.
     void setUserModel(UserModel* user) { user_ = user; }
     void setPeerTabModel(PeerTabModel* tabs) { tabs_ = tabs; }
+    // A pull that gets no answer ends after this long; without an end,
+    // `isPulling` would stay set and no later pull would ever start.
+    void setPullTimeoutMs(int ms) { pullTimeoutMs_ = ms; }
 
     rx::RxBool isPulling {false};
     rx::Observable<QString> pullErrorText;
@@ -117,6 +120,7 @@ private:
     UserModel* user_ = nullptr;
     PeerTabModel* tabs_ = nullptr;
     int timer_ = 0;
+    int pullTimeoutMs_ = 30000;
     // The digest of the token the book in memory belongs to; empty while
     // it was not loaded.
     QString loadedFor_;

@@ -349,6 +349,26 @@ private slots:
         QVERIFY(rig.ui->errorToasts.isEmpty());
     }
 
+    // A server that takes the request and never answers: the pull ends
+    // with the failure tip and the book as it was, and the next pull goes out.
+    void silentServerEndsThePullAndAllowsTheNext()
+    {
+        Rig rig;
+        rig.api.book = bookWith(R"([{"id":"1"}])");
+        rig.signIn();
+        rig.ab->setPullTimeoutMs(300);
+        rig.api.pullAnswer = AddressBookApi::silent();
+        await(rig.ab->pullAb());
+        QVERIFY(!rig.ab->isPulling());
+        QVERIFY(rig.ab->pullErrorText().startsWith(QStringLiteral("pull_ab_failed_tip: ")));
+        QCOMPARE(ids(rig.ab->bookPeers()), QStringList {"1"});
+        const int before = rig.pulls();
+        rig.api.pullAnswer.reset();
+        await(rig.ab->pullAb());
+        QCOMPARE(rig.pulls(), before + 1);
+        QVERIFY(rig.ab->pullErrorText().isEmpty());
+    }
+
     void pull401ResetsTheUserAndClearsTheCache()
     {
         Rig rig;

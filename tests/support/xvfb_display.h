@@ -9,6 +9,12 @@
 #include <QString>
 #include <QThread>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
 namespace testing {
 
 // An X server of the test's own. The server picks a free display number
@@ -37,30 +43,17 @@ public:
             return true;
         if (!available())
             return fail(QStringLiteral("no Xvfb"));
-        const QString size = QStringLiteral("%1x%2x24").arg(screen_.width()).arg(screen_.height());
-        server_.setProcessChannelMode(QProcess::SeparateChannels);
-        server_.setStandardErrorFile(QProcess::nullDevice());
-        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"), size, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        // Under load a server can name a number and still not be there for
+        // clients (one stopping elsewhere removes what a new one made); a
+        // second try on a fresh server costs less than a failed test.
         QDeadlineTimer deadline(timeoutMs);
-        if (!server_.waitForStarted(int(deadline.remainingTime())))
-            return fail(QStringLiteral("Xvfb did not start: ") + server_.errorString());
-        // The number comes once the server is ready for clients.
-        QByteArray number;
-        while (!number.contains('\n')) {
-            if (deadline.hasExpired() || server_.state() != QProcess::Running)
-                return fail(QStringLiteral("Xvfb named no display"));
-            server_.waitForReadyRead(int(qMin<qint64>(100, deadline.remainingTime())));
-            number += server_.readAllStandardOutput();
-        }
-        const QString n = QString::fromLatin1(number.trimmed());
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X") + n;
-        while (!QFile::exists(socket)) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (startOnce(deadline))
+                return true;
             if (deadline.hasExpired())
-                return fail(QStringLiteral("no socket for display :") + n);
-            QThread::msleep(20);
+                break;
         }
-        display_ = QLatin1Char(':') + n;
-        return true;
+        return false;
     }
 
     // ":N" once started, else empty.
@@ -89,6 +82,57 @@ public:
     }
 
 private:
+    bool startOnce(const QDeadlineTimer& deadline)
+    {
+        const QString size = QStringLiteral("%1x%2x24").arg(screen_.width()).arg(screen_.height());
+        server_.setProcessChannelMode(QProcess::SeparateChannels);
+        server_.setStandardErrorFile(QProcess::nullDevice());
+        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"), size, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!server_.waitForStarted(int(deadline.remainingTime())))
+            return fail(QStringLiteral("Xvfb did not start: ") + server_.errorString());
+        // The number comes once the server is ready for clients.
+        QByteArray number;
+        while (!number.contains('\n')) {
+            if (deadline.hasExpired() || server_.state() != QProcess::Running)
+                return fail(QStringLiteral("Xvfb named no display"));
+            server_.waitForReadyRead(int(qMin<qint64>(100, deadline.remainingTime())));
+            number += server_.readAllStandardOutput();
+        }
+        const QString n = QString::fromLatin1(number.trimmed());
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X") + n;
+        while (!QFile::exists(socket)) {
+            if (deadline.hasExpired())
+                return fail(QStringLiteral("no socket for display :") + n);
+            QThread::msleep(20);
+        }
+        // The socket file can be there before the server listens on it.
+        while (!acceptsClients(socket)) {
+            if (deadline.hasExpired())
+                return fail(QStringLiteral("display :") + n + QStringLiteral(" takes no clients"));
+            QThread::msleep(50);
+        }
+        display_ = QLatin1Char(':') + n;
+        return true;
+    }
+
+    // A plain connect, without Qt objects: the server may be started
+    // before the test's application exists.
+    static bool acceptsClients(const QString& socketPath)
+    {
+        const QByteArray path = QFile::encodeName(socketPath);
+        sockaddr_un address {};
+        if (path.size() >= int(sizeof(address.sun_path)))
+            return false;
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+        ::close(fd);
+        return ok;
+    }
+
     bool fail(const QString& why)
     {
         error_ = why;

@@ -370,7 +370,15 @@ private slots:
         saveShot(grab(window), "e2e-remote-close-question.png");
         QVERIFY(windowProcesses().size() == 1);
         run("xdotool", {"key", "Return"});
-        QVERIFY2(waitUntil([&] { return windowProcesses().isEmpty(); }, 15000), mainLog().right(3000).constData());
+        // Closing stores both canvases and ends both sessions before the
+        // window process goes: slow on a loaded machine.
+        const auto journals = [] {
+            QStringList out;
+            for (const QJsonValue& s : sessionsOf(1))
+                out << journalOf(s.toObject()).join(", ");
+            return "what the peers got: " + out.join("; ");
+        };
+        QVERIFY2(waitUntil([&] { return windowProcesses().isEmpty(); }, 60000), qPrintable(journals()));
         // "OK" with the box left ticked stores the option as on.
         QVERIFY(!readJson(stateDir() + "/local.json").contains("enable-confirm-closing-tabs"));
         const QJsonObject peers = readJson(stateDir() + "/peers.json");

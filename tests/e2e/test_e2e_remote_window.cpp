@@ -366,9 +366,13 @@ private slots:
             const QImage after = middleOf(grab(window));
             return changed(before, after) == 0.0 && lightShare(after) > 0.5;
         };
-        QVERIFY2(waitUntil(still, 10000), "no question came");
+        QVERIFY2(waitUntil(still, 30000), "no question came");
         saveShot(grab(window), "e2e-remote-close-question.png");
         QVERIFY(windowProcesses().size() == 1);
+        // Enter answers "OK". The key goes where the X server has the
+        // focus, which no window manager keeps on the window here: the
+        // window is given it first.
+        run("xdotool", {"windowfocus", "--sync", window});
         run("xdotool", {"key", "Return"});
         // Closing stores both canvases and ends both sessions before the
         // window process goes: slow on a loaded machine.

@@ -47,7 +47,12 @@ class TestE2eConnectionManager : public QObject {
         return out;
     }
 
-    QString cmWindow() { return cm->visibleWindows().value(cm->visibleWindows().size() - 1); }
+    // The newest visible window of the instance.
+    QString cmWindow()
+    {
+        const QStringList windows = cm->visibleWindows();
+        return windows.isEmpty() ? QString() : windows.last();
+    }
 
     // A click at a point of the window, in its own coordinates.
     void clickAt(int x, int y)

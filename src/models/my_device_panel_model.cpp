@@ -86,14 +86,26 @@ void MyDevicePanelModel::follow(bool follows)
 QCoro::Task<> MyDevicePanelModel::firstRead()
 {
     const std::shared_ptr<bool> alive = alive_;
-    const QString method = s_.server->verificationMethod();
+    const auto core = s_.core;
+    // The method is asked of the core, not taken from the server model:
+    // the model learns it with its first poll, which a loaded machine may
+    // not have finished by now, and the panel would follow the temporary
+    // password for good.
+    QString method = s_.server->verificationMethod();
+    try {
+        method = ServerModel::verificationMethodOf(co_await core->mainGetOption(QStringLiteral("verification-method")));
+    } catch (const std::exception& e) {
+        qDebug() << "the verification method could not be read:" << e.what();
+    }
+    if (!*alive)
+        co_return;
     qDebug().noquote() << QStringLiteral("验证方式 = ") + method;
     if (isTemporaryMethod(method)) {
         follow(true);
         co_return;
     }
     try {
-        const QString p = co_await s_.core->mainGetPermanentPassword();
+        const QString p = co_await core->mainGetPermanentPassword();
         if (!*alive)
             co_return;
         own_ = p;

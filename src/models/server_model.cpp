@@ -94,9 +94,13 @@ void ServerModel::bindConnectionManager(std::shared_ptr<ServerWindowPort> window
 
 QString ServerModel::verificationMethod() const
 {
-    if (verificationMethod_ == QLatin1String("use-temporary-password") || verificationMethod_ == kUsePermanent
-        || verificationMethod_ == QLatin1String("use-both-passwords"))
-        return verificationMethod_;
+    return verificationMethodOf(verificationMethod_);
+}
+
+QString ServerModel::verificationMethodOf(const QString& stored)
+{
+    if (stored == QLatin1String("use-temporary-password") || stored == kUsePermanent || stored == QLatin1String("use-both-passwords"))
+        return stored;
     return QStringLiteral("use-both-passwords");
 }
 

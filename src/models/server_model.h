@@ -66,6 +66,9 @@ public:
     void setChatModel(ChatModel* chat) { chat_ = chat; }
 
     QString verificationMethod() const;
+    // The method a stored "verification-method" option stands for: an
+    // unknown or empty one is both passwords.
+    static QString verificationMethodOf(const QString& stored);
     QCoro::Task<> setVerificationMethod(QString method);
     QCoro::Task<bool> setPermanentPassword(QString password);
     QCoro::Task<> fetchID();

@@ -11,7 +11,8 @@
 
 #include <QtTest>
 
-#include "child_processes.h"
+#include "isolated_instance.h"
+#include "wait_until.h"
 #include "xvfb_display.h"
 
 #include <QCryptographicHash>
@@ -24,7 +25,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <csignal>
+#include <memory>
 
 namespace {
 
@@ -53,37 +54,22 @@ QJsonObject record(const QJsonArray& peers, const QString& id)
 class TestE2eAddressBook : public QObject {
     Q_OBJECT
     testing::XvfbDisplay xvfb;
-    QProcess mainInstance;
     QTemporaryDir home;
-    QString windowId;
-    QProcessEnvironment env;
+    std::unique_ptr<testing::IsolatedInstance> instance;
     LoopbackHttpFixture server;
     AddressBookApi api {server, kToken};
-    QByteArray output;
 
     QString program() const { return QCoreApplication::applicationDirPath() + "/vantiro"; }
     QString state(const QString& file) const { return home.filePath("state/" + file); }
 
-    QString run(const QString& tool, const QStringList& args)
-    {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(tool, args);
-        p.waitForFinished(10000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
-
     // Clicks at a point of the main window (820 x 550, its own title bar).
-    void click(int x, int y)
-    {
-        run("xdotool", {"mousemove", "--window", windowId, QString::number(x), QString::number(y), "click", "1"});
-    }
+    void click(int x, int y) { instance->click(x, y); }
 
-    QString clipboard() { return run("xclip", {"-o", "-selection", "clipboard"}); }
+    QString clipboard() { return instance->run("xclip", {"-o", "-selection", "clipboard"}); }
     bool setClipboard(const QString& text)
     {
         QProcess p;
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(instance->env);
         p.start("xclip", {"-i", "-selection", "clipboard"});
         p.write(text.toUtf8());
         p.closeWriteChannel();
@@ -107,28 +93,8 @@ class TestE2eAddressBook : public QObject {
         return false;
     }
 
-    // The main window as it is drawn now.
-    QImage window()
-    {
-        const QString file = home.filePath("window.png");
-        QFile::remove(file);
-        run("import", {"-window", windowId, file});
-        return QImage(file);
-    }
-    // The mean colour of a small square of the main window.
-    QColor colourAt(int x, int y)
-    {
-        const QImage shot = window();
-        if (shot.isNull())
-            return {};
-        int r = 0, g = 0, b = 0, n = 0;
-        for (int dx = -3; dx <= 3; ++dx)
-            for (int dy = -3; dy <= 3; ++dy) {
-                const QColor c = shot.pixelColor(x + dx, y + dy);
-                r += c.red(), g += c.green(), b += c.blue(), ++n;
-            }
-        return QColor(r / n, g / n, b / n);
-    }
+    // The mean colour of a small square of the main window as drawn now.
+    QColor colourAt(int x, int y) { return testing::meanColourAt(instance->picture(), x, y); }
     static bool blue(const QColor& c) { return c.isValid() && c.blue() > c.red() + 80; }
     static bool grey(const QColor& c) { return c.isValid() && qAbs(c.red() - c.blue()) < 30 && c.red() < 230; }
 
@@ -146,7 +112,7 @@ class TestE2eAddressBook : public QObject {
     {
         const QJsonObject message {{"sim", "sync_peer_password"}, {"id", id}, {"password", password}};
         QProcess p;
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(instance->env);
         p.start(QCoreApplication::applicationDirPath() + "/tessaro-sim",
                 {QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)), "main"});
         return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
@@ -171,28 +137,6 @@ class TestE2eAddressBook : public QObject {
         return n;
     }
 
-    void startMain()
-    {
-        mainInstance.setProcessEnvironment(env);
-        mainInstance.setProcessChannelMode(QProcess::MergedChannels);
-        mainInstance.start(program(), QStringList());
-        QVERIFY(mainInstance.waitForStarted(10000));
-    }
-
-    void stopMain()
-    {
-        if (mainInstance.state() != QProcess::Running)
-            return;
-        const QList<int> children = testing::childrenOf(mainInstance.processId(), program());
-        mainInstance.terminate();
-        if (!mainInstance.waitForFinished(10000))
-            mainInstance.kill();
-        mainInstance.waitForFinished(5000);
-        for (int pid : children)
-            ::kill(pid, SIGTERM);
-        output += mainInstance.readAll();
-    }
-
 private slots:
     void initTestCase()
     {
@@ -213,8 +157,7 @@ private slots:
                        .toJson(QJsonDocument::Compact);
 
         QVERIFY(home.isValid());
-        QDir(home.path()).mkpath("runtime");
-        QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        instance = std::make_unique<testing::IsolatedInstance>(program(), home.path(), xvfb.display());
         // Every server of the window is the loopback one; only the address
         // book's paths answer there.
         writeJson(home.filePath("config/vantiro/preferences.json"), {{"account-api-server", base}, {"config-server", base}});
@@ -224,20 +167,9 @@ private slots:
         // Two recent devices of one platform, the office PC connected last;
         // the core reports it online and the laptop offline.
         const QJsonObject windows {{"hostname", "office-pc"}, {"platform", "Windows"}};
-        writeJson(state("peers.json"), {{kOffice, QJsonObject {{"info", windows}, {"online", true}}},
-                                        {kLaptop, QJsonObject {{"info", QJsonObject {{"platform", "Windows"}}}, {"online", false}, {"options", QJsonObject {{"alias", "笔记本"}}}}}});
+        writeJson(state("peers.json"), {{kOffice, QJsonObject {{"info", windows}, {"online", true}}}, {kLaptop, QJsonObject {{"info", QJsonObject {{"platform", "Windows"}}}, {"online", false}, {"options", QJsonObject {{"alias", "笔记本"}}}}}});
         writeJson(state("recent.json"), {{"recent", QJsonArray {kOffice, kLaptop}}});
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", xvfb.display());
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("HOME", home.path());
-        env.insert("TESSARO_STATE_DIR", home.filePath("state"));
-        env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_STATE_HOME", home.filePath("xstate"));
-        env.remove("DBUS_SESSION_BUS_ADDRESS");
-        startMain();
+        QVERIFY(instance->start());
     }
 
     void pullsTheBookAtStart()
@@ -281,16 +213,20 @@ private slots:
     {
         if (api.pushedBooks.isEmpty())
             QSKIP("the book was not pushed");
-        QTRY_VERIFY_WITH_TIMEOUT(!(windowId = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(mainInstance.processId())})
-                                                  .section('\n', 0, 0))
-                                      .isEmpty(),
-                                 30000);
-        click(100, 321); // "设备列表"
-        // The office PC, newest, comes first and is selected; its ID copies
-        // from the side panel. Its icon is the online one, the laptop's
-        // below it the offline one of the same platform.
-        QTRY_VERIFY_WITH_TIMEOUT(blue(colourAt(231, 143)), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(grey(colourAt(231, 193)), 10000);
+        QVERIFY(!instance->waitForWindow().isEmpty());
+        // "设备列表", pressed again until the list shows: a press that comes
+        // before the window handles input is lost. The office PC, newest,
+        // comes first and is selected; its ID copies from the side panel.
+        // Its icon is the online one, the laptop's below it the offline one
+        // of the same platform.
+        QVERIFY2(waitUntil(
+                     [&] {
+                         click(100, 321);
+                         return waitUntil([&] { return blue(colourAt(231, 143)); }, 3000);
+                     },
+                     60000),
+                 "the device list does not show the online device");
+        QVERIFY(waitUntil([&] { return grey(colourAt(231, 193)); }, 30000));
         QVERIFY(sidePanelShows(kOffice));
         click(300, 193);
         QVERIFY(sidePanelShows(kLaptop));
@@ -298,12 +234,12 @@ private slots:
         click(300, 143);
         QVERIFY(sidePanelShows(kOffice)); // the rename is the office PC's
         click(793, 175); // "修改备注名"
-        QTRY_VERIFY_WITH_TIMEOUT(blue(colourAt(476, 331)), 10000); // the dialog's "OK"
+        QVERIFY2(waitUntil([&] { return blue(colourAt(476, 331)); }, 30000), "no rename dialog"); // its "OK"
         // Pasted: typing a character the keyboard map lacks may lose it
         // while the map changes under load.
         QVERIFY(setClipboard(QStringLiteral("客厅 2")));
         click(410, 270); // the entry
-        run("xdotool", {"key", "ctrl+v", "Return"});
+        instance->run("xdotool", {"key", "ctrl+v", "Return"});
         QTRY_COMPARE_WITH_TIMEOUT(api.pushedBooks.size(), 2, 30000);
         const QJsonArray peers = QJsonDocument::fromJson(api.pushedBooks.last()).object().value("peers").toArray();
         QCOMPARE(record(peers, kOffice).value("alias").toString(), QStringLiteral("客厅 2"));
@@ -321,14 +257,14 @@ private slots:
     {
         if (pullsSeen() == 0)
             QSKIP("the book was not pulled");
-        stopMain();
+        instance->stop();
         QVERIFY(!cachedBook().isEmpty());
         const QByteArray serverBook = api.book;
         const int pushes = api.pushedBooks.size();
         api.userAnswer = AddressBookApi::answer(200, api.user); // the user is still known
         api.token = "rotated"; // the book's path refuses ours
         const int pulls = pullsSeen();
-        startMain();
+        QVERIFY(instance->start());
         QTRY_VERIFY_WITH_TIMEOUT(pullsSeen() > pulls, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(localOption("access_token").isEmpty(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(readJson(state("ab.json")).value("ab").toString().isEmpty(), 10000);
@@ -345,7 +281,10 @@ private slots:
 
     void cleanupTestCase()
     {
-        stopMain();
+        if (!instance)
+            return;
+        instance->stop();
+        const QByteArray output = instance->output();
         QVERIFY2(!output.contains(kToken.toUtf8()), "the token reaches no debug line");
         QVERIFY2(!output.contains(QCryptographicHash::hash(kToken.toUtf8(), QCryptographicHash::Sha256).toHex()), "nor its digest");
         QVERIFY2(!output.contains(hashOf(kOffice, "e2e-secret").toUtf8()), "nor a peer's password hash");

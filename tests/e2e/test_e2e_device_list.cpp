@@ -8,7 +8,8 @@
 
 #include <QtTest>
 
-#include "child_processes.h"
+#include "isolated_instance.h"
+#include "wait_until.h"
 #include "xvfb_display.h"
 
 #include <QDir>
@@ -20,7 +21,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <csignal>
+#include <memory>
 
 namespace {
 
@@ -61,13 +62,10 @@ int bluePixels(const QImage& image, const QRect& rect)
 class TestE2eDeviceList : public QObject {
     Q_OBJECT
     testing::XvfbDisplay xvfb;
-    QProcess mainInstance;
     QTemporaryDir home;
-    QString windowId;
-    QProcessEnvironment env;
+    std::unique_ptr<testing::IsolatedInstance> instance;
     LoopbackHttpFixture server;
     AddressBookApi api {server, kToken};
-    QByteArray output;
 
     QString program() const { return QCoreApplication::applicationDirPath() + "/vantiro"; }
     QString state(const QString& file) const { return home.filePath("state/" + file); }
@@ -80,30 +78,16 @@ class TestE2eDeviceList : public QObject {
         f.write(QJsonDocument(o).toJson());
     }
 
-    QString run(const QString& tool, const QStringList& args)
-    {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(tool, args);
-        p.waitForFinished(10000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
-
     // A press at a point of the main window (820 x 550, its own title bar).
     void click(int x, int y)
     {
-        run("xdotool", {"mousemove", "--window", windowId, QString::number(x), QString::number(y), "click", "1"});
+        instance->click(x, y);
         QTest::qWait(300);
     }
 
-    QImage picture()
-    {
-        const QString file = home.filePath("window.png");
-        run("import", {"-window", windowId, file});
-        return QImage(file);
-    }
+    QImage picture() { return instance->picture(); }
 
-    QByteArray log() { return output += mainInstance.readAll(); }
+    QByteArray log() { return instance->output(); }
 
     int pullsSeen() const
     {
@@ -126,14 +110,12 @@ private slots:
         QVERIFY(server.listen());
         const QString base = server.url().toString();
         api.book = QJsonDocument(QJsonObject {{"tags", QJsonArray {}},
-                                              {"peers", QJsonArray {QJsonObject {{"id", kOffice}, {"hostname", "office-pc"}, {"platform", "Windows"}},
-                                                                    QJsonObject {{"id", kLaptop}, {"hostname", "laptop"}, {"platform", "macOS"}}}},
+                                              {"peers", QJsonArray {QJsonObject {{"id", kOffice}, {"hostname", "office-pc"}, {"platform", "Windows"}}, QJsonObject {{"id", kLaptop}, {"hostname", "laptop"}, {"platform", "macOS"}}}},
                                               {"tag_colors", "{}"}})
                        .toJson(QJsonDocument::Compact);
 
         QVERIFY(home.isValid());
-        QDir(home.path()).mkpath("runtime");
-        QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        instance = std::make_unique<testing::IsolatedInstance>(program(), home.path(), xvfb.display());
         writeJson(home.filePath("config/vantiro/preferences.json"), {{"account-api-server", base}, {"config-server", base}});
         writeJson(state("device.json"), {{"id", "135792468"}, {"permanent_password", "e2e-pass1"}});
         writeJson(state("options.json"), {{"api-server", base}});
@@ -143,38 +125,28 @@ private slots:
                   {{kOffice, QJsonObject {{"info", QJsonObject {{"hostname", "office-pc"}, {"platform", "Windows"}}}, {"online", true}}},
                    {kLaptop, QJsonObject {{"info", QJsonObject {{"hostname", "laptop"}, {"platform", "macOS"}}}, {"online", false}}}});
         writeJson(state("recent.json"), {{"recent", QJsonArray {kOffice, kLaptop}}});
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", xvfb.display());
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("HOME", home.path());
-        env.insert("TESSARO_STATE_DIR", home.filePath("state"));
-        env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_STATE_HOME", home.filePath("xstate"));
-        env.remove("DBUS_SESSION_BUS_ADDRESS");
-
-        mainInstance.setProcessEnvironment(env);
-        mainInstance.setProcessChannelMode(QProcess::MergedChannels);
-        mainInstance.start(program(), QStringList());
-        QVERIFY(mainInstance.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(!(windowId = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(mainInstance.processId())})
-                                                  .section('\n', 0, 0))
-                                      .isEmpty(),
-                                 30000);
+        QVERIFY(instance->start());
+        QVERIFY(!instance->waitForWindow().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(pullsSeen() > 0, 30000);
     }
 
     // The list shows both devices, the office one with the online image.
     void showsTheRecentDevicesWithTheirOnlineStates()
     {
-        click(110, 321); // "设备列表" in the side list
-        QTRY_VERIFY_WITH_TIMEOUT(log().contains("count = 2"), 15000);
+        // "设备列表" in the side list, pressed again until the list loads: a
+        // press before the window takes input is lost.
+        QVERIFY2(waitUntil(
+                     [&] {
+                         click(110, 321);
+                         return waitUntil([&] { return log().contains("count = 2"); }, 3000);
+                     },
+                     60000),
+                 "the device list did not load");
         // The rows' status images: 28 x 28 at the left of the 50-high rows
         // under the search bar and the header.
         const QRect office(217, 129, 28, 28);
         const QRect laptop = office.translated(0, 50);
-        QTRY_VERIFY_WITH_TIMEOUT(bluePixels(picture(), office) > 100, 10000);
+        QVERIFY(waitUntil([&] { return bluePixels(picture(), office) > 100; }, 30000));
         QCOMPARE(bluePixels(picture(), laptop), 0);
         const QString shots = qEnvironmentVariable("VANTIRO_SHOT_DIR");
         if (!shots.isEmpty())
@@ -188,10 +160,15 @@ private slots:
         if (!log().contains("count = 2"))
             QSKIP("the list did not show");
         click(793, 175); // "修改备注名" beside "备注名"
-        QTest::qWait(800);
-        run("xdotool", {"key", "ctrl+a"});
-        run("xdotool", {"type", "--delay", "30", "Office2"});
-        run("xdotool", {"key", "Return"});
+        // Typed once the dialog is there: its "OK" is drawn in the accent.
+        const auto okShown = [&] {
+            const QColor c = testing::meanColourAt(picture(), 476, 331);
+            return c.isValid() && c.blue() > c.red() + 80;
+        };
+        QVERIFY2(waitUntil(okShown, 20000), "no rename dialog");
+        instance->run("xdotool", {"key", "ctrl+a"});
+        instance->run("xdotool", {"type", "--delay", "30", "Office2"});
+        instance->run("xdotool", {"key", "Return"});
         QTRY_COMPARE_WITH_TIMEOUT(readJson(state("peers.json")).value(kOffice).toObject().value("options").toObject().value("alias").toString(),
                                   QStringLiteral("Office2"), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!api.pushedBooks.isEmpty()
@@ -208,15 +185,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (mainInstance.state() == QProcess::Running) {
-            const QList<int> children = testing::childrenOf(mainInstance.processId(), program());
-            mainInstance.terminate();
-            if (!mainInstance.waitForFinished(10000))
-                mainInstance.kill();
-            mainInstance.waitForFinished(5000);
-            for (int pid : children)
-                ::kill(pid, SIGTERM);
-        }
+        if (instance)
+            instance->stop();
         xvfb.stop();
     }
 };

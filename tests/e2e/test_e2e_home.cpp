@@ -6,7 +6,8 @@
 
 #include <QtTest>
 
-#include "child_processes.h"
+#include "isolated_instance.h"
+#include "wait_until.h"
 #include "xvfb_display.h"
 
 #include <QBuffer>
@@ -18,44 +19,31 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/types.h>
+#include <memory>
 
 class TestE2eHome : public QObject {
     Q_OBJECT
     testing::XvfbDisplay xvfb;
-    QProcess mainInstance;
     QTemporaryDir home;
-    QString display;
-    QProcessEnvironment env;
+    std::unique_ptr<testing::IsolatedInstance> instance;
     LoopbackHttpFixture server;
-    QString windowId;
 
     QString program() const { return QCoreApplication::applicationDirPath() + "/vantiro"; }
-
-    QString run(const QString& tool, const QStringList& args)
-    {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(tool, args);
-        p.waitForFinished(10000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
 
     // Clicks at a point of the main window (820 x 550, its own title bar).
     void click(int x, int y)
     {
-        run("xdotool", {"mousemove", "--window", windowId, QString::number(x), QString::number(y), "click", "1"});
+        instance->click(x, y);
         QTest::qWait(300);
     }
 
     void type(const QString& text)
     {
-        run("xdotool", {"type", "--delay", "30", text});
+        instance->run("xdotool", {"type", "--delay", "30", text});
         QTest::qWait(200);
     }
 
-    QString clipboard() { return run("xclip", {"-o", "-selection", "clipboard"}); }
+    QString clipboard() { return instance->run("xclip", {"-o", "-selection", "clipboard"}); }
 
     static void writeJson(const QString& path, const QJsonObject& o)
     {
@@ -64,8 +52,6 @@ class TestE2eHome : public QObject {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QJsonDocument(o).toJson());
     }
-
-    QList<int> childrenOf(qint64 parent) const { return testing::childrenOf(parent, program()); }
 
 private slots:
     void initTestCase()
@@ -76,7 +62,6 @@ private slots:
         if (!QFile::exists(program()))
             QSKIP("the host runner is not built");
         QVERIFY2(xvfb.start(), qPrintable(xvfb.error()));
-        display = xvfb.display();
 
         QVERIFY(server.listen());
         QImage picture(64, 64, QImage::Format_RGB32);
@@ -100,41 +85,28 @@ private slots:
         server.setRoute("/api/mem_profile", profile);
 
         QVERIFY(home.isValid());
-        QDir(home.path()).mkpath("runtime");
-        QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        instance = std::make_unique<testing::IsolatedInstance>(program(), home.path(), xvfb.display());
         writeJson(home.filePath("config/vantiro/preferences.json"), {{"account-api-server", QString::fromUtf8(base)}});
         writeJson(home.filePath("config/vantiro/registry.json"),
                   {{"Software\\orlenga", QJsonObject {{"guid", "E2E-GUID"}}}, {"Software\\parvex_win", QJsonObject {{"source", "e2e"}}}});
         writeJson(home.filePath("state/device.json"), {{"id", "135792468"}, {"permanent_password", "e2e-pass1"}});
         writeJson(home.filePath("state/options.json"), {{"verification-method", "use-permanent-password"}});
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("HOME", home.path());
-        env.insert("TESSARO_STATE_DIR", home.filePath("state"));
-        env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_STATE_HOME", home.filePath("xstate"));
-        // No keychain here: the sign-in stays in memory.
-        env.remove("DBUS_SESSION_BUS_ADDRESS");
-
-        mainInstance.setProcessEnvironment(env);
-        mainInstance.setProcessChannelMode(QProcess::MergedChannels);
-        mainInstance.start(program(), QStringList());
-        QVERIFY(mainInstance.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(!(windowId = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(mainInstance.processId())})
-                                                  .section('\n', 0, 0))
-                                      .isEmpty(),
-                                 30000);
-        QTest::qWait(2500); // the panel's first password read comes a second after it starts
+        QVERIFY(instance->start());
+        QVERIFY(!instance->waitForWindow().isEmpty());
     }
 
     void showsTheStandInsIdAndPassword()
     {
-        click(400, 149); // the ID's copy button
-        QTRY_VERIFY_WITH_TIMEOUT(clipboard().startsWith(QStringLiteral("设备代码：135 792 468")), 10000);
-        QVERIFY(clipboard().contains(QStringLiteral("临时密码：e2e-pass1")));
+        // The ID's copy button, pressed again until what it copies holds
+        // the password too: the panel reads the password a second after it
+        // starts, later on a loaded machine.
+        QString copied;
+        const auto copiesBoth = [&] {
+            instance->click(400, 149);
+            return waitUntil([&] { return (copied = clipboard()).contains(QStringLiteral("临时密码：e2e-pass1")); }, 2000);
+        };
+        QVERIFY2(waitUntil(copiesBoth, 60000), qPrintable(copied));
+        QVERIFY2(copied.startsWith(QStringLiteral("设备代码：135 792 468")), qPrintable(copied));
     }
 
     void signsInByPhone()
@@ -157,7 +129,7 @@ private slots:
         // The signed-in panel loads the profile's avatar.
         QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo("/avatar.png").size(), 1, 10000);
         QTest::qWait(500);
-        const QByteArray log = mainInstance.readAll();
+        const QByteArray log = instance->output();
         QVERIFY2(!log.contains("e2e-token-7") && !log.contains("5173") && !log.contains("13800000000"),
                  "the token, the code and the phone number reach no debug line");
     }
@@ -169,24 +141,17 @@ private slots:
         click(420, 273); // the ID field
         type("987 654 321");
         click(713, 273); // "连接"
-        QTRY_COMPARE_WITH_TIMEOUT(childrenOf(mainInstance.processId()).size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(instance->children().size(), 1, 30000);
         const QString title = QString::fromUtf8("987654321 - 远程桌面 - Vantiro");
-        QTRY_VERIFY_WITH_TIMEOUT(!run("xdotool", {"search", "--name", "^" + QRegularExpression::escape(title) + "$"}).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!instance->run("xdotool", {"search", "--name", "^" + QRegularExpression::escape(title) + "$"}).isEmpty(), 30000);
         QTest::qWait(1500); // nothing more may appear
-        QCOMPARE(childrenOf(mainInstance.processId()).size(), 1);
+        QCOMPARE(instance->children().size(), 1);
     }
 
     void cleanupTestCase()
     {
-        if (mainInstance.state() == QProcess::Running) {
-            const QList<int> children = childrenOf(mainInstance.processId());
-            mainInstance.terminate();
-            if (!mainInstance.waitForFinished(5000))
-                mainInstance.kill();
-            mainInstance.waitForFinished(2000);
-            for (int pid : children)
-                ::kill(pid, SIGTERM);
-        }
+        if (instance)
+            instance->stop();
         xvfb.stop();
     }
 };

@@ -366,11 +366,23 @@ private slots:
             const QImage after = middleOf(grab(window));
             return changed(before, after) == 0.0 && lightShare(after) > 0.5;
         };
-        QVERIFY2(waitUntil(still, 10000), "no question came");
+        QVERIFY2(waitUntil(still, 30000), "no question came");
         saveShot(grab(window), "e2e-remote-close-question.png");
         QVERIFY(windowProcesses().size() == 1);
+        // Enter answers "OK". The key goes where the X server has the
+        // focus, which no window manager keeps on the window here: the
+        // window is given it first.
+        run("xdotool", {"windowfocus", "--sync", window});
         run("xdotool", {"key", "Return"});
-        QVERIFY2(waitUntil([&] { return windowProcesses().isEmpty(); }, 15000), mainLog().right(3000).constData());
+        // Closing stores both canvases and ends both sessions before the
+        // window process goes: slow on a loaded machine.
+        const auto journals = [] {
+            QStringList out;
+            for (const QJsonValue& s : sessionsOf(1))
+                out << journalOf(s.toObject()).join(", ");
+            return "what the peers got: " + out.join("; ");
+        };
+        QVERIFY2(waitUntil([&] { return windowProcesses().isEmpty(); }, 60000), qPrintable(journals()));
         // "OK" with the box left ticked stores the option as on.
         QVERIFY(!readJson(stateDir() + "/local.json").contains("enable-confirm-closing-tabs"));
         const QJsonObject peers = readJson(stateDir() + "/peers.json");

@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include "isolated_instance.h"
+#include "wait_until.h"
 #include "xvfb_display.h"
 
 #include <QDir>
@@ -17,34 +19,18 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <memory>
+
 class TestE2eUpdate : public QObject {
     Q_OBJECT
     testing::XvfbDisplay xvfb;
-    QProcess mainInstance;
     QTemporaryDir home;
-    QString display;
-    QProcessEnvironment env;
+    std::unique_ptr<testing::IsolatedInstance> instance;
     LoopbackHttpFixture server;
-    QString windowId;
     QString folder; // the program folder
 
     QString built(const QString& name) const { return QCoreApplication::applicationDirPath() + "/" + name; }
     QString program() const { return folder + "/vantiro"; }
-
-    QString run(const QString& tool, const QStringList& args)
-    {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(tool, args);
-        p.waitForFinished(10000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
-
-    void click(int x, int y)
-    {
-        run("xdotool", {"mousemove", "--window", windowId, QString::number(x), QString::number(y), "click", "1"});
-        QTest::qWait(300);
-    }
 
     static void writeJson(const QString& path, const QJsonObject& o)
     {
@@ -52,6 +38,14 @@ class TestE2eUpdate : public QObject {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QJsonDocument(o).toJson());
+    }
+
+    // Whether the update panel is drawn: its button's accent left of the
+    // text, in the middle of the window.
+    bool panelShown()
+    {
+        const QColor c = testing::meanColourAt(instance->picture(), 375, 331);
+        return c.isValid() && c.blue() > c.red() + 80;
     }
 
     QString optionsText() const
@@ -84,7 +78,7 @@ private slots:
             QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         QVERIFY2(xvfb.start(), qPrintable(xvfb.error()));
-        display = xvfb.display();
+        instance = std::make_unique<testing::IsolatedInstance>(program(), home.path(), xvfb.display());
 
         QVERIFY(server.listen());
         const QByteArray base = server.url().toString().toUtf8();
@@ -94,33 +88,14 @@ private slots:
                         LoopbackHttpFixture::json("{\"code\":0,\"msg\":\"\",\"data\":{\"url\":\"" + base
                                                   + "/pack.zip\",\"ver\":\"9.9.9\",\"force_upgrade\":true,\"updateDetails\":\"e2e\"}}"));
 
-        QDir(home.path()).mkpath("runtime");
-        QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         writeJson(home.filePath("config/vantiro/preferences.json"),
                   {{"account-api-server", QString::fromUtf8(base)}, {"config-server", QString::fromUtf8(base)}});
         writeJson(home.filePath("config/vantiro/registry.json"),
                   {{"Software\\orlenga", QJsonObject {{"guid", "E2E-GUID"}}}, {"Software\\parvex_win", QJsonObject {{"source", "e2e"}}}});
         writeJson(home.filePath("state/device.json"), {{"id", "135792468"}});
         writeJson(home.filePath("state/options.json"), {{"relay-server", "relay.old"}});
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("HOME", home.path());
-        env.insert("TESSARO_STATE_DIR", home.filePath("state"));
-        env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_STATE_HOME", home.filePath("xstate"));
-        env.remove("DBUS_SESSION_BUS_ADDRESS");
-
-        mainInstance.setProcessEnvironment(env);
-        mainInstance.setProcessChannelMode(QProcess::MergedChannels);
-        mainInstance.start(program(), QStringList());
-        QVERIFY(mainInstance.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(!(windowId = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(mainInstance.processId())})
-                                                  .section('\n', 0, 0))
-                                      .isEmpty(),
-                                 30000);
+        QVERIFY(instance->start());
+        QVERIFY(!instance->waitForWindow().isEmpty());
     }
 
     void serverConfigurationReachesTheCore()
@@ -138,40 +113,39 @@ private slots:
     void acceptedUpdateHandsOverToTheUpdater()
     {
         QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo("/api/config/update").size(), 1, 20000);
-        QTest::qWait(1000); // the panel is drawn
-        const QString shots = qEnvironmentVariable("VANTIRO_SHOT_DIR");
-        if (!shots.isEmpty())
-            run("import", {"-window", "root", shots + "/e2e_update_panel.png"});
-        // "确定", the panel's one button, centred below the offer. A loaded
-        // machine may draw the panel after the click, so it is clicked again
-        // until the updater has been started.
+        // "确定", the panel's one button, centred below the offer. The panel
+        // comes a while after the answer, later on a loaded machine, and a
+        // press before it is lost: pressed again until the updater has been
+        // started.
         const QString argsFile = folder + "/update_args.txt";
-        for (int i = 0; i < 10 && !QFile::exists(argsFile); ++i) {
-            click(410, 331);
-            for (int w = 0; w < 20 && !QFile::exists(argsFile); ++w)
-                QTest::qWait(100);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argsFile), 20000);
+        const QString shots = qEnvironmentVariable("VANTIRO_SHOT_DIR");
+        bool shot = shots.isEmpty();
+        const auto started = [&] {
+            if (!shot && panelShown()) {
+                instance->run("import", {"-window", "root", shots + "/e2e_update_panel.png"});
+                shot = true;
+            }
+            instance->click(410, 331);
+            return waitUntil([&] { return QFile::exists(argsFile); }, 2000);
+        };
+        QVERIFY2(waitUntil(started, 60000), "the updater was not started");
         QFile f(folder + "/update_args.txt");
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QStringList args = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(args, (QStringList {program(), server.url().toString() + "/pack.zip"}));
         // The instance may well have ended already.
-        mainInstance.waitForFinished(20000);
-        QVERIFY2(mainInstance.state() == QProcess::NotRunning,
-                 qPrintable("the main instance did not end once the updater started:\n" + QString::fromUtf8(mainInstance.readAll().right(3000))));
-        QCOMPARE(mainInstance.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(mainInstance.exitCode(), 0);
+        QProcess& main = instance->process();
+        main.waitForFinished(20000);
+        QVERIFY2(main.state() == QProcess::NotRunning,
+                 qPrintable("the main instance did not end once the updater started:\n" + QString::fromUtf8(instance->output().right(3000))));
+        QCOMPARE(main.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(main.exitCode(), 0);
     }
 
     void cleanupTestCase()
     {
-        if (mainInstance.state() == QProcess::Running) {
-            mainInstance.terminate();
-            if (!mainInstance.waitForFinished(5000))
-                mainInstance.kill();
-            mainInstance.waitForFinished(2000);
-        }
+        if (instance)
+            instance->stop();
         xvfb.stop();
     }
 };

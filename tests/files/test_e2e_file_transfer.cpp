@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(int(local().selectedItems().items.value().size()), 1);
         QVERIFY(page_->localPane()->sendButton()->isEnabled());
         QTest::mouseClick(page_->localPane()->sendButton(), Qt::LeftButton);
-        QVERIFY(waitUntil([&] { return allJobsFinished(1); }, 60000));
+        QVERIFY(waitUntil([&] { return allJobsFinished(1); }, 120000));
         QCOMPARE(tree(sandbox_ + "/tree 中文"), tree(home_ + "/tree 中文"));
         // The finished job refreshed the peer's pane.
         QVERIFY(waitUntil([&] { return shows(page_->remotePane(), "tree 中文"); }));
@@ -195,7 +195,7 @@ private slots:
             answerQuestions();
             return allJobsFinished(2);
         },
-                          60000));
+                          120000));
         QCOMPARE(dialogsAnswered_, 1);
         QCOMPARE(tree(sandbox_ + "/tree 中文"), tree(home_ + "/tree 中文"));
     }
@@ -206,7 +206,7 @@ private slots:
         QVERIFY(testing::await(local().openDirectory(home_ + "/back")));
         clickName(page_->remotePane(), "tree 中文");
         QTest::mouseClick(page_->remotePane()->sendButton(), Qt::LeftButton);
-        QVERIFY(waitUntil([&] { return allJobsFinished(3); }, 60000));
+        QVERIFY(waitUntil([&] { return allJobsFinished(3); }, 120000));
         QCOMPARE(tree(home_ + "/back/tree 中文"), tree(home_ + "/tree 中文"));
         QVERIFY(page_->model().jobController->jobTable.value()[2].isRemote);
         QTest::qWait(500); // the crumbs settle after the last refresh

@@ -4,6 +4,7 @@
 // core, which records it in its state folder.
 #include <QtTest>
 
+#include "isolated_instance.h"
 #include "xvfb_display.h"
 
 #include <QDir>
@@ -14,23 +15,17 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <memory>
+
 class TestE2eInstall : public QObject {
     Q_OBJECT
     testing::XvfbDisplay xvfb;
-    QProcess installer;
     QTemporaryDir home;
-    QProcessEnvironment env;
+    std::unique_ptr<testing::IsolatedInstance> installer;
 
     QString program() const { return QCoreApplication::applicationDirPath() + "/vantiro"; }
 
-    QString tool(const QStringList& args)
-    {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start("xdotool", args);
-        p.waitForFinished(10000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
+    QString tool(const QStringList& args) { return installer->run("xdotool", args); }
 
     QJsonArray installCalls()
     {
@@ -48,30 +43,15 @@ private slots:
         if (!QFile::exists(program()))
             QSKIP("the host runner is not built");
         QVERIFY2(xvfb.start(), qPrintable(xvfb.error()));
-        const QString display = xvfb.display();
-
         QVERIFY(home.isValid());
-        QDir(home.path()).mkpath("runtime");
-        QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("HOME", home.path());
-        env.insert("TESSARO_STATE_DIR", home.filePath("state"));
-        env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_STATE_HOME", home.filePath("xstate"));
+        installer = std::make_unique<testing::IsolatedInstance>(program(), home.path(), xvfb.display());
     }
 
     void installWithEveryOption()
     {
-        installer.setProcessEnvironment(env);
-        installer.setProcessChannelMode(QProcess::MergedChannels);
-        installer.start(program(), {"--install"});
-        QVERIFY(installer.waitForStarted(10000));
+        QVERIFY(installer->start({"--install"}));
         QString window;
-        QTRY_VERIFY_WITH_TIMEOUT(!(window = tool({"search", "--onlyvisible", "--name", "^Vantiro$"}).section('\n', 0, 0)).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = tool({"search", "--onlyvisible", "--name", "^Vantiro$"}).section('\n', 0, 0)).isEmpty(), 60000);
         // "Accept and Install" has the keyboard; Enter again confirms the
         // driver. Pressed until the core heard of it, as focus may come late.
         QJsonArray calls;
@@ -81,7 +61,7 @@ private slots:
             QTest::qWait(300);
             calls = installCalls();
         }
-        QVERIFY2(!calls.isEmpty(), installer.readAll().constData());
+        QVERIFY2(!calls.isEmpty(), installer->output().constData());
         QTest::qWait(1000); // later presses add nothing: the page is installing
         calls = installCalls();
         QCOMPARE(calls.size(), 1);
@@ -91,17 +71,13 @@ private slots:
         QCOMPARE(call.value("path").toString(), home.path() + "/Vantiro");
         const QString shots = qEnvironmentVariable("E2E_SHOTS");
         if (!shots.isEmpty())
-            QProcess::execute("sh", {"-c", QStringLiteral("DISPLAY=%1 import -window root '%2/e2e-install.png'").arg(env.value("DISPLAY"), shots)});
+            installer->run("import", {"-window", "root", shots + "/e2e-install.png"});
     }
 
     void cleanupTestCase()
     {
-        if (installer.state() == QProcess::Running) {
-            installer.terminate();
-            if (!installer.waitForFinished(5000))
-                installer.kill();
-            installer.waitForFinished(2000);
-        }
+        if (installer)
+            installer->stop();
         xvfb.stop();
     }
 };

@@ -64,9 +64,9 @@ private slots:
         DesktopPortForwardScreen screen({{"id", "123456789"}, {"windowId", 1}, {"isRDP", false}});
         screen.resize(900, 500);
         screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QVERIFY(QTest::qWaitForWindowExposed(&screen, 30000));
         screen.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QVERIFY(QTest::qWaitForWindowActive(&screen, 30000));
         auto* page = screen.findChild<PortForwardPage*>();
         QVERIFY(page);
         QVERIFY(page->banner()->isHidden());
@@ -108,7 +108,7 @@ private slots:
         DesktopPortForwardScreen screen({{"id", "987654321"}, {"windowId", 2}, {"isRDP", true}});
         screen.resize(900, 400);
         screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QVERIFY(QTest::qWaitForWindowExposed(&screen, 30000));
         auto* page = screen.findChild<PortForwardPage*>();
         QVERIFY(page && page->banner()->isVisible());
         auto* rdp = page->findChild<QPushButton*>("newRdp");

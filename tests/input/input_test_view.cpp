@@ -2,7 +2,9 @@
 // widget adapters, over the stand-in core's simulated peer, for the X11
 // run of test_input_xcb. The picture is painted at scale 1 in the corner,
 // so view positions are remote positions. Prints "ready <session>" once
-// the peer's first frame and permissions are in.
+// the peer's first frame and permissions are in, then "keyboard mode <m>"
+// each time the input model takes another mode from the core: the answer
+// comes while keys go on, and a test must know which keys it applies to.
 #include "ffi.h"
 #include "platform_ffi.h"
 #include "raw_key_focus_scope.h"
@@ -67,6 +69,16 @@ QCoro::Task<> run()
         std::fflush(stdout);
     });
     poll->start(20);
+
+    auto* mode = new QTimer(view);
+    QObject::connect(mode, &QTimer::timeout, [input, poll, last = input->keyboardMode()]() mutable {
+        if (poll->isActive() || input->keyboardMode() == last)
+            return;
+        last = input->keyboardMode();
+        std::printf("keyboard mode %s\n", qPrintable(last));
+        std::fflush(stdout);
+    });
+    mode->start(20);
     static auto keep = ffi;
 }
 

@@ -11,7 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "wait_until.h"
 #include "xvfb_display.h"
+
+#include <functional>
 
 namespace {
 
@@ -36,6 +39,15 @@ QJsonArray keysOf(const QJsonArray& input)
         if (v.toObject().value("kind").toString() == "key")
             keys.append(v);
     return keys;
+}
+
+// Whether the peer saw a button of the mouse go up.
+bool buttonReleased(const QJsonArray& input)
+{
+    for (const QJsonValue& v : input)
+        if (v.toObject().value("kind") == "mouse" && v.toObject().value("type") == "up")
+            return true;
+    return false;
 }
 
 QString describe(const QJsonArray& a)
@@ -69,12 +81,18 @@ private slots:
     {
         startView("legacy");
         xdotool({"keydown", "shift", "key", "a", "keyup", "shift", "key", "F5", "key", "ISO_Level3_Shift"});
-        const QJsonArray keys = keysOf(waitForInput(8).value("input").toArray());
+        const QJsonArray keys = waitForKeys(8);
         QCOMPARE(keys.size(), 8);
         const QStringList expected {
             // name down press alt ctrl shift command
-            "VK_SHIFT 1 0 0 0 1 0", "VK_A 1 0 0 0 1 0", "VK_A 0 0 0 0 1 0", "VK_SHIFT 0 0 0 0 0 0",
-            "VK_F5 1 0 0 0 0 0",    "VK_F5 0 0 0 0 0 0", "RAlt 1 0 1 0 0 0", "RAlt 0 0 0 0 0 0",
+            "VK_SHIFT 1 0 0 0 1 0",
+            "VK_A 1 0 0 0 1 0",
+            "VK_A 0 0 0 0 1 0",
+            "VK_SHIFT 0 0 0 0 0 0",
+            "VK_F5 1 0 0 0 0 0",
+            "VK_F5 0 0 0 0 0 0",
+            "RAlt 1 0 1 0 0 0",
+            "RAlt 0 0 0 0 0 0",
         };
         QStringList got;
         for (const QJsonValue& v : keys) {
@@ -95,10 +113,15 @@ private slots:
     void keysInMapMode()
     {
         startView("map");
-        xdotool({"keydown", "shift", "key", "a", "keyup", "shift", "key", "F5", "key", "ISO_Level3_Shift"});
-        const QJsonArray keys = keysOf(waitForInput(8).value("input").toArray());
+        // The first key still goes as legacy: the view asks for the mode
+        // with it, and the answer applies from the next key. The rest is
+        // typed once the answer is in: on a loaded machine it comes after
+        // several keys.
+        xdotool({"keydown", "shift"});
+        QVERIFY(waitForMode("map"));
+        xdotool({"key", "a", "keyup", "shift", "key", "F5", "key", "ISO_Level3_Shift"});
+        const QJsonArray keys = waitForKeys(8);
         QCOMPARE(keys.size(), 8);
-        // The first key still goes as legacy: the mode applies from the next.
         QCOMPARE(keys[0].toObject().value("mode").toString(), "legacy");
         QCOMPARE(keys[0].toObject().value("name").toString(), "VK_SHIFT");
         struct Expect {
@@ -108,8 +131,11 @@ private slots:
             bool down;
         };
         const QList<Expect> expected {
-            {"A", 0x41, kcA, true},     {"A", 0x41, kcA, false},     {"", 0xffe1, kcShiftL, false},
-            {"", 0xffc2, kcF5, true},   {"", 0xffc2, kcF5, false},
+            {"A", 0x41, kcA, true},
+            {"A", 0x41, kcA, false},
+            {"", 0xffe1, kcShiftL, false},
+            {"", 0xffc2, kcF5, true},
+            {"", 0xffc2, kcF5, false},
         };
         for (int i = 0; i < expected.size(); ++i) {
             const QJsonObject k = keys[i + 1].toObject();
@@ -132,7 +158,7 @@ private slots:
         startView("legacy");
         xdotool({"mousemove", "--window", m_window, "100", "120", "sleep", "0.2", "mousemove", "--window", m_window, "130", "150",
                  "click", "1"});
-        const QJsonObject session = waitForInput(3);
+        const QJsonObject session = waitForJournal(buttonReleased);
         QJsonArray moves;
         QStringList buttons;
         for (const QJsonValue& v : session.value("input").toArray()) {
@@ -158,11 +184,11 @@ private slots:
         QCOMPARE(before.value("keyboard_mode").toString(), "map");
         // The view learns the mode with its first key and uses it from the
         // next; the answer may come before or after the first key's release,
-        // so the second key is pressed once the first has reached the peer.
+        // so the second key is pressed once the view has it.
         xdotool({"key", "a"});
-        waitForInput(2);
+        QVERIFY(waitForMode("map"));
         xdotool({"key", "a"});
-        const QJsonArray keys = keysOf(waitForInput(4).value("input").toArray());
+        const QJsonArray keys = waitForKeys(4);
         QCOMPARE(keys.size(), 4);
         QStringList modes;
         for (const QJsonValue& v : keys)
@@ -206,15 +232,15 @@ private:
         m_view.setProcessEnvironment(env);
         m_view.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_view.start(tool("input_test_view"), QStringList());
-        QVERIFY(m_view.waitForStarted(5000));
-        QByteArray out;
-        QTRY_VERIFY_WITH_TIMEOUT((out += m_view.readAllStandardOutput()).contains('\n'), 15000);
-        QVERIFY2(out.startsWith("ready "), out.constData());
-        m_session = QString::fromUtf8(out.mid(6).trimmed());
+        QVERIFY(m_view.waitForStarted(30000));
+        m_out.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(viewOutput().contains('\n'), 60000);
+        QVERIFY2(m_out.startsWith("ready "), m_out.constData());
+        m_session = QString::fromUtf8(m_out.left(m_out.indexOf('\n')).mid(6).trimmed());
         QProcess search;
         search.setProcessEnvironment(env);
         search.start("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Input test view$"});
-        QVERIFY(search.waitForFinished(10000));
+        QVERIFY(search.waitForFinished(30000));
         m_window = QString::fromUtf8(search.readAllStandardOutput()).split('\n').value(0).trimmed();
         QVERIFY(!m_window.isEmpty());
         // No window manager: the window is given the focus directly.
@@ -241,27 +267,44 @@ private:
         QCOMPARE(p.exitCode(), 0);
     }
 
-    // The view's session as the control socket tells it, once its peer
-    // journaled at least `entries` keys or mouse messages.
-    QJsonObject waitForInput(int entries)
+    // What the view printed so far.
+    QByteArray viewOutput() { return m_out += m_view.readAllStandardOutput(); }
+
+    // Whether the view's input model came to use `mode` for its keys.
+    bool waitForMode(const QString& mode)
+    {
+        return waitUntil([&] { return viewOutput().contains("keyboard mode " + mode.toUtf8() + '\n'); }, 30000);
+    }
+
+    // The view's session as the control socket tells it, once its peer's
+    // journal is `enough`; as it is after 30 s otherwise, for the test to
+    // tell what came. Keys and pointer moves are journaled in the order the
+    // view handles them, which a loaded machine spreads out, and the pointer
+    // left inside the window by an earlier test can add moves of its own:
+    // each wait asks for what it needs, not for a number of entries.
+    QJsonObject waitForJournal(const std::function<bool(const QJsonArray&)>& enough)
     {
         QJsonObject found;
-        auto count = [&] {
-            found = control(R"({"sim":"input_journal","reply":true,"session":"%1"})");
-            int n = 0;
-            for (const QJsonValue& v : found.value("input").toArray())
-                n += v.toObject().value("kind") == "key" || v.toObject().value("kind") == "mouse" ? 1 : 0;
-            return n >= entries;
-        };
-        for (int i = 0; i < 100 && !count(); ++i)
-            QTest::qWait(100);
+        waitUntil(
+            [&] {
+                found = control(R"({"sim":"input_journal","reply":true,"session":"%1"})");
+                return enough(found.value("input").toArray());
+            },
+            30000);
         return found;
+    }
+
+    // The keys the peer journaled, once there are at least `count`.
+    QJsonArray waitForKeys(int count)
+    {
+        return keysOf(waitForJournal([count](const QJsonArray& input) { return keysOf(input).size() >= count; }).value("input").toArray());
     }
 
     QTemporaryDir m_state;
     QString m_display;
     testing::XvfbDisplay m_xvfb {QSize(1024, 768)};
     QProcess m_view;
+    QByteArray m_out;
     QString m_session;
     QString m_window;
 };

@@ -133,11 +133,23 @@ private slots:
         QVERIFY(again.hidden());
     }
 
+    // The panel's first read may come before the server model has polled
+    // the core once, as on a loaded machine: the method is the core's all
+    // the same.
+    void permanentModeReadsTheCore_data()
+    {
+        QTest::addColumn<bool>("polled");
+        QTest::newRow("after the server's first poll") << true;
+        QTest::newRow("before the server's first poll") << false;
+    }
+
     void permanentModeReadsTheCore()
     {
+        QFETCH(bool, polled);
         core_->options["verification-method"] = "use-permanent-password";
         core_->permanentPassword = "perm1234";
-        testing::await(server_->updatePasswordModel());
+        if (polled)
+            testing::await(server_->updatePasswordModel());
         MyDevicePanelModel panel({server_.get(), core_, timers_, &state_, identity});
         testing::await(panel.firstRead());
         QCOMPARE(panel.password(), QStringLiteral("perm1234"));

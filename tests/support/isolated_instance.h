@@ -1,0 +1,164 @@
+#pragma once
+
+#include "child_processes.h"
+#include "wait_until.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace testing {
+
+// The mean colour of the 7 x 7 square around a point of a picture, so that
+// an anti-aliased edge or a glyph does not decide; invalid on a null
+// picture.
+inline QColor meanColourAt(const QImage& picture, int x, int y)
+{
+    if (picture.isNull())
+        return {};
+    int r = 0, g = 0, b = 0, n = 0;
+    for (int dx = -3; dx <= 3; ++dx)
+        for (int dy = -3; dy <= 3; ++dy) {
+            const QColor c = picture.pixelColor(x + dx, y + dy);
+            r += c.red(), g += c.green(), b += c.blue(), ++n;
+        }
+    return QColor(r / n, g / n, b / n);
+}
+
+// A program instance a test starts under its own X server, with a home,
+// a core state folder and XDG folders of its own below `root`: nothing of
+// the user's session, keychain or of another test's run reaches it. The
+// tools a test drives it with (xdotool, xclip, import) run with the same
+// environment, so they talk to the same X server.
+class IsolatedInstance {
+public:
+    IsolatedInstance(const QString& program, const QString& root, const QString& display) :
+        program_(program),
+        root_(root)
+    {
+        QDir(root).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(path(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("HOME"), root);
+        env.insert(QStringLiteral("TESSARO_STATE_DIR"), path(QStringLiteral("state")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), path(QStringLiteral("xstate")));
+        // No keychain: a sign-in stays in memory.
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    }
+    ~IsolatedInstance() { stop(); }
+    IsolatedInstance(const IsolatedInstance&) = delete;
+    IsolatedInstance& operator=(const IsolatedInstance&) = delete;
+
+    // What the instance and the tools get; a test may change it before
+    // start().
+    QProcessEnvironment env;
+
+    QString path(const QString& relative) const { return root_ + QLatin1Char('/') + relative; }
+    QString program() const { return program_; }
+    QProcess& process() { return process_; }
+    qint64 pid() const { return process_.processId(); }
+    bool running() const { return process_.state() == QProcess::Running; }
+
+    bool start(const QStringList& args = {})
+    {
+        window_.clear();
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(program_, args);
+        return process_.waitForStarted(30000);
+    }
+
+    // The instance's visible windows, oldest first.
+    QStringList visibleWindows() const
+    {
+        return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid())})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // Waits for the instance's first visible window and keeps it as
+    // window(); empty when none came within the time. A loaded machine
+    // takes long to start a program: the time is generous, the wait ends
+    // as soon as the window is there.
+    QString waitForWindow(int ms = 60000)
+    {
+        waitUntil([this] { return !(window_ = visibleWindows().value(0)).isEmpty() || !running(); }, ms);
+        return window_;
+    }
+    QString window() const { return window_; }
+
+    // Everything the instance printed so far.
+    QByteArray output() { return output_ += process_.readAll(); }
+
+    // A tool's standard output, trimmed.
+    QString run(const QString& tool, const QStringList& args) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(tool, args);
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    // A press of the left button at a point of a window of the instance
+    // (window() unless told), in the window's own coordinates.
+    void click(int x, int y, const QString& window = {}) const
+    {
+        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window.isEmpty() ? window_ : window, QString::number(x), QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+    // A window of the instance (window() unless told) as it is drawn now;
+    // null when it could not be taken.
+    QImage picture(const QString& window = {}) const
+    {
+        const QString id = window.isEmpty() ? window_ : window;
+        // Without a window import waits for the user to pick one.
+        if (id.isEmpty())
+            return {};
+        const QString file = path(QStringLiteral("window.png"));
+        QFile::remove(file);
+        run(QStringLiteral("import"), {QStringLiteral("-window"), id, file});
+        return QImage(file);
+    }
+
+    // The window processes the instance started.
+    QList<int> children() const { return running() ? childrenOf(pid(), program_) : QList<int> {}; }
+
+    // Ends the instance and the window processes it started; what it
+    // printed stays in output().
+    void stop()
+    {
+        if (!running())
+            return;
+        const QList<int> windows = children();
+        process_.terminate();
+        if (!process_.waitForFinished(10000))
+            process_.kill();
+        process_.waitForFinished(5000);
+        for (int child : windows)
+            ::kill(child, SIGTERM);
+        output();
+    }
+
+private:
+    QString program_;
+    QString root_;
+    QProcess process_;
+    QString window_;
+    QByteArray output_;
+};
+
+} // namespace testing

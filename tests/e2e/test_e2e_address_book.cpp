@@ -7,6 +7,7 @@
 // push, and a pull answered 401 signs the user out and clears the book's
 // cache without pushing anything.
 #include "address_book_api.h"
+#include "json_files.h"
 #include "loopback_http_fixture.h"
 
 #include <QtTest>
@@ -32,22 +33,6 @@ namespace {
 const QString kToken = QStringLiteral("e2e-ab-token-31");
 const QString kOffice = QStringLiteral("111222333");
 const QString kLaptop = QStringLiteral("444555666");
-
-QJsonObject readJson(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(f.readAll()).object();
-}
-
-QJsonObject record(const QJsonArray& peers, const QString& id)
-{
-    for (const QJsonValue& v : peers)
-        if (v.toObject().value("id").toString() == id)
-            return v.toObject();
-    return {};
-}
 
 } // namespace
 
@@ -98,14 +83,6 @@ class TestE2eAddressBook : public QObject {
     static bool blue(const QColor& c) { return c.isValid() && c.blue() > c.red() + 80; }
     static bool grey(const QColor& c) { return c.isValid() && qAbs(c.red() - c.blue()) < 30 && c.red() < 230; }
 
-    static void writeJson(const QString& path, const QJsonObject& o)
-    {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(o).toJson());
-    }
-
     // What the core does once a password opened a connection to the peer;
     // true when a main instance took it.
     bool passwordOpened(const QString& id, const QString& password)
@@ -125,9 +102,9 @@ class TestE2eAddressBook : public QObject {
     // The address book the core keeps for the window, as the window stored it.
     QJsonObject cachedBook() const
     {
-        return QJsonDocument::fromJson(readJson(state("ab.json")).value("ab").toString().toUtf8()).object();
+        return QJsonDocument::fromJson(testing::readJsonFile(state("ab.json")).value("ab").toString().toUtf8()).object();
     }
-    QString localOption(const QString& key) const { return readJson(state("local.json")).value(key).toString(); }
+    QString localOption(const QString& key) const { return testing::readJsonFile(state("local.json")).value(key).toString(); }
 
     int pullsSeen() const
     {
@@ -160,15 +137,15 @@ private slots:
         instance = std::make_unique<testing::IsolatedInstance>(program(), home.path(), xvfb.display());
         // Every server of the window is the loopback one; only the address
         // book's paths answer there.
-        writeJson(home.filePath("config/vantiro/preferences.json"), {{"account-api-server", base}, {"config-server", base}});
-        writeJson(state("device.json"), {{"id", "135792468"}, {"permanent_password", "e2e-pass1"}});
-        writeJson(state("options.json"), {{"api-server", base}});
-        writeJson(state("local.json"), {{"access_token", kToken}, {"user_info", "{\"name\":\"alice\",\"status\":1}"}});
+        testing::writeJsonFile(home.filePath("config/vantiro/preferences.json"), {{"account-api-server", base}, {"config-server", base}});
+        testing::writeJsonFile(state("device.json"), {{"id", "135792468"}, {"permanent_password", "e2e-pass1"}});
+        testing::writeJsonFile(state("options.json"), {{"api-server", base}});
+        testing::writeJsonFile(state("local.json"), {{"access_token", kToken}, {"user_info", "{\"name\":\"alice\",\"status\":1}"}});
         // Two recent devices of one platform, the office PC connected last;
         // the core reports it online and the laptop offline.
         const QJsonObject windows {{"hostname", "office-pc"}, {"platform", "Windows"}};
-        writeJson(state("peers.json"), {{kOffice, QJsonObject {{"info", windows}, {"online", true}}}, {kLaptop, QJsonObject {{"info", QJsonObject {{"platform", "Windows"}}}, {"online", false}, {"options", QJsonObject {{"alias", "笔记本"}}}}}});
-        writeJson(state("recent.json"), {{"recent", QJsonArray {kOffice, kLaptop}}});
+        testing::writeJsonFile(state("peers.json"), {{kOffice, QJsonObject {{"info", windows}, {"online", true}}}, {kLaptop, QJsonObject {{"info", QJsonObject {{"platform", "Windows"}}}, {"online", false}, {"options", QJsonObject {{"alias", "笔记本"}}}}}});
+        testing::writeJsonFile(state("recent.json"), {{"recent", QJsonArray {kOffice, kLaptop}}});
         QVERIFY(instance->start());
     }
 
@@ -181,7 +158,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(pullsSeen() > 0, 30000);
         // Pulled and applied: the window caches what it read, under the
         // token's digest and never the token.
-        QTRY_VERIFY_WITH_TIMEOUT(record(cachedBook().value("peers").toArray(), kLaptop).value("alias") == "笔记本", 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(AddressBookApi::peerRecord(cachedBook().value("peers").toArray(), kLaptop).value("alias") == "笔记本", 30000);
         const QJsonObject cache = cachedBook();
         QCOMPARE(cache.value("access_token").toString(),
                  QString::fromLatin1(QCryptographicHash::hash(kToken.toUtf8(), QCryptographicHash::Sha256).toHex()));
@@ -200,13 +177,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(api.pushedBooks.size(), 1, 30000);
         const QJsonObject pushed = QJsonDocument::fromJson(api.pushedBooks.last()).object();
         const QJsonArray peers = pushed.value("peers").toArray();
-        QCOMPARE(record(peers, kOffice).value("hash").toString(), hash);
+        QCOMPARE(AddressBookApi::peerRecord(peers, kOffice).value("hash").toString(), hash);
         // The rest of the server's book went back as it was.
-        QCOMPARE(record(peers, kOffice).value("hostname").toString(), QStringLiteral("office-pc"));
-        QCOMPARE(record(peers, kOffice).value("tags").toArray(), QJsonArray {"家"});
-        QCOMPARE(record(peers, kLaptop).value("alias").toString(), QStringLiteral("笔记本"));
+        QCOMPARE(AddressBookApi::peerRecord(peers, kOffice).value("hostname").toString(), QStringLiteral("office-pc"));
+        QCOMPARE(AddressBookApi::peerRecord(peers, kOffice).value("tags").toArray(), QJsonArray {"家"});
+        QCOMPARE(AddressBookApi::peerRecord(peers, kLaptop).value("alias").toString(), QStringLiteral("笔记本"));
         QCOMPARE(pushed.value("tags").toArray(), QJsonArray {"家"});
-        QTRY_COMPARE_WITH_TIMEOUT(record(cachedBook().value("peers").toArray(), kOffice).value("hash").toString(), hash, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(AddressBookApi::peerRecord(cachedBook().value("peers").toArray(), kOffice).value("hash").toString(), hash, 10000);
     }
 
     void deviceListShowsTheRecentDevicesAndRenames()
@@ -242,11 +219,11 @@ private slots:
         instance->run("xdotool", {"key", "ctrl+v", "Return"});
         QTRY_COMPARE_WITH_TIMEOUT(api.pushedBooks.size(), 2, 30000);
         const QJsonArray peers = QJsonDocument::fromJson(api.pushedBooks.last()).object().value("peers").toArray();
-        QCOMPARE(record(peers, kOffice).value("alias").toString(), QStringLiteral("客厅 2"));
-        QCOMPARE(record(peers, kOffice).value("hash").toString(), hashOf(kOffice, "e2e-secret"));
-        QCOMPARE(record(peers, kLaptop).value("alias").toString(), QStringLiteral("笔记本"));
+        QCOMPARE(AddressBookApi::peerRecord(peers, kOffice).value("alias").toString(), QStringLiteral("客厅 2"));
+        QCOMPARE(AddressBookApi::peerRecord(peers, kOffice).value("hash").toString(), hashOf(kOffice, "e2e-secret"));
+        QCOMPARE(AddressBookApi::peerRecord(peers, kLaptop).value("alias").toString(), QStringLiteral("笔记本"));
         // The core keeps the note name with the device.
-        QCOMPARE(readJson(state("peers.json")).value(kOffice).toObject().value("options").toObject().value("alias").toString(),
+        QCOMPARE(testing::readJsonFile(state("peers.json")).value(kOffice).toObject().value("options").toObject().value("alias").toString(),
                  QStringLiteral("客厅 2"));
     }
 
@@ -267,12 +244,12 @@ private slots:
         QVERIFY(instance->start());
         QTRY_VERIFY_WITH_TIMEOUT(pullsSeen() > pulls, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(localOption("access_token").isEmpty(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(readJson(state("ab.json")).value("ab").toString().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(testing::readJsonFile(state("ab.json")).value("ab").toString().isEmpty(), 10000);
         QCOMPARE(localOption("user_info"), QString());
         // A password hash handed over now finds no book to change and no user.
         const int requests = int(server.requestsTo("/api/ab").size()) - pullsSeen();
         QVERIFY(passwordOpened(kOffice, "later"));
-        QTRY_COMPARE_WITH_TIMEOUT(readJson(state("peers.json")).value(kOffice).toObject().value("hash").toString(), hashOf(kOffice, "later"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(testing::readJsonFile(state("peers.json")).value(kOffice).toObject().value("hash").toString(), hashOf(kOffice, "later"), 10000);
         QTest::qWait(1000); // a push would have been sent by now
         QCOMPARE(int(server.requestsTo("/api/ab").size()) - pullsSeen(), requests); // no push, not even a refused one
         QCOMPARE(api.pushedBooks.size(), pushes);

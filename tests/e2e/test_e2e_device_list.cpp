@@ -4,6 +4,7 @@
 // online states the core reports, and a rename from the side panel is
 // stored in the core and reaches the server in the next push.
 #include "address_book_api.h"
+#include "json_files.h"
 #include "loopback_http_fixture.h"
 
 #include <QtTest>
@@ -29,22 +30,6 @@ const QString kToken = QStringLiteral("e2e-list-token-7");
 const QString kOffice = QStringLiteral("111222333");
 const QString kLaptop = QStringLiteral("444555666");
 
-QJsonObject readJson(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(f.readAll()).object();
-}
-
-QJsonObject record(const QJsonArray& peers, const QString& id)
-{
-    for (const QJsonValue& v : peers)
-        if (v.toObject().value("id").toString() == id)
-            return v.toObject();
-    return {};
-}
-
 // How many pixels of the rectangle are the list's online blue.
 int bluePixels(const QImage& image, const QRect& rect)
 {
@@ -69,14 +54,6 @@ class TestE2eDeviceList : public QObject {
 
     QString program() const { return QCoreApplication::applicationDirPath() + "/vantiro"; }
     QString state(const QString& file) const { return home.filePath("state/" + file); }
-
-    static void writeJson(const QString& path, const QJsonObject& o)
-    {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(o).toJson());
-    }
 
     // A press at a point of the main window (820 x 550, its own title bar).
     void click(int x, int y)
@@ -116,15 +93,15 @@ private slots:
 
         QVERIFY(home.isValid());
         instance = std::make_unique<testing::IsolatedInstance>(program(), home.path(), xvfb.display());
-        writeJson(home.filePath("config/vantiro/preferences.json"), {{"account-api-server", base}, {"config-server", base}});
-        writeJson(state("device.json"), {{"id", "135792468"}, {"permanent_password", "e2e-pass1"}});
-        writeJson(state("options.json"), {{"api-server", base}});
-        writeJson(state("local.json"), {{"access_token", kToken}, {"user_info", "{\"name\":\"alice\",\"status\":1}"}});
+        testing::writeJsonFile(home.filePath("config/vantiro/preferences.json"), {{"account-api-server", base}, {"config-server", base}});
+        testing::writeJsonFile(state("device.json"), {{"id", "135792468"}, {"permanent_password", "e2e-pass1"}});
+        testing::writeJsonFile(state("options.json"), {{"api-server", base}});
+        testing::writeJsonFile(state("local.json"), {{"access_token", kToken}, {"user_info", "{\"name\":\"alice\",\"status\":1}"}});
         // What the core learnt of the two devices; the office one is online.
-        writeJson(state("peers.json"),
-                  {{kOffice, QJsonObject {{"info", QJsonObject {{"hostname", "office-pc"}, {"platform", "Windows"}}}, {"online", true}}},
-                   {kLaptop, QJsonObject {{"info", QJsonObject {{"hostname", "laptop"}, {"platform", "macOS"}}}, {"online", false}}}});
-        writeJson(state("recent.json"), {{"recent", QJsonArray {kOffice, kLaptop}}});
+        testing::writeJsonFile(state("peers.json"),
+                               {{kOffice, QJsonObject {{"info", QJsonObject {{"hostname", "office-pc"}, {"platform", "Windows"}}}, {"online", true}}},
+                                {kLaptop, QJsonObject {{"info", QJsonObject {{"hostname", "laptop"}, {"platform", "macOS"}}}, {"online", false}}}});
+        testing::writeJsonFile(state("recent.json"), {{"recent", QJsonArray {kOffice, kLaptop}}});
         QVERIFY(instance->start());
         QVERIFY(!instance->waitForWindow().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(pullsSeen() > 0, 30000);
@@ -169,16 +146,16 @@ private slots:
         instance->run("xdotool", {"key", "ctrl+a"});
         instance->run("xdotool", {"type", "--delay", "30", "Office2"});
         instance->run("xdotool", {"key", "Return"});
-        QTRY_COMPARE_WITH_TIMEOUT(readJson(state("peers.json")).value(kOffice).toObject().value("options").toObject().value("alias").toString(),
+        QTRY_COMPARE_WITH_TIMEOUT(testing::readJsonFile(state("peers.json")).value(kOffice).toObject().value("options").toObject().value("alias").toString(),
                                   QStringLiteral("Office2"), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!api.pushedBooks.isEmpty()
-                                     && record(QJsonDocument::fromJson(api.pushedBooks.last()).object().value("peers").toArray(), kOffice)
+                                     && AddressBookApi::peerRecord(QJsonDocument::fromJson(api.pushedBooks.last()).object().value("peers").toArray(), kOffice)
                                              .value("alias")
                                          == QStringLiteral("Office2"),
                                  30000);
         // The other record went back as the server had it.
         const QJsonArray peers = QJsonDocument::fromJson(api.pushedBooks.last()).object().value("peers").toArray();
-        QCOMPARE(record(peers, kLaptop).value("hostname").toString(), QStringLiteral("laptop"));
+        QCOMPARE(AddressBookApi::peerRecord(peers, kLaptop).value("hostname").toString(), QStringLiteral("laptop"));
         // The list was reloaded and shows the new name beside the device.
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("更新名字"), 10000);
     }

@@ -2,6 +2,7 @@
 // and a loopback account server: it shows the stand-in's ID and password,
 // signs in by phone, shows the signed-in account, and "连接" with a peer ID
 // opens exactly one remote-desktop window process.
+#include "json_files.h"
 #include "loopback_http_fixture.h"
 
 #include <QtTest>
@@ -45,14 +46,6 @@ class TestE2eHome : public QObject {
 
     QString clipboard() { return instance->run("xclip", {"-o", "-selection", "clipboard"}); }
 
-    static void writeJson(const QString& path, const QJsonObject& o)
-    {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(o).toJson());
-    }
-
 private slots:
     void initTestCase()
     {
@@ -86,11 +79,11 @@ private slots:
 
         QVERIFY(home.isValid());
         instance = std::make_unique<testing::IsolatedInstance>(program(), home.path(), xvfb.display());
-        writeJson(home.filePath("config/vantiro/preferences.json"), {{"account-api-server", QString::fromUtf8(base)}});
-        writeJson(home.filePath("config/vantiro/registry.json"),
-                  {{"Software\\orlenga", QJsonObject {{"guid", "E2E-GUID"}}}, {"Software\\parvex_win", QJsonObject {{"source", "e2e"}}}});
-        writeJson(home.filePath("state/device.json"), {{"id", "135792468"}, {"permanent_password", "e2e-pass1"}});
-        writeJson(home.filePath("state/options.json"), {{"verification-method", "use-permanent-password"}});
+        testing::writeJsonFile(home.filePath("config/vantiro/preferences.json"), {{"account-api-server", QString::fromUtf8(base)}});
+        testing::writeJsonFile(home.filePath("config/vantiro/registry.json"),
+                               {{"Software\\orlenga", QJsonObject {{"guid", "E2E-GUID"}}}, {"Software\\parvex_win", QJsonObject {{"source", "e2e"}}}});
+        testing::writeJsonFile(home.filePath("state/device.json"), {{"id", "135792468"}, {"permanent_password", "e2e-pass1"}});
+        testing::writeJsonFile(home.filePath("state/options.json"), {{"verification-method", "use-permanent-password"}});
         QVERIFY(instance->start());
         QVERIFY(!instance->waitForWindow().isEmpty());
     }

@@ -9,6 +9,7 @@
 #include "await_task.h"
 #include "child_processes.h"
 #include "desktop_multi_window.h"
+#include "json_files.h"
 #include "kit_host.h"
 #include "kit_native.h"
 #include "wait_until.h"
@@ -53,20 +54,6 @@ QString run(const QString& tool, const QStringList& args)
     p.start(tool, args);
     p.waitForFinished(10000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-QJsonObject readJson(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
-}
-
-void writeJson(const QString& path, const QJsonObject& o)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(QJsonDocument(o).toJson());
 }
 
 QString compact(const QJsonObject& o)
@@ -271,7 +258,7 @@ private slots:
         if (QStandardPaths::findExecutable("xdotool").isEmpty())
             QSKIP("needs xdotool");
         // Confirming before several tabs close is on.
-        writeJson(stateDir() + "/local.json", {{"enable-confirm-closing-tabs", "Y"}});
+        testing::writeJsonFile(stateDir() + "/local.json", {{"enable-confirm-closing-tabs", "Y"}});
     }
 
     void linkOpensTheWindowWithThePeer()
@@ -355,7 +342,7 @@ private slots:
     {
         const QString window = windowTitled(titleOf("222222222"));
         QVERIFY(!window.isEmpty());
-        QCOMPARE(readJson(stateDir() + "/local.json").value("enable-confirm-closing-tabs").toString(), QString("Y"));
+        QCOMPARE(testing::readJsonFile(stateDir() + "/local.json").value("enable-confirm-closing-tabs").toString(), QString("Y"));
         const QRect g = geometryOf(window);
         click(window, QPoint(g.width() - 14, 14));
         // The question covers the middle of the picture with its light
@@ -384,8 +371,8 @@ private slots:
         };
         QVERIFY2(waitUntil([&] { return windowProcesses().isEmpty(); }, 60000), qPrintable(journals()));
         // "OK" with the box left ticked stores the option as on.
-        QVERIFY(!readJson(stateDir() + "/local.json").contains("enable-confirm-closing-tabs"));
-        const QJsonObject peers = readJson(stateDir() + "/peers.json");
+        QVERIFY(!testing::readJsonFile(stateDir() + "/local.json").contains("enable-confirm-closing-tabs"));
+        const QJsonObject peers = testing::readJsonFile(stateDir() + "/peers.json");
         for (const char* peer : {"123456789", "222222222"}) {
             const QString record = peers.value(peer).toObject().value("ui").toObject().value("canvas").toString();
             const QJsonObject canvas = QJsonDocument::fromJson(record.toUtf8()).object();

@@ -4,6 +4,7 @@
 // the core, the update check offers the package, and "确定" starts the
 // stand-in `Update` with the program's path and the package address, after
 // which the main instance ends.
+#include "json_files.h"
 #include "loopback_http_fixture.h"
 
 #include <QtTest>
@@ -31,14 +32,6 @@ class TestE2eUpdate : public QObject {
 
     QString built(const QString& name) const { return QCoreApplication::applicationDirPath() + "/" + name; }
     QString program() const { return folder + "/vantiro"; }
-
-    static void writeJson(const QString& path, const QJsonObject& o)
-    {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(o).toJson());
-    }
 
     // Whether the update panel is drawn: its button's accent left of the
     // text, in the middle of the window.
@@ -88,12 +81,12 @@ private slots:
                         LoopbackHttpFixture::json("{\"code\":0,\"msg\":\"\",\"data\":{\"url\":\"" + base
                                                   + "/pack.zip\",\"ver\":\"9.9.9\",\"force_upgrade\":true,\"updateDetails\":\"e2e\"}}"));
 
-        writeJson(home.filePath("config/vantiro/preferences.json"),
-                  {{"account-api-server", QString::fromUtf8(base)}, {"config-server", QString::fromUtf8(base)}});
-        writeJson(home.filePath("config/vantiro/registry.json"),
-                  {{"Software\\orlenga", QJsonObject {{"guid", "E2E-GUID"}}}, {"Software\\parvex_win", QJsonObject {{"source", "e2e"}}}});
-        writeJson(home.filePath("state/device.json"), {{"id", "135792468"}});
-        writeJson(home.filePath("state/options.json"), {{"relay-server", "relay.old"}});
+        testing::writeJsonFile(home.filePath("config/vantiro/preferences.json"),
+                               {{"account-api-server", QString::fromUtf8(base)}, {"config-server", QString::fromUtf8(base)}});
+        testing::writeJsonFile(home.filePath("config/vantiro/registry.json"),
+                               {{"Software\\orlenga", QJsonObject {{"guid", "E2E-GUID"}}}, {"Software\\parvex_win", QJsonObject {{"source", "e2e"}}}});
+        testing::writeJsonFile(home.filePath("state/device.json"), {{"id", "135792468"}});
+        testing::writeJsonFile(home.filePath("state/options.json"), {{"relay-server", "relay.old"}});
         QVERIFY(instance->start());
         QVERIFY(!instance->waitForWindow().isEmpty());
     }

@@ -57,3 +57,11 @@ LoopbackHttpFixture::Route AddressBookApi::silent()
     route.fault = LoopbackHttpFixture::Fault::Silent;
     return route;
 }
+
+QJsonObject AddressBookApi::peerRecord(const QJsonArray& peers, const QString& id)
+{
+    for (const QJsonValue& v : peers)
+        if (v.toObject().value(QStringLiteral("id")).toString() == id)
+            return v.toObject();
+    return {};
+}

@@ -3,6 +3,8 @@
 #include "loopback_http_fixture.h"
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -34,6 +36,8 @@ public:
 
     static LoopbackHttpFixture::Route answer(int status, const QByteArray& body);
     static LoopbackHttpFixture::Route silent();
+    // The record of a book's "peers" with that ID; empty when there is none.
+    static QJsonObject peerRecord(const QJsonArray& peers, const QString& id);
 
 private:
     bool authorised(const LoopbackHttpFixture::Request& r) const;

@@ -3,30 +3,31 @@
 // VANTIRO_SHOT_DIR set, each state is also saved as a picture there.
 #include "ab_model.h"
 #include "account_context.h"
-#include "desktop_home_page.h"
-#include "device_panel_state.h"
-#include "fake_home_core.h"
-#include "fake_secret_store.h"
-#include "home_page_model.h"
-#include "home_services.h"
-#include "preferences_store.h"
-#include "recording_connect_box.h"
-#include "user_instance.h"
 #include "custom_alert_dialog.h"
+#include "desktop_home_page.h"
 #include "device_detail_panel.h"
+#include "device_list_fixtures.h"
 #include "device_list_item.h"
 #include "device_list_panel.h"
+#include "device_panel_state.h"
 #include "device_peer_search_text.h"
 #include "dialog_port.h"
 #include "fake_device_list_core.h"
+#include "fake_home_core.h"
+#include "fake_secret_store.h"
 #include "fake_server_core.h"
 #include "fake_timers.h"
+#include "home_page_model.h"
+#include "home_services.h"
 #include "menu_entry_button_view.h"
 #include "overlay_dialog_manager.h"
 #include "platform_ffi.h"
 #include "popup_menu_route.h"
+#include "preferences_store.h"
+#include "recording_connect_box.h"
 #include "server_model.h"
 #include "shared_registry.h"
+#include "user_instance.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -52,28 +53,6 @@ public:
 private:
     QWidget* host_;
 };
-
-class CountingAb : public AbModel {
-public:
-    int pushes = 0;
-    QCoro::Task<bool> pushAb(bool, bool) override
-    {
-        ++pushes;
-        co_return true;
-    }
-};
-
-// "id|alias|hostname|platform"
-void load(const QStringList& specs)
-{
-    QJsonArray peers;
-    for (const QString& spec : specs) {
-        const QStringList f = spec.split(QLatin1Char('|'));
-        peers.append(QJsonObject {{"id", f.value(0)}, {"alias", f.value(1)}, {"hostname", f.value(2)}, {"platform", f.value(3)}});
-    }
-    const QVariantMap event {{"name", "load_recent_peers"}, {"peers", QString::fromUtf8(QJsonDocument(peers).toJson(QJsonDocument::Compact))}};
-    QVERIFY(QCoro::waitFor(platformFFI().tryHandle(event)));
-}
 
 QString value(QWidget* panel, const char* line)
 {
@@ -119,7 +98,7 @@ class TestDeviceListPanel : public QObject {
     std::shared_ptr<DevicePeerSearchText> search;
     std::shared_ptr<FakeServerCore> serverCore;
     std::unique_ptr<ServerModel> server;
-    CountingAb ab;
+    testing::CountingAb ab;
     DeviceListPanel* panel = nullptr;
 
     void shot(const QString& name)
@@ -222,7 +201,7 @@ private slots:
     // for this device.
     void listAndSidePanel()
     {
-        load({"123456789||my-pc|Windows", "99923|书房||macOS", "555000|||Linux"});
+        testing::loadRecentPeers({"123456789||my-pc|Windows", "99923|书房||macOS", "555000|||Linux"});
         settle();
         QCOMPARE(panel->findChild<QLabel*>("deviceListHeader")->text(), QStringLiteral("我的设备（3）"));
         QList<DeviceListItem*> r = rows();
@@ -262,7 +241,7 @@ private slots:
     // entries act on that row's device.
     void rowMenuActsOnItsRow()
     {
-        load({"111|||Windows", "222|家里|home-pc|Windows"});
+        testing::loadRecentPeers({"111|||Windows", "222|家里|home-pc|Windows"});
         settle();
         rightClick(rows()[1]);
         PopupMenuRoute* route = openMenu();
@@ -292,7 +271,7 @@ private slots:
     // A press with both buttons held opens nothing.
     void bothButtonsOpenNoMenu()
     {
-        load({"111|||Windows"});
+        testing::loadRecentPeers({"111|||Windows"});
         settle();
         DeviceListItem* row = rows()[0];
         const QPoint at = row->rect().center();
@@ -307,7 +286,7 @@ private slots:
     // characters and closes after storing 14; the list is then asked for.
     void renameDialog()
     {
-        load({"222|||Windows"});
+        testing::loadRecentPeers({"222|||Windows"});
         core->aliases["222"] = "旧名";
         settle();
         panel->openRename("222");
@@ -332,7 +311,7 @@ private slots:
     // A refused store keeps the dialog open with the progress stopped.
     void renameDialogWithAFailingStore()
     {
-        load({"222|||Windows"});
+        testing::loadRecentPeers({"222|||Windows"});
         settle();
         core->failing << "mainSetPeerAlias";
         panel->openRename("222");
@@ -378,10 +357,10 @@ private slots:
             page.model()->leftList.changeIndex(1);
             auto* second = qobject_cast<DeviceListPanel*>(page.rightPage());
             QVERIFY(second);
-            load({"111|||Windows", "222|||Windows"});
+            testing::loadRecentPeers({"111|||Windows", "222|||Windows"});
             QCOMPARE(second->model().totalCount(), 2);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            load({"111|||Windows"});
+            testing::loadRecentPeers({"111|||Windows"});
             QCOMPARE(second->model().totalCount(), 1);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -389,7 +368,7 @@ private slots:
 
     void deleteDialog()
     {
-        load({"222|||Windows"});
+        testing::loadRecentPeers({"222|||Windows"});
         settle();
         core->favs = QStringList {"222"};
         panel->openDelete("222");

@@ -3,6 +3,7 @@
 // password line, and the row actions (connect, copy, rename, delete).
 #include "ab_model.h"
 #include "await_task.h"
+#include "device_list_fixtures.h"
 #include "device_list_model.h"
 #include "device_peer_search_text.h"
 #include "fake_device_list_core.h"
@@ -19,32 +20,6 @@
 #include <memory>
 
 namespace {
-
-// A recent record in the full form; "id|alias|hostname|platform".
-QJsonObject record(const QString& spec)
-{
-    const QStringList f = spec.split(QLatin1Char('|'));
-    return {{QStringLiteral("id"), f.value(0)},
-            {QStringLiteral("hash"), QString()},
-            {QStringLiteral("username"), QString()},
-            {QStringLiteral("hostname"), f.value(2)},
-            {QStringLiteral("platform"), f.value(3)},
-            {QStringLiteral("alias"), f.value(1)},
-            {QStringLiteral("tags"), QJsonArray()},
-            {QStringLiteral("forceAlwaysRelay"), QStringLiteral("false")},
-            {QStringLiteral("rdpPort"), QString()},
-            {QStringLiteral("rdpUsername"), QString()}};
-}
-
-void load(const QStringList& specs)
-{
-    QJsonArray peers;
-    for (const QString& s : specs)
-        peers.append(record(s));
-    const QVariantMap event {{QStringLiteral("name"), QStringLiteral("load_recent_peers")},
-                             {QStringLiteral("peers"), QString::fromUtf8(QJsonDocument(peers).toJson(QJsonDocument::Compact))}};
-    QVERIFY(QCoro::waitFor(platformFFI().tryHandle(event)));
-}
 
 void onlines(const QString& on, const QString& off)
 {
@@ -70,17 +45,6 @@ Peer peer(const QString& id, const QString& platform, bool online)
     p.online = online;
     return p;
 }
-
-// An address book whose upload only counts.
-class CountingAb : public AbModel {
-public:
-    int pushes = 0;
-    QCoro::Task<bool> pushAb(bool, bool) override
-    {
-        ++pushes;
-        co_return true;
-    }
-};
 
 QStringList withoutPassword(const QStringList& calls)
 {
@@ -109,7 +73,7 @@ private slots:
         s.translate = [](const QString& t) { return t; };
         server_ = std::make_unique<ServerModel>(s, false);
         server_->serverId.setId(QStringLiteral("123456789"));
-        ab_ = std::make_unique<CountingAb>();
+        ab_ = std::make_unique<testing::CountingAb>();
         model_ = makeModel();
     }
     void cleanup()
@@ -141,7 +105,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        load({"123456789|||Windows", "99923|||macOS", "555000|办公室23|host23|Linux", "777000||host23|Windows"});
+        testing::loadRecentPeers({"123456789|||Windows", "99923|||macOS", "555000|办公室23|host23|Linux", "777000||host23|Windows"});
         search_->updateText(text);
         QCOMPARE(ids(model_->filtered()), expected);
         QCOMPARE(model_->totalCount(), 4);
@@ -160,7 +124,7 @@ private slots:
         QVERIFY(!placeholder.online);
 
         search_->updateText(QStringLiteral("9"));
-        load({"111000|||Windows", "222999|b||Windows", "333999|||Windows"});
+        testing::loadRecentPeers({"111000|||Windows", "222999|b||Windows", "333999|||Windows"});
         QCOMPARE(model_->deviceIndex.selectedIndex(), 0);
         QCOMPARE(model_->shownPeer().id, QStringLiteral("222999"));
         QVERIFY(model_->rowSelected(0));
@@ -209,11 +173,11 @@ private slots:
         QFETCH(QString, shownId);
         QFETCH(QString, shownAlias);
         QFETCH(int, highlighted);
-        load(first);
+        testing::loadRecentPeers(first);
         model_->clickRow(click);
         search_->updateText(search);
         if (!reload.isEmpty())
-            load(reload);
+            testing::loadRecentPeers(reload);
         QCOMPARE(model_->shownPeer().id, shownId);
         QCOMPARE(model_->shownPeer().alias, shownAlias);
         const std::vector<Peer> rows = model_->filtered();
@@ -229,7 +193,7 @@ private slots:
     // Going back to a wider search brings the highlighted row back.
     void refilteringKeepsThePosition()
     {
-        load({"111|||Windows", "222|||Windows", "333|||Windows"});
+        testing::loadRecentPeers({"111|||Windows", "222|||Windows", "333|||Windows"});
         model_->clickRow(2);
         search_->updateText(QStringLiteral("2"));
         QCOMPARE(ids(model_->filtered()), QStringLiteral("222"));
@@ -278,7 +242,7 @@ private slots:
     // comes from the temporary password or the core's permanent one.
     void passwordLineOnlyForThisDevice()
     {
-        load({"123456789|||Windows", "1234567890|||Windows", "12345678|||Windows"});
+        testing::loadRecentPeers({"123456789|||Windows", "1234567890|||Windows", "12345678|||Windows"});
         const std::vector<Peer> rows = model_->filtered();
         QVERIFY(model_->isThisDevice(rows[0]));
         QVERIFY(!model_->isThisDevice(rows[1]));
@@ -327,11 +291,11 @@ private slots:
     {
         model_->dispose();
         auto second = makeModel();
-        load({"111|||Windows"});
+        testing::loadRecentPeers({"111|||Windows"});
         QCOMPARE(second->totalCount(), 1);
         QCOMPARE(model_->totalCount(), 0);
         model_.reset();
-        load({"111|||Windows", "222|||Windows"});
+        testing::loadRecentPeers({"111|||Windows", "222|||Windows"});
         QCOMPARE(second->totalCount(), 2);
     }
 
@@ -522,7 +486,7 @@ private:
     std::shared_ptr<DevicePeerSearchText> search_;
     std::shared_ptr<FakeServerCore> serverCore_;
     std::unique_ptr<ServerModel> server_;
-    std::unique_ptr<CountingAb> ab_;
+    std::unique_ptr<testing::CountingAb> ab_;
     std::unique_ptr<DeviceListModel> model_;
 };
 

@@ -21,6 +21,42 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+
+// An image beside a bold caption: the heading of the device dialogs.
+QHBoxLayout* headingRow(const QString& image, int size, const QString& text)
+{
+    auto* row = new QHBoxLayout;
+    auto* icon = new QLabel;
+    icon->setPixmap(assetPixmap(image, size));
+    row->addWidget(icon);
+    auto* caption = new QLabel(text);
+    QFont f = caption->font();
+    f.setBold(true);
+    caption->setFont(f);
+    row->addWidget(caption);
+    row->addStretch();
+    return row;
+}
+
+// The dialog with Cancel and OK under its content; Enter submits, Escape cancels.
+CustomAlertDialog* okCancelDialog(QWidget* title, QWidget* content, const std::function<void()>& ok, const std::function<void()>& cancel)
+{
+    auto* okButton = dialogButton(QStringLiteral("OK"), ok);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    auto* cancelButton = dialogButton(QStringLiteral("Cancel"), cancel, {}, {}, true);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    CustomAlertDialog::Config c;
+    c.title = title;
+    c.content = content;
+    c.actions = {cancelButton, okButton};
+    c.onSubmit = ok;
+    c.onCancel = cancel;
+    return new CustomAlertDialog(c);
+}
+
+} // namespace
+
 std::shared_ptr<Dialog> showDeviceDetails(OverlayDialogManager& dialogs, const Peer& peer)
 {
     return dialogs.open([peer](std::function<void()>, OverlayDialogManager::Close close, QWidget*) -> QWidget* {
@@ -38,17 +74,9 @@ QCoro::Task<> showRenameDialog(OverlayDialogManager& dialogs, std::shared_ptr<De
     auto inProgress = std::make_shared<rx::RxBool>(false);
     dialogs.open([model, id, initial = *alias, inProgress](std::function<void()>, OverlayDialogManager::Close close, QWidget*) -> QWidget* {
         auto* title = new QWidget;
-        auto* titleRow = new QHBoxLayout(title);
+        QHBoxLayout* titleRow = headingRow(QStringLiteral("alert_icon.png"), 20, QStringLiteral("修改备注名"));
         titleRow->setContentsMargins(0, 0, 0, 0);
-        auto* icon = new QLabel;
-        icon->setPixmap(assetPixmap(QStringLiteral("alert_icon.png"), 20));
-        titleRow->addWidget(icon);
-        auto* caption = new QLabel(QStringLiteral("修改备注名"));
-        QFont f = caption->font();
-        f.setBold(true);
-        caption->setFont(f);
-        titleRow->addWidget(caption);
-        titleRow->addStretch();
+        title->setLayout(titleRow);
 
         auto* content = new QWidget;
         content->setObjectName(QStringLiteral("renameContent"));
@@ -95,19 +123,7 @@ QCoro::Task<> showRenameDialog(OverlayDialogManager& dialogs, std::shared_ptr<De
                     done(true);
             }(model, id, text, inProgress, close);
         };
-        auto cancel = [close] { close({}); };
-        auto* okButton = dialogButton(QStringLiteral("OK"), ok);
-        okButton->setObjectName(QStringLiteral("okButton"));
-        auto* cancelButton = dialogButton(QStringLiteral("Cancel"), cancel, {}, {}, true);
-        cancelButton->setObjectName(QStringLiteral("cancelButton"));
-
-        CustomAlertDialog::Config c;
-        c.title = title;
-        c.content = content;
-        c.actions = {cancelButton, okButton};
-        c.onSubmit = ok;
-        c.onCancel = cancel;
-        return new CustomAlertDialog(c);
+        return okCancelDialog(title, content, ok, [close] { close({}); });
     });
 }
 
@@ -119,17 +135,7 @@ std::shared_ptr<Dialog> showDeleteDialog(OverlayDialogManager& dialogs, std::sha
         content->setMinimumWidth(300);
         auto* col = new QVBoxLayout(content);
         col->setContentsMargins(0, 0, 0, 0);
-        auto* head = new QHBoxLayout;
-        auto* bin = new QLabel;
-        bin->setPixmap(assetPixmap(QStringLiteral("delete_red.png"), 22));
-        head->addWidget(bin);
-        auto* title = new QLabel(QStringLiteral("温馨提示"));
-        QFont f = title->font();
-        f.setBold(true);
-        title->setFont(f);
-        head->addWidget(title);
-        head->addStretch();
-        col->addLayout(head);
+        col->addLayout(headingRow(QStringLiteral("delete_red.png"), 22, QStringLiteral("温馨提示")));
         auto* question = new QLabel(QStringLiteral("确定删除该设备？"));
         question->setObjectName(QStringLiteral("deleteQuestion"));
         question->setContentsMargins(30, 6, 0, 0);
@@ -141,18 +147,7 @@ std::shared_ptr<Dialog> showDeleteDialog(OverlayDialogManager& dialogs, std::sha
                     done(true);
             }(model, id, close);
         };
-        auto cancel = [close] { close({}); };
-        auto* okButton = dialogButton(QStringLiteral("OK"), ok);
-        okButton->setObjectName(QStringLiteral("okButton"));
-        auto* cancelButton = dialogButton(QStringLiteral("Cancel"), cancel, {}, {}, true);
-        cancelButton->setObjectName(QStringLiteral("cancelButton"));
-
-        CustomAlertDialog::Config c;
-        c.content = content;
-        c.actions = {cancelButton, okButton};
-        c.onSubmit = ok;
-        c.onCancel = cancel;
-        return new CustomAlertDialog(c);
+        return okCancelDialog(nullptr, content, ok, [close] { close({}); });
     });
 }
 

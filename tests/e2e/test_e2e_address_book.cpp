@@ -106,14 +106,6 @@ class TestE2eAddressBook : public QObject {
     }
     QString localOption(const QString& key) const { return testing::readJsonFile(state("local.json")).value(key).toString(); }
 
-    int pullsSeen() const
-    {
-        int n = 0;
-        for (const auto& r : server.requestsTo("/api/ab"))
-            n += r.method == "GET" ? 1 : 0;
-        return n;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -155,7 +147,7 @@ private slots:
         const auto user = server.requestsTo("/api/currentUser").first();
         QCOMPARE(user.header("authorization"), "Bearer " + kToken.toUtf8());
         QCOMPARE(QJsonDocument::fromJson(user.body).object().value("id").toString(), QStringLiteral("135792468"));
-        QTRY_VERIFY_WITH_TIMEOUT(pullsSeen() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(api.pullsSeen() > 0, 30000);
         // Pulled and applied: the window caches what it read, under the
         // token's digest and never the token.
         QTRY_VERIFY_WITH_TIMEOUT(AddressBookApi::peerRecord(cachedBook().value("peers").toArray(), kLaptop).value("alias") == "笔记本", 30000);
@@ -170,7 +162,7 @@ private slots:
     // main window; the book's record takes it and goes to the server.
     void aPasswordHashReachesTheServerInTheNextPush()
     {
-        if (pullsSeen() == 0)
+        if (api.pullsSeen() == 0)
             QSKIP("the book was not pulled");
         QVERIFY(passwordOpened(kOffice, "e2e-secret"));
         const QString hash = hashOf(kOffice, "e2e-secret");
@@ -232,7 +224,7 @@ private slots:
     // clears the cache; the server's book is left alone.
     void a401ClearsTheBookAndItsCache()
     {
-        if (pullsSeen() == 0)
+        if (api.pullsSeen() == 0)
             QSKIP("the book was not pulled");
         instance->stop();
         QVERIFY(!cachedBook().isEmpty());
@@ -240,18 +232,18 @@ private slots:
         const int pushes = api.pushedBooks.size();
         api.userAnswer = AddressBookApi::answer(200, api.user); // the user is still known
         api.token = "rotated"; // the book's path refuses ours
-        const int pulls = pullsSeen();
+        const int pulls = api.pullsSeen();
         QVERIFY(instance->start());
-        QTRY_VERIFY_WITH_TIMEOUT(pullsSeen() > pulls, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(api.pullsSeen() > pulls, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(localOption("access_token").isEmpty(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(testing::readJsonFile(state("ab.json")).value("ab").toString().isEmpty(), 10000);
         QCOMPARE(localOption("user_info"), QString());
         // A password hash handed over now finds no book to change and no user.
-        const int requests = int(server.requestsTo("/api/ab").size()) - pullsSeen();
+        const int requests = int(server.requestsTo("/api/ab").size()) - api.pullsSeen();
         QVERIFY(passwordOpened(kOffice, "later"));
         QTRY_COMPARE_WITH_TIMEOUT(testing::readJsonFile(state("peers.json")).value(kOffice).toObject().value("hash").toString(), hashOf(kOffice, "later"), 10000);
         QTest::qWait(1000); // a push would have been sent by now
-        QCOMPARE(int(server.requestsTo("/api/ab").size()) - pullsSeen(), requests); // no push, not even a refused one
+        QCOMPARE(int(server.requestsTo("/api/ab").size()) - api.pullsSeen(), requests); // no push, not even a refused one
         QCOMPARE(api.pushedBooks.size(), pushes);
         QCOMPARE(api.book, serverBook);
     }

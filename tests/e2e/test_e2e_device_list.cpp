@@ -66,14 +66,6 @@ class TestE2eDeviceList : public QObject {
 
     QByteArray log() { return instance->output(); }
 
-    int pullsSeen() const
-    {
-        int n = 0;
-        for (const auto& r : server.requestsTo("/api/ab"))
-            n += r.method == "GET" ? 1 : 0;
-        return n;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -104,7 +96,7 @@ private slots:
         testing::writeJsonFile(state("recent.json"), {{"recent", QJsonArray {kOffice, kLaptop}}});
         QVERIFY(instance->start());
         QVERIFY(!instance->waitForWindow().isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(pullsSeen() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(api.pullsSeen() > 0, 30000);
     }
 
     // The list shows both devices, the office one with the online image.

@@ -4,7 +4,7 @@
 #include <QJsonObject>
 
 AddressBookApi::AddressBookApi(LoopbackHttpFixture& server, QString t, QByteArray u) :
-    user(std::move(u)), token(std::move(t))
+    user(std::move(u)), token(std::move(t)), server_(server)
 {
     server.setHandler("/api/ab", [this](const LoopbackHttpFixture::Request& r) {
         if (!authorised(r))
@@ -36,6 +36,14 @@ AddressBookApi::AddressBookApi(LoopbackHttpFixture& server, QString t, QByteArra
     server.setHandler("/api/logout", [this](const LoopbackHttpFixture::Request&) {
         return logoutAnswer ? *logoutAnswer : answer(200, "");
     });
+}
+
+int AddressBookApi::pullsSeen() const
+{
+    int n = 0;
+    for (const auto& r : server_.requestsTo("/api/ab"))
+        n += r.method == "GET" ? 1 : 0;
+    return n;
 }
 
 bool AddressBookApi::authorised(const LoopbackHttpFixture::Request& r) const

@@ -33,6 +33,8 @@ public:
 
     // The "data" texts of the pushes the server took, oldest first.
     QList<QByteArray> pushedBooks;
+    // How many pulls reached the server, refused ones too.
+    int pullsSeen() const;
 
     static LoopbackHttpFixture::Route answer(int status, const QByteArray& body);
     static LoopbackHttpFixture::Route silent();
@@ -41,4 +43,6 @@ public:
 
 private:
     bool authorised(const LoopbackHttpFixture::Request& r) const;
+
+    LoopbackHttpFixture& server_;
 };

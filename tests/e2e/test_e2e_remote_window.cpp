@@ -31,7 +31,6 @@
 #include <QTest>
 #include <QUuid>
 
-#include <csignal>
 #include <optional>
 
 namespace {
@@ -451,18 +450,7 @@ private slots:
     }
 
 private:
-    void stopMain()
-    {
-        if (main_.state() != QProcess::Running)
-            return;
-        const QList<int> children = windowProcesses();
-        main_.terminate();
-        if (!main_.waitForFinished(5000))
-            main_.kill();
-        main_.waitForFinished(2000);
-        for (int pid : children)
-            ::kill(pid, SIGTERM);
-    }
+    void stopMain() { testing::stopWithWindows(main_, built("vantiro")); }
 };
 
 // The test's own X server, so that the windows are real and this test can

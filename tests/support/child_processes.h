@@ -4,8 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace testing {
 
@@ -31,6 +35,21 @@ inline QList<int> childrenOf(qint64 parent, const QString& program)
             out << pid;
     }
     return out;
+}
+
+// Ends a main instance and then the window processes it had started
+// (looked up first: once it is gone they are no longer its children).
+inline void stopWithWindows(QProcess& main, const QString& program)
+{
+    if (main.state() == QProcess::NotRunning)
+        return;
+    const QList<int> windows = childrenOf(main.processId(), program);
+    main.terminate();
+    if (!main.waitForFinished(10000))
+        main.kill();
+    main.waitForFinished(5000);
+    for (int child : windows)
+        ::kill(child, SIGTERM);
 }
 
 } // namespace testing

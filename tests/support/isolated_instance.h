@@ -13,9 +13,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <csignal>
-#include <sys/types.h>
-
 namespace testing {
 
 // The mean colour of the 7 x 7 square around a point of a picture, so that
@@ -143,13 +140,7 @@ public:
     {
         if (!running())
             return;
-        const QList<int> windows = children();
-        process_.terminate();
-        if (!process_.waitForFinished(10000))
-            process_.kill();
-        process_.waitForFinished(5000);
-        for (int child : windows)
-            ::kill(child, SIGTERM);
+        stopWithWindows(process_, program_);
         output();
     }
 

@@ -121,11 +121,13 @@ private slots:
         QVERIFY(sim({{"sim", "chat"}, {"id", 7}, {"text", "hello"}}));
         QTRY_VERIFY_WITH_TIMEOUT(cm->output().contains("chat message from 123456789 (connection 7)"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(windowWidth(), 700, 30000);
+        // The log so far is taken before the answer goes: the echo may come
+        // back before the test sees the answer sent.
+        const int before = cm->output().size();
         clickAt(200, 433); // the chat input
         cm->run("xdotool", {"type", "--delay", "20", "  hi there "});
         cm->run("xdotool", {"key", "Return"});
         QTRY_VERIFY_WITH_TIMEOUT(coreCalls().contains("cm_send_chat 7 hi there"), 10000);
-        const int before = cm->output().size();
         QTRY_VERIFY_WITH_TIMEOUT(cm->output().mid(before).contains("chat message from 123456789 (connection 7)"), 10000);
 
         // The core drops the client without an event: the next check

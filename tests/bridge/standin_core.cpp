@@ -12,19 +12,6 @@
 #include <dlfcn.h>
 #include <stdexcept>
 
-namespace {
-
-template <typename Fn>
-Fn resolve(void* handle, const char* name)
-{
-    void* p = dlsym(handle, name);
-    if (!p)
-        throw std::runtime_error(std::string("stand-in core lacks ") + name);
-    return reinterpret_cast<Fn>(p);
-}
-
-} // namespace
-
 StandinCore& StandinCore::instance()
 {
     static StandinCore core;
@@ -46,20 +33,20 @@ void* StandinCore::symbol(const char* name) const
 
 void StandinCore::enableJournal(bool on)
 {
-    resolve<void (*)(int)>(m_handle, "tessaro_test_journal_enable")(on ? 1 : 0);
+    hook<decltype(&tessaro_test_journal_enable)>("tessaro_test_journal_enable")(on ? 1 : 0);
 }
 
 QJsonArray StandinCore::journal() const
 {
-    char* text = resolve<char* (*)()>(m_handle, "tessaro_test_journal")();
+    char* text = hook<decltype(&tessaro_test_journal)>("tessaro_test_journal")();
     const QJsonArray entries = QJsonDocument::fromJson(QByteArray(text)).array();
-    resolve<void (*)(char*)>(m_handle, "tessaro_test_free")(text);
+    hook<decltype(&tessaro_test_free)>("tessaro_test_free")(text);
     return entries;
 }
 
 void StandinCore::clearJournal()
 {
-    resolve<void (*)()>(m_handle, "tessaro_test_journal_clear")();
+    hook<decltype(&tessaro_test_journal_clear)>("tessaro_test_journal_clear")();
 }
 
 QJsonArray StandinCore::calls() const
@@ -90,67 +77,67 @@ QList<qint64> StandinCore::supportValues(const char* exportName) const
 
 void StandinCore::seedRecentPeer(const QByteArray& json)
 {
-    resolve<void (*)(const char*)>(m_handle, "tessaro_test_seed_recent_peer")(json.constData());
+    hook<decltype(&tessaro_test_seed_recent_peer)>("tessaro_test_seed_recent_peer")(json.constData());
 }
 
 void StandinCore::failNext(const char* op, const char* code, const char* message)
 {
-    resolve<void (*)(const char*, const char*, const char*)>(m_handle, "tessaro_test_fail_next")(op, code, message);
+    hook<decltype(&tessaro_test_fail_next)>("tessaro_test_fail_next")(op, code, message);
 }
 
 void StandinCore::answerNextRaw(const char* op, const char* raw)
 {
-    resolve<void (*)(const char*, const char*)>(m_handle, "tessaro_test_answer_next_raw")(op, raw);
+    hook<decltype(&tessaro_test_answer_next_raw)>("tessaro_test_answer_next_raw")(op, raw);
 }
 
 void StandinCore::postRaw(int64_t port, const char* raw)
 {
-    resolve<void (*)(int64_t, const char*)>(m_handle, "tessaro_test_post_raw")(port, raw);
+    hook<decltype(&tessaro_test_post_raw)>("tessaro_test_post_raw")(port, raw);
 }
 
 int StandinCore::injectGlobalEvent(const char* appType, const QByteArray& json)
 {
-    return resolve<int (*)(const char*, const char*)>(m_handle, "tessaro_test_inject_global_event")(appType,
+    return hook<decltype(&tessaro_test_inject_global_event)>("tessaro_test_inject_global_event")(appType,
                                                                                                     json.constData());
 }
 
 int64_t StandinCore::globalStreamPort(const char* appType)
 {
-    return resolve<int64_t (*)(const char*)>(m_handle, "tessaro_test_global_stream_port")(appType);
+    return hook<decltype(&tessaro_test_global_stream_port)>("tessaro_test_global_stream_port")(appType);
 }
 
 int StandinCore::injectSessionEvent(const QString& sessionId, const QByteArray& json)
 {
-    return resolve<int (*)(const char*, const char*)>(m_handle, "tessaro_test_inject_session_event")(
+    return hook<decltype(&tessaro_test_inject_session_event)>("tessaro_test_inject_session_event")(
         sessionId.toUtf8().constData(), json.constData());
 }
 
 int64_t StandinCore::sessionStreamPort(const QString& sessionId)
 {
-    return resolve<int64_t (*)(const char*)>(m_handle, "tessaro_test_session_stream_port")(sessionId.toUtf8().constData());
+    return hook<decltype(&tessaro_test_session_stream_port)>("tessaro_test_session_stream_port")(sessionId.toUtf8().constData());
 }
 
 int StandinCore::pushFrame(const QString& sessionId, int width, int height, const uint8_t* bgra)
 {
-    return resolve<int (*)(const char*, int, int, const uint8_t*)>(m_handle, "tessaro_test_push_frame")(
+    return hook<decltype(&tessaro_test_push_frame)>("tessaro_test_push_frame")(
         sessionId.toUtf8().constData(), width, height, bgra);
 }
 
 void StandinCore::waitIdle()
 {
-    resolve<void (*)()>(m_handle, "tessaro_test_wait_idle")();
+    hook<decltype(&tessaro_test_wait_idle)>("tessaro_test_wait_idle")();
 }
 
 void StandinCore::reset()
 {
-    resolve<void (*)()>(m_handle, "tessaro_test_reset")();
+    hook<decltype(&tessaro_test_reset)>("tessaro_test_reset")();
 }
 
 QString StandinCore::stateDir() const
 {
-    char* text = resolve<char* (*)()>(m_handle, "tessaro_test_state_dir")();
+    char* text = hook<decltype(&tessaro_test_state_dir)>("tessaro_test_state_dir")();
     const QString dir = QString::fromUtf8(text);
-    resolve<void (*)(char*)>(m_handle, "tessaro_test_free")(text);
+    hook<decltype(&tessaro_test_free)>("tessaro_test_free")(text);
     return dir;
 }
 

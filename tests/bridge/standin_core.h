@@ -6,6 +6,10 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "../../standin/core/test_exports.h"
 
 // The stand-in core's test hooks, resolved from the library beside the test
 // program (the same library the bridge opens).
@@ -14,6 +18,16 @@ public:
     static StandinCore& instance();
 
     void* symbol(const char* name) const;
+    // The test hook `name`, typed as Fn; throws when the library lacks it.
+    // Use STANDIN_HOOK, which takes Fn from the hook's own declaration.
+    template <typename Fn>
+    Fn hook(const char* name) const
+    {
+        void* p = symbol(name);
+        if (!p)
+            throw std::runtime_error(std::string("stand-in core lacks ") + name);
+        return reinterpret_cast<Fn>(p);
+    }
 
     void enableJournal(bool on);
     QJsonArray journal() const;
@@ -53,3 +67,8 @@ void drainCore();
 // of a remote-desktop instance on a fixed test host (Documents is the state
 // folder) and turns the journal on: the common start of session tests.
 void startRemoteWindowCore(const QString& stateDir);
+
+// The stand-in's test hook `name` (a tessaro_test_ function of
+// test_exports.h), typed by its declaration there, so that a call that no
+// longer matches the hook fails to build instead of calling it wrongly.
+#define STANDIN_HOOK(name) (StandinCore::instance().hook<decltype(&name)>(#name))

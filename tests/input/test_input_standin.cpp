@@ -24,8 +24,8 @@ QByteArray keyOf(const QUuid& id)
 
 QJsonArray peerInput(const QUuid& session)
 {
-    auto journal = reinterpret_cast<char* (*)(const char*)>(StandinCore::instance().symbol("tessaro_test_sim_input_journal"));
-    auto release = reinterpret_cast<void (*)(char*)>(StandinCore::instance().symbol("tessaro_test_free"));
+    auto journal = STANDIN_HOOK(tessaro_test_sim_input_journal);
+    auto release = STANDIN_HOOK(tessaro_test_free);
     char* text = journal(keyOf(session).constData());
     if (!text)
         return {};
@@ -38,13 +38,13 @@ QJsonArray peerInput(const QUuid& session)
 // origin with the first frame).
 void clearPeerInput(const QUuid& session)
 {
-    auto fn = reinterpret_cast<void (*)(const char*)>(StandinCore::instance().symbol("tessaro_test_sim_input_journal_clear"));
+    auto fn = STANDIN_HOOK(tessaro_test_sim_input_journal_clear);
     fn(keyOf(session).constData());
 }
 
 int setPeerKeyboardMode(const QUuid& session, const char* mode)
 {
-    auto fn = reinterpret_cast<int (*)(const char*, const char*)>(StandinCore::instance().symbol("tessaro_test_sim_set_keyboard_mode"));
+    auto fn = STANDIN_HOOK(tessaro_test_sim_set_keyboard_mode);
     return fn(keyOf(session).constData(), mode);
 }
 
@@ -66,10 +66,10 @@ private slots:
     {
         QVERIFY(m_state.isValid());
         startRemoteWindowCore(m_state.path());
-        auto configure = reinterpret_cast<void (*)(int, int, int, int)>(StandinCore::instance().symbol("tessaro_test_sim_configure"));
+        auto configure = STANDIN_HOOK(tessaro_test_sim_configure);
         configure(1, 64, 48, 100);
         // A peer whose user keeps still: local pointer input is not held back.
-        auto input = reinterpret_cast<void (*)(int, const char*)>(StandinCore::instance().symbol("tessaro_test_sim_configure_input"));
+        auto input = STANDIN_HOOK(tessaro_test_sim_configure_input);
         input(0, nullptr);
     }
 

@@ -16,7 +16,7 @@ namespace {
 
 void configureSim(bool enabled)
 {
-    auto fn = reinterpret_cast<void (*)(int, int, int, int)>(StandinCore::instance().symbol("tessaro_test_sim_configure"));
+    auto fn = STANDIN_HOOK(tessaro_test_sim_configure);
     fn(enabled ? 1 : 0, 64, 48, 50);
 }
 

@@ -286,10 +286,9 @@ private slots:
             handler.onEvent(e);
             co_return;
         }));
-        auto send = reinterpret_cast<int (*)(const char*, const char*, std::uint64_t, const char*)>(
-            StandinCore::instance().symbol("tessaro_test_send_native_ui"));
-        auto calls = reinterpret_cast<char* (*)()>(StandinCore::instance().symbol("tessaro_test_native_ui_calls"));
-        auto freeText = reinterpret_cast<void (*)(char*)>(StandinCore::instance().symbol("tessaro_test_free"));
+        auto send = STANDIN_HOOK(tessaro_test_send_native_ui);
+        auto calls = STANDIN_HOOK(tessaro_test_native_ui_calls);
+        auto freeText = STANDIN_HOOK(tessaro_test_free);
         QVERIFY(send && calls && freeText);
         QCOMPARE(send("main", "select_peers", 9, nullptr), 1);
         QVERIFY(spinUntil([&] { return !port.shown.isEmpty(); }));

@@ -54,7 +54,7 @@ namespace {
 
 void configureSim(bool enabled, int width = 64, int height = 48, int fps = 30)
 {
-    auto fn = reinterpret_cast<void (*)(int, int, int, int)>(StandinCore::instance().symbol("tessaro_test_sim_configure"));
+    auto fn = STANDIN_HOOK(tessaro_test_sim_configure);
     fn(enabled ? 1 : 0, width, height, fps);
 }
 
@@ -101,8 +101,8 @@ public:
 // What the simulated peer got as input.
 QJsonArray peerInput(const QUuid& session)
 {
-    auto journal = reinterpret_cast<char* (*)(const char*)>(StandinCore::instance().symbol("tessaro_test_sim_input_journal"));
-    auto release = reinterpret_cast<void (*)(char*)>(StandinCore::instance().symbol("tessaro_test_free"));
+    auto journal = STANDIN_HOOK(tessaro_test_sim_input_journal);
+    auto release = STANDIN_HOOK(tessaro_test_free);
     char* text = journal(session.toString(QUuid::WithoutBraces).toUtf8().constData());
     if (!text)
         return {};
@@ -114,7 +114,7 @@ QJsonArray peerInput(const QUuid& session)
 // An event of the session's stream, as the peer's core would send it.
 bool injectEvent(RemotePage* p, const QJsonObject& event)
 {
-    auto inject = reinterpret_cast<int (*)(const char*, const char*)>(StandinCore::instance().symbol("tessaro_test_inject_session_event"));
+    auto inject = STANDIN_HOOK(tessaro_test_inject_session_event);
     return inject(p->ffi()->sessionId.toString(QUuid::WithoutBraces).toUtf8().constData(), json(event).toUtf8().constData()) == 1;
 }
 

@@ -98,8 +98,8 @@ void TestSessionLogin::cleanup()
 void TestSessionLogin::configurePeer(const char* password, int failReconnects)
 {
     auto& core = StandinCore::instance();
-    reinterpret_cast<void (*)(int, int, int, int)>(core.symbol("tessaro_test_sim_configure"))(1, 64, 48, 30);
-    reinterpret_cast<void (*)(const char*, int, const char*, int, int)>(core.symbol("tessaro_test_sim_configure_peer"))(
+    STANDIN_HOOK(tessaro_test_sim_configure)(1, 64, 48, 30);
+    STANDIN_HOOK(tessaro_test_sim_configure_peer)(
         password, 0, "", 1, failReconnects);
 }
 

@@ -172,7 +172,7 @@ void TestSessionMessages::initTestCase()
 
 void TestSessionMessages::init()
 {
-    reinterpret_cast<void (*)(int, int, int, int)>(StandinCore::instance().symbol("tessaro_test_sim_configure"))(0, 64, 48, 100);
+    STANDIN_HOOK(tessaro_test_sim_configure)(0, 64, 48, 100);
     m_log = std::make_shared<QStringList>();
     auto shell = std::make_shared<CountingShell>(m_log);
     m_shell = shell.get();

@@ -31,8 +31,8 @@ QByteArray keyOf(const QUuid& id)
 
 QJsonArray peerInput(const QUuid& session)
 {
-    auto journal = reinterpret_cast<char* (*)(const char*)>(StandinCore::instance().symbol("tessaro_test_sim_input_journal"));
-    auto release = reinterpret_cast<void (*)(char*)>(StandinCore::instance().symbol("tessaro_test_free"));
+    auto journal = STANDIN_HOOK(tessaro_test_sim_input_journal);
+    auto release = STANDIN_HOOK(tessaro_test_free);
     char* text = journal(keyOf(session).constData());
     if (!text)
         return {};
@@ -43,7 +43,7 @@ QJsonArray peerInput(const QUuid& session)
 
 void clearPeerInput(const QUuid& session)
 {
-    auto fn = reinterpret_cast<void (*)(const char*)>(StandinCore::instance().symbol("tessaro_test_sim_input_journal_clear"));
+    auto fn = STANDIN_HOOK(tessaro_test_sim_input_journal_clear);
     fn(keyOf(session).constData());
 }
 
@@ -77,7 +77,7 @@ private slots:
         testing::await(platformFFI().init(QStringLiteral("remote"), 7));
         QVERIFY(platformFFI().ffiBind.isBound());
         rx::SharedRegistry::instance().put<RemoteCorePort>(std::make_shared<FfiRemoteCorePort>());
-        auto configure = reinterpret_cast<void (*)(int, int, int, int)>(StandinCore::instance().symbol("tessaro_test_sim_configure"));
+        auto configure = STANDIN_HOOK(tessaro_test_sim_configure);
         configure(1, 640, 480, 30);
         windowServices().kit = std::make_shared<FakeKit>();
         windowServices().core = std::make_shared<FakeCore>();

@@ -23,22 +23,19 @@ namespace {
 
 void configureSim(bool enabled, int width = 64, int height = 48, int fps = 100)
 {
-    auto fn = reinterpret_cast<void (*)(int, int, int, int)>(StandinCore::instance().symbol("tessaro_test_sim_configure"));
+    auto fn = STANDIN_HOOK(tessaro_test_sim_configure);
     fn(enabled ? 1 : 0, width, height, fps);
 }
 
-int simHook(const char* name, const QUuid& session, int arg = -1)
+QByteArray sessionKey(const QUuid& session)
 {
-    const QByteArray key = session.toString(QUuid::WithoutBraces).toUtf8();
-    if (arg < 0)
-        return reinterpret_cast<int (*)(const char*)>(StandinCore::instance().symbol(name))(key.constData());
-    return reinterpret_cast<int (*)(const char*, int)>(StandinCore::instance().symbol(name))(key.constData(), arg);
+    return session.toString(QUuid::WithoutBraces).toUtf8();
 }
 
 qint64 simFramesSent(const QUuid& session)
 {
     const QByteArray key = session.toString(QUuid::WithoutBraces).toUtf8();
-    return reinterpret_cast<long long (*)(const char*)>(StandinCore::instance().symbol("tessaro_test_sim_frames_sent"))(key.constData());
+    return STANDIN_HOOK(tessaro_test_sim_frames_sent)(key.constData());
 }
 
 QStringList ops()
@@ -152,8 +149,10 @@ void TestFfiSession::sessionWithASimulatedPeer()
     ffi->start(QStringLiteral("111111111"));
     QCOMPARE(ffi->id, QStringLiteral("111111111"));
     QCOMPARE(ffi->connType, ConnType::defaultConn);
+    QCOMPARE(ffi->ffiModel->phase(), SessionPhase::Connecting);
 
     QVERIFY(spinUntil([&] { return ffi->imageModel->hasImage(); }));
+    QVERIFY(spinUntil([&] { return ffi->ffiModel->phase() == SessionPhase::Showing; }));
     const QStringList calls = ops();
     QVERIFY(calls.indexOf("session_add_sync") < calls.indexOf("session_start"));
     QCOMPARE(calls.count("main_use_texture_render"), 1);
@@ -186,9 +185,9 @@ void TestFfiSession::sessionWithASimulatedPeer()
     QVERIFY(simFramesSent(ffi->sessionId) <= ops().count("session_next_rgba") + 1);
 
     // Hostile input from the peer changes nothing.
-    QCOMPARE(simHook("tessaro_test_sim_mismatched_frame", ffi->sessionId), 1);
+    QCOMPARE(STANDIN_HOOK(tessaro_test_sim_mismatched_frame)(sessionKey(ffi->sessionId).constData()), 1);
     for (int kind = 0; kind <= 5; ++kind)
-        QCOMPARE(simHook("tessaro_test_sim_hostile_cursor", ffi->sessionId, kind), 1);
+        QCOMPARE(STANDIN_HOOK(tessaro_test_sim_hostile_cursor)(sessionKey(ffi->sessionId).constData(), kind), 1);
     const quint64 before = ffi->imageModel->frameNumber();
     QVERIFY(spinUntil([&] { return ffi->imageModel->frameNumber() >= before + 3; }));
     QCOMPARE(ffi->imageModel->image().size(), QSize(64, 48));
@@ -205,7 +204,8 @@ void TestFfiSession::sessionWithASimulatedPeer()
     const QJsonObject canvas = QJsonDocument::fromJson(QByteArray::fromHex(argsOf("session_set_ui_option").at(2).toObject().value("hex").toString().toLatin1())).object();
     QCOMPARE(canvas.keys(), (QStringList {"currentDisplay", "scale", "xCanvas", "xCursor", "yCanvas", "yCursor"}));
     drainCore();
-    QVERIFY(ffi->closed);
+    QVERIFY(ffi->isClosed());
+    QCOMPARE(ffi->ffiModel->phase(), SessionPhase::Closed);
 }
 
 void TestFfiSession::simulatedPeerSaysCloseLast()
@@ -246,10 +246,15 @@ void TestFfiSession::closeItemStopsLaterItems()
     QVERIFY(inject(ffi->sessionId, peerInfo(8, 8)) == 1);
     drainCore();
     QVERIFY(spinUntil([&] { return ffi->ffiModel->pi.received(); }));
+    QCOMPARE(ffi->ffiModel->phase(), SessionPhase::WaitingForImage);
     QTest::ignoreMessage(QtDebugMsg, "Exit session event loop");
     QCOMPARE(inject(ffi->sessionId, "close"), 1);
     drainCore();
-    QVERIFY(ffi->closed);
+    QVERIFY(ffi->isClosed());
+    // Closed for good, while its page keeps the layers of the phase it
+    // was closed in.
+    QCOMPARE(ffi->ffiModel->phase(), SessionPhase::Closed);
+    QCOMPARE(ffi->ffiModel->shownPhase(), SessionPhase::WaitingForImage);
     StandinCore::instance().clearJournal();
     inject(ffi->sessionId, R"({"name":"cursor_data","id":"1","hotx":"0","hoty":"0","width":"1","height":"1","colors":"[1,2,3,4]"})");
     QCOMPARE(StandinCore::instance().pushFrame(key(ffi->sessionId), 8, 8), 1);
@@ -259,6 +264,7 @@ void TestFfiSession::closeItemStopsLaterItems()
     QVERIFY(!ffi->imageModel->hasImage());
     QVERIFY(!ops().contains("session_get_rgba_size"));
     QVERIFY(ffi->ffiModel->awaitingFirstFrame());
+    QCOMPARE(ffi->ffiModel->phase(), SessionPhase::Closed);
 }
 
 void TestFfiSession::frameNoticeWithoutAFrameIsNoFirstFrame()

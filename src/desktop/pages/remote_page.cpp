@@ -400,8 +400,7 @@ void RemotePage::initState()
     DesktopMultiWindow::addListener(windowEvents_.get());
     blockable_->applyFfi(ffi_);
 
-    receivedSub_ = rx::Subscription<bool>(ffi_->ffiModel->pi.received, [this](bool) { onConnectionPhase(); });
-    firstFrameSub_ = rx::Subscription<bool>(ffi_->ffiModel->awaitingFirstFrame, [this](bool) { onConnectionPhase(); });
+    phaseSub_ = ffi_->ffiModel->onPhase([this](SessionPhase) { onConnectionPhase(); });
     cursorSub_ = rx::Subscription<bool>(*showRemoteCursor_, [this](bool) { updateLayers(); });
     movedSub_ = rx::Subscription<bool>(*remoteCursorMoved_, [this](bool) { updateLayers(); });
     onConnectionPhase();
@@ -413,8 +412,7 @@ void RemotePage::initState()
 RemotePage::~RemotePage()
 {
     DesktopMultiWindow::removeListener(windowEvents_.get());
-    receivedSub_.reset();
-    firstFrameSub_.reset();
+    phaseSub_.reset();
     cursorSub_.reset();
     movedSub_.reset();
     displaySub_.reset();
@@ -434,12 +432,12 @@ RemotePage::~RemotePage()
 
 bool RemotePage::blockedUnderToolbar() const
 {
-    return ffi_->ffiModel->pi.received() && ffi_->ffiModel->awaitingFirstFrame();
+    return ffi_->ffiModel->shownPhase() == SessionPhase::WaitingForImage;
 }
 
 bool RemotePage::blockedOverToolbar() const
 {
-    return !ffi_->ffiModel->pi.received();
+    return ffi_->ffiModel->shownPhase() == SessionPhase::Connecting;
 }
 
 void RemotePage::onConnectionPhase()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session_phase.h"
 #include "observable.h"
 #include "remote_page_states.h"
 #include "remote_tab_args.h"
@@ -116,8 +117,7 @@ private:
     BlockableOverlay* blockUnder_ = nullptr;
     BlockableOverlay* blockOver_ = nullptr;
     RemoteToolbar* toolbar_ = nullptr;
-    rx::Subscription<bool> receivedSub_;
-    rx::Subscription<bool> firstFrameSub_;
+    rx::Subscription<SessionPhase> phaseSub_;
     rx::Subscription<bool> cursorSub_;
     rx::Subscription<bool> movedSub_;
     rx::Subscription<int> displaySub_;

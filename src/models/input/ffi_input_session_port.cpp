@@ -5,7 +5,7 @@
 bool FfiInputSessionPort::isOpen() const
 {
     const auto p = parent_.lock();
-    return p && !p->closed;
+    return p && !p->isClosed();
 }
 
 QString FfiInputSessionPort::peerId() const

@@ -5,7 +5,7 @@
 std::shared_ptr<FFI> FfiTouchInputSink::open() const
 {
     auto p = ffi_.lock();
-    return p && !p->closed ? p : nullptr;
+    return p && !p->isClosed() ? p : nullptr;
 }
 
 bool FfiTouchInputSink::sessionOpen() const

@@ -153,7 +153,7 @@ FFI::FFI(Passkey, bool, QUuid id) :
 
 void FFI::start(const QString& peerId, StartArgs args)
 {
-    closed = false;
+    setClosed(false);
     if (args.isFileTransfer) {
         connType = ConnType::fileTransfer;
     } else if (args.isPortForward) {
@@ -189,7 +189,7 @@ void FFI::start(const QString& peerId, StartArgs args)
     stream_.listen(
         [weak, dispatcher, cachedDataRequested, tabWindowId, peerId](EventToUI item) {
             const auto self = weak.lock();
-            if (!self || self->closed)
+            if (!self || self->isClosed())
                 return;
             if (tabWindowId && !*cachedDataRequested) {
                 *cachedDataRequested = true;
@@ -213,7 +213,7 @@ QCoro::Task<> FFI::handleItem(std::weak_ptr<FFI> weak, EventToUI item, FfiModel:
     const QString text = item.field0();
     if (text == QLatin1String("close")) {
         if (const auto self = weak.lock())
-            self->closed = true;
+            self->setClosed(true);
         qDebug() << "Exit session event loop";
         co_return;
     }
@@ -230,7 +230,7 @@ QCoro::Task<> FFI::handleItem(std::weak_ptr<FFI> weak, EventToUI item, FfiModel:
 QCoro::Task<> FFI::handleFrame(std::weak_ptr<FFI> weak)
 {
     const auto self = weak.lock();
-    if (!self || self->closed)
+    if (!self || self->isClosed())
         co_return;
     if (self->useTextureRender_) {
         co_await self->onEvent2UIRgba();
@@ -301,16 +301,23 @@ QCoro::Task<> FFI::fetchCachedData(std::weak_ptr<FFI> weak, int tabWindowId, QSt
         co_return;
     }
     const auto self = weak.lock();
-    if (!self || self->closed)
+    if (!self || self->isClosed())
         co_return;
     runDetached(self->ffiModel->handleCachedPeerData(*data, peerId), "handleCachedPeerData");
     co_await platformFFI().ffiBind.sessionRefresh(self->sessionId);
 }
 
+void FFI::setClosed(bool value)
+{
+    closed_ = value;
+    if (ffiModel)
+        ffiModel->updatePhase();
+}
+
 QCoro::Task<> FFI::close(bool closeSession)
 {
     const auto self = shared_from_this();
-    closed = true;
+    setClosed(true);
     chatModel->close();
     if (imageModel->hasImage()) {
         try {

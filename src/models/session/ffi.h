@@ -61,7 +61,7 @@ public:
     QString id;
     ConnType connType = ConnType::defaultConn;
     // Set by close and by the stream item "close": later items are ignored.
-    bool closed = false;
+    bool isClosed() const { return closed_; }
     QUuid sessionId;
 
     // The session's dialogs, bound by the page that shows the session; null
@@ -106,7 +106,11 @@ private:
     static QCoro::Task<> handleFrame(std::weak_ptr<FFI> weak);
     static QCoro::Task<> fetchCachedData(std::weak_ptr<FFI> weak, int tabWindowId, QString peerId);
 
+    // The one place closed_ changes; it moves the session's phase too.
+    void setClosed(bool value);
+
     std::shared_ptr<SessionDialogs> dialogManager_;
+    bool closed_ = false;
     BriskoStream<EventToUI> stream_;
     bool useTextureRender_ = false;
 };

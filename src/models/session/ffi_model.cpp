@@ -153,6 +153,20 @@ FfiModel::FfiModel(std::weak_ptr<FFI> parent, QUuid sessionId) :
     parent_(std::move(parent)), sessionId_(sessionId), timers_(std::make_shared<QtModelTimers>())
 {
     clear();
+    receivedPhaseSub_ = rx::Subscription<bool>(pi.received, [this](bool) { updatePhase(); });
+    framePhaseSub_ = rx::Subscription<bool>(awaitingFirstFrame, [this](bool) { updatePhase(); });
+}
+
+SessionPhase FfiModel::shownPhase() const
+{
+    const SessionPhase p = phase();
+    return p == SessionPhase::Closed ? sessionPhaseOf(false, pi.received(), awaitingFirstFrame()) : p;
+}
+
+void FfiModel::updatePhase()
+{
+    const auto p = parent_.lock();
+    phase_.set(sessionPhaseOf(p && p->isClosed(), pi.received(), awaitingFirstFrame()));
 }
 
 FfiModel::~FfiModel()

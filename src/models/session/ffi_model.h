@@ -8,6 +8,7 @@
 #include "peer_info.h"
 #include "platform_ffi.h"
 #include "session_dialogs.h"
+#include "session_phase.h"
 
 #include <QJsonObject>
 #include <QMap>
@@ -60,6 +61,17 @@ public:
     // Drive the "waiting for image" dialog.
     rx::RxBool waitingDialogShown {true};
     rx::RxBool awaitingFirstFrame {true};
+    // The session's phase over the flags above, the peer information's
+    // and the session's being closed; its one setter is updatePhase.
+    SessionPhase phase() const { return phase_(); }
+    // The phase a page draws its layers by: a closed session keeps the
+    // layers of the phase it was closed in.
+    SessionPhase shownPhase() const;
+    rx::Subscription<SessionPhase> onPhase(std::function<void(SessionPhase)> listener)
+    {
+        return rx::Subscription<SessionPhase>(phase_, [l = std::move(listener)](const SessionPhase& p) { l(p); });
+    }
+    void updatePhase();
     bool retryPending() const { return retryTimer_ != 0; }
     bool waitingDialogTimerPending() const { return waitingDialogTimer_ != 0; }
     void cancelWaitingDialogTimer();
@@ -160,6 +172,9 @@ private:
     QCoro::Task<> onCmFileTransferLog(EventMap e, EventContext c);
 
     std::weak_ptr<FFI> parent_;
+    rx::Observable<SessionPhase> phase_ {SessionPhase::Connecting};
+    rx::Subscription<bool> receivedPhaseSub_;
+    rx::Subscription<bool> framePhaseSub_;
     QUuid sessionId_;
     void cancelRetryTimer();
     SessionDialogs::Reconnect reconnectAction(QUuid sessionId) const;

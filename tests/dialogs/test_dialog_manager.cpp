@@ -325,7 +325,8 @@ private slots:
         LowercaseValidationRule l;
         MinCharactersValidationRule n(6);
         QCOMPARE(QString("%1%2%3").arg(d.validate(text)).arg(l.validate(text)).arg(n.validate(text)), met);
-        QCOMPARE(n.name(), QString("length>=6"));
+        QCOMPARE(n.name({}), QString("length>=6"));
+        QCOMPARE(n.name([](const QString& k) { return "<" + k + ">"; }), QString("<length>=6>"));
     }
 
     void msgBoxReconnect()

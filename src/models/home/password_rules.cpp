@@ -1,26 +1,20 @@
 #include "password_rules.h"
 
-namespace {
+#include "validation_rule.h"
 
-bool containsRange(const QString& text, QChar lo, QChar hi)
-{
-    for (QChar c : text)
-        if (c >= lo && c <= hi)
-            return true;
-    return false;
-}
-
-} // namespace
+#include <array>
 
 QList<PasswordRules::RuleState> PasswordRules::evaluate(const QString& entry, const Translate& translate)
 {
+    static const DigitValidationRule digit;
+    static const LowercaseValidationRule lowercase;
+    static const MinCharactersValidationRule length(kMinLength);
+    static const std::array<const ValidationRule*, 3> rules {&digit, &lowercase, &length};
     const QString p = entry.trimmed();
-    auto tr = [&](const QString& key) { return translate ? translate(key) : key; };
-    return {
-        {tr(QStringLiteral("digit")), containsRange(p, QLatin1Char('0'), QLatin1Char('9'))},
-        {tr(QStringLiteral("lowercase")), containsRange(p, QLatin1Char('a'), QLatin1Char('z'))},
-        {tr(QStringLiteral("length>=") + QString::number(kMinLength)), p.size() >= kMinLength},
-    };
+    QList<RuleState> states;
+    for (const ValidationRule* rule : rules)
+        states.append({rule->name(translate), rule->validate(p)});
+    return states;
 }
 
 QStringList PasswordRules::unmet(const QString& entry, const Translate& translate)

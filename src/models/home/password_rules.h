@@ -7,9 +7,9 @@
 #include <functional>
 
 // The rules of a permanent password, in their order: a digit, a lower-case
-// letter (a-z; upper case does not count), at least 8 characters. Checked
-// on the trimmed entry; labels are the translated keys "digit",
-// "lowercase" and "length>=8".
+// letter (a-z; upper case does not count), at least 8 characters, the
+// ValidationRule classes checked on the trimmed entry; labels are the
+// translated keys "digit", "lowercase" and "length>=8".
 class PasswordRules {
 public:
     using Translate = std::function<QString(const QString&)>;

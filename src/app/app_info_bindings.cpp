@@ -68,13 +68,13 @@ public:
     QCoro::Task<> logOutApiUser() override
     {
         // Without an address: the server configured before the change.
-        if (gFFI)
-            co_await gFFI->userModel.logOut();
+        if (const auto ffi = globalFfi())
+            co_await ffi->userModel.logOut();
     }
     void startService() override
     {
-        if (gFFI && gFFI->serverModel)
-            logFailure(gFFI->serverModel->startService(), "startService");
+        if (const auto ffi = globalFfi(); ffi && ffi->serverModel)
+            logFailure(ffi->serverModel->startService(), "startService");
     }
     void pluginSyncUi(QString syncTo) override { logFailure(bind().pluginSyncUi(syncTo), "pluginSyncUi"); }
     void pluginListReload() override { logFailure(bind().pluginListReload(), "pluginListReload"); }
@@ -95,13 +95,13 @@ public:
     QCoro::Task<QString> mainGetConnectStatus() override { co_return co_await bind().mainGetConnectStatus(); }
     void stopService() override
     {
-        if (gFFI && gFFI->serverModel)
-            logFailure(gFFI->serverModel->stopService(), "stopService");
+        if (const auto ffi = globalFfi(); ffi && ffi->serverModel)
+            logFailure(ffi->serverModel->stopService(), "stopService");
     }
     void refreshCurrentUser() override
     {
-        if (gFFI)
-            logFailure(gFFI->userModel.refreshCurrentUser(), "refreshCurrentUser");
+        if (const auto ffi = globalFfi())
+            logFailure(ffi->userModel.refreshCurrentUser(), "refreshCurrentUser");
     }
     void setupNetwork() override
     {

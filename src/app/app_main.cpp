@@ -90,9 +90,9 @@ QCoro::Task<> checkUpdateIgnoringResult(std::shared_ptr<AppInfo> info)
 QCoro::Task<> initGlobalFFI()
 {
     qDebug() << "_globalFFI init";
-    gFFI = FFI::create(instanceContext().isMain());
+    auto global = FFI::create(instanceContext().isMain());
     qDebug() << "_globalFFI init end";
-    rx::SharedRegistry::instance().put<FFI>(gFFI);
+    rx::SharedRegistry::instance().put<FFI>(std::move(global));
     co_return;
 }
 
@@ -136,14 +136,15 @@ QCoro::Task<> runMainApp()
         qDebug() << "mainCheckConnectStatus failed:" << e.what();
     }
     installMainHomeServices();
-    detach(gFFI->abModel->loadCache(), "loadCache");
-    detach(gFFI->userModel.refreshCurrentUser(), "refreshCurrentUser");
+    const auto global = globalFfi();
+    detach(global->abModel->loadCache(), "loadCache");
+    detach(global->userModel.refreshCurrentUser(), "refreshCurrentUser");
 
     AppWindow* window = runApp(QStringLiteral("Vantiro"), createMainHomeView, MyTheme::currentThemeMode(), true);
     window->setMinimiseInsteadOfHide(!systemTray().isAvailable());
     window->onLeftShift = [](bool down) {
-        if (gFFI)
-            gFFI->peerTabModel->setShiftDown(down);
+        if (const auto ffi = globalFfi())
+            ffi->peerTabModel->setShiftDown(down);
     };
     // Fixed at 820 x 550 logical pixels once the first frame is drawn.
     window->onFirstFrame = [window] {
@@ -337,7 +338,7 @@ QCoro::Task<> runConnectionManagerScreen(bool hide)
     runApp(
         QString(), [] { return new DesktopServerPage; }, MyTheme::currentThemeMode(), false);
     qApp->setQuitOnLastWindowClosed(false);
-    gFFI->serverModel->hideCm = hide;
+    globalFfi()->serverModel->hideCm = hide;
     if (hide)
         co_await hideCmWindow(true);
     else

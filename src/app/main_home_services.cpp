@@ -162,7 +162,8 @@ void installMainHomeServices()
     registry.put<AbUiPort>(std::make_shared<WindowAbUi>(dialogs));
 
     auto home = std::make_shared<HomeServices>();
-    home->server = [] { return gFFI ? gFFI->serverModel.get() : nullptr; };
+    home->server = [] { const auto ffi = globalFfi();
+        return ffi ? ffi->serverModel.get() : nullptr; };
     home->serverCore = std::make_shared<FfiServerCorePort>();
     home->homeCore = std::make_shared<FfiHomeCorePort>();
     home->connectBox = std::make_shared<WindowConnectBox>();
@@ -178,14 +179,16 @@ void installMainHomeServices()
         return views;
     };
     installAppInfo(account->api, dialogs, *home);
-    home->globalSessionId = [] { return gFFI ? gFFI->sessionId : QUuid(); };
+    home->globalSessionId = [] { const auto ffi = globalFfi();
+        return ffi ? ffi->sessionId : QUuid(); };
     home->readScrollStyle = []() -> QCoro::Task<> {
-        if (const auto ffi = gFFI)
+        if (const auto ffi = globalFfi())
             co_await ffi->canvasModel->updateScrollStyle();
     };
     home->deviceListCore = std::make_shared<FfiDeviceListCorePort>();
     home->deviceListUi = std::make_shared<WindowDeviceListUi>(account->user);
-    home->abModel = []() -> AbModel* { return gFFI ? gFFI->abModel.get() : nullptr; };
+    home->abModel = []() -> AbModel* { const auto ffi = globalFfi();
+        return ffi ? ffi->abModel.get() : nullptr; };
     registry.put<HomeServices>(home);
 
     // The page is rebuilt with the window; these belong to the window.
@@ -198,6 +201,6 @@ void installMainHomeServices()
     // The core's global events that no named handler takes (the plugins'
     // among them) reach the window's own models from the start, not only
     // once the service runs.
-    if (gFFI)
-        runDetached(gFFI->ffiModel->updateEventListener(gFFI->sessionId, QString()), "global event listener");
+    if (const auto ffi = globalFfi())
+        runDetached(ffi->ffiModel->updateEventListener(ffi->sessionId, QString()), "global event listener");
 }

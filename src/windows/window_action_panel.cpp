@@ -244,7 +244,7 @@ QCoro::Task<> WindowActionPanel::startupCheck()
     } else {
         // The window's own session scrolls automatically; its canvas takes
         // the style before the window is looked at.
-        if (auto global = rx::SharedRegistry::instance().find<FFI>()) {
+        if (auto global = globalFfi()) {
             setAutoScrollStyle(windowServices().core, global->sessionId);
             co_await global->canvasModel->updateScrollStyle();
             if (!self)

@@ -25,7 +25,7 @@ DesktopRemoteScreen::DesktopRemoteScreen(QVariantMap arguments, QWidget* parent)
     }
     // The window's own dialogs (a finished recording's notice) go through
     // the process-wide session, over the window.
-    if (const auto global = rx::SharedRegistry::instance().find<FFI>())
+    if (const auto global = globalFfi())
         if (!global->dialogManager())
             global->setDialogManager(std::make_shared<OverlaySessionDialogs>());
     auto* l = new QVBoxLayout(this);

@@ -45,7 +45,7 @@ void installServerEvents(std::weak_ptr<FFI> weak)
 DesktopServerPage::DesktopServerPage(QVariantMap arguments, QWidget* parent) :
     QWidget(parent),
     arguments_(std::move(arguments)),
-    ffi_(rx::SharedRegistry::instance().find<FFI>())
+    ffi_(globalFfi())
 {
     setObjectName(QStringLiteral("DesktopServerPage"));
     auto* col = new QVBoxLayout(this);

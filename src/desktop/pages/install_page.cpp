@@ -313,8 +313,8 @@ QCoro::Task<bool> InstallPage::confirmDriver()
 
 void InstallPage::onWindowClose()
 {
-    if (gFFI)
-        runDetached(gFFI->close(), "close");
+    if (const auto ffi = globalFfi())
+        runDetached(ffi->close(), "close");
     WindowManager& wm = windowManager();
     wm.setPreventClose(false);
     wm.close();

@@ -500,7 +500,7 @@ OverlayDialogManager& RemotePage::recordDialogs() const
 {
     // The window's process-wide session shows it when it has dialogs of its
     // own; else this session's.
-    if (const auto global = rx::SharedRegistry::instance().find<FFI>())
+    if (const auto global = globalFfi())
         if (auto* d = dynamic_cast<OverlaySessionDialogs*>(global->dialogManager()))
             return d->manager();
     return dialogs_->manager();

@@ -27,7 +27,7 @@ void BridgeSessionDialogCore::peerOption(QUuid sessionId, const QString& name, c
 void BridgeSessionDialogCore::login(const QString& osUsername, const QString& osPassword, QUuid sessionId,
                                     const QString& password, bool remember)
 {
-    if (const auto global = rx::SharedRegistry::instance().find<FFI>()) {
+    if (const auto global = globalFfi()) {
         global->login(osUsername, osPassword, sessionId, password, remember);
         return;
     }

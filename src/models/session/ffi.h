@@ -19,6 +19,8 @@
 #include "session_dialogs.h"
 #include "user_model.h"
 
+#include "shared_registry.h"
+
 #include "brisko_stream.h"
 #include "event_to_ui.h"
 
@@ -115,6 +117,9 @@ private:
     bool useTextureRender_ = false;
 };
 
-// The instance's global FFI, set by initGlobalFFI and registered without a
-// tag in the instance's registry.
-inline std::shared_ptr<FFI> gFFI;
+// The instance's global FFI: registered without a tag in the instance's
+// registry by initGlobalFFI; null before then and in tests that make none.
+inline std::shared_ptr<FFI> globalFfi()
+{
+    return rx::SharedRegistry::instance().find<FFI>();
+}

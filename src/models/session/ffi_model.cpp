@@ -68,11 +68,6 @@ PluginEventPort* pluginPort()
 
 // The window's own FFI, which some events are for whichever session they
 // come through.
-std::shared_ptr<FFI> globalFfi()
-{
-    return rx::SharedRegistry::instance().find<FFI>();
-}
-
 // "displays": a JSON list of objects; false with the reason otherwise.
 bool parseDisplays(const QString& json, QList<Display>& out, QString& error)
 {

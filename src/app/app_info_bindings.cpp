@@ -1,4 +1,5 @@
 #include "app_info_bindings.h"
+#include "detached_task.h"
 
 #include "account_api.h"
 #include "app_info.h"
@@ -43,15 +44,6 @@ BriskoImpl& bind()
     return platformFFI().ffiBind;
 }
 
-QCoro::Task<> logFailure(QCoro::Task<> task, const char* what)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& e) {
-        qDebug() << what << "failed:" << e.what();
-    }
-}
-
 std::shared_ptr<AppInfo> appInfo()
 {
     return rx::SharedRegistry::instance().find<AppInfo>();
@@ -74,10 +66,10 @@ public:
     void startService() override
     {
         if (const auto ffi = globalFfi(); ffi && ffi->serverModel)
-            logFailure(ffi->serverModel->startService(), "startService");
+            runDetached(ffi->serverModel->startService(), "startService");
     }
-    void pluginSyncUi(QString syncTo) override { logFailure(bind().pluginSyncUi(syncTo), "pluginSyncUi"); }
-    void pluginListReload() override { logFailure(bind().pluginListReload(), "pluginListReload"); }
+    void pluginSyncUi(QString syncTo) override { runDetached(bind().pluginSyncUi(syncTo), "pluginSyncUi"); }
+    void pluginListReload() override { runDetached(bind().pluginListReload(), "pluginListReload"); }
     QString translate(const QString& text) override { return ::translate(text); }
     void toast(const QString& text) override { showToast(text); }
     void showUpdatePanel(const UpdatePanelContent& content) override { ::showUpdatePanel(*dialogs_, content, launcher_); }
@@ -96,17 +88,17 @@ public:
     void stopService() override
     {
         if (const auto ffi = globalFfi(); ffi && ffi->serverModel)
-            logFailure(ffi->serverModel->stopService(), "stopService");
+            runDetached(ffi->serverModel->stopService(), "stopService");
     }
     void refreshCurrentUser() override
     {
         if (const auto ffi = globalFfi())
-            logFailure(ffi->userModel.refreshCurrentUser(), "refreshCurrentUser");
+            runDetached(ffi->userModel.refreshCurrentUser(), "refreshCurrentUser");
     }
     void setupNetwork() override
     {
         if (auto info = appInfo())
-            logFailure(info->setupNetwork(), "setupNetwork");
+            runDetached(info->setupNetwork(), "setupNetwork");
     }
     void showReconnectPanel(std::function<void()> onRetry, std::function<void()> onQuit) override
     {
@@ -115,7 +107,7 @@ public:
     QCoro::Task<> allowService() override { co_await bind().mainSetOption(QStringLiteral("stop-service"), QString()); }
     void dismissAllDialogs() override { dialogs_->dismissAll(); }
     void exitProgram() override { systemTray().exitProgram(); }
-    void mainWindowClosing() override { logFailure(bind().mainOnMainWindowClose(), "mainOnMainWindowClose"); }
+    void mainWindowClosing() override { runDetached(bind().mainOnMainWindowClose(), "mainOnMainWindowClose"); }
     void rebuildWindow() override { reloadCurrentWindow(); }
 
 private:

@@ -1,4 +1,5 @@
 #include "main_entry.h"
+#include "detached_task.h"
 
 #include "app_info.h"
 #include "app_window.h"
@@ -46,15 +47,6 @@ constexpr QSize kCmSize {300, 490};
 constexpr QSize kInstallSize {800, 600};
 
 // Starts a task without waiting for it; what it throws is printed.
-QCoro::Task<> detach(QCoro::Task<> task, const char* what)
-{
-    try {
-        co_await task;
-    } catch (const std::exception& e) {
-        qDebug() << what << "failed:" << e.what();
-    }
-}
-
 // The first step of every role. An instance whose core cannot start shows
 // no window and does not linger: its entry ends with exit code 1.
 QCoro::Task<bool> startCore(QString appType)
@@ -137,8 +129,8 @@ QCoro::Task<> runMainApp()
     }
     installMainHomeServices();
     const auto global = globalFfi();
-    detach(global->abModel->loadCache(), "loadCache");
-    detach(global->userModel.refreshCurrentUser(), "refreshCurrentUser");
+    runDetached(global->abModel->loadCache(), "loadCache");
+    runDetached(global->userModel.refreshCurrentUser(), "refreshCurrentUser");
 
     AppWindow* window = runApp(QStringLiteral("Vantiro"), createMainHomeView, MyTheme::currentThemeMode(), true);
     window->setMinimiseInsteadOfHide(!systemTray().isAvailable());
@@ -177,7 +169,7 @@ QCoro::Task<> runMainApp()
     } else {
         windowManager().show();
         windowManager().focus();
-        detach(briskoWinManager().registerActiveWindow(0), "registerActiveWindow");
+        runDetached(briskoWinManager().registerActiveWindow(0), "registerActiveWindow");
     }
     windowManager().setOpacity(1.0);
     windowManager().setTitle(QStringLiteral("Vantiro"));
@@ -195,9 +187,9 @@ void runStartupTasks(int triesLeft)
             qDebug() << "the main home services never came: no online report, update check or server set-up";
         return;
     }
-    detach(info->online(), "online");
-    detach(checkUpdateIgnoringResult(info), "checkUpdate");
-    detach(info->setupNetwork(), "setupNetwork");
+    runDetached(info->online(), "online");
+    runDetached(checkUpdateIgnoringResult(info), "checkUpdate");
+    runDetached(info->setupNetwork(), "setupNetwork");
 }
 
 void scheduleStartupTasks()
@@ -233,7 +225,7 @@ public:
         windowId_(windowId) { }
     void onWindowClose() override
     {
-        detach(closeWindow(windowId_), "close");
+        runDetached(closeWindow(windowId_), "close");
     }
 
 private:
@@ -266,7 +258,7 @@ QCoro::Task<> runMultiWindow(QVariantMap args, std::function<QWidget*()> build, 
     co_await controller->setPreventClose(true);
     const bool remote = instanceContext().desktopType == DesktopType::remote;
     if (remote)
-        QTimer::singleShot(1000, [id] { detach(maximizeWindow(id), "maximize"); });
+        QTimer::singleShot(1000, [id] { runDetached(maximizeWindow(id), "maximize"); });
     runApp(title, build, MyTheme::currentThemeMode(), false);
     // A remote-desktop window's tab page answers the other windows and
     // decides on close requests itself.
@@ -402,19 +394,19 @@ QCoro::Task<EntryResult> appMain(QStringList args)
             const EntryResult none {false, 0};
             co_return none;
         }
-        detach(runMultiWindow(plan.sessionArguments, std::move(view), plan.title), "runMultiWindow");
+        runDetached(runMultiWindow(plan.sessionArguments, std::move(view), plan.title), "runMultiWindow");
         co_return EntryResult {};
     }
     case LaunchPlan::Role::ConnectionManager:
         qDebug() << "--cm started";
         if (!co_await startCore(plan.appType))
             co_return kCoreFailed;
-        detach(runConnectionManagerScreen(plan.hide), "runConnectionManagerScreen");
+        runDetached(runConnectionManagerScreen(plan.hide), "runConnectionManagerScreen");
         co_return EntryResult {};
     case LaunchPlan::Role::Install:
         if (!co_await startCore(plan.appType))
             co_return kCoreFailed;
-        detach(runInstallPage(), "runInstallPage");
+        runDetached(runInstallPage(), "runInstallPage");
         co_return EntryResult {};
     case LaunchPlan::Role::Main: {
         // A second start is always a hand-over, made before it starts a
@@ -435,7 +427,7 @@ QCoro::Task<EntryResult> appMain(QStringList args)
         scheduleStartupTasks();
         if (!co_await std::move(core))
             co_return kCoreFailed;
-        detach(runMainApp(), "runMainApp");
+        runDetached(runMainApp(), "runMainApp");
         co_return EntryResult {};
     }
     }

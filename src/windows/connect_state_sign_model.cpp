@@ -1,4 +1,5 @@
 #include "connect_state_sign_model.h"
+#include "detached_task.h"
 
 #include "connect_state_port.h"
 #include "model_timers.h"
@@ -31,15 +32,6 @@ std::optional<int> statusNum(const QString& answer)
     return int(d);
 }
 
-QCoro::Task<> logFailure(QCoro::Task<> task, const char* what)
-{
-    try {
-        co_await task;
-    } catch (const std::exception& e) {
-        qDebug() << what << "failed:" << e.what();
-    }
-}
-
 } // namespace
 
 ConnectStateSignModel::ConnectStateSignModel(Services services, QObject* parent) :
@@ -64,9 +56,9 @@ void ConnectStateSignModel::start()
 {
     firstTick_ = s_.timers->start(0, false, [this] {
         firstTick_ = 0;
-        logFailure(tick(), "connection status poll");
+        runDetached(tick(), "connection status poll");
     });
-    poll_ = s_.timers->start(1000, true, [this] { logFailure(tick(), "connection status poll"); });
+    poll_ = s_.timers->start(1000, true, [this] { runDetached(tick(), "connection status poll"); });
 }
 
 QCoro::Task<> ConnectStateSignModel::tick()
@@ -118,7 +110,7 @@ void ConnectStateSignModel::checkStatus(SvcStatus status)
         if (*alive)
             countdown_ = 0;
         port->stopService();
-        port->showReconnectPanel([port, reconnect] { logFailure(retry(port, reconnect), "reconnect"); },
+        port->showReconnectPanel([port, reconnect] { runDetached(retry(port, reconnect), "reconnect"); },
                                  [port] { port->exitProgram(); });
     });
 }
@@ -127,7 +119,7 @@ void ConnectStateSignModel::showPanel()
 {
     const auto port = s_.port;
     const auto reconnect = reconnect_;
-    port->showReconnectPanel([port, reconnect] { logFailure(retry(port, reconnect), "reconnect"); },
+    port->showReconnectPanel([port, reconnect] { runDetached(retry(port, reconnect), "reconnect"); },
                              [port] { port->exitProgram(); });
 }
 

@@ -1,4 +1,5 @@
 #include "app_setting_page.h"
+#include "detached_task.h"
 
 #include "about_us_panel.h"
 #include "asset_pixmap.h"
@@ -50,15 +51,6 @@ private:
     std::function<void()> onClick_;
 };
 
-QCoro::Task<> run(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& e) {
-        qDebug() << "settings page:" << e.what();
-    }
-}
-
 QLabel* rowLabel(const QString& text)
 {
     auto* l = new QLabel(text);
@@ -108,7 +100,7 @@ AppSettingPage::AppSettingPage(AppSettingPageModel::Services services, std::shar
     startsSub_ = rx::Subscription<bool>(model_->startsWithSystem, [this](const bool&) { refreshCheckBox(); });
     refresh();
     refreshAccount();
-    run(model_->load());
+    runDetached(model_->load(), QStringLiteral("settings page load"));
 }
 
 AppSettingPage::~AppSettingPage() = default;
@@ -144,7 +136,7 @@ QWidget* AppSettingPage::buildSettingPanel()
     grid->addWidget(rowLabel(QStringLiteral("启动登录")), r, 0);
     auto* launch = new QHBoxLayout;
     launch->setSpacing(6);
-    auto toggle = [this] { run(model_->toggleStartsWithSystem()); };
+    auto toggle = [this] { runDetached(model_->toggleStartsWithSystem(), QStringLiteral("settings page toggleStartsWithSystem")); };
     auto* box = new ClickLabel(QString(), toggle);
     box->setObjectName(QStringLiteral("startsWithSystemBox"));
     box->setFixedSize(16, 16);
@@ -170,7 +162,7 @@ QWidget* AppSettingPage::buildSettingPanel()
     quality_->setObjectName(QStringLiteral("qualityBox"));
     quality_->addItems(AppSettingPageModel::qualityTexts());
     quality_->setFixedWidth(140);
-    connect(quality_, QOverload<int>::of(&QComboBox::activated), this, [this](int index) { run(model_->chooseQuality(index)); });
+    connect(quality_, QOverload<int>::of(&QComboBox::activated), this, [this](int index) { runDetached(model_->chooseQuality(index), QStringLiteral("settings page chooseQuality")); });
     grid->addWidget(quality_, r++, 1, Qt::AlignLeft);
 
     // 更多
@@ -180,7 +172,7 @@ QWidget* AppSettingPage::buildSettingPanel()
     auto* feedback = link(QStringLiteral("意见反馈"), [this] { model_->openFeedback(); });
     feedback->setObjectName(QStringLiteral("feedbackLink"));
     more->addWidget(feedback);
-    auto* check = link(QStringLiteral("检查更新"), [this] { run(model_->checkUpdate()); });
+    auto* check = link(QStringLiteral("检查更新"), [this] { runDetached(model_->checkUpdate(), QStringLiteral("settings page checkUpdate")); });
     check->setObjectName(QStringLiteral("checkUpdateLink"));
     more->addWidget(check);
     more->addStretch();
@@ -205,7 +197,7 @@ QWidget* AppSettingPage::record()
         const QString start = model_->recordingFolder.value_or(QString());
         const QString chosen = QFileDialog::getExistingDirectory(this, QString(), start);
         if (!chosen.isEmpty())
-            run(model_->setRecordingFolder(chosen));
+            runDetached(model_->setRecordingFolder(chosen), QStringLiteral("settings page setRecordingFolder"));
     });
     change->setObjectName(QStringLiteral("changeFolder"));
     h->addWidget(change);

@@ -8,7 +8,7 @@
 #include "ffi_server_core_port.h"
 #include "held_keys.h"
 #include "platform_ffi.h"
-#include "run_detached.h"
+#include "detached_task.h"
 #include "server_events.h"
 #include "server_window_port.h"
 #include "shared_registry.h"

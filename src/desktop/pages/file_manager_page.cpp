@@ -14,7 +14,7 @@
 #include "overlay_key_state.h"
 #include "overlay_session_dialogs.h"
 #include "qt_pressed_keys.h"
-#include "run_detached.h"
+#include "detached_task.h"
 #include "shared_registry.h"
 #include "toast.h"
 #include "translation_and_options.h"

@@ -4,7 +4,7 @@
 #include "cm_icons.h"
 #include "translation_and_options.h"
 #include "connection_manager_state.h"
-#include "run_detached.h"
+#include "detached_task.h"
 #include "server_model.h"
 #include "state_button.h"
 

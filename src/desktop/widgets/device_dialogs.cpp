@@ -9,7 +9,7 @@
 #include "menu_entry_button.h"
 #include "overlay_dialog_manager.h"
 #include "popup_menu_route.h"
-#include "run_detached.h"
+#include "detached_task.h"
 #include "show_menu.h"
 
 #include <QHBoxLayout>

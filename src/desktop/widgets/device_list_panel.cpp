@@ -5,7 +5,7 @@
 #include "device_list_item.h"
 #include "device_peer_search_text.h"
 #include "overlay_dialog_manager.h"
-#include "run_detached.h"
+#include "detached_task.h"
 #include "set_password_dialog.h"
 #include "state_button.h"
 

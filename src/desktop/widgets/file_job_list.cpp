@@ -6,7 +6,7 @@
 #include "translation_and_options.h"
 #include "job_controller.h"
 #include "job_row.h"
-#include "run_detached.h"
+#include "detached_task.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

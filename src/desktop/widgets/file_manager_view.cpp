@@ -14,7 +14,7 @@
 #include "file_fetcher.h"
 #include "overlay_dialog_manager.h"
 #include "path_util.h"
-#include "run_detached.h"
+#include "detached_task.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

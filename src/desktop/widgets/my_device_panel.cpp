@@ -1,4 +1,5 @@
 #include "my_device_panel.h"
+#include "detached_task.h"
 
 #include "asset_pixmap.h"
 #include "toast.h"
@@ -34,15 +35,6 @@ QLabel* caption(const QString& text)
     auto* l = new QLabel(text);
     l->setStyleSheet(QStringLiteral("color: #666666;"));
     return l;
-}
-
-QCoro::Task<> detached(QCoro::Task<> task)
-{
-    try {
-        co_await task;
-    } catch (const std::exception& e) {
-        qDebug() << "the password switch failed:" << e.what();
-    }
 }
 
 } // namespace
@@ -153,7 +145,7 @@ void MyDevicePanel::rebuild()
         if (!self)
             return;
         if (!chosen || chosen == random)
-            detached(self->model_->switchPassword(QStringLiteral("use-temporary-password")));
+            runDetached(self->model_->switchPassword(QStringLiteral("use-temporary-password")), QStringLiteral("the password switch"));
         else
             self->openSetPassword();
     };
@@ -184,7 +176,7 @@ void MyDevicePanel::openSetPassword()
                 co_return std::nullopt;
             auto failure = co_await MyDevicePanelModel::storePermanentPassword(*m->server(), entry, translate);
             if (!failure && m)
-                detached(m->switchPassword(QStringLiteral("use-permanent-password")));
+                runDetached(m->switchPassword(QStringLiteral("use-permanent-password")), QStringLiteral("the password switch"));
             co_return failure;
         });
     };

@@ -7,7 +7,7 @@
 #include "gzip_codec.h"
 #include "model_timers.h"
 #include "peer_tab_model.h"
-#include "run_detached.h"
+#include "detached_task.h"
 #include "user_model.h"
 
 #include <QCryptographicHash>

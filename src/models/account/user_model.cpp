@@ -5,7 +5,7 @@
 #include "ab_ui_port.h"
 #include "api_server_http.h"
 #include "group_model.h"
-#include "run_detached.h"
+#include "detached_task.h"
 #include "user_payload.h"
 
 #include <QJsonDocument>

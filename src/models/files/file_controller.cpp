@@ -1,4 +1,5 @@
 #include "file_controller.h"
+#include "detached_task.h"
 
 #include "file_core_port.h"
 #include "file_fetcher.h"
@@ -239,13 +240,8 @@ bool FileController::sendFiles(const SelectedItems& selection, const DirectoryDa
             continue;
         const int actId = deps_.jobController->add(*entry, isRemote, sourceWindows);
         const QString to = PathUtil::join(toPath, entry->name, other.options.isWindows);
-        [](QCoro::Task<> t) -> QCoro::Task<> {
-            try {
-                co_await std::move(t);
-            } catch (const std::exception& e) {
-                qDebug().noquote() << "sessionSendFiles failed: " + what(e);
-            }
-        }(deps_.core->sessionSendFiles(id, actId, entry->path, to, other.options.showHidden, isRemote));
+        runDetached(deps_.core->sessionSendFiles(id, actId, entry->path, to, other.options.showHidden, isRemote),
+                    QStringLiteral("sessionSendFiles"));
         qDebug().noquote() << "path: " + entry->path + ", toPath: " + toPath + ", to: " + to;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "file_model.h"
+#include "detached_task.h"
 
 #include "file_core_port.h"
 #include "file_session_port.h"
@@ -9,15 +10,6 @@
 #include <stdexcept>
 
 namespace {
-
-QCoro::Task<> logged(QCoro::Task<> task, QString what)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& e) {
-        qDebug().noquote() << what + ": " + QString::fromUtf8(e.what());
-    }
-}
 
 } // namespace
 
@@ -57,7 +49,7 @@ bool FileModel::handleEvent(const QString& name, const QVariantMap& evt)
         jobController->tryUpdateJobProgress(evt);
     } else if (name == QLatin1String("job_done")) {
         if (jobController->jobDone(evt))
-            logged(refreshAll(), QStringLiteral("refreshAll"));
+            runDetached(refreshAll(), QStringLiteral("refreshAll"));
     } else if (name == QLatin1String("job_error")) {
         jobController->jobError(evt);
     } else if (name == QLatin1String("override_file_confirm")) {

@@ -1,4 +1,5 @@
 #include "job_controller.h"
+#include "detached_task.h"
 
 #include "file_core_port.h"
 #include "path_util.h"
@@ -52,19 +53,6 @@ JobController::JobController(std::function<QUuid()> sessionId, std::shared_ptr<F
 {
 }
 
-void JobController::startDetached(QCoro::Task<> task, const char* what)
-{
-    // Started without waiting: the core reports job failures as
-    // "job_error"; a failure of the call itself only reaches the debug output.
-    [](QCoro::Task<> t, QString name) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (const std::exception& e) {
-            qDebug().noquote() << name + " failed: " + QString::fromUtf8(e.what());
-        }
-    }(std::move(task), QString::fromLatin1(what));
-}
-
 int JobController::add(const Entry& entry, bool isRemote, bool sourceIsWindows)
 {
     const int id = jobID_->next();
@@ -104,7 +92,7 @@ void JobController::resumeJob(int id)
     }
     const bool isRemote = jobTable.value()[size_t(index)].isRemote;
     try {
-        startDetached(core_->sessionResumeJob(sessionId_(), id, isRemote), "sessionResumeJob");
+        runDetached(core_->sessionResumeJob(sessionId_(), id, isRemote), "sessionResumeJob");
     } catch (const std::exception& e) {
         qDebug().noquote() << "sessionResumeJob failed: " + QString::fromUtf8(e.what());
         return;
@@ -228,7 +216,7 @@ bool JobController::loadLastJob(const QVariantMap& evt)
     job.isRemote = download;
     jobTable.update([&](auto& table) { table.push_back(job); });
     try {
-        startDetached(core_->sessionAddJob(sessionId_(), id, source, dest, int(fileNum.toLongLong()), showHidden.toBool(), download),
+        runDetached(core_->sessionAddJob(sessionId_(), id, source, dest, int(fileNum.toLongLong()), showHidden.toBool(), download),
                       "sessionAddJob");
     } catch (const std::exception& e) {
         qDebug().noquote() << "sessionAddJob failed: " + QString::fromUtf8(e.what());

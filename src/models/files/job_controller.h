@@ -50,8 +50,6 @@ public:
     void refresh() { jobTable.notify(); }
 
 private:
-    void startDetached(QCoro::Task<> task, const char* what);
-
     std::function<QUuid()> sessionId_;
     std::shared_ptr<FileCorePort> core_;
     std::shared_ptr<JobID> jobID_;

@@ -1,4 +1,5 @@
 #include "home_page_model.h"
+#include "detached_task.h"
 
 #include "home_core_port.h"
 #include "model_timers.h"
@@ -10,15 +11,6 @@
 namespace {
 
 const QString kStopServiceTag = QStringLiteral("stop-service");
-
-QCoro::Task<> logFailure(QCoro::Task<> task, const char* what)
-{
-    try {
-        co_await task;
-    } catch (const std::exception& e) {
-        qDebug() << what << "failed:" << e.what();
-    }
-}
 
 } // namespace
 
@@ -42,12 +34,12 @@ void HomePageModel::start()
 {
     firstTick_ = s_.timers->start(0, false, [this] {
         firstTick_ = 0;
-        logFailure(tick(), "home page poll");
+        runDetached(tick(), "home page poll");
     });
-    poll_ = s_.timers->start(1000, true, [this] { logFailure(tick(), "home page poll"); });
+    poll_ = s_.timers->start(1000, true, [this] { runDetached(tick(), "home page poll"); });
     rx::SharedRegistry::instance().put<rx::RxBool>(stopService, kStopServiceTag);
-    logFailure(setDefaults(), "home page defaults");
-    logFailure(reEditSavepath(), "recording folder default");
+    runDetached(setDefaults(), "home page defaults");
+    runDetached(reEditSavepath(), "recording folder default");
 }
 
 QCoro::Task<> HomePageModel::tick()
@@ -69,8 +61,8 @@ QCoro::Task<> HomePageModel::tick()
 QCoro::Task<> HomePageModel::setDefaults()
 {
     const auto core = s_.core;
-    logFailure(applyScrollStyle(), "sessionSetScrollStyle");
-    logFailure(core->mainSetUserDefaultOption(QStringLiteral("privacy_mode"), QString()), "privacy_mode default");
+    runDetached(applyScrollStyle(), "sessionSetScrollStyle");
+    runDetached(core->mainSetUserDefaultOption(QStringLiteral("privacy_mode"), QString()), "privacy_mode default");
     co_return;
 }
 

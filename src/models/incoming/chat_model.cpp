@@ -6,7 +6,7 @@
 #include "middle_layer_state.h"
 #include "peer_state.h"
 #include "pressed_keys.h"
-#include "run_detached.h"
+#include "detached_task.h"
 #include "server_core_port.h"
 #include "server_model.h"
 #include "server_window_port.h"

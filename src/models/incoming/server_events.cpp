@@ -2,7 +2,7 @@
 
 #include "chat_model.h"
 #include "cm_file_model.h"
-#include "run_detached.h"
+#include "detached_task.h"
 #include "server_model.h"
 
 #include <QtDebug>

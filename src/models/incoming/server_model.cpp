@@ -3,7 +3,7 @@
 #include "chat_model.h"
 #include "ffi_server_core_port.h"
 #include "message_key.h"
-#include "run_detached.h"
+#include "detached_task.h"
 #include "server_core_port.h"
 #include "server_window_port.h"
 

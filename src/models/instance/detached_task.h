@@ -1,19 +1,31 @@
 #pragma once
 
-#include <QDebug>
+#include <QString>
+#include <QtDebug>
+
 #include <qcoro/qcorotask.h>
 
 #include <exception>
 
-// Starts `task` without waiting for it; what it throws ends it with a debug
-// line instead of reaching the event loop.
-inline QCoro::Task<> runDetached(QCoro::Task<> task, const char* what)
+// The one way to start work without waiting for it: what the task throws
+// ends up as the debug line "<what> failed: <reason>", never as an
+// unhandled exception on the UI loop.
+
+// Awaits task and logs its failure; for a caller that waits for several
+// such tasks together.
+inline QCoro::Task<> runDetachedTask(QCoro::Task<> task, QString what)
 {
     try {
-        co_await task;
+        co_await std::move(task);
     } catch (const std::exception& e) {
-        qDebug().noquote() << what << "failed:" << e.what();
+        qDebug().noquote() << what + QStringLiteral(" failed: ") + QString::fromUtf8(e.what());
     } catch (...) {
-        qDebug().noquote() << what << "failed";
+        qDebug().noquote() << what + QStringLiteral(" failed");
     }
+}
+
+// Starts task and returns at once.
+inline void runDetached(QCoro::Task<> task, const QString& what)
+{
+    (void)runDetachedTask(std::move(task), what);
 }

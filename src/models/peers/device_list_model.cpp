@@ -7,7 +7,7 @@
 #include "model_timers.h"
 #include "my_device_panel_model.h"
 #include "platform_ffi.h"
-#include "run_detached.h"
+#include "detached_task.h"
 #include "server_model.h"
 
 #include <QtDebug>

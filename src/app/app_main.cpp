@@ -40,6 +40,8 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <cstdio>
+
 namespace {
 
 constexpr QSize kMainSize {820, 550};
@@ -413,12 +415,19 @@ QCoro::Task<EntryResult> appMain(QStringList args)
         // core, a tray, a kit socket or a window of its own: its link goes
         // to the running main instance (the session window appears that much
         // sooner), a plain start brings that instance's main window forward.
-        if (LinkInstanceChannel::handOver(plan.handOver)) {
+        const auto handed = LinkInstanceChannel::handOver(plan.handOver);
+        if (handed) {
             qDebug().noquote() << (plan.handOver.isEmpty()
                                        ? "The running main instance brings its window forward; this one ends"
                                        : "The link went to the running main instance; this one ends");
             const EntryResult handedOver {false, 0};
             co_return handedOver;
+        }
+        if (handed.outcome != LinkInstanceChannel::Outcome::NoInstance) {
+            // A main instance runs: this start never becomes a second one.
+            std::fprintf(stderr, "%s\n", handed.message.toLocal8Bit().constData());
+            const EntryResult refused {false, 1};
+            co_return refused;
         }
         startMainWindow();
         // The core starts first; the start-up tasks are scheduled while it

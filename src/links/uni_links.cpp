@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QTimer>
 
+#include <cstdio>
 #include <exception>
 
 #include "instance_context.h"
@@ -35,12 +36,26 @@ QCoro::Task<bool> initUniLinks()
         auto& channel = linkInstanceChannel();
         if (!channel.isListening()) {
             const QStringList& bootArgs = instanceContext().launchArgs;
-            if (argsCarryLink(bootArgs) && LinkInstanceChannel::handOver(bootArgs)) {
-                qDebug().noquote() << "The link went to the running main instance; this one ends";
-                QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            // Another main instance may have started since this one looked
+            // (or listens already): this one hands over to it, or ends with
+            // the reason, and never stays as a second main instance.
+            const auto handOverOrEnd = [&]() -> bool {
+                const auto handed = LinkInstanceChannel::handOver(handOverArgs(bootArgs));
+                if (handed.outcome == LinkInstanceChannel::Outcome::NoInstance)
+                    return false;
+                if (handed) {
+                    qDebug().noquote() << "The running main instance took over; this one ends";
+                    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+                } else {
+                    std::fprintf(stderr, "%s\n", handed.message.toLocal8Bit().constData());
+                    QTimer::singleShot(0, [] { QCoreApplication::exit(1); });
+                }
+                return true;
+            };
+            if (argsCarryLink(bootArgs) && handOverOrEnd())
                 co_return true;
-            }
-            channel.listen();
+            if (!channel.listen() && handOverOrEnd())
+                co_return true;
             registerSchemeHandler(QCoreApplication::applicationFilePath());
         }
     } catch (const std::exception& e) {

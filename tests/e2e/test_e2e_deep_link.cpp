@@ -11,8 +11,9 @@
 #include <memory>
 
 // The program for real under its own X server: a deep link given to the
-// main instance opens exactly one remote-desktop window process, and a link
-// given to a second start goes to the running main instance.
+// main instance opens exactly one remote-desktop window process, a link
+// given to a second start goes to the running main instance, and one too
+// long for it ends the second start with a message.
 class TestE2eDeepLink : public QObject {
     Q_OBJECT
     testing::XvfbDisplay xvfb {QSize(1920, 1080)};
@@ -91,6 +92,29 @@ private slots:
         // The password travelled with the link but was printed nowhere.
         QVERIFY(!instance->output().contains("s3cr3t-pw"));
         QVERIFY(!secondLog.contains("s3cr3t-pw"));
+    }
+
+    // A link the main instance cannot take ends the second start with a
+    // message; it never stays as a second main instance.
+    void secondStartWithAnOverLongLinkEnds()
+    {
+        QVERIFY2(instance->running(), "the main instance is not running");
+        const int childrenBefore = instance->children().size();
+        QProcess second;
+        second.setProcessEnvironment(instance->env);
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(program(), {"brisko://connect/123456789?switch_uuid=" + QString(70 * 1024, 'u')});
+        const bool ended = second.waitForFinished(30000);
+        if (!ended)
+            second.kill();
+        QVERIFY2(ended, "the second start did not end");
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY2(second.readAll().contains("The link is too long"), "no message says why");
+        QVERIFY(instance->running());
+        QTest::qWait(1500); // nothing more may appear
+        QCOMPARE(instance->children().size(), childrenBefore);
+        QVERIFY(!instance->output().contains("A uri was received: brisko://connect/123456789?switch_uuid=uuu"));
     }
 
     void cleanupTestCase()

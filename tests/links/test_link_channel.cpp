@@ -51,7 +51,57 @@ private slots:
 
     void noRunningInstance()
     {
-        QVERIFY(!LinkInstanceChannel::handOver({"--connect", "1"}, socketName("nobody"), 500));
+        const auto handed = LinkInstanceChannel::handOver({"--connect", "1"}, socketName("nobody"), 500);
+        QVERIFY(!handed);
+        QCOMPARE(handed.outcome, LinkInstanceChannel::Outcome::NoInstance);
+    }
+
+    // Once a main instance listens, a hand-over that fails says why: the
+    // second start ends with that message instead of becoming a second
+    // main instance.
+    void overLongLinkIsRefusedWithAMessage()
+    {
+        auto& channel = linkInstanceChannel();
+        const QString name = socketName("long");
+        QVERIFY(channel.listen(name));
+        int got = 0;
+        auto c = QObject::connect(&channel, &LinkInstanceChannel::linkReceived, [&](const QStringList&) { ++got; });
+        const QStringList args {"brisko://connect/1?switch_uuid=" + QString(LinkInstanceChannel::kMaxMessageBytes, 'u')};
+        auto sent = std::async(std::launch::async, [&] { return LinkInstanceChannel::handOver(args, name, 5000); });
+        QTRY_VERIFY(sent.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready);
+        const auto handed = sent.get();
+        QCOMPARE(handed.outcome, LinkInstanceChannel::Outcome::Refused);
+        QVERIFY2(handed.message.contains("too long"), qPrintable(handed.message));
+        QTest::qWait(200);
+        QCOMPARE(got, 0);
+        QVERIFY(channel.takePending().isEmpty());
+        QObject::disconnect(c);
+    }
+
+    void longestLinkThatFitsIsTaken()
+    {
+        auto& channel = linkInstanceChannel();
+        const QString name = socketName("fits");
+        QVERIFY(channel.listen(name));
+        QStringList args {"--connect", "1", "--switch_uuid", ""};
+        args.last() = QString(LinkInstanceChannel::kMaxMessageBytes - LinkInstanceChannel::encodeMessage(args).size(), 'u');
+        QCOMPARE(LinkInstanceChannel::encodeMessage(args).size(), LinkInstanceChannel::kMaxMessageBytes);
+        auto sent = std::async(std::launch::async, [&] { return LinkInstanceChannel::handOver(args, name, 5000); });
+        QTRY_VERIFY(sent.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready);
+        QVERIFY(sent.get());
+        QCOMPARE(channel.takePending(), QList<QStringList> {args});
+    }
+
+    void instanceThatNeverAnswers()
+    {
+        const QString name = socketName("mute");
+        QLocalServer mute; // takes connections, reads nothing, answers nothing
+        QVERIFY(mute.listen(name));
+        auto sent = std::async(std::launch::async, [&] { return LinkInstanceChannel::handOver({"--connect", "1"}, name, 500); });
+        QTRY_VERIFY_WITH_TIMEOUT(sent.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready, 10000);
+        const auto handed = sent.get();
+        QCOMPARE(handed.outcome, LinkInstanceChannel::Outcome::Unanswered);
+        QVERIFY(!handed.message.isEmpty());
     }
 
     void leftOverSocketIsReplaced()
@@ -100,6 +150,8 @@ private slots:
         s.flush();
         QTRY_VERIFY(s.state() == QLocalSocket::UnconnectedState);
         QCOMPARE(got, 0);
+        // The sender learns that it was refused.
+        QVERIFY(s.readAll().startsWith("refused "));
         QObject::disconnect(c);
     }
 

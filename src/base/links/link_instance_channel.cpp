@@ -32,23 +32,47 @@ QString LinkInstanceChannel::defaultServerName()
     return QDir(dir).filePath(QStringLiteral("vantiro-links-%1-%2").arg(getuid()).arg(hash));
 }
 
-bool LinkInstanceChannel::handOver(const QStringList& args, const QString& serverName, int timeoutMs)
+QByteArray LinkInstanceChannel::encodeMessage(const QStringList& args)
 {
+    QByteArray message = QJsonDocument(QJsonArray::fromStringList(args)).toJson(QJsonDocument::Compact);
+    message.append('\n');
+    return message;
+}
+
+LinkInstanceChannel::HandOver LinkInstanceChannel::handOver(const QStringList& args, const QString& serverName,
+                                                            int timeoutMs)
+{
+    const QByteArray message = encodeMessage(args);
     QLocalSocket socket;
     socket.connectToServer(serverName);
     if (!socket.waitForConnected(timeoutMs))
-        return false;
-    QByteArray message = QJsonDocument(QJsonArray::fromStringList(args)).toJson(QJsonDocument::Compact);
-    message.append('\n');
+        return {Outcome::NoInstance, {}};
+    if (message.size() > kMaxMessageBytes) {
+        // The running instance would refuse it; it stays the one instance.
+        return {Outcome::Refused,
+                QStringLiteral("The link is too long (%1 bytes, at most %2): it was not opened.")
+                    .arg(message.size())
+                    .arg(kMaxMessageBytes)};
+    }
+    const HandOver unanswered {Outcome::Unanswered,
+                               QStringLiteral("The running main instance did not take the link: it was not opened.")};
     socket.write(message);
     if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
-    // The running instance answers "ok" once it has taken the link.
+        return unanswered;
+    // The running instance answers "ok" once it has taken the link, or
+    // "refused" and the reason.
     while (!socket.canReadLine()) {
         if (!socket.waitForReadyRead(timeoutMs))
-            return false;
+            return unanswered;
     }
-    return socket.readLine().trimmed() == "ok";
+    const QByteArray answer = socket.readLine(256).trimmed();
+    if (answer == "ok")
+        return {Outcome::Taken, {}};
+    if (answer.startsWith("refused"))
+        return {Outcome::Refused,
+                QStringLiteral("The running main instance refused the link (%1): it was not opened.")
+                    .arg(QString::fromLatin1(answer.mid(8)))};
+    return unanswered;
 }
 
 bool LinkInstanceChannel::listen(const QString& serverName)
@@ -94,17 +118,32 @@ void LinkInstanceChannel::stop()
 void LinkInstanceChannel::onConnection()
 {
     while (QLocalSocket* socket = server_ ? server_->nextPendingConnection() : nullptr) {
+        socket->setReadBufferSize(kMaxMessageBytes);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->bytesAvailable() > kMaxMessageBytes && !socket->canReadLine()) {
-                qDebug().noquote() << "Dropped a link message: too long";
-                socket->abort();
+            // The sender waits for an answer: a refusal says why, so that
+            // it ends with a message instead of starting a second instance.
+            const auto refuse = [socket](const char* why) {
+                qDebug().noquote() << "Refused a link message: " + QString::fromLatin1(why);
+                socket->write(QByteArray("refused ") + why + '\n');
+                socket->disconnectFromServer();
+            };
+            if (socket->property("answered").toBool())
+                return;
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() >= kMaxMessageBytes) {
+                    socket->setProperty("answered", true);
+                    refuse("too long");
+                }
                 return;
             }
-            if (!socket->canReadLine())
+            socket->setProperty("answered", true);
+            const QByteArray line = socket->readLine(kMaxMessageBytes + 1);
+            if (!line.endsWith('\n')) {
+                refuse("too long");
                 return;
-            const QByteArray line = socket->readLine(kMaxMessageBytes + 1).trimmed();
-            const QJsonDocument doc = QJsonDocument::fromJson(line);
+            }
+            const QJsonDocument doc = QJsonDocument::fromJson(line.trimmed());
             QStringList args;
             bool ok = doc.isArray();
             for (const auto& v : doc.array()) {
@@ -112,8 +151,7 @@ void LinkInstanceChannel::onConnection()
                 args << v.toString();
             }
             if (!ok) {
-                qDebug().noquote() << "Dropped a link message: not a list of texts";
-                socket->abort();
+                refuse("not a list of texts");
                 return;
             }
             socket->write("ok\n");

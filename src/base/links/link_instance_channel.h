@@ -16,18 +16,35 @@ public:
     // The socket's name for this user and state folder.
     static QString defaultServerName();
 
-    // Sends the arguments to a running main instance; true once it took
-    // them. Waits at most timeoutMs.
-    static bool handOver(const QStringList& args, const QString& serverName = defaultServerName(),
-                         int timeoutMs = 3000);
+    // What became of a hand-over. Only NoInstance lets the caller become
+    // the main instance itself; after Refused or Unanswered a main instance
+    // exists, and a second one would never end.
+    enum class Outcome {
+        Taken, // the running main instance took the arguments
+        NoInstance, // nobody listens
+        Refused, // not sent, or not taken: the message says why
+        Unanswered, // an instance listens but did not take them in time
+    };
+    struct HandOver {
+        Outcome outcome = Outcome::NoInstance;
+        QString message; // for the user; empty when taken
+        explicit operator bool() const { return outcome == Outcome::Taken; }
+    };
+
+    // Sends the arguments to a running main instance. Waits at most
+    // timeoutMs for each step.
+    static HandOver handOver(const QStringList& args, const QString& serverName = defaultServerName(),
+                             int timeoutMs = 3000);
 
     // Becomes the main instance that receives the links of later starts.
     bool listen(const QString& serverName = defaultServerName());
     bool isListening() const { return server_ && server_->isListening(); }
     void stop();
 
-    // Upper bound of one message; longer ones are dropped.
+    // Upper bound of one message, its newline included; longer ones are
+    // refused, by the sender before it connects and by the receiver.
     static constexpr int kMaxMessageBytes = 64 * 1024;
+    static QByteArray encodeMessage(const QStringList& args);
 
     // Links that came before anybody listened; taken (and cleared) by the
     // first listener, so that a link handed over at start-up is not lost.

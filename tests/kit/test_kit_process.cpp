@@ -220,6 +220,10 @@ private slots:
         QTest::newRow("idle") << QByteArray() << 200;
         QTest::newRow("half a frame") << QByteArray("\x00\x00\x01\x00\xa1", 5) << 200;
         QTest::newRow("malformed") << QByteArray("\x00\x00\x00\x03\xff\xff\xff", 7) << 600000;
+        // Before the hello only a hello-sized frame is taken: a larger one
+        // is refused at its length, long before it could be decoded.
+        QTest::newRow("frame over a hello's size") << QByteArray("\x00\x00\x10\x01\xa1", 5) << 600000;
+        QTest::newRow("a megabyte before the hello") << (QByteArray("\x00\x10\x00\x00", 4) + QByteArray(1024 * 1024, '\xa1')) << 600000;
     }
 
     void strangersAreClosed()
@@ -237,6 +241,25 @@ private slots:
         host()->setHelloTimeout(5000);
         QVERIFY(closed);
         QVERIFY(waitUntil([&] { return host()->connectionCount() == before; }));
+    }
+
+    // A proven window may send large frames; they are decoded away from the
+    // event loop and keep their place among the window's frames.
+    void largeFramesOfAWindowArriveWholeAndInOrder()
+    {
+        const int id = openWindow(QStringLiteral("{}"));
+        QVERIFY(id > 0);
+        const int decodedBefore = host()->largeFramesDecoded();
+        const QString big(512 * 1024, QLatin1Char('b'));
+        // The answers come back in frames of their own, the first one large.
+        auto large = DesktopMultiWindow::invokeMethod(id, QStringLiteral("echo"), big);
+        auto small = DesktopMultiWindow::invokeMethod(id, QStringLiteral("echo"), QStringLiteral("after"));
+        const QVariantMap first = testing::await(std::move(large)).toMap();
+        const QVariantMap second = testing::await(std::move(small)).toMap();
+        QCOMPARE(first.value("args").toString(), big);
+        QCOMPARE(second.value("args").toString(), QStringLiteral("after"));
+        QVERIFY(host()->largeFramesDecoded() > decodedBefore);
+        QVERIFY(host()->isConnected(id));
     }
 
     // Only the main window opens windows; a session window asks it to.

@@ -20,23 +20,32 @@ void KitCodec::feed(const QByteArray& bytes)
     buffer_ += bytes;
 }
 
-KitCodec::Next KitCodec::next(QVariantMap* out)
+KitCodec::Next KitCodec::next(QVariantMap* out, QByteArray* largeBody)
 {
     if (buffer_.size() < 4)
         return Next::NeedMore;
     const quint32 len = qFromBigEndian<quint32>(buffer_.constData());
-    if (len > kMaxFrame)
+    if (len > limit_)
         return Next::TooLarge;
     if (static_cast<quint32>(buffer_.size()) < 4 + len)
         return Next::NeedMore;
     const QByteArray body = buffer_.mid(4, static_cast<int>(len));
     buffer_.remove(0, static_cast<int>(4 + len));
+    if (largeBody && len > kMaxInlineFrame) {
+        *largeBody = body;
+        return Next::Large;
+    }
+    return decodeBody(body, out) ? Next::Frame : Next::Malformed;
+}
+
+bool KitCodec::decodeBody(const QByteArray& body, QVariantMap* out)
+{
     QCborParserError err;
     const QCborValue v = QCborValue::fromCbor(body, &err);
     if (err.error != QCborError::NoError || !v.isMap())
-        return Next::Malformed;
+        return false;
     *out = v.toMap().toVariantMap();
-    return Next::Frame;
+    return true;
 }
 
 QVariantMap KitCodec::replyFrame(qint64 id, const KitReply& reply)

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
@@ -15,11 +16,13 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -275,8 +278,9 @@ void KitHost::onNewConnection()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         peers_.insert(socket, new Peer);
-        // Never more than one frame waits in the socket's own buffer either.
-        socket->setReadBufferSize(qint64(4) + KitCodec::kMaxFrame);
+        // Never more than one frame waits in the socket's own buffer either;
+        // until the hello, one of a hello's size.
+        socket->setReadBufferSize(qint64(4) + KitCodec::kMaxHelloFrame);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { onSocketGone(socket); });
         QTimer::singleShot(helloTimeoutMs_, socket, [this, socket] {
@@ -297,19 +301,23 @@ void KitHost::drop(QLocalSocket* socket, const QString& why)
 void KitHost::onReadyRead(QLocalSocket* socket)
 {
     Peer* peer = peers_.value(socket);
-    if (!peer)
+    if (!peer || peer->decoding)
         return;
-    // Read no more than the frame being received may still take, handle the
-    // frames that completed, and go on while the socket has more.
-    while (socket->bytesAvailable() > 0) {
-        peer->codec.feed(socket->read(peer->codec.room()));
+    // Handle the frames that completed, read no more than the frame being
+    // received may still take, and go on while the socket has more.
+    for (;;) {
         for (;;) {
             QVariantMap frame;
-            const auto next = peer->codec.next(&frame);
+            QByteArray large;
+            const auto next = peer->codec.next(&frame, &large);
             if (next == KitCodec::Next::NeedMore)
                 break;
             if (next == KitCodec::Next::TooLarge) {
-                drop(socket, QStringLiteral("frame too large"));
+                drop(socket, peer->windowId < 0 ? QStringLiteral("frame too large for a hello") : QStringLiteral("frame too large"));
+                return;
+            }
+            if (next == KitCodec::Next::Large) {
+                decodeLarge(socket, std::move(large));
                 return;
             }
             if (next == KitCodec::Next::Malformed) {
@@ -326,7 +334,43 @@ void KitHost::onReadyRead(QLocalSocket* socket)
             if (!peers_.contains(socket))
                 return; // dropped while handling the frame
         }
+        if (socket->bytesAvailable() <= 0)
+            return;
+        peer->codec.feed(socket->read(peer->codec.room()));
     }
+}
+
+void KitHost::decodeLarge(QLocalSocket* socket, QByteArray body)
+{
+    // Only a proven window gets past the hello's limit, but decoding many
+    // megabytes still takes seconds: it runs on a worker, and the window's
+    // later frames wait for it so that their order holds.
+    Peer* peer = peers_.value(socket);
+    peer->decoding = true;
+    auto* watcher = new QFutureWatcher<std::optional<QVariantMap>>(socket);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, socket, watcher] {
+        watcher->deleteLater();
+        Peer* peer = peers_.value(socket);
+        if (!peer)
+            return;
+        peer->decoding = false;
+        ++largeFramesDecoded_;
+        const std::optional<QVariantMap> frame = watcher->result();
+        if (frame) {
+            onFrame(socket, *peer, *frame);
+            if (!peers_.contains(socket))
+                return;
+        } else {
+            qDebug() << "multi-window kit: malformed message dropped";
+        }
+        onReadyRead(socket);
+    });
+    watcher->setFuture(QtConcurrent::run([body = std::move(body)]() -> std::optional<QVariantMap> {
+        QVariantMap frame;
+        if (!KitCodec::decodeBody(body, &frame))
+            return std::nullopt;
+        return frame;
+    }));
 }
 
 void KitHost::onFrame(QLocalSocket* socket, Peer& peer, const QVariantMap& frame)
@@ -343,6 +387,8 @@ void KitHost::onFrame(QLocalSocket* socket, Peer& peer, const QVariantMap& frame
             return;
         }
         peer.windowId = id;
+        peer.codec.setLimit(KitCodec::kMaxFrame);
+        socket->setReadBufferSize(qint64(4) + KitCodec::kMaxFrame);
         it->second.token.clear(); // one use only
         it->second.socket = socket;
         socket->write(KitCodec::encode({{kit::key::type, kit::frame::welcome}}));

@@ -36,6 +36,9 @@ public:
     // anyone of this user can connect, and an idle connection costs us.
     void setHelloTimeout(int ms) { helloTimeoutMs_ = ms; }
 
+    // Large frames decoded away from the event loop so far (for tests).
+    int largeFramesDecoded() const { return largeFramesDecoded_; }
+
     // A request made by this instance (window 0).
     void request(const QString& channel, const QString& method, const QVariant& arguments, KitDone done);
 
@@ -65,8 +68,12 @@ private:
         KitDone created; // the createWindow request, until the process runs
     };
     struct Peer {
+        Peer() { codec.setLimit(KitCodec::kMaxHelloFrame); }
         KitCodec codec;
         int windowId = -1; // -1 until the hello is accepted
+        // A large frame is being decoded off the event loop: the peer's
+        // later frames wait in the socket until it is handled.
+        bool decoding = false;
     };
     struct Route {
         int target = -1;
@@ -83,6 +90,7 @@ private:
     void onNewConnection();
     void onReadyRead(QLocalSocket* socket);
     void onFrame(QLocalSocket* socket, Peer& peer, const QVariantMap& frame);
+    void decodeLarge(QLocalSocket* socket, QByteArray body);
     void onSocketGone(QLocalSocket* socket);
     void onChildFinished(int windowId);
     void failRoutesTo(int windowId);
@@ -98,4 +106,5 @@ private:
     QHash<QLocalSocket*, Peer*> peers_;
     QHash<qint64, Route> routes_;
     qint64 nextRoute_ = 0;
+    int largeFramesDecoded_ = 0;
 };

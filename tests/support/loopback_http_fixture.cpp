@@ -23,6 +23,8 @@ QByteArray reason(int status)
         return "Forbidden";
     case 404:
         return "Not Found";
+    case 413:
+        return "Payload Too Large";
     case 500:
         return "Internal Server Error";
     case 502:
@@ -53,7 +55,17 @@ LoopbackHttpFixture::~LoopbackHttpFixture() = default;
 
 bool LoopbackHttpFixture::listen()
 {
-    return server_->listen(QHostAddress::LocalHost, 0);
+    return listen(0);
+}
+
+bool LoopbackHttpFixture::listen(quint16 port)
+{
+    return server_->listen(QHostAddress::LocalHost, port);
+}
+
+QString LoopbackHttpFixture::errorString() const
+{
+    return server_->errorString();
 }
 
 quint16 LoopbackHttpFixture::port() const
@@ -101,6 +113,15 @@ void LoopbackHttpFixture::onReadable(QTcpSocket* socket)
         return;
     QByteArray& buf = pending_[socket];
     buf += socket->readAll();
+    const auto tooLong = [&] {
+        if (maxRequestBytes_ <= 0 || buf.size() <= maxRequestBytes_)
+            return false;
+        pending_.remove(socket);
+        answer(socket, Route {413, {}, {}, {}, 0, false, Fault::None});
+        return true;
+    };
+    if (tooLong())
+        return;
     const int headEnd = buf.indexOf("\r\n\r\n");
     if (headEnd < 0)
         return;
@@ -116,6 +137,11 @@ void LoopbackHttpFixture::onReadable(QTcpSocket* socket)
             req.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
     }
     const int length = req.headers.value("content-length", "0").toInt();
+    if (maxRequestBytes_ > 0 && headEnd + 4 + qint64(length) > maxRequestBytes_) {
+        pending_.remove(socket);
+        answer(socket, Route {413, {}, {}, {}, 0, false, Fault::None});
+        return;
+    }
     if (buf.size() < headEnd + 4 + length)
         return; // the body is still coming
     req.body = buf.mid(headEnd + 4, length);
@@ -127,10 +153,14 @@ void LoopbackHttpFixture::onReadable(QTcpSocket* socket)
     const QUrl target = QUrl::fromEncoded(req.rawTarget);
     req.path = target.path();
     req.query = QUrlQuery(target);
-    requests_.append(req);
+    if (recording_)
+        requests_.append(req);
 
     const auto handler = handlers_.constFind(req.path);
-    const Route route = handler != handlers_.constEnd() ? (*handler)(req) : routes_.value(req.path, Route {404, {}, {}, {}, 0, false, Fault::None});
+    std::optional<Route> gated = gate_ ? gate_(req) : std::nullopt;
+    const Route route = gated             ? *gated
+        : handler != handlers_.constEnd() ? (*handler)(req)
+                                          : routes_.value(req.path, Route {404, {}, {}, {}, 0, false, Fault::None});
     emit requestRecorded(req.path);
     if (route.fault == Fault::Drop) {
         socket->abort();

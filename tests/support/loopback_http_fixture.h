@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <optional>
 
 class QTcpServer;
 class QTcpSocket;
@@ -54,6 +55,10 @@ public:
 
     // Listens on an ephemeral port of 127.0.0.1.
     bool listen();
+    // Listens on that port of 127.0.0.1 (0: an ephemeral one); false, with
+    // errorString(), when it is taken.
+    bool listen(quint16 port);
+    QString errorString() const;
     quint16 port() const;
     QUrl url(const QString& path = {}) const;
 
@@ -64,6 +69,16 @@ public:
     using Handler = std::function<Route(const Request&)>;
     void setHandler(const QString& path, Handler handler);
     static Route json(const QByteArray& body, const QByteArray& contentType = "application/json; charset=utf-8");
+
+    // Asked first for every request: an answer it gives takes the place of
+    // the route's (a server that refuses some requests whatever the path).
+    using Gate = std::function<std::optional<Route>(const Request&)>;
+    void setGate(Gate gate) { gate_ = std::move(gate); }
+    // A request (head and body) longer than this gets 413 and is not
+    // recorded; 0 takes any length.
+    void setMaxRequestBytes(qint64 bytes) { maxRequestBytes_ = bytes; }
+    // Recorded requests are kept (a long-running server turns this off).
+    void setRecording(bool on) { recording_ = on; }
 
     QList<Request> requests() const { return requests_; }
     QList<Request> requestsTo(const QString& path) const;
@@ -85,4 +100,7 @@ private:
     QHash<QString, Handler> handlers_;
     QList<Request> requests_;
     QHash<QTcpSocket*, QByteArray> pending_;
+    Gate gate_;
+    qint64 maxRequestBytes_ = 0;
+    bool recording_ = true;
 };

@@ -79,6 +79,17 @@ public:
         return process_.waitForStarted(30000);
     }
 
+    // Starts the instance through a launcher that ends by exec'ing the
+    // program (as scripts/start does), so that pid() is the program's.
+    bool startThrough(const QString& launcher, const QStringList& args = {})
+    {
+        window_.clear();
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(launcher, args);
+        return process_.waitForStarted(30000);
+    }
+
     // The instance's visible windows, oldest first.
     QStringList visibleWindows() const
     {

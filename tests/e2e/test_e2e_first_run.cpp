@@ -1,0 +1,204 @@
+// The first run as a newcomer makes it, under its own X server: what
+// scripts/run starts (scripts/start, without the build) brings up the
+// stand-in servers, the client pointed at them and the simulated peers; a
+// sign-in through the login dialog, by phone code and by QR code, then an
+// ID and "连接" show a session window with the peer's moving picture.
+// Every piece that does not start fails the test.
+#include <QtTest>
+
+#include "isolated_instance.h"
+#include "wait_until.h"
+#include "xvfb_display.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+// The middle of a window, where the peer's picture is.
+QImage middleOf(const QImage& shot)
+{
+    return shot.copy(shot.width() / 2 - 100, shot.height() / 2 - 60, 200, 120);
+}
+
+double changed(const QImage& a, const QImage& b)
+{
+    if (a.isNull() || b.isNull() || a.size() != b.size())
+        return 0.0;
+    qint64 n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return double(n) / (a.width() * a.height());
+}
+
+} // namespace
+
+class TestE2eFirstRun : public QObject {
+    Q_OBJECT
+    testing::XvfbDisplay xvfb;
+    std::unique_ptr<QTemporaryDir> home;
+    std::unique_ptr<testing::IsolatedInstance> instance;
+
+    static QString built(const QString& name) { return QCoreApplication::applicationDirPath() + "/" + name; }
+
+    QString log() { return QString::fromUtf8(instance->output()); }
+
+    // Waits for a line of the output that matches; its first group, or
+    // the whole match.
+    QString waitForLine(const QString& pattern, int ms = 30000)
+    {
+        const QRegularExpression re(pattern);
+        QString found;
+        waitUntil([&] {
+            const auto m = re.match(log());
+            if (m.hasMatch())
+                found = m.lastCapturedIndex() >= 1 ? m.captured(1) : m.captured(0);
+            return m.hasMatch() || !instance->running();
+        },
+                  ms);
+        return found;
+    }
+
+    void click(int x, int y)
+    {
+        instance->click(x, y);
+        QTest::qWait(300);
+    }
+
+    void type(const QString& text) { instance->run("xdotool", {"type", "--delay", "30", text}); }
+
+    // Starts the demo in a home of its own and waits for each piece.
+    void startDemo()
+    {
+        home = std::make_unique<QTemporaryDir>();
+        QVERIFY(home->isValid());
+        instance = std::make_unique<testing::IsolatedInstance>(built("vantiro"), home->path(), xvfb.display());
+        instance->env.insert("BUILD_DIR", QDir(QCoreApplication::applicationDirPath() + "/..").absolutePath());
+        // Whatever the calling shell had: the demo's own defaults.
+        for (const char* name : {"TESSARO_SIM_PEER", "VANTIRO_STANDIN_SERVERS", "VANTIRO_SERVERS_PORT", "VANTIRO_QR_CONFIRM_MS", "VANTIRO_OFFER_UPDATE"})
+            instance->env.remove(name);
+        QVERIFY(instance->startThrough(QStringLiteral(VANTIRO_SOURCE_DIR "/scripts/start")));
+        QVERIFY2(!waitForLine("\\[servers\\] serving on http://127\\.0\\.0\\.1:\\d+").isEmpty(),
+                 qPrintable("the stand-in servers did not start:\n" + log()));
+        QVERIFY2(!instance->waitForWindow().isEmpty(), qPrintable("the main window did not come:\n" + log()));
+        // The window takes clicks once its home page is built.
+        QVERIFY2(waitUntil([&] { return !instance->picture().isNull(); }), "no picture of the main window");
+    }
+
+    // Opens the login dialog from the home page's account panel: pressed
+    // again until the dialog asks the servers for its QR code.
+    void openLoginDialog()
+    {
+        const auto opened = [&] {
+            instance->click(100, 240); // "登录/注册"
+            return waitUntil([&] { return log().contains("[servers] QR code "); }, 3000);
+        };
+        QVERIFY2(waitUntil(opened, 60000), qPrintable("the login dialog did not ask for a QR code:\n" + log()));
+    }
+
+    void waitForSignedIn()
+    {
+        // The home page loads the account's avatar once it shows it signed in.
+        QVERIFY2(!waitForLine("\\[servers\\] avatar sent").isEmpty(), qPrintable("the account did not sign in:\n" + log()));
+    }
+
+    // Types an ID, presses "连接", and checks the session window's picture.
+    void connectSeesAMovingPicture(const QString& id)
+    {
+        click(420, 273); // the ID field
+        type(id);
+        click(713, 273); // "连接"
+        const QString title = QRegularExpression::escape(id + QString::fromUtf8(" - 远程桌面 - Vantiro"));
+        QString window;
+        QVERIFY2(waitUntil([&] {
+                     window = instance->run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"}).section('\n', 0, 0);
+                     return !window.isEmpty();
+                 },
+                           60000),
+                 qPrintable("no session window:\n" + log()));
+        // The simulated peer connects and sends moving frames.
+        QImage first;
+        QVERIFY2(waitUntil([&] { return !(first = middleOf(instance->picture(window))).isNull(); }), "no picture of the session window");
+        const QString shots = qEnvironmentVariable("VANTIRO_SHOT_DIR");
+        QVERIFY2(waitUntil([&] { return changed(first, middleOf(instance->picture(window))) > 0.3; }, 30000),
+                 qPrintable("the session window shows no moving picture:\n" + log().right(3000)));
+        if (!shots.isEmpty())
+            instance->run("import", {"-window", "root", shots + "/e2e_first_run_session.png"});
+    }
+
+    // The servers end with the client.
+    void stopDemo()
+    {
+        QList<int> servers;
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+            QFile stat("/proc/" + entry + "/stat");
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QString s = QString::fromUtf8(stat.readAll());
+            const QStringList fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
+            if (fields.value(1).toLongLong() == instance->pid()
+                && QFileInfo(QFileInfo("/proc/" + entry + "/exe").symLinkTarget()).fileName() == QLatin1String("vantiro-servers"))
+                servers << entry.toInt();
+        }
+        QCOMPARE(servers.size(), 1);
+        instance->stop();
+        QVERIFY2(waitUntil([&] { return !QFile::exists(QStringLiteral("/proc/%1/exe").arg(servers.first())); }, 20000),
+                 "the stand-in servers outlived the client");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char* tool : {"Xvfb", "xdotool", "import"})
+            QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(), qPrintable(QStringLiteral("needs %1").arg(tool)));
+        for (const char* file : {"vantiro", "libdeskui.so", "libtessaro.so", "vantiro-servers"})
+            QVERIFY2(QFile::exists(built(file)), qPrintable(QStringLiteral("%1 is not built").arg(file)));
+        QVERIFY2(xvfb.start(), qPrintable(xvfb.error()));
+    }
+
+    void signInByPhoneCodeAndConnect()
+    {
+        startDemo();
+        openLoginDialog();
+        click(485, 113); // "手机号登录"
+        click(350, 191);
+        type("13800000000");
+        click(533, 191); // "发送验证码"
+        const QString code = waitForLine("\\[servers\\] SMS code for 13800000000: (\\d{6})");
+        QVERIFY2(!code.isEmpty(), qPrintable("no code was sent:\n" + log()));
+        click(350, 259);
+        type(code);
+        click(410, 327); // "登录"
+        waitForSignedIn();
+        connectSeesAMovingPicture("987654321");
+        stopDemo();
+    }
+
+    void signInByQrCodeAndConnect()
+    {
+        startDemo();
+        openLoginDialog();
+        // The dialog opens on the QR tab; the stand-in confirms the scan and
+        // the dialog's poll signs in.
+        QVERIFY2(!waitForLine("\\[servers\\] QR code \\d+ scanned").isEmpty(), qPrintable(log()));
+        waitForSignedIn();
+        connectSeesAMovingPicture("123456789");
+        stopDemo();
+    }
+
+    void cleanup()
+    {
+        if (instance)
+            instance->stop();
+    }
+
+    void cleanupTestCase() { xvfb.stop(); }
+};
+
+QTEST_GUILESS_MAIN(TestE2eFirstRun)
+#include "test_e2e_first_run.moc"

@@ -168,8 +168,14 @@ private slots:
         click(485, 113); // "手机号登录"
         click(350, 191);
         type("13800000000");
-        click(533, 191); // "发送验证码"
-        const QString code = waitForLine("\\[servers\\] SMS code for 13800000000: (\\d{6})");
+        // "发送验证码", pressed again until a code is sent (a press during
+        // the countdown sends nothing).
+        QString code;
+        waitUntil([&] {
+            instance->click(533, 191);
+            return !(code = waitForLine("\\[servers\\] SMS code for 13800000000: (\\d{6})", 5000)).isEmpty();
+        },
+                  60000);
         QVERIFY2(!code.isEmpty(), qPrintable("no code was sent:\n" + log()));
         click(350, 259);
         type(code);

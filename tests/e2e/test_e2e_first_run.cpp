@@ -64,9 +64,26 @@ class TestE2eFirstRun : public QObject {
         return found;
     }
 
+    // The main window: the instance's largest visible window (it also
+    // maps a window of one pixel, which may come first in the list).
+    QString mainWindow;
+
+    QString largestWindow()
+    {
+        QString best;
+        qint64 bestArea = 0;
+        for (const QString& w : instance->visibleWindows()) {
+            const auto m = QRegularExpression("Geometry: (\\d+)x(\\d+)").match(instance->run("xdotool", {"getwindowgeometry", w}));
+            const qint64 area = m.hasMatch() ? m.captured(1).toLongLong() * m.captured(2).toLongLong() : 0;
+            if (area > bestArea)
+                best = w, bestArea = area;
+        }
+        return bestArea >= 800 * 500 ? best : QString();
+    }
+
     void click(int x, int y)
     {
-        instance->click(x, y);
+        instance->click(x, y, mainWindow);
         QTest::qWait(300);
     }
 
@@ -86,8 +103,7 @@ class TestE2eFirstRun : public QObject {
         QVERIFY2(!waitForLine("\\[servers\\] serving on http://127\\.0\\.0\\.1:\\d+").isEmpty(),
                  qPrintable("the stand-in servers did not start:\n" + log()));
         QVERIFY2(!instance->waitForWindow().isEmpty(), qPrintable("the main window did not come:\n" + log()));
-        // The window takes clicks once its home page is built.
-        QVERIFY2(waitUntil([&] { return !instance->picture().isNull(); }), "no picture of the main window");
+        QVERIFY2(waitUntil([&] { return !(mainWindow = largestWindow()).isEmpty(); }), qPrintable("the main window is not shown:\n" + log()));
     }
 
     // Opens the login dialog from the home page's account panel: pressed
@@ -95,7 +111,7 @@ class TestE2eFirstRun : public QObject {
     void openLoginDialog()
     {
         const auto opened = [&] {
-            instance->click(100, 240); // "登录/注册"
+            instance->click(100, 240, mainWindow); // "登录/注册"
             return waitUntil([&] { return log().contains("[servers] QR code "); }, 3000);
         };
         QVERIFY2(waitUntil(opened, 60000), qPrintable("the login dialog did not ask for a QR code:\n" + log()));
@@ -172,7 +188,7 @@ private slots:
         // the countdown sends nothing).
         QString code;
         waitUntil([&] {
-            instance->click(533, 191);
+            instance->click(533, 191, mainWindow);
             return !(code = waitForLine("\\[servers\\] SMS code for 13800000000: (\\d{6})", 5000)).isEmpty();
         },
                   60000);

@@ -32,9 +32,10 @@ public:
     };
 
     // Sends the arguments to a running main instance. Waits at most
-    // timeoutMs for each step.
+    // timeoutMs for each step: a main instance that is busy starting answers
+    // late, and the second start now ends instead of taking its place.
     static HandOver handOver(const QStringList& args, const QString& serverName = defaultServerName(),
-                             int timeoutMs = 3000);
+                             int timeoutMs = 10000);
 
     // Becomes the main instance that receives the links of later starts.
     bool listen(const QString& serverName = defaultServerName());

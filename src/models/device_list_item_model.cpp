@@ -27,14 +27,20 @@ DeviceListItemModel::~DeviceListItemModel()
 
 int DeviceListItemModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(rows_.size());
+    return parent.isValid() ? 0 : int(rows_.size() + (oldRows_.size() - oldFrom_));
+}
+
+const Peer& DeviceListItemModel::peerAt(int row) const
+{
+    const size_t r = size_t(row);
+    return r < rows_.size() ? rows_[r] : oldRows_[oldFrom_ + (r - rows_.size())];
 }
 
 QVariant DeviceListItemModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= int(rows_.size()))
+    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
         return {};
-    const Peer& p = rows_[size_t(index.row())];
+    const Peer& p = peerAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return DeviceListModel::rowName(p);
@@ -92,50 +98,74 @@ void DeviceListItemModel::sync()
 }
 
 // The full list is the one the rows were taken from (a search or an online
-// update): old and new rows are both in its order, so a walk over both
-// finds the rows that went and those that came.
+// update): old and new rows are both in its order, so one walk over both
+// finds the rows that went and those that came. The rows are moved into a
+// new list as the walk goes; until it ends, the rows not reached yet are
+// read from the old one, so that every signal sees the rows as they stand.
 void DeviceListItemModel::followSearch(const std::vector<int>& next)
 {
+    const std::vector<Peer>& all = list_.recentPeers().peers();
     std::vector<bool> keep(source_.size(), false);
     for (size_t i = 0, k = 0; i < source_.size(); ++i) {
         while (k < next.size() && next[k] < source_[i])
             ++k;
         keep[i] = k < next.size() && next[k] == source_[i];
     }
-    for (int last = int(source_.size()) - 1; last >= 0;) {
-        if (keep[size_t(last)]) {
-            --last;
+
+    oldRows_ = std::move(rows_);
+    oldSource_ = std::move(source_);
+    oldFrom_ = 0;
+    rows_.clear();
+    source_.clear();
+    rows_.reserve(next.size());
+    source_.reserve(next.size());
+    // Removals: runs of rows that the new list no longer has.
+    while (oldFrom_ < oldRows_.size()) {
+        if (keep[oldFrom_]) {
+            rows_.push_back(std::move(oldRows_[oldFrom_]));
+            source_.push_back(oldSource_[oldFrom_]);
+            ++oldFrom_;
             continue;
         }
-        int first = last;
-        while (first > 0 && !keep[size_t(first - 1)])
-            --first;
-        beginRemoveRows({}, first, last);
-        rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
-        source_.erase(source_.begin() + first, source_.begin() + last + 1);
+        size_t end = oldFrom_;
+        while (end < oldRows_.size() && !keep[end])
+            ++end;
+        const int first = int(rows_.size());
+        beginRemoveRows({}, first, first + int(end - oldFrom_) - 1);
+        oldFrom_ = end;
         endRemoveRows();
-        last = first - 1;
     }
-    const std::vector<Peer>& all = list_.recentPeers().peers();
-    size_t row = 0;
+    oldRows_ = std::move(rows_);
+    oldSource_ = std::move(source_);
+    oldFrom_ = 0;
+    rows_.clear();
+    source_.clear();
+    rows_.reserve(next.size());
+    source_.reserve(next.size());
+    // Insertions: runs of the new list that the rows do not have.
     for (size_t k = 0; k < next.size();) {
-        if (row < source_.size() && source_[row] == next[k]) {
-            ++row;
+        if (oldFrom_ < oldSource_.size() && oldSource_[oldFrom_] == next[k]) {
+            rows_.push_back(std::move(oldRows_[oldFrom_]));
+            source_.push_back(next[k]);
+            ++oldFrom_;
             ++k;
             continue;
         }
         size_t end = k;
-        while (end < next.size() && !(row < source_.size() && source_[row] == next[end]))
+        while (end < next.size() && !(oldFrom_ < oldSource_.size() && oldSource_[oldFrom_] == next[end]))
             ++end;
-        beginInsertRows({}, int(row), int(row + (end - k) - 1));
+        const int first = int(rows_.size());
+        beginInsertRows({}, first, first + int(end - k) - 1);
         for (size_t j = k; j < end; ++j) {
-            rows_.insert(rows_.begin() + long(row + (j - k)), all[size_t(next[j])]);
-            source_.insert(source_.begin() + long(row + (j - k)), next[j]);
+            rows_.push_back(all[size_t(next[j])]);
+            source_.push_back(next[j]);
         }
         endInsertRows();
-        row += end - k;
         k = end;
     }
+    oldRows_.clear();
+    oldSource_.clear();
+    oldFrom_ = 0;
 }
 
 // A new list from the core: the rows that begin and end it as before stay

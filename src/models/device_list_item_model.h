@@ -42,7 +42,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     // The record shown in the row; rows are those of rowCount().
-    const Peer& peerAt(int row) const { return rows_[size_t(row)]; }
+    const Peer& peerAt(int row) const;
 
 private:
     // Brings the rows in line with the list, telling only what changed.
@@ -56,6 +56,10 @@ private:
     // The shown records and, for each, its place in the full recent list.
     std::vector<Peer> rows_;
     std::vector<int> source_;
+    // While a search is followed: the rows not reached yet, from oldFrom_.
+    std::vector<Peer> oldRows_;
+    std::vector<int> oldSource_;
+    size_t oldFrom_ = 0;
     int seenPeerChanges_ = -1;
     qint64 selected_ = -1;
     int sub_ = 0;

@@ -80,7 +80,7 @@ private slots:
         QTest::newRow("an answer that changes nothing") << four << ""
                                                         << "online |111" << QStringList {} << "111,222,333,423";
         QTest::newRow("a narrower search") << four << ""
-                                           << "search 2" << QStringList {"-2..2", "-0..0"} << "222,423";
+                                           << "search 2" << QStringList {"-0..0", "-1..1"} << "222,423";
         QTest::newRow("a wider search") << four << "2"
                                         << "search " << QStringList {"+0..0", "+2..2"} << "111,222,333,423";
         QTest::newRow("a search without results") << four << ""

@@ -1,7 +1,8 @@
 // The home page's frame as it changes under a user: the service-stopped
 // state flipping, the sign-in coming and going and a plugin registering an
 // entry after start change what the page shows, never the widgets it is
-// made of, so the ID typed into the connect box stays.
+// made of, so the ID typed into the connect box stays. With
+// VANTIRO_SHOT_DIR set, the page is also saved as a picture there.
 #include "account_context.h"
 #include "desktop_home_page.h"
 #include "device_panel_state.h"
@@ -140,6 +141,8 @@ private slots:
         testing::await(page->model()->tick());
         settle();
         QVERIFY(!page->model()->stopService->value());
+        if (const QString shots = qEnvironmentVariable("VANTIRO_SHOT_DIR"); !shots.isEmpty())
+            page->grab().save(shots + "/home_after_service_flip.png");
         QCOMPARE(births.count, 0);
         QVERIFY(right && right == page->rightPage() && field && connect && eye && login);
         QCOMPARE(field->text(), QStringLiteral("123 456"));
@@ -193,6 +196,8 @@ private slots:
         home->plugins->registerEntry("工具", [&] { ++second; });
         settle();
         QCOMPARE(pluginTitles(), (QStringList {"工具", "<i>Other</i>"}));
+        if (const QString shots = qEnvironmentVariable("VANTIRO_SHOT_DIR"); !shots.isEmpty())
+            page->grab().save(shots + "/home_plugin_entries.png");
         QVERIFY(entry);
         QTest::mouseClick(entry, Qt::LeftButton);
         QCOMPARE(first, 0);

@@ -23,7 +23,6 @@
 #include "main_window_actions.h"
 #include "main_window_method_handler.h"
 #include "overlay_dialog_manager.h"
-#include "plugin_entry_view.h"
 #include "plugin_ui_manager.h"
 #include "preferences_store.h"
 #include "detached_task.h"
@@ -171,13 +170,7 @@ void installMainHomeServices()
     home->dialogs = dialogs;
     home->account = account;
     home->translate = [](const QString& text) { return translate(text); };
-    home->pluginEntries = [] {
-        QList<QWidget*> views;
-        if (auto entries = rx::SharedRegistry::instance().find<PluginUiManager>())
-            for (const auto& e : entries->entries())
-                views.append(pluginEntryView(e.title, e.onTap));
-        return views;
-    };
+    home->plugins = registry.putIfAbsent<PluginUiManager>(QString(), [] { return new PluginUiManager; });
     installAppInfo(account->api, dialogs, *home);
     home->globalSessionId = [] { const auto ffi = globalFfi();
         return ffi ? ffi->sessionId : QUuid(); };

@@ -5,8 +5,18 @@ void PluginUiManager::registerEntry(const QString& title, std::function<void()> 
     for (Entry& e : entries_) {
         if (e.title == title) {
             e.onTap = std::move(onTap);
+            changes.setAndNotify(changes() + 1);
             return;
         }
     }
     entries_.append({title, std::move(onTap)});
+    changes.setAndNotify(changes() + 1);
+}
+
+std::function<void()> PluginUiManager::tapOf(const QString& title) const
+{
+    for (const Entry& e : entries_)
+        if (e.title == title)
+            return e.onTap;
+    return {};
 }

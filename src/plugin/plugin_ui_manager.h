@@ -1,5 +1,7 @@
 #pragma once
 
+#include "observable.h"
+
 #include <QList>
 #include <QString>
 
@@ -17,6 +19,11 @@ public:
 
     void registerEntry(const QString& title, std::function<void()> onTap);
     const QList<Entry>& entries() const { return entries_; }
+    // The tap of the entry with this title, as last registered.
+    std::function<void()> tapOf(const QString& title) const;
+
+    // Counts the registrations; a view that shows the entries listens.
+    rx::RxInt changes {0};
 
 private:
     QList<Entry> entries_;

@@ -7,8 +7,9 @@
 #include "desktop_home_page.h"
 #include "device_detail_panel.h"
 #include "device_list_fixtures.h"
-#include "device_list_item.h"
+#include "device_list_item_model.h"
 #include "device_list_panel.h"
+#include "device_list_view.h"
 #include "device_panel_state.h"
 #include "device_peer_search_text.h"
 #include "dialog_port.h"
@@ -37,6 +38,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -77,14 +79,36 @@ QStringList entryTexts(PopupMenuRoute* route)
     return out;
 }
 
-void rightClick(QWidget* w)
+void onlines(const QString& on, const QString& off)
 {
-    const QPoint at = w->rect().center();
+    const QVariantMap event {{QStringLiteral("name"), QStringLiteral("callback_query_onlines")},
+                             {QStringLiteral("onlines"), on},
+                             {QStringLiteral("offlines"), off}};
+    QVERIFY(QCoro::waitFor(platformFFI().tryHandle(event)));
+}
+
+void rightClick(QWidget* w, QPoint at)
+{
     QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::RightButton, Qt::RightButton, {});
     QApplication::sendEvent(w, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::RightButton, Qt::NoButton, {});
     QApplication::sendEvent(w, &release);
 }
+
+// Counts the widgets that get a parent while it lives: every widget made
+// in a page (or moved into one) passes through here.
+class WidgetBirths : public QObject {
+public:
+    int count = 0;
+    WidgetBirths() { qApp->installEventFilter(this); }
+    ~WidgetBirths() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::ChildAdded && static_cast<QChildEvent*>(e)->child()->isWidgetType())
+            ++count;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -112,21 +136,16 @@ class TestDeviceListPanel : public QObject {
 
     void settle()
     {
-        panel->redrawNow();
-        // New children of a shown widget show from the event loop.
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    QList<DeviceListItem*> rows() const
-    {
-        QList<DeviceListItem*> out;
-        for (auto* r : panel->findChildren<DeviceListItem*>())
-            if (r->isVisibleTo(panel))
-                out << r;
-        std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->property("position").toLongLong() < b->property("position").toLongLong(); });
-        return out;
-    }
+    int rowCount() const { return panel->rows()->rowCount(); }
+    QVariant row(int r, int role) const { return panel->rows()->index(r).data(role); }
+    bool selected(int r) const { return row(r, DeviceListItemModel::SelectedRole).toBool(); }
+    // Where the row is drawn, in the view's viewport.
+    QPoint rowAt(int r) const { return panel->view()->visualRect(panel->rows()->index(r)).center(); }
+    void clickRow(int r) { QTest::mouseClick(panel->view()->viewport(), Qt::LeftButton, {}, rowAt(r)); }
 
 private slots:
     void initTestCase()
@@ -204,16 +223,17 @@ private slots:
         testing::loadRecentPeers({"123456789||my-pc|Windows", "99923|书房||macOS", "555000|||Linux"});
         settle();
         QCOMPARE(panel->findChild<QLabel*>("deviceListHeader")->text(), QStringLiteral("我的设备（3）"));
-        QList<DeviceListItem*> r = rows();
-        QCOMPARE(r.size(), 3);
-        QCOMPARE(r[0]->findChild<QLabel*>("deviceName")->text(), QStringLiteral("123456789"));
-        QCOMPARE(r[1]->findChild<QLabel*>("deviceName")->text(), QStringLiteral("书房"));
-        QCOMPARE(r[2]->findChild<QLabel*>("deviceIcon")->property("asset").toString(), QStringLiteral("assets/device_unknown_1.png"));
-        QVERIFY(r[0]->selected());
+        QCOMPARE(rowCount(), 3);
+        QCOMPARE(row(0, Qt::DisplayRole).toString(), QStringLiteral("123456789"));
+        QCOMPARE(row(1, Qt::DisplayRole).toString(), QStringLiteral("书房"));
+        QCOMPARE(row(2, DeviceListItemModel::IconRole).toString(), QStringLiteral("assets/device_unknown_1.png"));
+        QVERIFY(selected(0));
+        // The rows are drawn 50 high, one under the other.
+        QCOMPARE(panel->view()->visualRect(panel->rows()->index(1)).top(), 50);
         QCOMPARE(value(panel, "hostnameLine"), QStringLiteral("my-pc"));
         QCOMPARE(value(panel, "aliasLine"), QStringLiteral("暂无备注名"));
         QCOMPARE(value(panel, "idLine"), QStringLiteral("123456789"));
-        QVERIFY(panel->findChild<QWidget*>("passwordLine"));
+        QVERIFY(panel->findChild<QWidget*>("passwordLine")->isVisible());
         // The eye masks and unmasks the line.
         QCOMPARE(panel->findChild<QLineEdit*>("passwordField")->echoMode(), QLineEdit::Normal);
         QTest::mouseClick(panel->findChild<QWidget*>("eyeButton"), Qt::LeftButton);
@@ -221,20 +241,74 @@ private slots:
         QCOMPARE(panel->findChild<QLineEdit*>("passwordField")->echoMode(), QLineEdit::Password);
         shot("device_list_this_device");
 
-        // The redraw made the rows anew.
-        QTest::mouseClick(rows()[2], Qt::LeftButton);
+        clickRow(2);
         settle();
         QCOMPARE(value(panel, "idLine"), QStringLiteral("555000"));
         QCOMPARE(value(panel, "hostnameLine"), QStringLiteral("-"));
-        QVERIFY(!panel->findChild<QWidget*>("passwordLine"));
+        QVERIFY(!panel->findChild<QWidget*>("passwordLine")->isVisible());
 
         auto* field = panel->findChild<QLineEdit*>("searchField");
         QTest::keyClicks(field, QStringLiteral("23"));
         settle();
         QCOMPARE(search->text(), QStringLiteral("23"));
-        QCOMPARE(rows().size(), 2);
+        QCOMPARE(rowCount(), 2);
         QCOMPARE(panel->findChild<QLabel*>("deviceListHeader")->text(), QStringLiteral("我的设备（3）"));
         shot("device_list_search");
+    }
+
+    // The view, the search field and the side panel's buttons are made
+    // once: a click, an online update of all, a reload and a keystroke
+    // make no widget, leave the scroll position and the focus where they
+    // were, and the buttons held from before act on the device now shown.
+    void widgetsOutliveEveryChange()
+    {
+        QStringList specs;
+        QStringList ids;
+        for (int i = 0; i < 300; ++i) {
+            specs << QStringLiteral("%1|||Windows").arg(1000 + i);
+            ids << QString::number(1000 + i);
+        }
+        testing::loadRecentPeers(specs);
+        host->activateWindow();
+        QPointer<QLineEdit> field = panel->findChild<QLineEdit*>("searchField");
+        QTRY_VERIFY(field->hasFocus());
+        QPointer<DeviceListView> view = panel->view();
+        QPointer<QWidget> rename = panel->findChild<QWidget*>("renameButton");
+        QPointer<QWidget> remote = panel->findChild<QWidget*>("remoteControlButton");
+        QPointer<QLabel> idValue = panel->findChild<QWidget*>("idLine")->findChild<QLabel*>("value");
+        view->verticalScrollBar()->setValue(2000);
+        settle();
+        const int scrolled = view->verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+        const int clicked = view->indexAt(QPoint(10, 10)).row();
+        QVERIFY(clicked > 0);
+
+        WidgetBirths births;
+        clickRow(clicked);
+        settle();
+        QCOMPARE(idValue->text(), ids[clicked]);
+        onlines(ids.join(','), QString());
+        settle();
+        QVERIFY(row(clicked, DeviceListItemModel::OnlineRole).toBool());
+        testing::loadRecentPeers(specs + QStringList {"5|||macOS"});
+        settle();
+        QTest::keyClick(field, Qt::Key_1);
+        settle();
+        QCOMPARE(rowCount(), 300);
+        QCOMPARE(births.count, 0);
+
+        QVERIFY(view && rename && remote && idValue && field);
+        QCOMPARE(view->verticalScrollBar()->value(), scrolled);
+        QVERIFY(field->hasFocus());
+        QVERIFY(selected(clicked));
+        QCOMPARE(idValue->text(), ids[clicked]);
+        QTest::mouseClick(remote, Qt::LeftButton);
+        QCOMPARE(ui->calls.last(), QStringLiteral("login"));
+        ui->signedInFlag = true;
+        QTest::mouseClick(remote, Qt::LeftButton);
+        QTRY_COMPARE(ui->calls.last(), QStringLiteral("connect %1 ft=0").arg(ids[clicked]));
+        QTest::mouseClick(rename, Qt::LeftButton);
+        QTRY_VERIFY(core->calls.contains(QStringLiteral("mainGetPeerOption %1 alias").arg(ids[clicked])));
     }
 
     // A right click opens the row's menu and leaves the selection; its
@@ -243,12 +317,12 @@ private slots:
     {
         testing::loadRecentPeers({"111|||Windows", "222|家里|home-pc|Windows"});
         settle();
-        rightClick(rows()[1]);
+        rightClick(panel->view()->viewport(), rowAt(1));
         PopupMenuRoute* route = openMenu();
         QVERIFY(route);
         QCOMPARE(entryTexts(route), (QStringList {"编辑设备", "设备详情", "删除设备"}));
         shot("device_list_menu");
-        QVERIFY(rows()[0]->selected());
+        QVERIFY(selected(0));
         auto views = route->findChildren<MenuEntryButtonView*>();
         const QPoint at = views[1]->mapTo(route, views[1]->rect().center());
         QTest::mouseClick(route->windowHandle(), Qt::LeftButton, {}, at);
@@ -265,7 +339,7 @@ private slots:
         QTest::mouseClick(details->findChild<QWidget*>("detailCloseButton"), Qt::LeftButton);
         QTRY_VERIFY(dialogs->tags().isEmpty());
         settle();
-        QVERIFY(rows()[0]->selected());
+        QVERIFY(selected(0));
     }
 
     // A press with both buttons held opens nothing.
@@ -273,12 +347,12 @@ private slots:
     {
         testing::loadRecentPeers({"111|||Windows"});
         settle();
-        DeviceListItem* row = rows()[0];
-        const QPoint at = row->rect().center();
-        QMouseEvent press(QEvent::MouseButtonPress, at, row->mapToGlobal(at), Qt::RightButton, Qt::RightButton | Qt::LeftButton, {});
-        QApplication::sendEvent(row, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, row->mapToGlobal(at), Qt::RightButton, Qt::LeftButton, {});
-        QApplication::sendEvent(row, &release);
+        QWidget* rows = panel->view()->viewport();
+        const QPoint at = rowAt(0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, rows->mapToGlobal(at), Qt::RightButton, Qt::RightButton | Qt::LeftButton, {});
+        QApplication::sendEvent(rows, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, rows->mapToGlobal(at), Qt::RightButton, Qt::LeftButton, {});
+        QApplication::sendEvent(rows, &release);
         QVERIFY(!openMenu());
     }
 

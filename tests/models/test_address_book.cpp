@@ -711,6 +711,26 @@ private slots:
         QCOMPARE(rig.core->recentFilters, (QStringList {"[]", R"(["2","3"])"}));
     }
 
+    // Many new and changed records from one sync reach the book's
+    // listeners as one notification.
+    void aSyncOfManyRecordsNotifiesOnce()
+    {
+        Rig rig;
+        rig.api.book = bookWith(R"([{"id":"old","hostname":""}])");
+        rig.signIn();
+        rig.core->local.insert("sync-ab-with-recent-sessions", "Y");
+        QStringList recent {R"({"id":"old","hostname":"now-known"})"};
+        for (int i = 0; i < 200; ++i)
+            recent << QStringLiteral(R"({"id":"p%1"})").arg(i);
+        rig.core->recentForAb = ("[" + recent.join(',') + "]").toUtf8();
+        int notified = 0;
+        rig.ab->bookPeers.listen([&](const auto&) { ++notified; });
+        await(rig.ab->syncFromRecent(false));
+        QCOMPARE(notified, 1);
+        QCOMPARE(rig.ab->bookPeers().size(), size_t(201));
+        QCOMPARE(rig.ab->bookPeers()[0].hostname, QStringLiteral("now-known"));
+    }
+
     void syncNeedsTheOption()
     {
         Rig rig;

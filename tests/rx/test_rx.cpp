@@ -3,6 +3,31 @@
 
 #include <QtTest>
 
+namespace {
+
+// Counts how often it is copied, so a test can see that a notification
+// hands out the stored value itself.
+struct CopyCounter {
+    static inline int copies = 0;
+    int n = 0;
+    CopyCounter() = default;
+    explicit CopyCounter(int v) :
+        n(v) { }
+    CopyCounter(const CopyCounter& o) :
+        n(o.n) { ++copies; }
+    CopyCounter& operator=(const CopyCounter& o)
+    {
+        n = o.n;
+        ++copies;
+        return *this;
+    }
+    CopyCounter(CopyCounter&&) = default;
+    CopyCounter& operator=(CopyCounter&&) = default;
+    bool operator==(const CopyCounter& o) const { return n == o.n; }
+};
+
+} // namespace
+
 class TestRx : public QObject {
     Q_OBJECT
 private slots:
@@ -28,6 +53,47 @@ private slots:
         b.set(true);
         QCOMPARE(second, 0);
         QCOMPARE(b.listenerCount(), 1);
+    }
+
+    // Listeners see the stored value, not a copy made per notification,
+    // and a run of quiet changes ends in one notification.
+    void notifyCopiesNothing()
+    {
+        rx::Observable<CopyCounter> v;
+        const CopyCounter* seen = nullptr;
+        int calls = 0;
+        v.listen([&](const CopyCounter& c) {
+            seen = &c;
+            ++calls;
+        });
+        v.listen([&](const CopyCounter&) {});
+        CopyCounter::copies = 0;
+        for (int i = 1; i <= 100; ++i)
+            v.updateQuietly([i](CopyCounter& c) { c.n = i; });
+        QCOMPARE(calls, 0);
+        v.notify();
+        v.update([](CopyCounter& c) { c.n = 7; });
+        QCOMPARE(CopyCounter::copies, 0);
+        QCOMPARE(calls, 2);
+        QCOMPARE(seen, &v.value());
+        QCOMPARE(v.value().n, 7);
+    }
+
+    // A listener that changes the value starts a newer notification; the
+    // older one stops, so every listener's last word is the current value.
+    void aChangeInsideANotificationSupersedesIt()
+    {
+        rx::RxInt v(0);
+        QList<int> first, second;
+        v.listen([&](const int& x) {
+            first << x;
+            if (x == 1)
+                v.set(2);
+        });
+        v.listen([&](const int& x) { second << x; });
+        v.set(1);
+        QCOMPARE(first, (QList<int> {1, 2}));
+        QCOMPARE(second, (QList<int> {2}));
     }
 
     void subscriptionEndsWithScope()

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -48,36 +49,53 @@ public:
         notify();
     }
 
+    // Mutates the value in place without telling anyone, for a run of
+    // changes that ends with one notify().
+    template <class F>
+    void updateQuietly(F&& f)
+    {
+        f(value_);
+    }
+
     int listen(Listener l)
     {
         const int id = ++nextId_;
-        listeners_.emplace(id, std::move(l));
+        listeners_.emplace(id, std::make_shared<Listener>(std::move(l)));
         return id;
     }
 
     void unlisten(int id) { listeners_.erase(id); }
     int listenerCount() const { return static_cast<int>(listeners_.size()); }
 
+    // Tells every listener of the value as it stands. Nothing is copied:
+    // listeners get a reference to the stored value. A listener that
+    // changes the value starts a newer notification, which reaches
+    // everyone; the older one stops there, so nobody hears a value after
+    // it was replaced.
     void notify()
     {
+        const unsigned round = ++round_;
         std::vector<int> ids;
         ids.reserve(listeners_.size());
         for (const auto& [id, _] : listeners_)
             ids.push_back(id);
-        const T snapshot = value_;
         for (int id : ids) {
+            if (round != round_)
+                return;
             auto it = listeners_.find(id);
-            if (it != listeners_.end()) {
-                auto cb = it->second; // a listener may unsubscribe while running
-                cb(snapshot);
-            }
+            if (it == listeners_.end())
+                continue;
+            // Held here: a listener may unsubscribe itself while it runs.
+            const std::shared_ptr<Listener> cb = it->second;
+            (*cb)(value_);
         }
     }
 
 private:
     T value_ {};
-    std::map<int, Listener> listeners_;
+    std::map<int, std::shared_ptr<Listener>> listeners_;
     int nextId_ = 0;
+    unsigned round_ = 0;
 };
 
 // Subscription that ends when it goes out of scope.

@@ -11,11 +11,13 @@
 #include "login_dialogs.h"
 #include "model_timers.h"
 #include "network_image.h"
+#include "plugin_entry_view.h"
+#include "plugin_ui_manager.h"
 #include "right_panel_page.h"
 #include "server_model.h"
 #include "shared_registry.h"
-#include "state_global.h"
 #include "state_button.h"
+#include "state_global.h"
 #include "user_instance.h"
 
 #include <QEvent>
@@ -120,17 +122,18 @@ DesktopHomePage::DesktopHomePage(std::shared_ptr<HomeServices> services, QWidget
                                 s_->readScrollStyle},
                                this);
     build();
+    // The service-stopped state: the light follows the flag by itself, and
+    // nothing else the page shows depends on it, so nothing is made anew.
     QObject::connect(model_, &HomePageModel::rebuildRequested, this, [this] {
-        rebuildUserPanel();
-        shownIndex_ = -1;
-        showSelected();
+        refreshUserPanel();
+        refreshSideList();
     });
     listSub_ = model_->leftList.changed.listen([this](int) {
-        rebuildSideList();
+        refreshSideList();
         showSelected();
     });
-    loginSub_ = rx::Subscription<bool>(s_->account->user->isLogin, [this](bool) { rebuildUserPanel(); });
-    profileSub_ = rx::Subscription<UserInfoItem>(s_->account->user->userInfo, [this](const UserInfoItem&) { rebuildUserPanel(); });
+    loginSub_ = rx::Subscription<bool>(s_->account->user->isLogin, [this](bool) { refreshUserPanel(); });
+    profileSub_ = rx::Subscription<UserInfoItem>(s_->account->user->userInfo, [this](const UserInfoItem&) { refreshUserPanel(); });
     model_->start();
 }
 
@@ -169,15 +172,14 @@ void DesktopHomePage::build()
         light->setObjectName(QStringLiteral("ConnectStateSign"));
         col->addWidget(light);
     }
-    const QList<QWidget*> entries = s_->pluginEntries ? s_->pluginEntries() : QList<QWidget*> {};
-    auto* plugins = new QWidget(left);
-    plugins->setObjectName(QStringLiteral("pluginEntries"));
-    auto* pluginCol = new QVBoxLayout(plugins);
+    plugins_ = new QWidget(left);
+    plugins_->setObjectName(QStringLiteral("pluginEntries"));
+    auto* pluginCol = new QVBoxLayout(plugins_);
     pluginCol->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* e : entries)
-        pluginCol->addWidget(e, 0, Qt::AlignLeft);
-    plugins->setVisible(!entries.isEmpty());
-    col->addWidget(plugins);
+    col->addWidget(plugins_);
+    addPluginEntries();
+    if (s_->plugins)
+        pluginSub_ = rx::Subscription<int>(s_->plugins->changes, [this](int) { addPluginEntries(); });
     row->addWidget(left);
 
     auto* divider = new QFrame(this);
@@ -192,45 +194,62 @@ void DesktopHomePage::build()
     rightSlot_->setContentsMargins(0, 0, 0, 0);
     row->addWidget(right, 1);
 
-    rebuildUserPanel();
-    rebuildSideList();
+    buildUserPanel();
+    refreshSideList();
     showSelected();
 }
 
-void DesktopHomePage::rebuildUserPanel()
+void DesktopHomePage::addPluginEntries()
 {
-    clearLayout(userSlot_);
-    UserInstance& user = *s_->account->user;
-    auto* panel = new QWidget;
-    if (user.isLogin()) {
-        panel->setObjectName(QStringLiteral("userSignedIn"));
-        panel->setFixedHeight(66);
-        panel->setCursor(Qt::PointingHandCursor);
-        auto* row = new QHBoxLayout(panel);
-        row->setContentsMargins(0, 0, 0, 0);
-        auto* avatar = new NetworkImage(QSize(42, 42), true, panel);
-        avatar->setObjectName(QStringLiteral("avatar"));
-        avatar->setUrl(QUrl(user.userInfo().avatar.value_or(QString())));
-        row->addWidget(avatar);
-        auto* name = new QLabel(panel);
-        name->setObjectName(QStringLiteral("nickname"));
-        name->setMaximumWidth(100);
-        const QString nick = user.userInfo().nickname.value_or(QStringLiteral("-"));
-        name->setText(name->fontMetrics().elidedText(nick, Qt::ElideRight, 100));
-        row->addWidget(name, 1);
-        auto* chevron = new QLabel(panel);
-        chevron->setPixmap(assetPixmap(QStringLiteral("home_left.png"), 16));
-        row->addWidget(chevron);
-        auto* button = new StateButton(
-            176, 66, [] { showLogoutPanel(); }, QString(), panel);
-        button->setObjectName(QStringLiteral("userPanelButton"));
-        userSlot_->addWidget(button);
-        return;
+    // One view per title, added when a plugin registers it; a title
+    // registered again keeps its view, whose tap asks for the latest.
+    if (s_->plugins) {
+        std::weak_ptr<PluginUiManager> weak = s_->plugins;
+        for (const PluginUiManager::Entry& e : s_->plugins->entries()) {
+            if (pluginTitles_.contains(e.title))
+                continue;
+            pluginTitles_ << e.title;
+            plugins_->layout()->addWidget(pluginEntryView(e.title, [weak, title = e.title] {
+                if (auto m = weak.lock())
+                    if (auto tap = m->tapOf(title))
+                        tap();
+            }));
+            plugins_->layout()->setAlignment(plugins_->layout()->itemAt(plugins_->layout()->count() - 1)->widget(), Qt::AlignLeft);
+        }
     }
-    panel->setObjectName(QStringLiteral("userSignedOut"));
-    auto* col = new QVBoxLayout(panel);
+    plugins_->setVisible(!pluginTitles_.isEmpty());
+}
+
+void DesktopHomePage::buildUserPanel()
+{
+    // Both forms are made once; the sign-in state shows one of them.
+    signedIn_ = new QWidget;
+    signedIn_->setObjectName(QStringLiteral("userSignedIn"));
+    signedIn_->setFixedHeight(66);
+    signedIn_->setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(signedIn_);
+    row->setContentsMargins(0, 0, 0, 0);
+    avatar_ = new NetworkImage(QSize(42, 42), true, signedIn_);
+    avatar_->setObjectName(QStringLiteral("avatar"));
+    row->addWidget(avatar_);
+    nickname_ = new QLabel(signedIn_);
+    nickname_->setObjectName(QStringLiteral("nickname"));
+    nickname_->setTextFormat(Qt::PlainText);
+    nickname_->setMaximumWidth(100);
+    row->addWidget(nickname_, 1);
+    auto* chevron = new QLabel(signedIn_);
+    chevron->setPixmap(assetPixmap(QStringLiteral("home_left.png"), 16));
+    row->addWidget(chevron);
+    auto* button = new StateButton(
+        176, 66, [] { showLogoutPanel(); }, QString(), signedIn_);
+    button->setObjectName(QStringLiteral("userPanelButton"));
+    userSlot_->addWidget(button);
+
+    signedOut_ = new QWidget;
+    signedOut_->setObjectName(QStringLiteral("userSignedOut"));
+    auto* col = new QVBoxLayout(signedOut_);
     col->setContentsMargins(0, 0, 0, 0);
-    auto* hello = new QLabel(QStringLiteral("您好，请登录"), panel);
+    auto* hello = new QLabel(QStringLiteral("您好，请登录"), signedOut_);
     hello->setAlignment(Qt::AlignCenter);
     col->addWidget(hello);
     auto makeLogin = [](bool filled) {
@@ -241,13 +260,30 @@ void DesktopHomePage::rebuildUserPanel()
         return l;
     };
     auto* login = new StateButton(
-        140, 36, [] { showLoginPanel(); }, QString(), makeLogin(false), makeLogin(true), panel);
+        140, 36, [] { showLoginPanel(); }, QString(), makeLogin(false), makeLogin(true), signedOut_);
     login->setObjectName(QStringLiteral("loginButton"));
     col->addWidget(login, 0, Qt::AlignHCenter);
-    userSlot_->addWidget(panel);
+    userSlot_->addWidget(signedOut_);
+    refreshUserPanel();
 }
 
-void DesktopHomePage::rebuildSideList()
+void DesktopHomePage::refreshUserPanel()
+{
+    UserInstance& user = *s_->account->user;
+    const bool in = user.isLogin();
+    QWidget* inButton = signedIn_->parentWidget();
+    if (inButton->isHidden() == in)
+        inButton->setVisible(in);
+    if (signedOut_->isHidden() == !in)
+        signedOut_->setVisible(!in);
+    avatar_->setUrl(QUrl(user.userInfo().avatar.value_or(QString()))); // fetched only when it changed
+    const QString nick = user.userInfo().nickname.value_or(QStringLiteral("-"));
+    const QString shown = nickname_->fontMetrics().elidedText(nick, Qt::ElideRight, 100);
+    if (nickname_->text() != shown)
+        nickname_->setText(shown);
+}
+
+void DesktopHomePage::refreshSideList()
 {
     if (listSlot_->count() == 0) {
         for (int i = 0; i < 3; ++i)

@@ -19,6 +19,7 @@ class HomeCorePort;
 class ServerCorePort;
 class ServerModel;
 class OverlayDialogManager;
+class PluginUiManager;
 struct AccountContext;
 struct DevicePanelState;
 
@@ -33,8 +34,8 @@ struct HomeServices {
     std::shared_ptr<OverlayDialogManager> dialogs;
     std::shared_ptr<AccountContext> account;
     std::function<QString(const QString&)> translate;
-    // The entries plugins registered, read when the page is built.
-    std::function<QList<QWidget*>()> pluginEntries;
+    // The entries plugins registered, those of later registrations too.
+    std::shared_ptr<PluginUiManager> plugins;
     // The server-connection light and the settings page; each place stays
     // empty without its port.
     std::shared_ptr<ConnectStatePort> connectState;

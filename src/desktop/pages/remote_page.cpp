@@ -349,12 +349,12 @@ void RemotePage::initState()
     };
     toolbar_ = new RemoteToolbar(ts, deps_.toolbarState, toolbarModel_, recordingClock_, deps_.core, this);
     connect(toolbar_, &RemoteToolbar::geometryWanted, this, [this] { placeLayers(); });
-    connect(ffi_->ffiModel.get(), &FfiModel::changed, toolbar_, [this] { toolbar_->rebuild(); });
-    connect(ffi_->recordingModel.get(), &RecordingModel::changed, toolbar_, [this] { toolbar_->rebuild(); });
-    connect(ffi_->qualityMonitorModel.get(), &QualityMonitorModel::changed, toolbar_, [this] { toolbar_->rebuild(); });
+    connect(ffi_->ffiModel.get(), &FfiModel::changed, toolbar_, [this] { toolbar_->refresh(); });
+    connect(ffi_->recordingModel.get(), &RecordingModel::changed, toolbar_, [this] { toolbar_->refresh(); });
+    connect(ffi_->qualityMonitorModel.get(), &QualityMonitorModel::changed, toolbar_, [this] { toolbar_->refresh(); });
     // The monitor menus follow the shown display and privacy mode.
-    displaySub_ = rx::Subscription<int>(*CurrentDisplayState::find(id), [this](int) { toolbar_->rebuild(); });
-    privacySub_ = rx::Subscription<bool>(*PrivacyModeState::find(id), [this](bool) { toolbar_->rebuild(); });
+    displaySub_ = rx::Subscription<int>(*CurrentDisplayState::find(id), [this](int) { toolbar_->refresh(); });
+    privacySub_ = rx::Subscription<bool>(*PrivacyModeState::find(id), [this](bool) { toolbar_->refresh(); });
 
     // Steps of the page's start, in order.
     auto kb = deps_.kbLayout;

@@ -2,7 +2,8 @@
 
 #include "asset_pixmap.h"
 #include "device_dialogs.h"
-#include "device_list_item.h"
+#include "device_list_item_model.h"
+#include "device_list_view.h"
 #include "device_peer_search_text.h"
 #include "overlay_dialog_manager.h"
 #include "detached_task.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -50,19 +50,6 @@ QFrame* divider(bool vertical)
     return d;
 }
 
-void clear(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            clear(inner);
-        }
-        delete item;
-    }
-}
-
 StateButton* iconButton(const QString& name, const QString& hoverName, const QString& tooltip, std::function<void()> action)
 {
     auto* b = new StateButton(20, 20, std::move(action), tooltip, image(name, 16), image(hoverName, 16));
@@ -70,9 +57,27 @@ StateButton* iconButton(const QString& name, const QString& hoverName, const QSt
     return b;
 }
 
+// The room for a line's value: less where a control follows it.
+int valueRoom(bool trailing)
+{
+    return trailing ? 150 : 180;
+}
+
+// Shows the value cut to fit, the whole of it as the tooltip when cut;
+// nothing is touched when it shows that already.
+void setValue(QLabel* v, const QString& value)
+{
+    const QString shown = v->fontMetrics().elidedText(value, Qt::ElideRight, v->property("room").toInt());
+    if (v->text() != shown)
+        v->setText(shown);
+    const QString tip = shown != value ? value : QString();
+    if (v->toolTip() != tip)
+        v->setToolTip(tip);
+}
+
 // One information line of the side panel: label, value cut to fit, and
 // an optional control at the right end.
-QWidget* menuItem(const QString& label, const QString& value, QWidget* trailing, const QString& name)
+QWidget* menuItem(const QString& label, QWidget* trailing, const QString& name, QLabel** value)
 {
     auto* line = new QWidget;
     line->setObjectName(name);
@@ -85,13 +90,11 @@ QWidget* menuItem(const QString& label, const QString& value, QWidget* trailing,
     row->addWidget(l);
     auto* v = plain(QString());
     v->setObjectName(QStringLiteral("value"));
-    const int room = trailing ? 150 : 180;
-    v->setText(v->fontMetrics().elidedText(value, Qt::ElideRight, room));
-    if (v->text() != value)
-        v->setToolTip(value);
+    v->setProperty("room", valueRoom(trailing));
     row->addWidget(v, 1);
     if (trailing)
         row->addWidget(trailing);
+    *value = v;
     return line;
 }
 
@@ -181,37 +184,36 @@ DeviceListPanel::DeviceListPanel(DeviceListModel::Services services, std::shared
     header_->setFixedHeight(40);
     listCol->addWidget(header_);
     listCol->addWidget(divider(false));
-    scroll_ = new QScrollArea(listHalf);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* rowsHost = new QWidget;
-    rowsHost->setObjectName(QStringLiteral("deviceRows"));
-    rows_ = new QVBoxLayout(rowsHost);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(0);
-    scroll_->setWidget(rowsHost);
-    listCol->addWidget(scroll_, 1);
+    rows_ = new DeviceListItemModel(*model_, this);
+    view_ = new DeviceListView(listHalf);
+    view_->setModel(rows_);
+    listCol->addWidget(view_, 1);
+    QObject::connect(view_, &DeviceListView::rowClicked, this, [this](int row) { model_->clickRow(row); });
+    QObject::connect(view_, &DeviceListView::menuRequested, this, &DeviceListPanel::openMenu);
     contentRow->addWidget(listHalf, 1);
     contentRow->addWidget(divider(true));
     auto* sideHost = new QWidget(content);
     sideHost->setObjectName(QStringLiteral("deviceSidePanel"));
     sideHost->setFixedWidth(278);
-    side_ = new QVBoxLayout(sideHost);
-    side_->setContentsMargins(0, 0, 0, 0);
-    side_->setSpacing(0);
+    auto* side = new QVBoxLayout(sideHost);
+    side->setContentsMargins(0, 0, 0, 0);
+    side->setSpacing(0);
+    side->addWidget(buildSidePanel());
     contentRow->addWidget(sideHost);
     stack_->addWidget(content);
 
-    changesSub_ = model_->changes.listen([this](int) { scheduleRedraw(); });
-    redraw();
+    changesSub_ = model_->changes.listen([this](int) { refresh(); });
+    refresh();
     model_->start();
 }
 
 DeviceListPanel::~DeviceListPanel()
 {
-    *alive_ = false;
     model_->changes.unlisten(changesSub_);
+    // The rows hold the list by reference: they go before it does (QWidget
+    // would delete them only after the members are gone).
+    delete view_;
+    delete rows_;
     model_->dispose();
 }
 
@@ -220,74 +222,61 @@ void DeviceListPanel::dispose()
     model_->dispose();
 }
 
-void DeviceListPanel::scheduleRedraw()
+void DeviceListPanel::refresh()
 {
-    // A click on a row changes the selection; the row goes only after its
-    // own event has ended.
-    if (redrawPending_)
-        return;
-    redrawPending_ = true;
-    QTimer::singleShot(0, this, [this] { redrawNow(); });
-}
-
-void DeviceListPanel::redrawNow()
-{
-    if (!redrawPending_)
-        return;
-    redrawPending_ = false;
-    redraw();
-}
-
-void DeviceListPanel::redraw()
-{
+    // The rows follow the model by themselves; here only what stands
+    // around them and the side panel's values.
     DeviceListModel& m = *model_;
     qDebug().noquote() << QStringLiteral("count = %1").arg(m.totalCount());
     if (search_->text() != m.searchText().text())
         search_->setText(m.searchText().text());
-    const std::vector<Peer> list = m.filtered();
-    stack_->setCurrentIndex(list.empty() ? 0 : 1);
-    header_->setText(QStringLiteral("我的设备（%1）").arg(m.totalCount()));
+    const int page = rows_->rowCount() == 0 ? 0 : 1;
+    if (stack_->currentIndex() != page)
+        stack_->setCurrentIndex(page);
+    const QString header = QStringLiteral("我的设备（%1）").arg(m.totalCount());
+    if (header_->text() != header)
+        header_->setText(header);
 
-    clear(rows_);
+    const Peer peer = m.shownPeer();
+    setValue(hostname_, peer.hostname.isEmpty() ? QStringLiteral("-") : peer.hostname);
+    setValue(alias_, peer.alias.isEmpty() ? QStringLiteral("暂无备注名") : peer.alias);
+    setValue(id_, peer.id);
+    const bool thisDevice = m.isThisDevice(peer);
+    if (passwordLine_->isHidden() == thisDevice)
+        passwordLine_->setVisible(thisDevice);
+    if (passwordField_->text() != m.passwordText())
+        passwordField_->setText(m.passwordText());
+    const auto echo = m.passwordObscured() ? QLineEdit::Password : QLineEdit::Normal;
+    if (passwordField_->echoMode() != echo)
+        passwordField_->setEchoMode(echo);
+}
+
+void DeviceListPanel::openMenu(int row, QPoint windowPos)
+{
+    if (row < 0 || row >= rows_->rowCount())
+        return;
+    // The menu acts on this row's device, whatever is selected.
+    const Peer record = rows_->peerAt(row);
     QPointer<DeviceListPanel> self(this);
-    for (size_t i = 0; i < list.size(); ++i) {
-        const Peer& record = list[i];
-        const auto click = [self, i] {
-            if (self)
-                self->model().clickRow(qint64(i));
-        };
-        // The menu acts on this row's device, whatever is selected.
-        const auto popUp = [self, record](QPoint at) {
-            if (!self)
-                return;
-            showDeviceMenu(self, at,
-                           {[self, id = record.id] {
-                                if (self)
-                                    self->openRename(id);
-                            },
-                            [self, record] {
-                                if (self)
-                                    self->openDetails(record);
-                            },
-                            [self, id = record.id] {
-                                if (self)
-                                    self->openDelete(id);
-                            }});
-        };
-        auto* row = new DeviceListItem(record, m.rowSelected(qint64(i)), click, popUp);
-        row->setProperty("position", qint64(i));
-        rows_->addWidget(row);
-    }
-    rows_->addStretch();
-
-    clear(side_);
-    side_->addWidget(buildSidePanel());
+    showDeviceMenu(this, windowPos,
+                   {[self, id = record.id] {
+                        if (self)
+                            self->openRename(id);
+                    },
+                    [self, record] {
+                        if (self)
+                            self->openDetails(record);
+                    },
+                    [self, id = record.id] {
+                        if (self)
+                            self->openDelete(id);
+                    }});
 }
 
 QWidget* DeviceListPanel::buildSidePanel()
 {
-    DeviceListModel& m = *model_;
-    const Peer peer = m.shownPeer();
+    // Made once; the buttons act on the record shown at the moment of
+    // their click.
     QPointer<DeviceListPanel> self(this);
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("sidePanelBody"));
@@ -310,9 +299,9 @@ QWidget* DeviceListPanel::buildSidePanel()
     };
     auto* details = new StateButton(
         90, 28,
-        [self, peer] {
+        [self] {
             if (self)
-                self->openDetails(peer);
+                self->openDetails(self->model().shownPeer());
         },
         QString(), detailsFace(QStringLiteral("device_info.png"), false), detailsFace(QStringLiteral("device_info_selected.png"), true));
     details->setObjectName(QStringLiteral("detailsButton"));
@@ -320,26 +309,26 @@ QWidget* DeviceListPanel::buildSidePanel()
     heading->addWidget(details);
     col->addLayout(heading);
 
-    col->addWidget(menuItem(QStringLiteral("设备名"), peer.hostname.isEmpty() ? QStringLiteral("-") : peer.hostname, nullptr,
-                            QStringLiteral("hostnameLine")));
+    col->addWidget(menuItem(QStringLiteral("设备名"), nullptr, QStringLiteral("hostnameLine"), &hostname_));
     auto* rename = iconButton(QStringLiteral("home_edit.png"), QStringLiteral("home_edit_selected.png"), QStringLiteral("修改备注名"),
-                              [self, id = peer.id] {
+                              [self] {
                                   if (self)
-                                      self->openRename(id);
+                                      self->openRename(self->model().shownPeer().id);
                               });
     rename->setObjectName(QStringLiteral("renameButton"));
-    col->addWidget(menuItem(QStringLiteral("备注名"), peer.alias.isEmpty() ? QStringLiteral("暂无备注名") : peer.alias, rename,
-                            QStringLiteral("aliasLine")));
+    col->addWidget(menuItem(QStringLiteral("备注名"), rename, QStringLiteral("aliasLine"), &alias_));
     auto* copy = iconButton(QStringLiteral("home_copy.png"), QStringLiteral("home_copy_hightlight.png"), QStringLiteral("复制识别码"),
-                            [self, id = peer.id] {
+                            [self] {
                                 if (self)
-                                    self->model().copyId(id);
+                                    self->model().copyId(self->model().shownPeer().id);
                             });
     copy->setObjectName(QStringLiteral("copyIdButton"));
-    col->addWidget(menuItem(QStringLiteral("识别码"), peer.id, copy, QStringLiteral("idLine")));
+    col->addWidget(menuItem(QStringLiteral("识别码"), copy, QStringLiteral("idLine"), &id_));
 
-    if (m.isThisDevice(peer)) {
+    // Shown only while the record is this device.
+    {
         auto* line = new QWidget;
+        passwordLine_ = line;
         line->setObjectName(QStringLiteral("passwordLine"));
         line->setFixedHeight(36);
         auto* row = new QHBoxLayout(line);
@@ -348,11 +337,11 @@ QWidget* DeviceListPanel::buildSidePanel()
         auto* l = plain(QStringLiteral("验证码"), QStringLiteral("color: #666666;"));
         l->setFixedWidth(48);
         row->addWidget(l);
-        auto* field = new QLineEdit(m.passwordText());
+        auto* field = new QLineEdit;
+        passwordField_ = field;
         field->setObjectName(QStringLiteral("passwordField"));
         field->setReadOnly(true);
         field->setFrame(false);
-        field->setEchoMode(m.passwordObscured() ? QLineEdit::Password : QLineEdit::Normal);
         field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; margin: 0; lineedit-password-character: 8226; }"));
         row->addWidget(field, 1);
         auto* eye = new StateButton(
@@ -375,6 +364,7 @@ QWidget* DeviceListPanel::buildSidePanel()
         edit->setObjectName(QStringLiteral("setPasswordButton"));
         edit->setCursor(Qt::PointingHandCursor);
         row->addWidget(edit);
+        line->hide();
         col->addWidget(line);
     }
 
@@ -386,17 +376,17 @@ QWidget* DeviceListPanel::buildSidePanel()
     buttons->setContentsMargins(20, 0, 20, 0);
     buttons->addWidget(menuButton(
         QStringLiteral("远程控制"), QStringLiteral("device_menu1.png"),
-        [self, id = peer.id] {
+        [self] {
             if (self)
-                self->model().connectTo(id, false);
+                self->model().connectTo(self->model().shownPeer().id, false);
         },
         QStringLiteral("remoteControlButton")));
     buttons->addStretch();
     buttons->addWidget(menuButton(
         QStringLiteral("文件传输"), QStringLiteral("device_menu2.png"),
-        [self, id = peer.id] {
+        [self] {
             if (self)
-                self->model().connectTo(id, true);
+                self->model().connectTo(self->model().shownPeer().id, true);
         },
         QStringLiteral("fileTransferButton")));
     col->addLayout(buttons);

@@ -6,16 +6,18 @@
 
 #include <memory>
 
+class DeviceListItemModel;
+class DeviceListView;
 class OverlayDialogManager;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
-class QVBoxLayout;
-class QScrollArea;
 
 // The home page's "设备列表": the search bar over either the no-results
 // view or the list of recent devices beside the side panel of the selected
-// one. Thin over its DeviceListModel; redrawn whenever the model changes.
+// one. Thin over its DeviceListModel: the rows are an item model under a
+// list view, drawn as they come into view; the side panel is made once and
+// shows the selected record's values, changing only those that differ.
 class DeviceListPanel : public QWidget {
     Q_OBJECT
 public:
@@ -27,8 +29,8 @@ public:
     void dispose();
 
     DeviceListModel& model() const { return *model_; }
-    // Redraws now what is waiting for the next redraw.
-    void redrawNow();
+    DeviceListItemModel* rows() const { return rows_; }
+    DeviceListView* view() const { return view_; }
 
     // Opens what the row menu and the side panel offer.
     void openRename(const QString& id);
@@ -37,19 +39,21 @@ public:
     void openSetPassword();
 
 private:
-    void scheduleRedraw();
-    void redraw();
+    void refresh();
+    void openMenu(int row, QPoint windowPos);
     QWidget* buildSidePanel();
 
     std::shared_ptr<DeviceListModel> model_;
     std::shared_ptr<OverlayDialogManager> dialogs_;
+    DeviceListItemModel* rows_ = nullptr;
+    DeviceListView* view_ = nullptr;
     QLineEdit* search_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QLabel* header_ = nullptr;
-    QVBoxLayout* rows_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
-    QVBoxLayout* side_ = nullptr;
-    bool redrawPending_ = false;
+    QLabel* hostname_ = nullptr;
+    QLabel* alias_ = nullptr;
+    QLabel* id_ = nullptr;
+    QWidget* passwordLine_ = nullptr;
+    QLineEdit* passwordField_ = nullptr;
     int changesSub_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -2,12 +2,12 @@
 #include "detached_task.h"
 
 #include "asset_pixmap.h"
-#include "toast.h"
 #include "my_device_panel_model.h"
 #include "overlay_dialog_manager.h"
 #include "server_model.h"
 #include "set_password_dialog.h"
 #include "state_button.h"
+#include "toast.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,7 +26,8 @@ QLabel* image(const QString& name, int size)
 {
     auto* l = new QLabel;
     l->setAlignment(Qt::AlignCenter);
-    l->setPixmap(assetPixmap(name, size));
+    if (!name.isEmpty())
+        l->setPixmap(assetPixmap(name, size));
     return l;
 }
 
@@ -46,19 +47,8 @@ MyDevicePanel::MyDevicePanel(MyDevicePanelModel* model, OverlayDialogManager* di
 {
     setObjectName(QStringLiteral("MyDevicePanel"));
     setFixedHeight(70);
-    row_ = new QHBoxLayout(this);
-    row_->setContentsMargins(0, 0, 0, 0);
-    QObject::connect(model_, &MyDevicePanelModel::changed, this, &MyDevicePanel::rebuild);
-    rebuild();
-}
-
-void MyDevicePanel::rebuild()
-{
-    while (QLayoutItem* item = row_->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
 
     // Left block: the ID and its copy button.
     auto* left = new QWidget;
@@ -66,13 +56,13 @@ void MyDevicePanel::rebuild()
     lc->setContentsMargins(0, 0, 0, 0);
     lc->addWidget(caption(QStringLiteral("本设备识别码")));
     auto* idRow = new QHBoxLayout;
-    auto* id = new QLabel(model_->idText());
-    id->setObjectName(QStringLiteral("myId"));
-    QFont big = id->font();
+    id_ = new QLabel;
+    id_->setObjectName(QStringLiteral("myId"));
+    QFont big = id_->font();
     big.setPointSizeF(16);
     big.setBold(true);
-    id->setFont(big);
-    idRow->addWidget(id);
+    id_->setFont(big);
+    idRow->addWidget(id_);
     auto* copyId = new StateButton(
         20, 20, [m = model_] { QApplication::clipboard()->setText(m->copyText()); }, QStringLiteral("复制识别码"),
         image(QStringLiteral("home_copy.png"), 16), image(QStringLiteral("home_copy_hightlight.png"), 16));
@@ -80,12 +70,12 @@ void MyDevicePanel::rebuild()
     idRow->addWidget(copyId);
     idRow->addStretch();
     lc->addLayout(idRow);
-    row_->addWidget(left, 1);
+    row->addWidget(left, 1);
 
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::VLine);
     divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    row_->addWidget(divider);
+    row->addWidget(divider);
 
     // Right block: the password box, the eye and the edit menu.
     auto* right = new QWidget;
@@ -93,39 +83,26 @@ void MyDevicePanel::rebuild()
     rc->setContentsMargins(12, 0, 0, 0);
     rc->addWidget(caption(QStringLiteral("本设备验证码")));
     auto* pwRow = new QHBoxLayout;
-    const bool hidden = model_->hidden();
-    auto* field = new QLineEdit(model_->password());
-    field->setObjectName(QStringLiteral("passwordField"));
-    field->setReadOnly(true);
-    field->setFrame(false);
-    field->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
-    field->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QFont pwFont = id->font();
-    // The box is 90 wide: a long password (or its wider dots) gets a
-    // smaller font rather than being cut.
-    const QString shown = hidden ? model_->maskedPassword() : model_->password();
-    for (qreal pt = 13; pt >= 7; pt -= 0.5) {
-        pwFont.setPointSizeF(pt);
-        if (QFontMetrics(pwFont).horizontalAdvance(shown) <= 84)
-            break;
-    }
-    field->setFont(pwFont);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
-    auto* plain = new QLabel(hidden ? model_->maskedPassword() : model_->password());
-    plain->setFont(pwFont);
+    field_ = new QLineEdit;
+    field_->setObjectName(QStringLiteral("passwordField"));
+    field_->setReadOnly(true);
+    field_->setFrame(false);
+    field_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    plain_ = new QLabel;
     auto* box = new StateButton(
         90, 40,
         [m = model_] {
             showToast(QStringLiteral("已复制到剪切板"));
             QApplication::clipboard()->setText(m->password());
         },
-        QStringLiteral("点击复制连接密码"), field, plain);
+        QStringLiteral("点击复制连接密码"), field_, plain_);
     box->setObjectName(QStringLiteral("passwordBox"));
     pwRow->addWidget(box);
-    const QString eye = hidden ? QStringLiteral("home_not_vision") : QStringLiteral("home_vision");
+    eye_[0] = image(QString(), 16);
+    eye_[1] = image(QString(), 16);
     auto* eyeButton = new StateButton(
-        16, 16, [m = model_] { m->toggleHidden(); }, QString(), image(eye + QStringLiteral(".png"), 16),
-        image(eye + QStringLiteral("_selected.png"), 16));
+        16, 16, [m = model_] { m->toggleHidden(); }, QString(), eye_[0], eye_[1]);
     eyeButton->setObjectName(QStringLiteral("eyeButton"));
     pwRow->addWidget(eyeButton);
     QPointer<MyDevicePanel> self(this);
@@ -158,7 +135,44 @@ void MyDevicePanel::rebuild()
     pwRow->addWidget(edit);
     pwRow->addStretch();
     rc->addLayout(pwRow);
-    row_->addWidget(right, 1);
+    row->addWidget(right, 1);
+
+    QObject::connect(model_, &MyDevicePanelModel::changed, this, &MyDevicePanel::refresh);
+    refresh();
+}
+
+void MyDevicePanel::refresh()
+{
+    if (id_->text() != model_->idText())
+        id_->setText(model_->idText());
+    const bool hidden = model_->hidden();
+    const QString password = model_->password();
+    if (field_->text() != password)
+        field_->setText(password);
+    const auto echo = hidden ? QLineEdit::Password : QLineEdit::Normal;
+    if (field_->echoMode() != echo)
+        field_->setEchoMode(echo);
+    // The box is 90 wide: a long password (or its wider dots) gets a
+    // smaller font rather than being cut.
+    const QString shown = hidden ? model_->maskedPassword() : password;
+    QFont pwFont = id_->font();
+    for (qreal pt = 13; pt >= 7; pt -= 0.5) {
+        pwFont.setPointSizeF(pt);
+        if (QFontMetrics(pwFont).horizontalAdvance(shown) <= 84)
+            break;
+    }
+    if (field_->font() != pwFont)
+        field_->setFont(pwFont);
+    if (plain_->font() != pwFont)
+        plain_->setFont(pwFont);
+    if (plain_->text() != shown)
+        plain_->setText(shown);
+    const QString eye = hidden ? QStringLiteral("home_not_vision") : QStringLiteral("home_vision");
+    if (eye_[0]->property("asset").toString() != eye) {
+        eye_[0]->setProperty("asset", eye);
+        eye_[0]->setPixmap(assetPixmap(eye + QStringLiteral(".png"), 16));
+        eye_[1]->setPixmap(assetPixmap(eye + QStringLiteral("_selected.png"), 16));
+    }
 }
 
 void MyDevicePanel::openSetPassword()

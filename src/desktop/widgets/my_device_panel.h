@@ -6,22 +6,27 @@
 
 class MyDevicePanelModel;
 class OverlayDialogManager;
-class QHBoxLayout;
+class QLabel;
+class QLineEdit;
 
 // This device's ID with its copy button, and the password with its copy
-// box, eye and edit menu. Redrawn whenever its model changes.
+// box, eye and edit menu. Made once; a change of its model updates the
+// values it shows.
 class MyDevicePanel : public QWidget {
     Q_OBJECT
 public:
     MyDevicePanel(MyDevicePanelModel* model, OverlayDialogManager* dialogs, std::function<QString(const QString&)> translate,
                   QWidget* parent = nullptr);
 
-    void rebuild();
+    void refresh();
     void openSetPassword();
 
 private:
     MyDevicePanelModel* model_;
     OverlayDialogManager* dialogs_;
     std::function<QString(const QString&)> translate_;
-    QHBoxLayout* row_;
+    QLabel* id_ = nullptr;
+    QLineEdit* field_ = nullptr;
+    QLabel* plain_ = nullptr;
+    QLabel* eye_[2] = {nullptr, nullptr};
 };

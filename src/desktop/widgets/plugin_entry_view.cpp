@@ -11,11 +11,14 @@ QWidget* pluginEntryView(const QString& title, std::function<void()> onTap)
     auto* row = new QWidget;
     auto* l = new QHBoxLayout(row);
     l->setContentsMargins(4, 0, 4, 0);
-    l->addWidget(new QLabel(title), 1);
+    // A plugin's title is shown as it was given, never as markup.
+    auto* text = new QLabel(title);
+    text->setTextFormat(Qt::PlainText);
+    l->addWidget(text, 1);
     auto* chevron = new QLabel;
     chevron->setPixmap(assetPixmap(QStringLiteral("home_left.png"), 12));
     l->addWidget(chevron);
-    auto* button = new StateButton(176, 25, std::move(onTap), title, row);
+    auto* button = new StateButton(176, 25, std::move(onTap), title.toHtmlEscaped(), row);
     button->setObjectName(QStringLiteral("pluginEntry"));
     return button;
 }

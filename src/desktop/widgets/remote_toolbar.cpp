@@ -65,7 +65,8 @@ QLabel* text(const QString& t, int px, const QString& color, bool bold = false)
 
 // A 6 px gap, the 20 x 20 icon, 4 px, the label; on a box of the hover
 // colour when `hoverWidth` is not 0.
-QWidget* face(const QString& label, const QString& icon, int width, const QString& labelColor, int hoverWidth)
+QWidget* face(const QString& label, const QString& icon, int width, const QString& labelColor, int hoverWidth,
+              RemoteToolbar::Face* parts)
 {
     auto* w = new QWidget;
     auto* outer = new QHBoxLayout(w);
@@ -79,11 +80,65 @@ QWidget* face(const QString& label, const QString& icon, int width, const QStrin
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(0, 6, 0, 0);
     col->setSpacing(4);
-    col->addWidget(picture(icon, QSize(20, 20)), 0, Qt::AlignHCenter);
-    col->addWidget(text(label, 12, labelColor), 0, Qt::AlignHCenter);
+    parts->icon = picture(icon, QSize(20, 20));
+    parts->icon->setProperty("asset", icon);
+    col->addWidget(parts->icon, 0, Qt::AlignHCenter);
+    parts->label = text(label, 12, labelColor);
+    col->addWidget(parts->label, 0, Qt::AlignHCenter);
     col->addStretch();
     outer->addWidget(box, 0, Qt::AlignCenter);
     return w;
+}
+
+void setText(QLabel* l, const QString& t)
+{
+    if (l->text() != t)
+        l->setText(t);
+}
+
+void setColor(QLabel* l, const QString& color, int px, bool bold = false)
+{
+    const QString sheet = QStringLiteral("QLabel { color: %1; font-size: %2px; %3 background: transparent; }")
+                              .arg(color)
+                              .arg(px)
+                              .arg(bold ? QStringLiteral("font-weight: bold;") : QString());
+    if (l->styleSheet() != sheet)
+        l->setStyleSheet(sheet);
+}
+
+void setIcon(QLabel* l, const QString& path)
+{
+    if (l->property("asset").toString() == path)
+        return;
+    l->setProperty("asset", path);
+    l->setPixmap(assetPicture(path, l->size()));
+}
+
+void setLook(RemoteToolbar::Button& b, const QString& label, const QString& icon, const QString& color)
+{
+    for (RemoteToolbar::Face& f : b.faces) {
+        setText(f.label, label);
+        setColor(f.label, color, 12);
+        setIcon(f.icon, icon);
+    }
+}
+
+// Shown or hidden only when that changes, so that nothing is laid out
+// again for naught.
+void setShown(QWidget* w, bool shown)
+{
+    if (w->isHidden() == shown)
+        w->setVisible(shown);
+}
+
+QCoro::Task<> switchDisplay(std::shared_ptr<RemoteCorePort> core, QUuid sid, int i)
+{
+    try {
+        auto task = core->sessionSwitchDisplay(sid, i);
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("sessionSwitchDisplay: ") + QString::fromUtf8(e.what());
+    }
 }
 
 } // namespace
@@ -107,42 +162,105 @@ RemoteToolbar::RemoteToolbar(ToolbarSession session, std::shared_ptr<ToolbarStat
     auto* row1 = new QHBoxLayout;
     row1->setContentsMargins(0, 0, 160, 0);
     row1->addStretch();
-    auto collapseFace = [this](bool hover) {
-        const bool shown = state_->show();
-        const QString name = QStringLiteral("assets/") + (shown ? QStringLiteral("close") : QStringLiteral("open"))
-                             + (hover ? QStringLiteral("_h") : QString()) + QStringLiteral(".png");
-        return picture(name, QSize(40, 20));
-    };
-    auto makeCollapse = [this, collapseFace] {
-        auto* b = new StateButton(40, 20, [this] { state_->switchShow(); }, QString(), collapseFace(false), collapseFace(true));
-        b->setObjectName(state_->show() ? QStringLiteral("collapseClose") : QStringLiteral("collapseOpen"));
-        return b;
-    };
-    collapse_ = makeCollapse();
+    for (int i = 0; i < 2; ++i)
+        collapseFaces_[i] = picture(QStringLiteral("assets/close.png"), QSize(40, 20));
+    collapse_ = new StateButton(
+        40, 20, [this] { state_->switchShow(); }, QString(), collapseFaces_[0], collapseFaces_[1]);
     row1->addWidget(collapse_);
     col->addLayout(row1);
 
     row2_ = new QWidget;
-    row2Layout_ = new QHBoxLayout(row2_);
-    row2Layout_->setContentsMargins(0, 0, 0, 0);
-    row2Layout_->setSpacing(0);
+    auto* row2 = new QHBoxLayout(row2_);
+    row2->setContentsMargins(0, 0, 0, 0);
+    row2->setSpacing(0);
+    banner_ = makeRecordBanner();
+    row2->addWidget(banner_, 0, Qt::AlignTop);
+
+    bar_ = new QWidget;
+    bar_->setObjectName(QStringLiteral("toolbarBar"));
+    bar_->setAttribute(Qt::WA_StyledBackground);
+    bar_->setStyleSheet(QStringLiteral("#toolbarBar { background: %1; border-radius: 5px; }").arg(QLatin1String(kBarColor)));
+    auto* buttons = new QHBoxLayout(bar_);
+    buttons->setContentsMargins(10, 0, 10, 0);
+    buttons->setSpacing(0);
+
+    // The record button sits in a holder of its size, so that it can be
+    // kept in place without being shown.
+    recordHolder_ = new QWidget;
+    recordHolder_->setFixedSize(50, 50);
+    record_ = makeButton(
+        QStringLiteral("录制"), QStringLiteral("assets/tool1.png"), 50, [this] { tapRecord(); }, 50,
+        QStringLiteral("recordButton"));
+    record_.button->setParent(recordHolder_);
+    buttons->addWidget(recordHolder_);
+
+    monitorRow_ = new QWidget;
+    auto* monitorLayout = new QHBoxLayout(monitorRow_);
+    monitorLayout->setContentsMargins(0, 0, 0, 0);
+    monitorLayout->setSpacing(0);
+    buttons->addWidget(monitorRow_);
+    dropdown_ = makeMonitorDropdown();
+    buttons->addWidget(dropdown_);
+
+    buttons->addWidget(makeButton(
+                           QStringLiteral("传输"), QStringLiteral("assets/tool2.png"), 50, [this] {
+                               if (session_.openFileTransfer)
+                                   session_.openFileTransfer();
+                           },
+                           0, QStringLiteral("transferButton"))
+                           .button);
+    chat_ = makeButton(
+        QStringLiteral("聊天"), QStringLiteral("assets/tool_msg1.png"), 50, [this] {
+            std::optional<QPoint> pos;
+            StateButton* b = chat_.button;
+            if (b->isVisible())
+                pos = b->mapTo(b->window(), QPoint(0, 0)) + QPoint(0, 12);
+            if (session_.toggleChat)
+                session_.toggleChat(pos);
+        },
+        0, QStringLiteral("chatButton"));
+    buttons->addWidget(chat_.button);
+    buttons->addWidget(makeButton(
+                           QStringLiteral("桌面质量"), QStringLiteral("assets/tool_number1.png"), 74, [this] {
+                               if (!core_)
+                                   return;
+                               [](QPointer<RemoteToolbar> self, std::shared_ptr<RemoteCorePort> core, QUuid sid) -> QCoro::Task<> {
+                                   try {
+                                       auto task = core->sessionToggleQualityMonitor(sid);
+                                       co_await std::move(task);
+                                   } catch (const std::exception& e) {
+                                       qDebug().noquote() << QStringLiteral("sessionToggleOption: ") + QString::fromUtf8(e.what());
+                                   }
+                                   if (self && self->session_.afterQualityToggle)
+                                       self->session_.afterQualityToggle();
+                               }(this, core_, session_.sessionId);
+                           },
+                           0, QStringLiteral("qualityButton"))
+                           .button);
+    viewStyleButton_ = makeButton(
+        QStringLiteral("适应窗口"), QStringLiteral("assets/tool_ada.png"), 74, [this] { tapViewStyle(); }, 50,
+        QStringLiteral("viewStyleButton"));
+    buttons->addWidget(viewStyleButton_.button);
+    buttons->addWidget(makeButton(
+                           QStringLiteral("停止"), QStringLiteral("assets/tool3.png"), 50, [this] {
+                               if (session_.clientClose)
+                                   session_.clientClose();
+                           },
+                           0, QStringLiteral("stopButton"))
+                           .button);
+
+    auto* padded = new QWidget;
+    auto* pl = new QHBoxLayout(padded);
+    pl->setContentsMargins(12, 12, 12, 12);
+    pl->addWidget(bar_);
+    row2->addWidget(padded, 0, Qt::AlignTop);
     col->addWidget(row2_, 0, Qt::AlignRight);
 
-    showSub_ = rx::Subscription<bool>(state_->show, [this, row1, makeCollapse](bool) {
-        // Rebuilt on the next turn: the tap that changed it runs inside the old button.
-        QTimer::singleShot(0, this, [this, row1, makeCollapse] {
-            QWidget* old = collapse_;
-            collapse_ = makeCollapse();
-            row1->replaceWidget(old, collapse_);
-            old->deleteLater();
-            rebuild();
-        });
-    });
-    clockSub_ = rx::Subscription<QString>(clock_->dateString, [this](const QString& t) {
-        if (clockLabel_)
-            clockLabel_->setText(t);
-    });
-    styleSub_ = rx::Subscription<QString>(viewStyle_, [this](const QString&) { rebuild(); });
+    // A tap that changes what the bar shows runs inside one of its buttons;
+    // the buttons stay, so the change can take effect at once.
+    showSub_ = rx::Subscription<bool>(state_->show, [this](bool) { refresh(); });
+    clockSub_ = rx::Subscription<QString>(clock_->dateString, [this](const QString& t) { setText(clockLabel_, t); });
+    styleSub_ = rx::Subscription<QString>(viewStyle_, [this](const QString&) { refresh(); });
 
     // The view style as the session keeps it.
     if (core_) {
@@ -158,7 +276,7 @@ RemoteToolbar::RemoteToolbar(ToolbarSession session, std::shared_ptr<ToolbarStat
                 self->viewStyle_.set(style.value_or(QString()));
         }(this, core_, session_.sessionId);
     }
-    rebuild();
+    refresh();
 }
 
 RemoteToolbar::~RemoteToolbar() = default;
@@ -166,145 +284,94 @@ RemoteToolbar::~RemoteToolbar() = default;
 void RemoteToolbar::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    QTimer::singleShot(0, this, [this] { updateMask(); });
+    scheduleMask();
 }
 
-QWidget* RemoteToolbar::button(const QString& label, const QString& icon, int width, std::function<void()> tap, int hoverWidth,
-                               const QString& name)
+RemoteToolbar::Button RemoteToolbar::makeButton(const QString& label, const QString& icon, int width, std::function<void()> tap,
+                                                int hoverWidth, const QString& name)
 {
-    auto* b = new StateButton(width, 50, std::move(tap), QString(), face(label, icon, width, QLatin1String(kTextColor), 0),
-                              face(label, icon, width, QLatin1String(kTextColor), hoverWidth ? hoverWidth : width));
-    b->setObjectName(name);
+    Button b;
+    QWidget* normal = face(label, icon, width, QLatin1String(kTextColor), 0, &b.faces[0]);
+    QWidget* hover = face(label, icon, width, QLatin1String(kTextColor), hoverWidth ? hoverWidth : width, &b.faces[1]);
+    b.button = new StateButton(width, 50, std::move(tap), QString(), normal, hover);
+    b.button->setObjectName(name);
     return b;
 }
 
-void RemoteToolbar::rebuild()
+RemoteToolbar::Look RemoteToolbar::currentLook() const
 {
-    while (QLayoutItem* item = row2Layout_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    bar_ = nullptr;
-    chatButton_ = nullptr;
-    clockLabel_ = nullptr;
-    row2_->setVisible(state_->show());
-    if (!state_->show()) {
-        updateMask();
-        return;
-    }
-    const bool recording = session_.recording && session_.recording();
-    if (recording)
-        row2Layout_->addWidget(recordBanner(), 0, Qt::AlignTop);
-
-    auto* bar = new QWidget;
-    bar->setObjectName(QStringLiteral("toolbarBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#toolbarBar { background: %1; border-radius: 5px; }").arg(QLatin1String(kBarColor)));
-    auto* buttons = new QHBoxLayout(bar);
-    buttons->setContentsMargins(10, 0, 10, 0);
-    buttons->setSpacing(0);
-
+    Look look;
+    look.show = state_->show();
+    look.recording = session_.recording && session_.recording();
     const auto perms = session_.permissions ? session_.permissions() : QMap<QString, bool>();
     const auto codec = session_.codecFormat ? session_.codecFormat() : std::nullopt;
-    const auto record = RemoteToolbarModel::recordButton(recording, perms, codec);
-    if (record != RemoteToolbarModel::RecordButton::absent) {
-        QWidget* r = new StateButton(
-            50, 50,
-            [this] {
-                if (!session_.toggleRecording)
-                    return;
-                session_.toggleRecording();
-                if (session_.recording && session_.recording())
-                    clock_->start();
-                else
-                    stopRecordingFromButton();
-                rebuild();
-            },
-            QString(), face(recording ? QStringLiteral("录制中") : QStringLiteral("录制"), QStringLiteral("assets/tool1.png"), 50,
-                            recording ? QStringLiteral("#FFFFFF") : QLatin1String(kTextColor), 0),
-            face(recording ? QStringLiteral("录制中") : QStringLiteral("录制"), QStringLiteral("assets/tool1.png"), 50,
-                 recording ? QStringLiteral("#FFFFFF") : QLatin1String(kTextColor), 50));
-        r->setObjectName(QStringLiteral("recordButton"));
-        // Kept in place, not shown, while the codec cannot be recorded.
-        if (record == RemoteToolbarModel::RecordButton::hidden) {
-            auto* holder = new QWidget;
-            holder->setFixedSize(50, 50);
-            r->setParent(holder);
-            r->hide();
-            buttons->addWidget(holder);
-        } else {
-            buttons->addWidget(r);
-        }
-    }
-
-    const int displays = session_.displayCount ? session_.displayCount() : 1;
+    look.record = int(RemoteToolbarModel::recordButton(look.recording, perms, codec));
+    look.displays = session_.displayCount ? session_.displayCount() : 1;
+    look.current = session_.currentDisplay ? session_.currentDisplay() : 0;
     const bool privacy = session_.privacyMode && session_.privacyMode();
     QString monitorsOption;
-    try {
-        if (core_)
+    // Asked only where a menu can be shown at all.
+    if (core_ && !privacy && look.displays > 1) {
+        try {
             monitorsOption = core_->mainGetUserDefaultOption(QStringLiteral("show_monitors_toolbar"));
-    } catch (const std::exception&) {
+        } catch (const std::exception&) {
+        }
     }
-    switch (RemoteToolbarModel::monitorMenu(privacy, displays, monitorsOption)) {
-    case RemoteToolbarModel::MonitorMenu::buttons:
-        buttons->addWidget(monitorButtons());
-        break;
-    case RemoteToolbarModel::MonitorMenu::dropdown:
-        buttons->addWidget(monitorDropdown());
-        break;
-    case RemoteToolbarModel::MonitorMenu::none:
-        break;
-    }
-
-    buttons->addWidget(button(QStringLiteral("传输"), QStringLiteral("assets/tool2.png"), 50, [this] {
-        if (session_.openFileTransfer)
-            session_.openFileTransfer();
-    }, 0, QStringLiteral("transferButton")));
-    QWidget* chat = button(QStringLiteral("聊天"), QStringLiteral("assets/tool_msg1.png"), 50, [this] {
-        std::optional<QPoint> pos;
-        if (chatButton_ && chatButton_->isVisible())
-            pos = chatButton_->mapTo(chatButton_->window(), QPoint(0, 0)) + QPoint(0, 12);
-        if (session_.toggleChat)
-            session_.toggleChat(pos);
-    }, 0, QStringLiteral("chatButton"));
-    chatButton_ = chat;
-    buttons->addWidget(chat);
-    buttons->addWidget(button(QStringLiteral("桌面质量"), QStringLiteral("assets/tool_number1.png"), 74, [this] {
-        if (!core_)
-            return;
-        [](QPointer<RemoteToolbar> self, std::shared_ptr<RemoteCorePort> core, QUuid sid) -> QCoro::Task<> {
-            try {
-                auto task = core->sessionToggleQualityMonitor(sid);
-                co_await std::move(task);
-            } catch (const std::exception& e) {
-                qDebug().noquote() << QStringLiteral("sessionToggleOption: ") + QString::fromUtf8(e.what());
-            }
-            if (self && self->session_.afterQualityToggle)
-                self->session_.afterQualityToggle();
-        }(this, core_, session_.sessionId);
-    }, 0, QStringLiteral("qualityButton")));
-    const bool original = RemoteToolbarModel::isOriginal(viewStyle_());
-    buttons->addWidget(button(original ? QStringLiteral("原始尺寸") : QStringLiteral("适应窗口"),
-                              original ? QStringLiteral("assets/tool_view.png") : QStringLiteral("assets/tool_ada.png"), 74,
-                              [this] { tapViewStyle(); }, 50, QStringLiteral("viewStyleButton")));
-    buttons->addWidget(button(QStringLiteral("停止"), QStringLiteral("assets/tool3.png"), 50, [this] {
-        if (session_.clientClose)
-            session_.clientClose();
-    }, 0, QStringLiteral("stopButton")));
-
-    auto* padded = new QWidget;
-    auto* pl = new QHBoxLayout(padded);
-    pl->setContentsMargins(12, 12, 12, 12);
-    pl->addWidget(bar);
-    row2Layout_->addWidget(padded, 0, Qt::AlignTop);
-    bar_ = bar;
-    QTimer::singleShot(0, this, [this] { updateMask(); });
+    look.monitorMenu = int(RemoteToolbarModel::monitorMenu(privacy, look.displays, monitorsOption));
+    look.viewStyle = viewStyle_();
+    return look;
 }
 
-QWidget* RemoteToolbar::recordBanner()
+void RemoteToolbar::refresh()
+{
+    const Look look = currentLook();
+    if (shown_ && *shown_ == look)
+        return;
+    shown_ = look;
+
+    const QString collapse = QStringLiteral("assets/") + (look.show ? QStringLiteral("close") : QStringLiteral("open"));
+    setIcon(collapseFaces_[0], collapse + QStringLiteral(".png"));
+    setIcon(collapseFaces_[1], collapse + QStringLiteral("_h.png"));
+    collapse_->setObjectName(look.show ? QStringLiteral("collapseClose") : QStringLiteral("collapseOpen"));
+    setShown(row2_, look.show);
+
+    setShown(banner_, look.recording);
+    setText(clockLabel_, clock_->dateString());
+
+    using RecordButton = RemoteToolbarModel::RecordButton;
+    setShown(recordHolder_, RecordButton(look.record) != RecordButton::absent);
+    setShown(record_.button, RecordButton(look.record) == RecordButton::shown);
+    setLook(record_, look.recording ? QStringLiteral("录制中") : QStringLiteral("录制"), QStringLiteral("assets/tool1.png"),
+            look.recording ? QStringLiteral("#FFFFFF") : QLatin1String(kTextColor));
+
+    using MonitorMenu = RemoteToolbarModel::MonitorMenu;
+    const bool row = MonitorMenu(look.monitorMenu) == MonitorMenu::buttons;
+    // One button per display the peer ever had; those beyond the current
+    // count are hidden, not deleted.
+    if (row) {
+        while (monitors_.size() < look.displays) {
+            StateButton* b = makeMonitorButton(int(monitors_.size()));
+            monitorRow_->layout()->addWidget(b);
+            monitors_ << b;
+        }
+    }
+    for (int i = 0; i < monitors_.size(); ++i) {
+        setShown(monitors_[i], i < look.displays);
+        for (QLabel* number : monitorNumbers_[i])
+            setColor(number, i == look.current ? QStringLiteral("#2C8CFF") : QStringLiteral("#808080"), 12, true);
+    }
+    setShown(monitorRow_, row);
+    setShown(dropdown_, MonitorMenu(look.monitorMenu) == MonitorMenu::dropdown);
+    for (QLabel* count : dropdownCounts_)
+        setText(count, RemoteToolbarModel::displayCountText(look.current, look.displays));
+
+    const bool original = RemoteToolbarModel::isOriginal(look.viewStyle);
+    setLook(viewStyleButton_, original ? QStringLiteral("原始尺寸") : QStringLiteral("适应窗口"),
+            original ? QStringLiteral("assets/tool_view.png") : QStringLiteral("assets/tool_ada.png"), QLatin1String(kTextColor));
+    scheduleMask();
+}
+
+QWidget* RemoteToolbar::makeRecordBanner()
 {
     auto* outer = new QWidget;
     auto* ol = new QHBoxLayout(outer);
@@ -332,54 +399,48 @@ QWidget* RemoteToolbar::recordBanner()
     divider->setAttribute(Qt::WA_StyledBackground);
     divider->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(kTextColor)));
     row->addWidget(divider);
-    auto* stop = new StateButton(50, 50, [this] { stopRecordingFromBanner(); }, QString(), text(QStringLiteral("停止"), 12, QLatin1String(kTextColor)));
+    auto* stop = new StateButton(
+        50, 50, [this] { stopRecordingFromBanner(); }, QString(), text(QStringLiteral("停止"), 12, QLatin1String(kTextColor)));
     stop->setObjectName(QStringLiteral("bannerStop"));
     row->addWidget(stop);
     ol->addWidget(box);
+    outer->hide();
     return outer;
 }
 
-QWidget* RemoteToolbar::monitorButtons()
+StateButton* RemoteToolbar::makeMonitorButton(int index)
 {
-    auto* w = new QWidget;
-    auto* row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    const int n = session_.displayCount ? session_.displayCount() : 1;
-    const int current = session_.currentDisplay ? session_.currentDisplay() : 0;
-    for (int i = 0; i < n; ++i) {
-        auto makeFace = [i, current] {
-            auto* f = new QWidget;
-            auto* stack = new QGridLayout(f);
-            stack->setContentsMargins(0, 0, 0, 0);
-            stack->addWidget(picture(QStringLiteral("assets/screen.svg"), QSize(20, 20)), 0, 0, Qt::AlignCenter);
-            stack->addWidget(text(QString::number(i + 1), 12, i == current ? QStringLiteral("#2C8CFF") : QStringLiteral("#808080"), true), 0,
-                             0, Qt::AlignCenter);
-            return f;
-        };
-        auto* b = new StateButton(50, 50, [this, i, current] {
-            if (i == current || !core_)
-                return;
-            [](std::shared_ptr<RemoteCorePort> core, QUuid sid, int i) -> QCoro::Task<> {
-                try {
-                    auto task = core->sessionSwitchDisplay(sid, i);
-                    co_await std::move(task);
-                } catch (const std::exception& e) {
-                    qDebug().noquote() << QStringLiteral("sessionSwitchDisplay: ") + QString::fromUtf8(e.what());
-                }
-            }(core_, session_.sessionId, i);
-        }, QString(), makeFace(), makeFace());
-        b->setObjectName(QStringLiteral("monitor%1").arg(i));
-        row->addWidget(b);
-    }
-    return w;
+    std::array<QLabel*, 2> numbers {};
+    auto makeFace = [index](QLabel** number) {
+        auto* f = new QWidget;
+        auto* stack = new QGridLayout(f);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->addWidget(picture(QStringLiteral("assets/screen.svg"), QSize(20, 20)), 0, 0, Qt::AlignCenter);
+        *number = text(QString::number(index + 1), 12, QStringLiteral("#808080"), true);
+        stack->addWidget(*number, 0, 0, Qt::AlignCenter);
+        return f;
+    };
+    QWidget* normal = makeFace(&numbers[0]);
+    QWidget* hover = makeFace(&numbers[1]);
+    auto* b = new StateButton(
+        50, 50, [this, index] { tapMonitor(index); }, QString(), normal, hover);
+    b->setObjectName(QStringLiteral("monitor%1").arg(index));
+    monitorNumbers_ << numbers;
+    return b;
 }
 
-QWidget* RemoteToolbar::monitorDropdown()
+void RemoteToolbar::tapMonitor(int index)
 {
-    const int n = session_.displayCount ? session_.displayCount() : 1;
+    // The display shown at the moment of the tap, not when the button was made.
     const int current = session_.currentDisplay ? session_.currentDisplay() : 0;
-    auto makeFace = [n, current](bool hover) {
+    if (index == current || !core_)
+        return;
+    switchDisplay(core_, session_.sessionId, index);
+}
+
+QWidget* RemoteToolbar::makeMonitorDropdown()
+{
+    auto makeFace = [this](bool hover) {
         auto* f = new QWidget;
         f->setFixedSize(78, 50);
         if (hover) {
@@ -389,51 +450,64 @@ QWidget* RemoteToolbar::monitorDropdown()
         auto* col = new QVBoxLayout(f);
         col->setContentsMargins(0, 8, 0, 0);
         col->setSpacing(6);
-        col->addWidget(text(RemoteToolbarModel::displayCountText(current, n), 12, QLatin1String(kTextColor), true));
+        dropdownCounts_[hover ? 1 : 0] = text(QString(), 12, QLatin1String(kTextColor), true);
+        col->addWidget(dropdownCounts_[hover ? 1 : 0]);
         col->addWidget(text(QStringLiteral("选择屏幕"), 12, QLatin1String(kTextColor)));
         col->addStretch();
         return f;
     };
-    // The list opens 8 px below the button; a choice of the shown display
-    // only gives the pointer back to the session.
     auto* wrapper = new QWidget;
-    QPointer<QWidget> self(wrapper);
-    auto open = [this, self, n, current] {
-        if (!self)
-            return;
-        // Not modal: the session's events go on while the list is open, and
-        // the list goes with the toolbar that opened it.
-        auto* menu = new QMenu(this);
-        menu->setObjectName(QStringLiteral("monitorList"));
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->setStyleSheet(QStringLiteral("QMenu { background: %1; border-radius: 4px; min-width: 70px; max-width: 70px; } QMenu::item { color: %2; "
-                                           "font-size: 13px; height: 30px; padding: 0 12px; } QMenu::item:selected { background: %3; }")
-                                .arg(QLatin1String(kBarColor), QLatin1String(kTextColor), QLatin1String(kHoverColor)));
-        for (int i = 0; i < n; ++i)
-            menu->addAction(QStringLiteral("屏幕 ") + QString::number(i + 1))->setData(i);
-        connect(menu, &QMenu::triggered, this, [this, current](QAction* chosen) {
-            const int value = chosen->data().isValid() ? chosen->data().toInt() : 0;
-            if (session_.refreshMousePos)
-                session_.refreshMousePos();
-            if (value != current && core_) {
-                [](std::shared_ptr<RemoteCorePort> core, QUuid sid, int i) -> QCoro::Task<> {
-                    try {
-                        auto task = core->sessionSwitchDisplay(sid, i);
-                        co_await std::move(task);
-                    } catch (const std::exception& e) {
-                        qDebug().noquote() << QStringLiteral("sessionSwitchDisplay: ") + QString::fromUtf8(e.what());
-                    }
-                }(core_, session_.sessionId, value);
-            }
-        });
-        menu->popup(self->mapToGlobal(QPoint(0, self->height() + 8)));
-    };
     auto* l = new QHBoxLayout(wrapper);
     l->setContentsMargins(0, 0, 0, 0);
-    auto* real = new StateButton(78, 50, [open] { QTimer::singleShot(0, open); }, QString(), makeFace(false), makeFace(true));
+    QWidget* normal = makeFace(false);
+    QWidget* hover = makeFace(true);
+    // The list runs outside the tap, once the press is over.
+    QPointer<RemoteToolbar> self(this);
+    auto* real = new StateButton(
+        78, 50, [self] { QTimer::singleShot(0, self, [self] { if (self) self->openMonitorList(); }); },
+        QString(), normal, hover);
     real->setObjectName(QStringLiteral("monitorDropdown"));
     l->addWidget(real);
+    wrapper->hide();
     return wrapper;
+}
+
+void RemoteToolbar::openMonitorList()
+{
+    const int n = session_.displayCount ? session_.displayCount() : 1;
+    // Not modal: the session's events go on while the list is open, and
+    // the list goes with the toolbar that opened it.
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("monitorList"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(QStringLiteral("QMenu { background: %1; border-radius: 4px; min-width: 70px; max-width: 70px; } QMenu::item { color: %2; "
+                                       "font-size: 13px; height: 30px; padding: 0 12px; } QMenu::item:selected { background: %3; }")
+                            .arg(QLatin1String(kBarColor), QLatin1String(kTextColor), QLatin1String(kHoverColor)));
+    for (int i = 0; i < n; ++i)
+        menu->addAction(QStringLiteral("屏幕 ") + QString::number(i + 1))->setData(i);
+    // A choice of the shown display only gives the pointer back to the session.
+    connect(menu, &QMenu::triggered, this, [this](QAction* chosen) {
+        const int value = chosen->data().isValid() ? chosen->data().toInt() : 0;
+        if (session_.refreshMousePos)
+            session_.refreshMousePos();
+        const int current = session_.currentDisplay ? session_.currentDisplay() : 0;
+        if (value != current && core_)
+            switchDisplay(core_, session_.sessionId, value);
+    });
+    // The list opens 8 px below the button.
+    menu->popup(dropdown_->mapToGlobal(QPoint(0, dropdown_->height() + 8)));
+}
+
+void RemoteToolbar::tapRecord()
+{
+    if (!session_.toggleRecording)
+        return;
+    session_.toggleRecording();
+    if (session_.recording && session_.recording())
+        clock_->start();
+    else
+        stopRecordingFromButton();
+    refresh();
 }
 
 void RemoteToolbar::stopRecordingFromButton()
@@ -463,7 +537,7 @@ void RemoteToolbar::stopRecordingFromBanner()
     // The banner names the same folder as the button: where the core
     // really saves recordings.
     stopRecordingFromButton();
-    rebuild();
+    refresh();
 }
 
 void RemoteToolbar::tapViewStyle()
@@ -485,6 +559,18 @@ void RemoteToolbar::tapViewStyle()
     }(this, core_, session_.sessionId, *next);
 }
 
+void RemoteToolbar::scheduleMask()
+{
+    // Once per turn of the event loop, after the layout has settled.
+    if (maskPending_)
+        return;
+    maskPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        maskPending_ = false;
+        updateMask();
+    });
+}
+
 void RemoteToolbar::updateMask()
 {
     // Only the buttons and the bar take the pointer; the rest of the
@@ -493,8 +579,7 @@ void RemoteToolbar::updateMask()
     QRegion region;
     if (QLayout* l = layout())
         l->activate();
-    if (collapse_)
-        region += QRect(collapse_->mapTo(this, QPoint(0, 0)), collapse_->size());
+    region += QRect(collapse_->mapTo(this, QPoint(0, 0)), collapse_->size());
     if (row2_->isVisibleTo(this)) {
         for (QWidget* w : row2_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (!w->isVisibleTo(this))

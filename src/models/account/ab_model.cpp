@@ -484,8 +484,9 @@ QCoro::Task<> AbModel::syncWithoutLock(bool push)
         for (const Peer& r : recent) {
             const std::vector<Peer>& book = bookPeers();
             const auto it = std::find_if(book.begin(), book.end(), [&](const Peer& p) { return p.id == r.id; });
+            // Changed quietly: the book is told once, after the last record.
             if (it == book.end()) {
-                bookPeers.update([&](std::vector<Peer>& list) { list.push_back(r); });
+                bookPeers.updateQuietly([&](std::vector<Peer>& list) { list.push_back(r); });
                 needSync = uiChanged = true;
                 continue;
             }
@@ -497,12 +498,12 @@ QCoro::Task<> AbModel::syncWithoutLock(bool push)
             needSync = needSync || syncChanged;
             uiChanged = uiChanged || changed;
             if (changed)
-                bookPeers.update([&](std::vector<Peer>& list) { list[index] = merged; });
+                bookPeers.updateQuietly([&](std::vector<Peer>& list) { list[index] = merged; });
         }
+        if (uiChanged)
+            bookPeers.notify();
         if (needSync && push)
             runDetached([](AbModel* self) -> QCoro::Task<> { co_await self->pushAb(false, false); }(this), QStringLiteral("pushAb"));
-        else if (uiChanged)
-            bookPeers.notify();
     } catch (const std::exception& e) {
         qDebug().noquote() << "syncFromRecent:" << e.what();
     }

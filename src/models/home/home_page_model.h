@@ -53,7 +53,7 @@ public:
     static std::optional<QString> recordingFolderFor(const QString& coreDefault);
 
 signals:
-    // The service-stopped state changed: the page is built anew.
+    // The service-stopped state changed; the page updates what it shows.
     void rebuildRequested();
 
 private:

@@ -3,6 +3,7 @@
 #include "platform_ffi.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -102,16 +103,19 @@ void Peers::updateOnlineState(const QVariantMap& event)
     // empty piece names no device, not the records that lack an ID.
     const QStringList onlines = requireText(event, QStringLiteral("onlines")).split(QLatin1Char(','), Qt::SkipEmptyParts);
     const QStringList offlines = requireText(event, QStringLiteral("offlines")).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    auto mark = [this](const QStringList& ids, bool online) {
-        for (const QString& id : ids) {
-            for (Peer& p : peers_) {
-                if (p.id == id)
-                    p.online = online;
-            }
-        }
-    };
-    mark(onlines, true);
-    mark(offlines, false); // named in both: offline
+    // One look-up per record, not one pass over the records per ID: an
+    // answer names every device of a long list.
+    QHash<QString, bool> states;
+    states.reserve(onlines.size() + offlines.size());
+    for (const QString& id : onlines)
+        states.insert(id, true);
+    for (const QString& id : offlines)
+        states.insert(id, false); // named in both: offline
+    for (Peer& p : peers_) {
+        const auto it = states.constFind(p.id);
+        if (it != states.constEnd())
+            p.online = *it;
+    }
     event_ = UpdateEvent::online;
     notify();
 }

@@ -1,0 +1,245 @@
+// The remote toolbar's widgets as a user meets them: every button is made
+// with the toolbar and outlives every change of its session (quality
+// reports, recording, displays, privacy, the view style, hiding the bar),
+// so that a pointer held to a button stays good and a press held across a
+// change still clicks. With VANTIRO_SHOT_DIR set, each state is also saved
+// as a picture there.
+#include "fake_remote_core.h"
+#include "fake_timers.h"
+#include "recording_clock.h"
+#include "remote_toolbar.h"
+#include "remote_toolbar_model.h"
+#include "state_button.h"
+#include "toolbar_state.h"
+
+#include <QApplication>
+#include <QChildEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Counts the widgets that get a parent while it lives: every widget made
+// in the toolbar (or moved into it) passes through here.
+class WidgetBirths : public QObject {
+public:
+    int count = 0;
+    WidgetBirths() { qApp->installEventFilter(this); }
+    ~WidgetBirths() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::ChildAdded && static_cast<QChildEvent*>(e)->child()->isWidgetType())
+            ++count;
+        return false;
+    }
+};
+
+// What the toolbar reads of its session.
+struct Session {
+    bool recording = false;
+    QMap<QString, bool> permissions;
+    std::optional<QString> codec;
+    int displays = 1;
+    int current = 0;
+    bool privacy = false;
+    int stops = 0;
+    int transfers = 0;
+};
+
+const QStringList kButtons {"recordButton", "transferButton", "chatButton", "qualityButton", "viewStyleButton", "stopButton"};
+
+} // namespace
+
+class TestRemoteToolbarView : public QObject {
+    Q_OBJECT
+    std::shared_ptr<FakeRemoteCore> core;
+    std::shared_ptr<FakeTimers> timers;
+    std::shared_ptr<ToolbarState> state;
+    Session session;
+    QWidget* host = nullptr;
+    RemoteToolbar* toolbar = nullptr;
+
+    StateButton* button(const QString& name) const { return toolbar->findChild<StateButton*>(name); }
+
+    // The bar's labels that can be seen.
+    QStringList texts() const
+    {
+        QStringList out;
+        for (QLabel* l : toolbar->bar()->findChildren<QLabel*>())
+            if (l->isVisibleTo(toolbar) && !l->text().isEmpty())
+                out << l->text();
+        return out;
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    void qualityReport(const QString& codec)
+    {
+        session.codec = codec;
+        toolbar->refresh();
+    }
+
+private slots:
+    void init()
+    {
+        session = Session();
+        core = std::make_shared<FakeRemoteCore>();
+        timers = std::make_shared<FakeTimers>();
+        state = std::make_shared<ToolbarState>(core);
+        ToolbarSession ts;
+        ts.recording = [this] { return session.recording; };
+        ts.toggleRecording = [this] { session.recording = !session.recording; };
+        ts.codecFormat = [this] { return session.codec; };
+        ts.permissions = [this] { return session.permissions; };
+        ts.displayCount = [this] { return session.displays; };
+        ts.currentDisplay = [this] { return session.current; };
+        ts.privacyMode = [this] { return session.privacy; };
+        ts.openFileTransfer = [this] { ++session.transfers; };
+        ts.clientClose = [this] { ++session.stops; };
+        host = new QWidget;
+        host->resize(900, 200);
+        toolbar = new RemoteToolbar(ts, state, std::make_shared<RemoteToolbarModel>(state, timers), std::make_shared<RecordingClock>(timers),
+                                    core, host);
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host));
+        settle();
+    }
+
+    void cleanup()
+    {
+        delete host;
+        host = nullptr;
+        toolbar = nullptr;
+    }
+
+    void buttonsOutliveEveryChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("shows");
+        QTest::newRow("quality reports") << "quality"
+                                         << "桌面质量";
+        QTest::newRow("an AV1 report hides the record button") << "av1"
+                                                               << "停止";
+        QTest::newRow("a recording starts") << "record"
+                                            << "录制中";
+        QTest::newRow("a second display") << "displays"
+                                          << "1/2";
+        QTest::newRow("the second display is shown") << "switch"
+                                                     << "2/2";
+        QTest::newRow("privacy mode") << "privacy"
+                                      << "传输";
+        QTest::newRow("the view style") << "style"
+                                        << "原始尺寸";
+        QTest::newRow("the bar hidden and shown again") << "collapse"
+                                                        << "聊天";
+    }
+    void buttonsOutliveEveryChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, shows);
+        session.displays = change == "switch" ? 2 : 1;
+        toolbar->refresh();
+        settle();
+        QList<QPointer<StateButton>> held;
+        for (const QString& name : kButtons) {
+            held << QPointer<StateButton>(button(name));
+            QVERIFY2(held.last(), qPrintable(name));
+        }
+        QPointer<QWidget> bar = toolbar->bar();
+
+        WidgetBirths births;
+        if (change == "quality") {
+            for (const char* codec : {"VP9", "H264", "VP9"})
+                qualityReport(QString::fromLatin1(codec));
+        } else if (change == "av1") {
+            qualityReport("AV1");
+            QVERIFY(!button("recordButton")->isVisibleTo(toolbar));
+            QVERIFY(button("recordButton")->parentWidget()->isVisibleTo(toolbar)); // its place stays
+        } else if (change == "record") {
+            QTest::mouseClick(button("recordButton"), Qt::LeftButton);
+        } else if (change == "displays") {
+            session.displays = 2;
+            toolbar->refresh();
+        } else if (change == "switch") {
+            session.current = 1;
+            toolbar->refresh();
+        } else if (change == "privacy") {
+            session.privacy = true;
+            toolbar->refresh();
+        } else if (change == "style") {
+            QTest::mouseClick(button("viewStyleButton"), Qt::LeftButton); // "" goes to "adaptive"
+            settle();
+            QTest::mouseClick(button("viewStyleButton"), Qt::LeftButton);
+        } else if (change == "collapse") {
+            state->switchShow();
+            QVERIFY(!bar->isVisibleTo(toolbar));
+            state->switchShow();
+        }
+        settle();
+        if (const QString shots = qEnvironmentVariable("VANTIRO_SHOT_DIR"); !shots.isEmpty())
+            host->grab().save(shots + "/toolbar_" + change + ".png");
+        QCOMPARE(births.count, 0);
+        QVERIFY(texts().contains(shows));
+        QVERIFY(bar && bar == toolbar->bar());
+        for (int i = 0; i < kButtons.size(); ++i)
+            QVERIFY2(held[i] && held[i] == button(kButtons[i]), qPrintable(kButtons[i]));
+        // The buttons held from before still act.
+        QTest::mouseClick(held[kButtons.indexOf("transferButton")], Qt::LeftButton);
+        QTest::mouseClick(held[kButtons.indexOf("stopButton")], Qt::LeftButton);
+        QCOMPARE(session.transfers, 1);
+        QCOMPARE(session.stops, 1);
+    }
+
+    // A press held while reports come in clicks when it is released.
+    void aPressHeldAcrossReportsClicks()
+    {
+        StateButton* stop = button("stopButton");
+        QTest::mousePress(stop, Qt::LeftButton);
+        for (const char* codec : {"VP9", "AV1", "H264"}) {
+            qualityReport(QString::fromLatin1(codec));
+            settle();
+        }
+        session.recording = true;
+        toolbar->refresh();
+        settle();
+        QTest::mouseRelease(stop, Qt::LeftButton);
+        QCOMPARE(session.stops, 1);
+    }
+
+    // The monitor buttons: one per display, made when a display is first
+    // seen and kept (hidden) while the peer has fewer.
+    void monitorButtonsAreKept()
+    {
+        core->userDefault.insert("show_monitors_toolbar", "Y");
+        session.displays = 3;
+        toolbar->refresh();
+        settle();
+        QPointer<StateButton> third = toolbar->findChild<StateButton*>("monitor2");
+        QVERIFY(third && third->isVisibleTo(toolbar));
+        session.displays = 2;
+        toolbar->refresh();
+        QVERIFY(third && !third->isVisibleTo(toolbar));
+        WidgetBirths births;
+        session.displays = 3;
+        session.current = 2;
+        toolbar->refresh();
+        settle();
+        QCOMPARE(births.count, 0);
+        QVERIFY(third && third->isVisibleTo(toolbar));
+        // A tap on the display shown does nothing; another one switches.
+        QTest::mouseClick(third, Qt::LeftButton);
+        QVERIFY(!core->calls.join(' ').contains("sessionSwitchDisplay"));
+        QTest::mouseClick(toolbar->findChild<StateButton*>("monitor0"), Qt::LeftButton);
+        QTRY_VERIFY(core->calls.join(' ').contains("sessionSwitchDisplay"));
+    }
+};
+
+QTEST_MAIN(TestRemoteToolbarView)
+#include "test_remote_toolbar_view.moc"

@@ -213,6 +213,10 @@ void DesktopHomePage::rebuildUserPanel()
         avatar->setUrl(QUrl(user.userInfo().avatar.value_or(QString())));
         row->addWidget(avatar);
         auto* name = new QLabel(panel);
+        // The nickname is the account server's: text, and no target for
+        // the click that belongs to the panel.
+        name->setTextFormat(Qt::PlainText);
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
         name->setObjectName(QStringLiteral("nickname"));
         name->setMaximumWidth(100);
         const QString nick = user.userInfo().nickname.value_or(QStringLiteral("-"));

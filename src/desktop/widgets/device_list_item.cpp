@@ -2,6 +2,7 @@
 
 #include "asset_pixmap.h"
 #include "device_list_model.h"
+#include "plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,10 +26,11 @@ DeviceListItem::DeviceListItem(const Peer& peer, bool selected, std::function<vo
     icon->setFixedSize(28, 28);
     row->addWidget(icon);
     auto* name = new QLabel(this);
+    name->setTextFormat(Qt::PlainText);
     name->setObjectName(QStringLiteral("deviceName"));
     const QString text = DeviceListModel::rowName(peer);
     name->setText(name->fontMetrics().elidedText(text, Qt::ElideRight, 270));
-    name->setToolTip(text != name->text() ? text : QString());
+    name->setToolTip(text != name->text() ? PlainText::toolTip(text) : QString());
     name->setMaximumWidth(270);
     row->addWidget(name);
     row->addStretch();

@@ -6,6 +6,7 @@
 #include "device_peer_search_text.h"
 #include "overlay_dialog_manager.h"
 #include "detached_task.h"
+#include "plain_text.h"
 #include "set_password_dialog.h"
 #include "state_button.h"
 
@@ -88,7 +89,7 @@ QWidget* menuItem(const QString& label, const QString& value, QWidget* trailing,
     const int room = trailing ? 150 : 180;
     v->setText(v->fontMetrics().elidedText(value, Qt::ElideRight, room));
     if (v->text() != value)
-        v->setToolTip(value);
+        v->setToolTip(PlainText::toolTip(value));
     row->addWidget(v, 1);
     if (trailing)
         row->addWidget(trailing);

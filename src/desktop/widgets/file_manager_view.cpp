@@ -2,6 +2,7 @@
 
 #include "menu_entry_button.h"
 #include "menu_entry_divider.h"
+#include "plain_text.h"
 #include "show_menu.h"
 
 #include "formatting.h"
@@ -88,6 +89,7 @@ FileManagerView::FileManagerView(std::unique_ptr<FilePaneModel> model, OverlayDi
     col->addWidget(buildActions());
     col->addWidget(buildTable(), 1);
     error_ = new QLabel;
+    error_->setTextFormat(Qt::PlainText);
     error_->setObjectName(QStringLiteral("paneError"));
     error_->setStyleSheet(QStringLiteral("color: #d33;"));
     error_->setWordWrap(true);
@@ -135,6 +137,7 @@ QWidget* FileManagerView::buildTitle()
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto* title = new QLabel(model_->title());
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("paneTitle"));
     QFont f = title->font();
     f.setBold(true);
@@ -330,7 +333,7 @@ void FileManagerView::rebuildTable()
         auto* item = new QTreeWidgetItem;
         item->setText(0, nonBreaking(e->name));
         item->setData(0, kNameRole, e->name);
-        item->setToolTip(0, e->name);
+        item->setToolTip(0, PlainText::toolTip(e->name)); // names come from the peer
         item->setIcon(0, standard(e->isDrive() ? QStyle::SP_DriveHDIcon : e->isFolder() ? QStyle::SP_DirIcon
                                                                                         : QStyle::SP_FileIcon));
         const QString modified = e->isDrive() ? QStringLiteral(" ") : e->lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("   ");

@@ -67,6 +67,7 @@ void MyDevicePanel::rebuild()
     lc->addWidget(caption(QStringLiteral("本设备识别码")));
     auto* idRow = new QHBoxLayout;
     auto* id = new QLabel(model_->idText());
+    id->setTextFormat(Qt::PlainText);
     id->setObjectName(QStringLiteral("myId"));
     QFont big = id->font();
     big.setPointSizeF(16);
@@ -111,7 +112,9 @@ void MyDevicePanel::rebuild()
     }
     field->setFont(pwFont);
     field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    // The permanent password is the user's own text.
     auto* plain = new QLabel(hidden ? model_->maskedPassword() : model_->password());
+    plain->setTextFormat(Qt::PlainText);
     plain->setFont(pwFont);
     auto* box = new StateButton(
         90, 40,

@@ -1,5 +1,6 @@
 #include "remote_tab_label_view.h"
 
+#include "plain_text.h"
 #include "platform_images.h"
 #include "connection_type_state.h"
 #include "peer_state.h"
@@ -66,8 +67,9 @@ void RemoteTabLabelView::rebuild()
         c->setFixedSize(18 + 5, 18);
         c->setContentsMargins(0, 0, 5, 0);
         c->setPixmap(svgPixmap(RemoteTabLabel::iconAsset(type_->secure(), type_->direct()), 18));
-        c->setToolTip(RemoteTabLabel::tooltip(type_->secure(), type_->direct(), fingerprint_ ? fingerprint_->value() : QString(),
-                                              [](const QString& k) { return translate(k); }));
+        // The fingerprint is the peer's.
+        c->setToolTip(PlainText::toolTip(RemoteTabLabel::tooltip(type_->secure(), type_->direct(), fingerprint_ ? fingerprint_->value() : QString(),
+                                                                 [](const QString& k) { return translate(k); })));
         connection_ = c;
         row_->addWidget(c);
     }

@@ -2,7 +2,6 @@
 
 #include "menu_entry_button.h"
 #include "menu_entry_divider.h"
-#include "plain_text.h"
 #include "show_menu.h"
 
 #include "formatting.h"
@@ -333,7 +332,7 @@ void FileManagerView::rebuildTable()
         auto* item = new QTreeWidgetItem;
         item->setText(0, nonBreaking(e->name));
         item->setData(0, kNameRole, e->name);
-        item->setToolTip(0, PlainText::toolTip(e->name)); // names come from the peer
+        item->setToolTip(0, e->name);
         item->setIcon(0, standard(e->isDrive() ? QStyle::SP_DriveHDIcon : e->isFolder() ? QStyle::SP_DirIcon
                                                                                         : QStyle::SP_FileIcon));
         const QString modified = e->isDrive() ? QStringLiteral(" ") : e->lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("   ");

@@ -11,7 +11,9 @@ QWidget* pluginEntryView(const QString& title, std::function<void()> onTap)
     auto* row = new QWidget;
     auto* l = new QHBoxLayout(row);
     l->setContentsMargins(4, 0, 4, 0);
-    l->addWidget(new QLabel(title), 1);
+    auto* name = new QLabel(title);
+    name->setTextFormat(Qt::PlainText); // the plugin's own words
+    l->addWidget(name, 1);
     auto* chevron = new QLabel;
     chevron->setPixmap(assetPixmap(QStringLiteral("home_left.png"), 12));
     l->addWidget(chevron);

@@ -1,6 +1,6 @@
 #include "api_server_http.h"
 
-#include "gzip_codec.h"
+#include "reply_limit.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -9,6 +9,10 @@
 #include <QUrl>
 
 #include <qcoro/qcoronetworkreply.h>
+
+namespace {
+const char* const kTooLarge = "the answer is larger than 64 MiB";
+} // namespace
 
 ApiServerHttp::ApiServerHttp() = default;
 ApiServerHttp::~ApiServerHttp() = default;
@@ -43,7 +47,9 @@ QCoro::Task<ApiServerHttp::Reply> ApiServerHttp::send(bool post, QString url, He
     QNetworkRequest request(address);
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
+    ReplyLimit::prepare(request);
     std::unique_ptr<QNetworkReply> reply(post ? network().post(request, body) : network().get(request));
+    const std::shared_ptr<bool> tooLarge = ReplyLimit::watch(reply.get());
     bool timedOut = false;
     if (timeoutMs > 0) {
         QNetworkReply* r = reply.get();
@@ -54,6 +60,8 @@ QCoro::Task<ApiServerHttp::Reply> ApiServerHttp::send(bool post, QString url, He
     }
     co_await qCoro(reply.get()).waitForFinished();
 
+    if (*tooLarge)
+        throw Failure(kTooLarge);
     Reply out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (out.status == 0) {
@@ -61,12 +69,13 @@ QCoro::Task<ApiServerHttp::Reply> ApiServerHttp::send(bool post, QString url, He
             throw Failure("the server did not answer in time");
         throw Failure(reply->errorString().toStdString());
     }
-    out.body = reply->readAll();
-    if (reply->rawHeader("Content-Encoding").trimmed().toLower() == "gzip") {
-        const auto plain = GzipCodec::decompress(out.body);
-        if (!plain)
-            throw Failure("the answer is not a whole gzip stream");
-        out.body = *plain;
+    switch (ReplyLimit::read(reply.get(), out.body)) {
+    case ReplyLimit::Body::Ok:
+        break;
+    case ReplyLimit::Body::TooLarge:
+        throw Failure(kTooLarge);
+    case ReplyLimit::Body::NotGzip:
+        throw Failure("the answer is not a whole gzip stream");
     }
     co_return out;
 }

@@ -2,6 +2,7 @@
 
 #include "account_api_endpoint.h"
 #include "account_api_error.h"
+#include "reply_limit.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -9,6 +10,26 @@
 #include <QtDebug>
 
 #include <qcoro/qcoronetworkreply.h>
+
+namespace {
+
+const QString kTooLarge = QStringLiteral("服务器返回的数据过大");
+
+QByteArray body(QNetworkReply* reply)
+{
+    QByteArray out;
+    switch (ReplyLimit::read(reply, out)) {
+    case ReplyLimit::Body::Ok:
+        break;
+    case ReplyLimit::Body::TooLarge:
+        throw AccountApiError(kTooLarge);
+    case ReplyLimit::Body::NotGzip:
+        throw AccountApiError(QStringLiteral("服务器返回的数据无法读取"));
+    }
+    return out;
+}
+
+} // namespace
 
 QString ConfigServer::defaultAddress()
 {
@@ -43,8 +64,12 @@ QCoro::Task<QByteArray> ConfigServer::fetchConfig() const
     url.setQuery(QString());
     QNetworkRequest request(url);
     request.setTransferTimeout(timeoutMs_);
+    ReplyLimit::prepare(request);
     std::unique_ptr<QNetworkReply> reply(network_->get(request));
+    const std::shared_ptr<bool> tooLarge = ReplyLimit::watch(reply.get());
     co_await qCoro(reply.get()).waitForFinished();
+    if (*tooLarge)
+        throw AccountApiError(kTooLarge);
 
     const QNetworkReply::NetworkError error = reply->error();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -55,5 +80,5 @@ QCoro::Task<QByteArray> ConfigServer::fetchConfig() const
         throw AccountApiError(QStringLiteral("网络连接失败"));
     if (status < 200 || status >= 300)
         throw AccountApiError(QStringLiteral("服务器错误（%1）").arg(status));
-    co_return reply->readAll();
+    co_return body(reply.get());
 }

@@ -23,8 +23,10 @@ QByteArray GzipCodec::compress(const QByteArray& data, int level)
     return rc == Z_STREAM_END ? out : QByteArray();
 }
 
-std::optional<QByteArray> GzipCodec::decompress(const QByteArray& data)
+std::optional<QByteArray> GzipCodec::decompress(const QByteArray& data, qint64 limit, bool* tooLarge)
 {
+    if (tooLarge)
+        *tooLarge = false;
     z_stream zs {};
     if (inflateInit2(&zs, kGzipWindowBits) != Z_OK)
         return std::nullopt;
@@ -39,7 +41,15 @@ std::optional<QByteArray> GzipCodec::decompress(const QByteArray& data)
         rc = inflate(&zs, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END)
             break;
-        out.append(chunk, int(sizeof chunk - zs.avail_out));
+        const qint64 produced = qint64(sizeof chunk - zs.avail_out);
+        if (qint64(out.size()) + produced > limit) {
+            // Stop here: inflating on would only spend time and memory.
+            inflateEnd(&zs);
+            if (tooLarge)
+                *tooLarge = true;
+            return std::nullopt;
+        }
+        out.append(chunk, int(produced));
         if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0)
             break; // the stream ended early
     }

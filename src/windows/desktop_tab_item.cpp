@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "dialog_port.h"
+#include "plain_text.h"
 
 QIcon tabIcon(const QString& name, bool selected)
 {
@@ -108,7 +109,7 @@ void DesktopTabItem::refresh()
     const QFontMetrics fm(labelView_->font());
     const QString shown = fm.elidedText(text, Qt::ElideRight, int(c_.maxLabelWidth));
     labelView_->setText(shown);
-    labelView_->setToolTip(shown == text ? QString() : text);
+    labelView_->setToolTip(shown == text ? QString() : PlainText::toolTip(text));
     close_->setVisible(closeButtonShown());
     update();
 }

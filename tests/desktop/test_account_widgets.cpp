@@ -14,16 +14,23 @@
 #include "login_dialogs.h"
 #include "login_panel.h"
 #include "loopback_http_fixture.h"
+#include "network_image.h"
 #include "overlay_dialog_manager.h"
+#include "plain_text.h"
 #include "plugin_ui_manager.h"
 #include "preferences_store.h"
 #include "recording_account_ui.h"
 #include "set_password_dialog.h"
 #include "shared_registry.h"
+#include "state_button.h"
+#include "toast.h"
 #include "user_instance.h"
 #include "we_chat_code_panel.h"
 #include "window_native_ui_port.h"
 
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,7 +39,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QTextDocument>
+#include <QtEndian>
 #include <memory>
+#include <zlib.h>
 
 // Dialogs show on the test's window; texts stay as given.
 class HostDialogPort : public DialogPort {
@@ -174,6 +184,101 @@ private slots:
         QTest::mouseClick(host->findChild<QPushButton*>("okButton"), Qt::LeftButton);
         QTRY_VERIFY(dialogs->tags().isEmpty());
         QCOMPARE(attempts, 2);
+    }
+
+    // The entry has the focus as the dialog opens: the keys work at once.
+    void setPasswordTakesTheKeysAtOnce_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("stores");
+        QTest::newRow("Enter submits") << int(Qt::Key_Return) << 1;
+        QTest::newRow("Escape cancels") << int(Qt::Key_Escape) << 0;
+    }
+    void setPasswordTakesTheKeysAtOnce()
+    {
+        QFETCH(int, key);
+        QFETCH(int, stores);
+        host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host));
+        int stored = 0;
+        showSetPasswordDialog(*dialogs, "abcd1234", [&stored](QString) -> QCoro::Task<std::optional<QString>> {
+            ++stored;
+            co_return std::nullopt;
+        });
+        QLineEdit* entry = nullptr;
+        QTRY_VERIFY((entry = host->findChild<QLineEdit*>("passwordEntry")));
+        QTRY_COMPARE(QApplication::focusWidget(), entry);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QTRY_VERIFY(dialogs->tags().isEmpty());
+        QCOMPARE(stored, stores);
+    }
+
+    // Names and messages from outside show as the text they are, in toasts
+    // and in tooltips alike.
+    void outsideTextStaysText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("bold") << "<b>bold</b>";
+        QTest::newRow("picture") << "<img src=\"x.png\">";
+        QTest::newRow("entities") << "a &amp; b < c";
+    }
+    void outsideTextStaysText()
+    {
+        QFETCH(QString, text);
+        globalKey = host;
+        showToast(text);
+        auto* toast = host->findChild<QLabel*>("toast");
+        QVERIFY(toast);
+        QCOMPARE(toast->textFormat(), Qt::PlainText);
+        QCOMPARE(toast->text(), text);
+        delete toast;
+
+        StateButton button(20, 20, {}, text, new QLabel);
+        QTextDocument shown;
+        shown.setHtml(button.toolTip());
+        QVERIFY(Qt::mightBeRichText(button.toolTip()));
+        QCOMPARE(shown.toPlainText(), text);
+        QCOMPARE(PlainText::toolTip(QString()), QString());
+        globalKey = nullptr;
+    }
+
+    // A picture from a server is measured before it is decoded; one that
+    // claims 20000 x 20000 pixels is refused, the avatar stays empty.
+    void picturesFromServers_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("shown");
+        QImage small(64, 64, QImage::Format_RGB32);
+        small.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        small.save(&buffer, "PNG");
+        QTest::newRow("an avatar") << "/avatar.png" << png << true;
+        // The same file claiming 20000 x 20000 in its head (with the head's
+        // checksum made anew), as a reader sees it before decoding.
+        QByteArray huge = png.left(16) + QByteArray::fromHex("00004e2000004e20") + png.mid(24, 5);
+        char crc[4];
+        qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(huge.constData() + 12), 17)), crc);
+        huge += QByteArray(crc, 4) + png.mid(33);
+        QTest::newRow("20000 x 20000") << "/huge.png" << huge << false;
+    }
+    void picturesFromServers()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, shown);
+        server.setRoute(path, LoopbackHttpFixture::json(body, "image/png"));
+        NetworkImage image(QSize(42, 42), true, host);
+        image.setUrl(server.url(path));
+        if (shown) {
+            QTRY_VERIFY(image.hasImage());
+        } else {
+            QTRY_COMPARE(server.requestsTo(path).size(), 1);
+            QTest::qWait(300); // nothing may come
+            QVERIFY(!image.hasImage());
+        }
     }
 
     void peerSelectionAnswersOnce()

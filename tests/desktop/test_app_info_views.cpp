@@ -7,6 +7,7 @@
 #include "connect_state_port.h"
 #include "connect_box_port.h"
 #include "connect_state_sign.h"
+#include "custom_alert_dialog.h"
 #include "device_panel_state.h"
 #include "fake_secret_store.h"
 #include "fake_server_core.h"
@@ -23,8 +24,10 @@
 #include "update_panel_content.h"
 #include "update_panels.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -206,6 +209,41 @@ private slots:
         QCOMPARE(percent->text(), QStringLiteral("0.0%"));
         QCOMPARE(dialogs->tags().size(), 2); // the update panel stays beneath
         shot("download_panel");
+    }
+
+    // The panel opens two seconds after start-up, while the user may be
+    // typing an ID: Enter, wherever the focus is, starts nothing.
+    void enterStartsNoUpdate_data()
+    {
+        QTest::addColumn<bool>("focusInTheBox");
+        QTest::newRow("focus in the connect box") << true;
+        QTest::newRow("focus on the panel") << false;
+    }
+    void enterStartsNoUpdate()
+    {
+        QFETCH(bool, focusInTheBox);
+        auto* box = new QLineEdit(host.get());
+        box->show();
+        host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host.get()));
+        box->setFocus();
+        UpdateCheckModel m;
+        m.url = "https://dl.example.org/p.zip";
+        m.ver = "<b>2.1.0</b>"; // the server's text, shown as it is
+        showUpdatePanel(*dialogs, *UpdatePanelContent::from(m), launcher);
+        QTRY_VERIFY(host->findChild<CustomAlertDialog*>());
+        auto* panel = host->findChild<CustomAlertDialog*>();
+        QTRY_VERIFY(QApplication::focusWidget() && (QApplication::focusWidget() == panel || panel->isAncestorOf(QApplication::focusWidget())));
+        if (focusInTheBox)
+            box->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+        QCoreApplication::processEvents();
+        QVERIFY(launchLog.isEmpty());
+        QCOMPARE(dialogs->tags().size(), 1);
+        auto* version = host->findChild<QLabel*>("updateVersion");
+        QCOMPARE(version->textFormat(), Qt::PlainText);
+        QCOMPARE(version->text(), QStringLiteral("发现新版本：<b>2.1.0</b>"));
     }
 
     void failedStartClosesThePanels()

@@ -22,6 +22,8 @@ public:
     QHash<QString, QString> options;
     QString permanentPassword;
     bool keepPermanentPassword = true;
+    // Makes every mainSetOption throw.
+    bool failSetOption = false;
     QString myId = QStringLiteral("123456789");
     QString clientsState = QStringLiteral("[]");
     // The core's client count for the length check; none: it matches.
@@ -52,6 +54,8 @@ public:
     QCoro::Task<> mainSetOption(QString key, QString value) override
     {
         calls << QStringLiteral("mainSetOption %1=%2").arg(key, value);
+        if (failSetOption)
+            throw std::runtime_error("the core refused the option");
         options[key] = value;
         co_return;
     }

@@ -269,22 +269,40 @@ private slots:
         QTest::addColumn<QStringList>("peers");
         QTest::addColumn<bool>("cached");
         QTest::newRow("NULL empties") << 200 << QByteArray("NULL") << "" << QStringList() << false;
-        QTest::newRow("empty keeps") << 200 << QByteArray() << "" << QStringList {"old"} << false;
+        // What holds no book fails and keeps the one in memory: taken for an
+        // empty book, it would be pushed over the server's.
+        QTest::newRow("empty keeps") << 200 << QByteArray() << "pull_ab_failed_tip: the server sent no address book" << QStringList {"old"} << false;
+        QTest::newRow("503 empty") << 503 << QByteArray() << "pull_ab_failed_tip: HTTP 503" << QStringList {"old"} << false;
+        QTest::newRow("503 null") << 503 << QByteArray("null") << "pull_ab_failed_tip: HTTP 503" << QStringList {"old"} << false;
+        QTest::newRow("{} at 200") << 200 << QByteArray("{}") << "pull_ab_failed_tip: the answer holds no address book" << QStringList {"old"} << false;
+        QTest::newRow("{} at 503") << 503 << QByteArray("{}") << "pull_ab_failed_tip: HTTP 503" << QStringList {"old"} << false;
+        QTest::newRow("peers not a list") << 200 << QByteArray("{\"data\":\"{\\\"peers\\\":{}}\"}") << "pull_ab_failed_tip: \"peers\" is not a list"
+                                          << QStringList {"old"} << false;
+        QTest::newRow("no peers") << 200 << QByteArray("{\"data\":\"{\\\"tags\\\":[]}\"}") << "pull_ab_failed_tip: \"peers\" is not a list"
+                                  << QStringList {"old"} << false;
+        QTest::newRow("tags not a list") << 200 << QByteArray("{\"data\":\"{\\\"tags\\\":\\\"t\\\",\\\"peers\\\":[]}\"}")
+                                         << "pull_ab_failed_tip: \"tags\" is not a list" << QStringList {"old"} << false;
+        // A 401 resets the user only when the pull failed.
+        QTest::newRow("401 with a book is taken") << 401 << QByteArray("{\"data\":\"{\\\"peers\\\":[{\\\"id\\\":\\\"9\\\"}]}\"}") << ""
+                                                  << QStringList {"9"} << true;
+        QTest::newRow("401 with an error resets") << 401 << QByteArray(R"({"error":"expired"})") << "pull_ab_failed_tip: expired" << QStringList() << false;
         QTest::newRow("502 Bad gateway") << 502 << QByteArray("Bad gateway") << "pull_ab_failed_tip: HTTP 502, Bad gateway" << QStringList {"old"} << false;
         QTest::newRow("error member") << 200 << QByteArray(R"({"error":"denied"})") << "pull_ab_failed_tip: denied" << QStringList {"old"} << false;
         QTest::newRow("data") << 200 << QByteArray("{\"data\":\"{\\\"tags\\\":[\\\"t\\\"],\\\"peers\\\":[{\\\"id\\\":\\\"9\\\"},{\\\"id\\\":\\\"8\\\"}]}\"}") << ""
                               << QStringList {"9", "8"} << true;
         QTest::newRow("data on 500 is still applied") << 500 << QByteArray("{\"data\":\"{\\\"peers\\\":[{\\\"id\\\":\\\"9\\\"}]}\"}") << ""
                                                       << QStringList {"9"} << true;
-        QTest::newRow("data null changes nothing") << 200 << QByteArray(R"({"data":"null"})") << "" << QStringList {"old"} << false;
-        QTest::newRow("neither member") << 200 << QByteArray(R"({"other":1})") << "" << QStringList {"old"} << false;
+        QTest::newRow("data null changes nothing") << 200 << QByteArray(R"({"data":"null"})") << "pull_ab_failed_tip: \"data\" holds no address book"
+                                                   << QStringList {"old"} << false;
+        QTest::newRow("neither member") << 200 << QByteArray(R"({"other":1})") << "pull_ab_failed_tip: the answer holds no address book"
+                                        << QStringList {"old"} << false;
         QTest::newRow("data not a text") << 200 << QByteArray(R"({"data":5})") << "pull_ab_failed_tip: \"data\" is not a text"
                                          << QStringList {"old"} << false;
         QTest::newRow("a record of the wrong type keeps the book")
             << 200 << QByteArray("{\"data\":\"{\\\"peers\\\":[{\\\"id\\\":\\\"9\\\"},{\\\"id\\\":1}]}\"}") << "pull_ab_failed_tip: \"id\" is not a text"
             << QStringList {"old"} << false;
         QTest::newRow("a tag colour of the wrong type keeps the book")
-            << 200 << QByteArray("{\"data\":\"{\\\"tags\\\":[\\\"t\\\"],\\\"tag_colors\\\":\\\"{\\\\\\\"t\\\\\\\":\\\\\\\"red\\\\\\\"}\\\"}\"}")
+            << 200 << QByteArray("{\"data\":\"{\\\"tags\\\":[\\\"t\\\"],\\\"peers\\\":[],\\\"tag_colors\\\":\\\"{\\\\\\\"t\\\\\\\":\\\\\\\"red\\\\\\\"}\\\"}\"}")
             << "pull_ab_failed_tip: a tag colour is not an integer" << QStringList {"old"} << false;
     }
     void pullAnswers()
@@ -305,6 +323,23 @@ private slots:
         QVERIFY(!rig.ab->isPulling());
         // Only a book that was read is cached.
         QTEST(rig.core->savedCaches.size() > savesBefore, "cached");
+        QCOMPARE(rig.user.userName().isEmpty(), status == 401 && !error.isEmpty());
+
+
+        // The same answer to the first pull of a sign-in: a rename then
+        // reaches the server only over a book that was read, so after a
+        // failed pull the server's records stay as they were.
+        Rig fresh;
+        fresh.api.book = bookWith(R"([{"id":"old"}])");
+        const QByteArray before = fresh.api.book;
+        fresh.api.pullAnswer = AddressBookApi::answer(status, body);
+        await(fresh.user.refreshCurrentUser());
+        fresh.ab->changeAlias("renamed", "old");
+        fresh.ab->changeAlias("renamed", "9");
+        await(fresh.ab->pushAb(false, false));
+        QCOMPARE(fresh.pushes().isEmpty(), !error.isEmpty());
+        if (!error.isEmpty())
+            QCOMPARE(fresh.api.book, before);
     }
 
     void pullAsksForGzipAndReadsIt()
@@ -529,6 +564,136 @@ private slots:
         QVERIFY(rig.api.book.contains("keep-me"));
     }
 
+    // A rename made while the book is not loaded, or whose push gets no
+    // answer, is kept and goes with the next book pulled; the server's other
+    // records stay.
+    void renameIsNotLost_data()
+    {
+        QTest::addColumn<int>("firstPull"); // 0 fine, 1 503 empty, 2 {}, 3 silent
+        QTest::addColumn<bool>("pushSilent");
+        QTest::addColumn<QString>("pushError");
+        QTest::newRow("before the book loaded: 503") << 1 << false << "";
+        QTest::newRow("before the book loaded: {}") << 2 << false << "";
+        QTest::newRow("before the book loaded: silence") << 3 << false << "";
+        QTest::newRow("push without answer") << 0 << true << "push_ab_failed_tip: the server did not answer in time";
+    }
+    void renameIsNotLost()
+    {
+        QFETCH(int, firstPull);
+        QFETCH(bool, pushSilent);
+        QFETCH(QString, pushError);
+        Rig rig;
+        rig.ab->setPullTimeoutMs(300);
+        rig.ab->setPushTimeoutMs(300);
+        rig.api.book = bookWith(R"([{"id":"1","alias":"old"},{"id":"2","alias":"two"}])");
+        if (firstPull == 1)
+            rig.api.pullAnswer = AddressBookApi::answer(503, "");
+        if (firstPull == 2)
+            rig.api.pullAnswer = AddressBookApi::answer(200, "{}");
+        if (firstPull == 3)
+            rig.api.pullAnswer = AddressBookApi::silent();
+        if (pushSilent)
+            rig.api.pushAnswer = AddressBookApi::silent();
+        rig.signIn();
+        rig.ui->errorToasts.clear();
+
+        rig.ab->changeAlias("new", "1");
+        QVERIFY(!await(rig.ab->pushAb(true, true)));
+        QCOMPARE(rig.ab->pushErrorText(), pushError);
+        QCOMPARE(rig.ui->errorToasts, pushError.isEmpty() ? QStringList() : QStringList {pushError});
+        QCOMPARE(rig.api.pushedBooks.size(), 0);
+        QCOMPARE(rig.ab->pendingAliases().size(), 1);
+
+        // The server answers again: the next pull takes its book, lays the
+        // rename over it and pushes.
+        rig.api.pullAnswer.reset();
+        rig.api.pushAnswer.reset();
+        await(rig.ab->pullAb());
+        QCOMPARE(rig.api.pushedBooks.size(), 1);
+        const QJsonArray peers = QJsonDocument::fromJson(rig.api.book).object().value("peers").toArray();
+        QCOMPARE(AddressBookApi::peerRecord(peers, "1").value("alias").toString(), QStringLiteral("new"));
+        QCOMPARE(AddressBookApi::peerRecord(peers, "2").value("alias").toString(), QStringLiteral("two"));
+        QVERIFY(rig.ab->pendingAliases().isEmpty());
+        // Carried once: the next pull pushes nothing more.
+        await(rig.ab->pullAb());
+        QCOMPARE(rig.api.pushedBooks.size(), 1);
+    }
+
+    void renameOfAnotherUserIsNotCarried()
+    {
+        Rig rig;
+        rig.api.pullAnswer = AddressBookApi::answer(503, "");
+        rig.api.book = bookWith(R"([{"id":"1"}])");
+        rig.signIn();
+        rig.ab->changeAlias("alice's name", "1");
+        await(rig.user.logOut());
+        QVERIFY(rig.ab->pendingAliases().isEmpty());
+        rig.api.token = "tok-bob";
+        rig.core->local.insert("access_token", "tok-bob");
+        rig.api.pullAnswer.reset();
+        await(rig.user.refreshCurrentUser());
+        QVERIFY(rig.ab->pullErrorText().isEmpty());
+        QVERIFY(rig.api.pushedBooks.isEmpty());
+    }
+
+    // An answer that would not end or would inflate without bound fails the
+    // transfer like any other bad answer: the book, its cache and the flags
+    // stay sound.
+    void hugeAnswersFailCleanly_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 endless pull, 1 gzip bomb pull, 2 endless push answer
+        QTest::addColumn<QString>("error");
+        QTest::newRow("endless pull") << 0 << "pull_ab_failed_tip: the answer is larger than 64 MiB";
+        QTest::newRow("gzip bomb") << 1 << "pull_ab_failed_tip: the answer is larger than 64 MiB";
+        QTest::newRow("endless push answer") << 2 << "push_ab_failed_tip: the answer is larger than 64 MiB";
+    }
+    void hugeAnswersFailCleanly()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, error);
+        Rig rig;
+        rig.api.book = bookWith(R"([{"id":"1"}])");
+        rig.signIn();
+        const QByteArray before = rig.api.book;
+        const int saves = rig.core->savedCaches.size();
+        if (kind == 0)
+            rig.api.pullAnswer = AddressBookApi::endless("{\"data\":\"");
+        if (kind == 1)
+            rig.api.pullAnswer = AddressBookApi::gzipBomb();
+        if (kind == 2)
+            rig.api.pushAnswer = AddressBookApi::endless();
+        if (kind == 2) {
+            QVERIFY(!await(rig.ab->pushAb(false, false), std::chrono::seconds(60)));
+            QCOMPARE(rig.ab->pushErrorText(), error);
+        } else {
+            await(rig.ab->pullAb(), std::chrono::seconds(60));
+            QCOMPARE(rig.ab->pullErrorText(), error);
+            QVERIFY(!rig.ab->isPulling());
+        }
+        QCOMPARE(ids(rig.ab->bookPeers()), QStringList {"1"});
+        QCOMPARE(rig.core->savedCaches.size(), saves);
+        QCOMPARE(rig.api.book, before);
+    }
+
+    // A refresh that gets no answer ends, and lowers the instance's flag
+    // so that the next refresh and its pull run.
+    void silentRefreshEndsAndAllowsTheNext()
+    {
+        Rig rig;
+        UserModel::Services services {rig.core, rig.http, rig.ui, rig.refreshing};
+        services.refreshTimeoutMs = 300;
+        rig.user.bind(services, rig.ab.get(), &rig.group);
+        rig.api.userAnswer = AddressBookApi::silent();
+        QTest::ignoreMessage(QtDebugMsg, "Failed to refreshCurrentUser: the server did not answer in time");
+        await(rig.user.refreshCurrentUser());
+        QVERIFY(!*rig.refreshing);
+        rig.api.userAnswer.reset();
+        await(rig.user.refreshCurrentUser());
+        QCOMPARE(rig.server.requestsTo("/api/currentUser").size(), 2);
+        QCOMPARE(rig.user.userName(), QStringLiteral("alice"));
+        QCOMPARE(rig.pulls(), 1);
+    }
+
     void anotherUsersPullPushesNoOldRecord()
     {
         Rig rig;
@@ -603,13 +768,18 @@ private slots:
         rig.core->cache = QString::fromUtf8(QJsonDocument(cache).toJson());
         await(rig.ab->loadCache());
         QCOMPARE(ids(rig.ab->bookPeers()), applied ? QStringList {"c1"} : QStringList());
-        QCOMPARE(rig.ab->loadedForCurrentToken(), applied);
+        // Shown, but never pushed before a pull: the server's book may be
+        // newer than the copy.
+        QVERIFY(!rig.ab->loadedForCurrentToken());
         // Read once only.
         rig.core->cache = "{";
         await(rig.ab->loadCache());
         QCOMPARE(ids(rig.ab->bookPeers()), applied ? QStringList {"c1"} : QStringList());
         if (applied) {
             rig.user.userName.set("alice");
+            QVERIFY(!await(rig.ab->pushAb(false, false)));
+            QCOMPARE(rig.pushes().size(), 0);
+            await(rig.ab->pullAb());
             QVERIFY(await(rig.ab->pushAb(false, false)));
             QCOMPARE(QJsonDocument::fromJson(rig.core->cache.toUtf8()).object().value("access_token").toString(), AbModel::tokenDigest(kToken));
         }

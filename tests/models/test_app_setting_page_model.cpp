@@ -205,7 +205,8 @@ private slots:
         testing::await(model_->load());
         testing::await(model_->toggleStartsWithSystem());
         QVERIFY(!model_->startsWithSystem.value());
-        QCOMPARE(port_->calls, (QStringList {"toast no autostart folder", "toast no autostart folder"}));
+        // A sentence for the user, not the error inside.
+        QCOMPARE(port_->calls, (QStringList {"toast 开机启动设置读取失败", "toast 开机启动设置失败，请重试"}));
     }
 
     void registrationReadAtLoad()

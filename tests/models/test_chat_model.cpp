@@ -223,6 +223,41 @@ private slots:
         QVERIFY(f.window->calls.contains("show"));
     }
 
+    // What a client sends is kept and shown up to a length; the rest is cut
+    // and marked, so one huge message cannot slow every later chat.
+    void longMessagesAreCut_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
+        const int cap = ChatModel::kMaxMessageLength;
+        const QString full(cap, QLatin1Char('a'));
+        const QString mark(ChatModel::kCutMark);
+        QTest::newRow("at the cap: whole") << full << full;
+        QTest::newRow("one more: cut and marked") << full + QStringLiteral("b") << full + mark;
+        QTest::newRow("three million") << QString(3000000, QLatin1Char('a')) << full + mark;
+        // A character outside the BMP across the cut is dropped whole.
+        QTest::newRow("no half surrogate pair") << QString(cap - 1, QLatin1Char('a')) + QString::fromUcs4(U"\U0001F600") + QStringLiteral("tail")
+                                                << QString(cap - 1, QLatin1Char('a')) + mark;
+    }
+    void longMessagesAreCut()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        Fixture f;
+        f.server->addConnection(arrival(1, QStringLiteral("A")));
+        testing::await(f.chat->receive(1, text));
+        const MessageKey key {QStringLiteral("A"), 1};
+        QCOMPARE(messageCount(*f.chat, key), 1);
+        QCOMPARE(f.chat->messages(key)->chatMessages.front().text, kept);
+        // The own side keeps the same bound.
+        ChatMessage own;
+        own.text = text;
+        own.author = f.chat->me;
+        f.chat->changeCurrentKey(key);
+        f.chat->send(own);
+        QCOMPARE(f.chat->messages(key)->chatMessages.front().text, kept);
+    }
+
     void sidePageToggles()
     {
         Fixture f;

@@ -89,7 +89,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
         QTest::newRow("empty: all") << ""
-                                    << "123456789,99923,555000,777000";
+                                    << "123456789,99923,555000,777000,ab5550";
         QTest::newRow("23 anywhere in the ID") << "23"
                                                << "123456789,99923";
         QTest::newRow("a note name finds nothing") << "办公"
@@ -100,15 +100,21 @@ private slots:
                                                        << "";
         QTest::newRow("case-sensitive, exact") << "555000"
                                                << "555000";
+        // Letters in an ID are compared as they are: a search that ignored
+        // case would find ab5550 here.
+        QTest::newRow("upper case finds no lower-case ID") << "AB5"
+                                                           << "";
+        QTest::newRow("the same case finds it") << "ab5"
+                                                << "ab5550";
     }
     void searchMatchesIdsOnly()
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        testing::loadRecentPeers({"123456789|||Windows", "99923|||macOS", "555000|办公室23|host23|Linux", "777000||host23|Windows"});
+        testing::loadRecentPeers({"123456789|||Windows", "99923|||macOS", "555000|办公室23|host23|Linux", "777000||host23|Windows", "ab5550|||Linux"});
         search_->updateText(text);
         QCOMPARE(ids(model_->filtered()), expected);
-        QCOMPARE(model_->totalCount(), 4);
+        QCOMPARE(model_->totalCount(), 5);
     }
 
     // Until the list arrives the side panel shows the placeholder; then the

@@ -82,18 +82,23 @@ private slots:
         QTest::addColumn<bool>("keeps");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("switchRefused");
         QTest::newRow("abcdefgh") << "abcdefgh" << true << "Prompt: digit"
-                                  << "old";
+                                  << "old" << false;
         QTest::newRow("12345678") << "12345678" << true << "Prompt: lowercase"
-                                  << "old";
+                                  << "old" << false;
         QTest::newRow("Ab1") << "Ab1" << true << "Prompt: length>=8"
-                             << "old";
+                             << "old" << false;
         QTest::newRow("good, trimmed") << " abcd1234 " << true << ""
-                                       << "abcd1234";
+                                       << "abcd1234" << false;
         QTest::newRow("blanks only: no password") << "   " << true << ""
-                                                  << "";
+                                                  << "" << false;
         QTest::newRow("store refused") << "abcd1234" << false << "Failed to set the password, please try again"
-                                       << "old";
+                                       << "old" << false;
+        // Stored first, switched after: a refused switch brings the old
+        // password back, so the device takes what it took before.
+        QTest::newRow("mode switch refused") << "abcd1234" << true << "Failed to set the password, please try again"
+                                             << "old" << true;
     }
 
     void setPassword()
@@ -104,11 +109,17 @@ private slots:
         QFETCH(QString, stored);
         core_->permanentPassword = "old";
         core_->keepPermanentPassword = keeps;
+        QFETCH(bool, switchRefused);
+        core_->failSetOption = switchRefused;
         const auto got = testing::await(MyDevicePanelModel::storePermanentPassword(*server_, entry, identity));
         QCOMPARE(got.value_or(QString()), error);
         QCOMPARE(core_->permanentPassword, stored);
-        const bool ruleFailure = error.startsWith("Prompt");
-        QCOMPARE(core_->options.value("verification-method"), ruleFailure ? QString() : QStringLiteral("use-permanent-password"));
+        // Any failure leaves the mode as it was.
+        QCOMPARE(core_->options.value("verification-method"), error.isEmpty() ? QStringLiteral("use-permanent-password") : QString());
+        if (error.isEmpty()) {
+            const QStringList order = core_->calls.filter(QRegularExpression(QStringLiteral("^mainSetPermanentPassword|^mainSetOption verification-method")));
+            QCOMPARE(order.value(0), QStringLiteral("mainSetPermanentPassword"));
+        }
     }
 
     void copyingWhileMasked()

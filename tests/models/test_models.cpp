@@ -102,6 +102,31 @@ private slots:
         QVERIFY_EXCEPTION_THROWN(PeerBoolOption::find("7"), std::out_of_range);
     }
 
+    // Listeners hear each change while multiple selection is on, and read
+    // the new state when they do.
+    void shiftStateHeard_data()
+    {
+        QTest::addColumn<bool>("multi");
+        QTest::addColumn<QList<bool>>("presses");
+        QTest::addColumn<QList<bool>>("heard");
+        QTest::newRow("multiple selection: each change") << true << QList<bool> {true, true, false} << QList<bool> {true, false};
+        QTest::newRow("single selection: none") << false << QList<bool> {true, false} << QList<bool> {};
+    }
+    void shiftStateHeard()
+    {
+        QFETCH(bool, multi);
+        QFETCH(QList<bool>, presses);
+        QFETCH(QList<bool>, heard);
+        PeerTabModel m;
+        m.setMultiSelecting(multi);
+        QList<bool> seen;
+        rx::Subscription<int> sub(m.changes, [&](const int&) { seen.append(m.shiftHeld()); });
+        for (bool down : presses)
+            m.setShiftDown(down);
+        QCOMPARE(seen, heard);
+        QCOMPARE(m.shiftHeld(), presses.last());
+    }
+
     void shiftNotifiesOnlyInMultiSelection()
     {
         PeerTabModel m; // without a core the remembered tab is 0

@@ -294,6 +294,40 @@ private slots:
         QVERIFY2(!got.contains("127.0.0.1") && !got.contains("13800000000"), "the error text holds no address");
     }
 
+    // An answer without end, or one that inflates to gigabytes, fails the
+    // request with a sentence instead of filling the memory.
+    void hugeAnswers_data()
+    {
+        QTest::addColumn<bool>("bomb");
+        QTest::newRow("endless body") << false;
+        QTest::newRow("gzip bomb") << true;
+    }
+    void hugeAnswers()
+    {
+        QFETCH(bool, bomb);
+        LoopbackHttpFixture::Route route;
+        if (bomb) {
+            route.body = LoopbackHttpFixture::gzip(QByteArray(100 * 1024 * 1024, ' '));
+            route.headers = {{"Content-Encoding", "gzip"}};
+        } else {
+            route.body = "{\"code\":0,\"msg\":\"";
+            route.fault = LoopbackHttpFixture::Fault::Endless;
+        }
+        server_.setRoute("/api/ewm", route);
+        FakeRegistry registry;
+        registry.keys["Software\\orlenga"]["guid"] = QStringLiteral("G");
+        registry.keys["Software\\parvex_win"]["source"] = QStringLiteral("S");
+        AccountApi api(AccountApiEndpoint(server_.url()), registry);
+        QRCodeGenerate request(api);
+        QString got;
+        try {
+            testing::await(api.fetch(request), std::chrono::seconds(60));
+        } catch (const AccountApiError& e) {
+            got = e.text();
+        }
+        QCOMPARE(got, QStringLiteral("服务器返回的数据过大"));
+    }
+
     void unreachableServer()
     {
         QUrl url;

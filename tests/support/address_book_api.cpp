@@ -73,3 +73,26 @@ QJsonObject AddressBookApi::peerRecord(const QJsonArray& peers, const QString& i
             return v.toObject();
     return {};
 }
+
+LoopbackHttpFixture::Route AddressBookApi::endless(const QByteArray& prefix)
+{
+    LoopbackHttpFixture::Route route;
+    route.body = prefix;
+    route.fault = LoopbackHttpFixture::Fault::Endless;
+    return route;
+}
+
+LoopbackHttpFixture::Route AddressBookApi::gzipBomb()
+{
+    // 100 MiB of blanks inside a JSON text: about 100 KiB on the wire.
+    static const QByteArray packed = [] {
+        QByteArray plain = "{\"data\":\"";
+        plain += QByteArray(100 * 1024 * 1024, ' ');
+        plain += "\"}";
+        return LoopbackHttpFixture::gzip(plain);
+    }();
+    LoopbackHttpFixture::Route route;
+    route.body = packed;
+    route.headers = {{"Content-Encoding", "gzip"}};
+    return route;
+}

@@ -38,6 +38,11 @@ public:
 
     static LoopbackHttpFixture::Route answer(int status, const QByteArray& body);
     static LoopbackHttpFixture::Route silent();
+    // A body that never ends, starting with prefix.
+    static LoopbackHttpFixture::Route endless(const QByteArray& prefix = {});
+    // A whole gzip-encoded answer that inflates to far more than any
+    // client takes.
+    static LoopbackHttpFixture::Route gzipBomb();
     // The record of a book's "peers" with that ID; empty when there is none.
     static QJsonObject peerRecord(const QJsonArray& peers, const QString& id);
 

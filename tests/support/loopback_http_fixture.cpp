@@ -168,6 +168,10 @@ void LoopbackHttpFixture::onReadable(QTcpSocket* socket)
     }
     if (route.fault == Fault::Silent)
         return; // the client gives up on its own
+    if (route.fault == Fault::Endless) {
+        answerEndless(socket, route);
+        return;
+    }
     if (route.delayMs > 0) {
         QPointer<QTcpSocket> guard(socket);
         QTimer::singleShot(route.delayMs, this, [this, guard, route] {
@@ -193,6 +197,26 @@ void LoopbackHttpFixture::answer(QTcpSocket* socket, const Route& route)
     head += "Connection: close\r\n\r\n";
     socket->write(head + body);
     socket->disconnectFromHost();
+}
+
+void LoopbackHttpFixture::answerEndless(QTcpSocket* socket, const Route& route)
+{
+    // No Content-Length: the body ends only when the client hangs up.
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + reason(route.status) + "\r\n";
+    if (!route.contentType.isEmpty())
+        head += "Content-Type: " + route.contentType + "\r\n";
+    for (const auto& [name, value] : route.headers)
+        head += name + ": " + value + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    socket->write(head + route.body);
+    const QByteArray chunk(1 << 20, 'x');
+    QPointer<QTcpSocket> guard(socket);
+    auto more = [guard, chunk] {
+        if (guard && guard->state() == QAbstractSocket::ConnectedState && guard->bytesToWrite() < chunk.size())
+            guard->write(chunk);
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+    more();
 }
 
 QByteArray LoopbackHttpFixture::gzip(const QByteArray& data)

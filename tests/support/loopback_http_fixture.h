@@ -26,6 +26,7 @@ public:
         None,
         Drop, // close the connection once the request is read
         Silent, // read the request and never answer
+        Endless, // send the status, the headers and the body, then more body without end
     };
 
     struct Route {
@@ -94,6 +95,7 @@ signals:
 private:
     void onReadable(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Route& route);
+    void answerEndless(QTcpSocket* socket, const Route& route);
 
     QTcpServer* server_;
     QHash<QString, Route> routes_;

@@ -3,6 +3,7 @@
 
 #include "about_us_panel.h"
 #include "asset_pixmap.h"
+#include "plain_text.h"
 #include "user_instance.h"
 
 #include <QComboBox>
@@ -26,6 +27,7 @@ public:
     ClickLabel(const QString& text, std::function<void()> onClick, QWidget* parent = nullptr) :
         QLabel(text, parent), onClick_(std::move(onClick))
     {
+        setTextFormat(Qt::PlainText); // also the user's recording folder
         setCursor(Qt::PointingHandCursor);
     }
     std::function<void(bool)> onHover;
@@ -121,12 +123,14 @@ QWidget* AppSettingPage::buildSettingPanel()
     auto* account = new QHBoxLayout;
     account->setSpacing(8);
     accountName_ = new QLabel;
+    accountName_->setTextFormat(Qt::PlainText); // the account server's nickname
     accountName_->setObjectName(QStringLiteral("accountName"));
     QFont bold = accountName_->font();
     bold.setBold(true);
     accountName_->setFont(bold);
     account->addWidget(accountName_);
     accountId_ = new QLabel;
+    accountId_->setTextFormat(Qt::PlainText);
     accountId_->setObjectName(QStringLiteral("accountId"));
     account->addWidget(accountId_);
     account->addStretch();
@@ -221,7 +225,7 @@ void AppSettingPage::refresh()
     folder_->parentWidget()->setVisible(known);
     if (known) {
         folder_->setText(folder_->fontMetrics().elidedText(*model_->recordingFolder, Qt::ElideMiddle, 320));
-        folder_->setToolTip(*model_->recordingFolder);
+        folder_->setToolTip(PlainText::toolTip(*model_->recordingFolder));
     }
     const int index = AppSettingPageModel::qualityTexts().indexOf(model_->qualityText);
     quality_->setCurrentIndex(index);

@@ -235,6 +235,9 @@ void DesktopHomePage::buildUserPanel()
     nickname_ = new QLabel(signedIn_);
     nickname_->setObjectName(QStringLiteral("nickname"));
     nickname_->setTextFormat(Qt::PlainText);
+    // The nickname is the account server's: no target for the click that
+    // belongs to the panel.
+    nickname_->setAttribute(Qt::WA_TransparentForMouseEvents);
     nickname_->setMaximumWidth(100);
     row->addWidget(nickname_, 1);
     auto* chevron = new QLabel(signedIn_);

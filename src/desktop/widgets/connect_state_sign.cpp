@@ -1,5 +1,7 @@
 #include "connect_state_sign.h"
 
+#include "plain_text.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,6 +49,7 @@ ConnectStateSign::ConnectStateSign(ConnectStateSignModel::Services services, QWi
     dot_ = new Dot(this);
     row->addWidget(dot_, 0, Qt::AlignVCenter);
     label_ = new QLabel(this);
+    label_->setTextFormat(Qt::PlainText);
     label_->setObjectName(QStringLiteral("connectStateText"));
     label_->setStyleSheet(QStringLiteral("font-size: 12px;"));
     label_->setMinimumWidth(10);
@@ -67,7 +70,7 @@ void ConnectStateSign::refresh()
     shown_ = model_->display();
     static_cast<Dot*>(dot_)->setColour(shown_.colour);
     label_->setText(label_->fontMetrics().elidedText(shown_.text, Qt::ElideRight, std::max(10, label_->width())));
-    label_->setToolTip(shown_.text);
+    label_->setToolTip(PlainText::toolTip(shown_.text));
 }
 
 void ConnectStateSign::resizeEvent(QResizeEvent* event)

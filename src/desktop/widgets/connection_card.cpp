@@ -2,6 +2,7 @@
 
 #include "client.h"
 #include "cm_icons.h"
+#include "plain_text.h"
 #include "translation_and_options.h"
 #include "connection_manager_state.h"
 #include "detached_task.h"
@@ -132,7 +133,7 @@ QWidget* ConnectionCard::header()
     bold.setBold(true);
     name->setFont(bold);
     name->setText(QFontMetrics(bold).elidedText(client_->name, Qt::ElideRight, 150));
-    name->setToolTip(client_->name);
+    name->setToolTip(PlainText::toolTip(client_->name));
     row->addWidget(name);
     auto* peer = new QLabel;
     peer->setTextFormat(Qt::PlainText);

@@ -31,6 +31,7 @@ QHBoxLayout* headingRow(const QString& image, int size, const QString& text)
     icon->setPixmap(assetPixmap(image, size));
     row->addWidget(icon);
     auto* caption = new QLabel(text);
+    caption->setTextFormat(Qt::PlainText);
     QFont f = caption->font();
     f.setBold(true);
     caption->setFont(f);

@@ -7,6 +7,7 @@
 #include "device_peer_search_text.h"
 #include "overlay_dialog_manager.h"
 #include "detached_task.h"
+#include "plain_text.h"
 #include "set_password_dialog.h"
 #include "state_button.h"
 
@@ -70,7 +71,7 @@ void setValue(QLabel* v, const QString& value)
     const QString shown = v->fontMetrics().elidedText(value, Qt::ElideRight, v->property("room").toInt());
     if (v->text() != shown)
         v->setText(shown);
-    const QString tip = shown != value ? value : QString();
+    const QString tip = shown != value ? PlainText::toolTip(value) : QString();
     if (v->toolTip() != tip)
         v->setToolTip(tip);
 }

@@ -22,6 +22,7 @@ namespace {
 QLabel* text(const QString& t, bool bold = false, bool grey = false)
 {
     auto* l = new QLabel(t);
+    l->setTextFormat(Qt::PlainText); // file names come from the peer
     QFont f = l->font();
     f.setPointSize(14);
     f.setBold(bold);

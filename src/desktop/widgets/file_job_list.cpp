@@ -2,6 +2,7 @@
 
 #include "formatting.h"
 #include "images.h"
+#include "plain_text.h"
 #include "toast.h"
 #include "translation_and_options.h"
 #include "job_controller.h"
@@ -106,9 +107,10 @@ QWidget* FileJobList::row(const JobProgress& job, int index)
     auto* col = new QVBoxLayout;
     col->setSpacing(2);
     auto* name = new QLabel;
+    name->setTextFormat(Qt::PlainText);
     name->setObjectName(QStringLiteral("jobName"));
     name->setText(name->fontMetrics().elidedText(job.fileName, Qt::ElideRight, 360));
-    name->setToolTip(job.path);
+    name->setToolTip(PlainText::toolTip(job.path));
     col->addWidget(name);
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
@@ -127,8 +129,9 @@ QWidget* FileJobList::row(const JobProgress& job, int index)
     }
     if (!r.stateText.isEmpty()) {
         auto* state = new QLabel(r.stateText);
+        state->setTextFormat(Qt::PlainText);
         state->setObjectName(QStringLiteral("jobState"));
-        state->setToolTip(job.err);
+        state->setToolTip(PlainText::toolTip(job.err));
         if (r.stateIsError)
             state->setStyleSheet(QStringLiteral("color: #d33;"));
         line->addWidget(state);

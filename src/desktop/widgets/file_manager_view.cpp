@@ -88,6 +88,7 @@ FileManagerView::FileManagerView(std::unique_ptr<FilePaneModel> model, OverlayDi
     col->addWidget(buildActions());
     col->addWidget(buildTable(), 1);
     error_ = new QLabel;
+    error_->setTextFormat(Qt::PlainText);
     error_->setObjectName(QStringLiteral("paneError"));
     error_->setStyleSheet(QStringLiteral("color: #d33;"));
     error_->setWordWrap(true);
@@ -135,6 +136,7 @@ QWidget* FileManagerView::buildTitle()
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto* title = new QLabel(model_->title());
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("paneTitle"));
     QFont f = title->font();
     f.setBold(true);

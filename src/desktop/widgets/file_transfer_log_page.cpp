@@ -2,6 +2,7 @@
 
 #include "cm_file_model.h"
 #include "formatting.h"
+#include "plain_text.h"
 #include "translation_and_options.h"
 
 #include <QFrame>
@@ -33,7 +34,7 @@ QWidget* row(const JobProgress& job)
     auto* name = new QLabel;
     name->setTextFormat(Qt::PlainText);
     name->setText(name->fontMetrics().elidedText(job.fileName, Qt::ElideRight, 300));
-    name->setToolTip(job.fileName);
+    name->setToolTip(PlainText::toolTip(job.fileName));
     text->addWidget(name);
     auto* details = new QHBoxLayout;
     details->setSpacing(6);

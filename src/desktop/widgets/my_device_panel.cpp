@@ -57,6 +57,7 @@ MyDevicePanel::MyDevicePanel(MyDevicePanelModel* model, OverlayDialogManager* di
     lc->addWidget(caption(QStringLiteral("本设备识别码")));
     auto* idRow = new QHBoxLayout;
     id_ = new QLabel;
+    id_->setTextFormat(Qt::PlainText);
     id_->setObjectName(QStringLiteral("myId"));
     QFont big = id_->font();
     big.setPointSizeF(16);
@@ -89,7 +90,9 @@ MyDevicePanel::MyDevicePanel(MyDevicePanelModel* model, OverlayDialogManager* di
     field_->setFrame(false);
     field_->setAttribute(Qt::WA_TransparentForMouseEvents);
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    // The permanent password is the user's own text.
     plain_ = new QLabel;
+    plain_->setTextFormat(Qt::PlainText);
     auto* box = new StateButton(
         90, 40,
         [m = model_] {

@@ -1,5 +1,8 @@
 #include "network_image.h"
 
+#include "outside_image.h"
+#include "reply_limit.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
@@ -30,16 +33,20 @@ void NetworkImage::setUrl(const QUrl& url)
         return;
     QNetworkRequest request(url);
     request.setTransferTimeout(30000);
+    // Pictures come as they are; the client would inflate a gzip body
+    // without a bound.
+    request.setRawHeader("Accept-Encoding", "identity");
     reply_ = network_->get(request);
     QNetworkReply* reply = reply_;
+    ReplyLimit::watch(reply, OutsideImage::kMaxBytes);
     QObject::connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError)
             return;
-        QImage image;
-        if (!image.loadFromData(reply->readAll()))
-            return;
-        QPixmap scaled = QPixmap::fromImage(image).scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const std::optional<QImage> image = OutsideImage::decode(reply->readAll());
+        if (!image)
+            return; // not a picture, or one too large to take
+        QPixmap scaled = QPixmap::fromImage(*image).scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (circle_) {
             QPixmap round(scaled.size());
             round.fill(Qt::transparent);

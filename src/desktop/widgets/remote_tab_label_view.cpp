@@ -66,6 +66,8 @@ void RemoteTabLabelView::rebuild()
         c->setFixedSize(18 + 5, 18);
         c->setContentsMargins(0, 0, 5, 0);
         c->setPixmap(svgPixmap(RemoteTabLabel::iconAsset(type_->secure(), type_->direct()), 18));
+        // Plain as it is: a tooltip is read as rich text only when its first
+        // line looks like markup, and that line is ours, not the peer's.
         c->setToolTip(RemoteTabLabel::tooltip(type_->secure(), type_->direct(), fingerprint_ ? fingerprint_->value() : QString(),
                                               [](const QString& k) { return translate(k); }));
         connection_ = c;

@@ -37,6 +37,7 @@ using Close = OverlayDialogManager::Close;
 QLabel* label(const QString& text, qreal points, bool bold = false, const QString& color = {})
 {
     auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText); // the core's and the peer's words
     QFont f = l->font();
     f.setPointSizeF(points);
     f.setBold(bold);

@@ -81,6 +81,7 @@ std::shared_ptr<Dialog> showSetPasswordDialog(OverlayDialogManager& dialogs, con
         entry->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid #DDDDDD; border-radius: 4px; padding: 0 8px; }"));
         col->addWidget(entry);
         auto* error = new QLabel(content);
+        error->setTextFormat(Qt::PlainText);
         error->setObjectName(QStringLiteral("passwordError"));
         error->setStyleSheet(QStringLiteral("color: red; font-size: 12px;"));
         // Always in the layout, so an error does not push the chips out of sight.
@@ -113,6 +114,10 @@ std::shared_ptr<Dialog> showSetPasswordDialog(OverlayDialogManager& dialogs, con
         c.actions = {cancelButton, okButton};
         c.onSubmit = ok;
         c.onCancel = cancel;
-        return new CustomAlertDialog(c);
+        auto* dialog = new CustomAlertDialog(c);
+        // The entry takes the focus as the dialog opens, so typing, Enter
+        // and Escape work at once.
+        dialog->setFocusProxy(entry);
+        return dialog;
     });
 }

@@ -35,11 +35,14 @@ std::shared_ptr<Dialog> showUpdatePanel(OverlayDialogManager& dialogs, const Upd
         auto* col = new QVBoxLayout(body);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(8);
+        // The version and the notes come from the server.
         auto* version = new QLabel(content.versionLine);
+        version->setTextFormat(Qt::PlainText);
         version->setObjectName(QStringLiteral("updateVersion"));
         col->addWidget(version);
         if (content.detailsLine) {
             auto* details = new QLabel(*content.detailsLine);
+            details->setTextFormat(Qt::PlainText);
             details->setObjectName(QStringLiteral("updateDetails"));
             details->setWordWrap(true);
             details->setMaximumWidth(360);
@@ -59,7 +62,8 @@ std::shared_ptr<Dialog> showUpdatePanel(OverlayDialogManager& dialogs, const Upd
         auto* ok = dialogButton(QStringLiteral("确定"), accept);
         ok->setObjectName(QStringLiteral("okButton"));
         c.actions.append(ok);
-        c.onSubmit = accept;
+        // No Enter action: the panel opens two seconds after start-up, while
+        // the user may be typing an ID and pressing Enter to connect.
         return new CustomAlertDialog(c);
     });
 }

@@ -157,20 +157,20 @@ AbModel::Book AbModel::readBook(const QJsonObject& data)
 {
     Book book;
     const QJsonValue tags = data.value(QStringLiteral("tags"));
-    if (tags.isArray()) {
-        for (const QJsonValue& t : tags.toArray()) {
-            if (!t.isString())
-                throw std::runtime_error("a tag is not a text");
-            book.tags.append(t.toString());
-        }
+    if (!tags.isUndefined() && !tags.isArray())
+        throw std::runtime_error("\"tags\" is not a list");
+    for (const QJsonValue& t : tags.toArray()) {
+        if (!t.isString())
+            throw std::runtime_error("a tag is not a text");
+        book.tags.append(t.toString());
     }
     const QJsonValue peers = data.value(QStringLiteral("peers"));
-    if (peers.isArray()) {
-        for (const QJsonValue& p : peers.toArray()) {
-            if (!p.isObject())
-                throw std::runtime_error("a peer is not an object");
-            book.peers.push_back(Peer::fromJson(p.toObject()));
-        }
+    if (!peers.isArray())
+        throw std::runtime_error("\"peers\" is not a list");
+    for (const QJsonValue& p : peers.toArray()) {
+        if (!p.isObject())
+            throw std::runtime_error("a peer is not an object");
+        book.peers.push_back(Peer::fromJson(p.toObject()));
     }
     const QJsonValue colors = data.value(QStringLiteral("tag_colors"));
     if (colors.isString()) {
@@ -218,6 +218,8 @@ void AbModel::apply(Book book)
 void AbModel::resetBook()
 {
     loadedFor_.clear();
+    pendingAliases_.clear();
+    pendingFor_.clear();
     tagNames.setAndNotify({});
     tagColorValues.setAndNotify({});
     bookPeers.setAndNotify({});
@@ -272,8 +274,9 @@ QCoro::Task<> AbModel::loadCache()
         // The token may have changed while the core answered.
         if (tokenDigest(token()) != digest)
             co_return;
+        // Shown, but not pushed before a pull: the server's book may be
+        // newer than this copy.
         apply(readBook(cache));
-        loadedFor_ = digest;
     } catch (const std::exception& e) {
         qDebug().noquote() << QStringLiteral("load ab cache: ") + QString::fromUtf8(e.what());
     }
@@ -287,8 +290,9 @@ QCoro::Task<bool> AbModel::pushAb(bool toastIfFail, bool toastIfSucc)
         co_return false;
     if (!loadedForCurrentToken()) {
         // What the server keeps is unknown: sending this book would replace
-        // it with whatever happens to be in memory.
-        qDebug() << "push ab: the address book was not loaded for this sign-in, nothing sent";
+        // it with whatever happens to be in memory. A rename stays pending
+        // and goes with the next book pulled.
+        qDebug() << "push ab: the address book was not loaded for this sign-in, nothing sent yet";
         co_return false;
     }
     const std::weak_ptr<bool> alive = alive_;
@@ -299,6 +303,7 @@ QCoro::Task<bool> AbModel::pushAb(bool toastIfFail, bool toastIfSucc)
         co_return false;
     bookPeers.notify();
     bool ok = false;
+    QList<QPair<QString, QString>> carried;
     try {
         QCoro::Task<QString> asked = s_.core->mainGetApiServer();
         const QString api = co_await std::move(asked);
@@ -306,13 +311,14 @@ QCoro::Task<bool> AbModel::pushAb(bool toastIfFail, bool toastIfSucc)
             co_return false;
         ApiServerHttp::Headers headers {ApiServerHttp::bearer(token()), {"Content-Type", "application/json"}};
         QByteArray body = uploadBody();
+        carried = pendingAliases_;
         if (QString::fromUtf8(body).size() > kCompressAbove) {
             body = GzipCodec::compress(body, 6);
             headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
         }
         QString url = api + QStringLiteral("/api/ab");
         const std::shared_ptr<ApiServerHttp> http = s_.http;
-        const ApiServerHttp::Reply reply = co_await http->post(std::move(url), std::move(headers), std::move(body));
+        const ApiServerHttp::Reply reply = co_await http->post(std::move(url), std::move(headers), std::move(body), pushTimeoutMs_);
         if (!alive.lock())
             co_return false;
         const QString text = QString::fromUtf8(reply.body);
@@ -325,6 +331,10 @@ QCoro::Task<bool> AbModel::pushAb(bool toastIfFail, bool toastIfSucc)
         }
         saveCache();
         ok = true;
+        // What this upload carried is on the server now; a rename made
+        // while it travelled stays pending.
+        for (const auto& edit : carried)
+            pendingAliases_.removeOne(edit);
     } catch (const std::exception& e) {
         if (!alive.lock())
             co_return false;
@@ -354,6 +364,7 @@ QCoro::Task<> AbModel::pullAb()
     isPulling.set(true);
     pullErrorText.set(QString());
     int status = 0;
+    bool pushPending = false;
     try {
         const QString current = token();
         const QString digest = tokenDigest(current);
@@ -369,34 +380,51 @@ QCoro::Task<> AbModel::pullAb()
             co_return;
         status = reply.status;
         const QString text = QString::fromUtf8(reply.body);
+        // Only an answer that holds a book counts: the book is pushed back
+        // later, so taking an error page or an empty answer for an empty
+        // book would wipe the server's.
+        const auto noBook = [status](const char* why) {
+            if (status != 200)
+                return std::runtime_error(QStringLiteral("HTTP %1").arg(status).toStdString());
+            return std::runtime_error(why);
+        };
+        Book book;
+        bool fromData = false;
         if (isNullText(text)) {
-            apply(Book {});
-        } else if (!text.isEmpty()) {
+            if (status != 200)
+                throw noBook("");
+        } else if (text.isEmpty()) {
+            throw noBook("the server sent no address book");
+        } else {
             const QJsonObject answer = jsonDecodeResp(text, reply.status);
             if (answer.contains(QStringLiteral("error")))
                 throw std::runtime_error(errorValueText(answer.value(QStringLiteral("error"))).toStdString());
-            if (answer.contains(QStringLiteral("data"))) {
-                const QJsonValue data = answer.value(QStringLiteral("data"));
-                if (!data.isString())
-                    throw std::runtime_error("\"data\" is not a text");
-                QJsonParseError error;
-                const bool null = data.toString().trimmed() == QLatin1String("null");
-                const QJsonDocument doc = null ? QJsonDocument() : QJsonDocument::fromJson(data.toString().toUtf8(), &error);
-                if (!null && error.error != QJsonParseError::NoError)
-                    throw std::runtime_error(error.errorString().toStdString());
-                if (!null) {
-                    if (!doc.isObject())
-                        throw std::runtime_error("\"data\" holds no object");
-                    // Read whole before anything changes: a book that does
-                    // not read leaves the one in memory as it was.
-                    apply(readBook(doc.object()));
-                    loadedFor_ = digest;
-                    saveCache();
-                }
-            }
+            if (!answer.contains(QStringLiteral("data")))
+                throw noBook("the answer holds no address book");
+            const QJsonValue data = answer.value(QStringLiteral("data"));
+            if (!data.isString())
+                throw std::runtime_error("\"data\" is not a text");
+            if (data.toString().trimmed() == QLatin1String("null"))
+                throw std::runtime_error("\"data\" holds no address book");
+            QJsonParseError error;
+            const QJsonDocument doc = QJsonDocument::fromJson(data.toString().toUtf8(), &error);
+            if (error.error != QJsonParseError::NoError)
+                throw std::runtime_error(error.errorString().toStdString());
+            if (!doc.isObject())
+                throw std::runtime_error("\"data\" holds no address book");
+            // Read whole before anything changes: a book that does not read
+            // leaves the one in memory as it was.
+            book = readBook(doc.object());
+            fromData = true;
         }
-        // The server answered what it keeps: from now on this book may go back.
+        apply(std::move(book));
         loadedFor_ = digest;
+        if (pendingFor_ == digest)
+            pushPending = replayPending();
+        else
+            pendingAliases_.clear();
+        if (fromData)
+            saveCache();
     } catch (const std::exception& e) {
         if (!alive.lock())
             co_return;
@@ -409,8 +437,33 @@ QCoro::Task<> AbModel::pullAb()
     isPulling.set(false);
     takeAllRecentNext = true;
     tickCount = 0;
-    if (!pullErrorText().isEmpty() && status == 401 && user_)
+    if (!pullErrorText().isEmpty() && status == 401 && user_) {
         co_await user_->reset(true);
+        co_return;
+    }
+    // Renames that could not go before now go with the server's book.
+    if (pushPending)
+        co_await pushAb(true, false);
+}
+
+bool AbModel::replayPending()
+{
+    bool changed = false;
+    QList<QPair<QString, QString>> kept;
+    bookPeers.update([&](std::vector<Peer>& list) {
+        for (const auto& edit : pendingAliases_) {
+            const auto it = std::find_if(list.begin(), list.end(), [&](const Peer& p) { return p.id == edit.first; });
+            if (it == list.end())
+                continue; // the device left the book meanwhile
+            if (it->alias != edit.second) {
+                it->alias = edit.second;
+                changed = true;
+                kept.append(edit);
+            }
+        }
+    });
+    pendingAliases_ = kept;
+    return changed;
 }
 
 // --- sync from recent sessions ---------------------------------------------
@@ -531,6 +584,19 @@ bool AbModel::peerSyncEqual(const Peer& a, const Peer& b)
 
 void AbModel::changeAlias(const QString& alias, const QString& id)
 {
+    if (signedIn()) {
+        QString digest;
+        try {
+            digest = tokenDigest(token());
+        } catch (const std::exception&) {
+        }
+        if (pendingFor_ != digest)
+            pendingAliases_.clear();
+        pendingFor_ = digest;
+        pendingAliases_.erase(std::remove_if(pendingAliases_.begin(), pendingAliases_.end(), [&](const auto& e) { return e.first == id; }),
+                              pendingAliases_.end());
+        pendingAliases_.append({id, alias});
+    }
     bookPeers.update([&](std::vector<Peer>& list) {
         for (Peer& p : list) {
             if (p.id == id) {
@@ -551,4 +617,3 @@ bool AbModel::changePassword(const QString& id, const QString& hash)
     bookPeers.update([&](std::vector<Peer>& list) { list[index].hash = hash; });
     return true;
 }
-

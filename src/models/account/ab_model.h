@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -27,11 +29,11 @@ class UserModel;
 // SHA-256, and, in the main instance, fed from recent sessions on a 500 ms
 // tick.
 //
-// A push replaces the server's book, so a book is pushed only after it was
-// loaded, by a pull that succeeded or by the cache, for the token signed in
-// now: a failed pull, a broken cache or another user's book in memory never
-// reaches the server. A pull or cache that does not read leaves the book as
-// it was.
+// A push replaces the server's book, so a book is pushed only after a pull
+// for the token signed in now returned a book: a failed pull, an answer
+// that holds no book, the cache (which may be older than the server's) or
+// another user's book in memory never reaches the server. A pull or cache
+// that does not read leaves the book as it was.
 class AbModel {
 public:
     struct Services {
@@ -56,6 +58,8 @@ public:
     // A pull that gets no answer ends after this long; without an end,
     // `isPulling` would stay set and no later pull would ever start.
     void setPullTimeoutMs(int ms) { pullTimeoutMs_ = ms; }
+    // A push that gets no answer fails after this long and stays pending.
+    void setPushTimeoutMs(int ms) { pushTimeoutMs_ = ms; }
 
     rx::RxBool isPulling {false};
     rx::Observable<QString> pullErrorText;
@@ -74,7 +78,12 @@ public:
     // Virtual so that the event routing can be tested on its own.
     virtual QCoro::Task<bool> pushAb(bool toastIfFail = true, bool toastIfSucc = true);
     QCoro::Task<> syncFromRecent(bool push = true);
+    // Also kept as a pending edit until a push carried it: a rename made
+    // before the book was loaded, or whose push failed, is laid over the
+    // next book pulled and pushed with it.
     void changeAlias(const QString& alias, const QString& id);
+    // The renames that no push has carried yet, as (id, alias).
+    QList<QPair<QString, QString>> pendingAliases() const { return pendingAliases_; }
     // True when the record's hash changed.
     virtual bool changePassword(const QString& id, const QString& hash);
     // Empties the book, its tags and colours and the last push error, and
@@ -103,14 +112,18 @@ public:
         QMap<QString, qint64> colors;
         std::vector<Peer> peers;
     };
-    // Throws std::runtime_error for a member of the wrong type; colours
-    // missing for a tag are chosen here.
+    // Throws std::runtime_error for a member of the wrong type and for a
+    // book without a "peers" list (what is not a book must never stand for
+    // an empty one); colours missing for a tag are chosen here.
     static Book readBook(const QJsonObject& data);
 
 private:
     QCoro::Task<> syncWithoutLock(bool push);
     QCoro::Task<std::vector<Peer>> getRecentPeers();
     void apply(Book book);
+    // Lays the pending renames over the book in memory; true when one
+    // changed a record. Renames of records the book lacks are dropped.
+    bool replayPending();
     void saveCache();
     QString token() const;
     QString translate(const QString& key) const;
@@ -121,6 +134,10 @@ private:
     PeerTabModel* tabs_ = nullptr;
     int timer_ = 0;
     int pullTimeoutMs_ = 30000;
+    int pushTimeoutMs_ = 30000;
+    QList<QPair<QString, QString>> pendingAliases_;
+    // The digest of the token the pending renames were made under.
+    QString pendingFor_;
     // The digest of the token the book in memory belongs to; empty while
     // it was not loaded.
     QString loadedFor_;

@@ -116,7 +116,7 @@ QCoro::Task<> UserModel::refreshCurrentUser()
         ApiServerHttp::Headers headers {{"Content-Type", "application/json"}, ApiServerHttp::bearer(token)};
         QString url = api + QStringLiteral("/api/currentUser");
         QByteArray body = idBody(id, uuid);
-        const ApiServerHttp::Reply reply = co_await s_.http->post(std::move(url), std::move(headers), std::move(body));
+        const ApiServerHttp::Reply reply = co_await s_.http->post(std::move(url), std::move(headers), std::move(body), s_.refreshTimeoutMs);
         *refreshing = false;
         if (reply.status == 401) {
             resetClearing = true;

@@ -30,6 +30,9 @@ public:
         // instance, shared by every model of it.
         std::shared_ptr<bool> refreshing;
         int logoutTimeoutMs = 2000;
+        // A refresh that gets no answer ends after this long; the flag above
+        // would otherwise stay raised and stop every later refresh.
+        int refreshTimeoutMs = 30000;
     };
 
     UserModel() = default;

@@ -11,9 +11,11 @@ namespace {
 const QString kQualityKey = QStringLiteral("image_quality");
 const QString kFolderKey = QStringLiteral("video-save-directory");
 
-QString errorText(const std::exception& e)
+// The user reads a sentence; what went wrong inside goes to the log.
+QString failure(const QString& sentence, const std::exception& e)
 {
-    return QString::fromUtf8(e.what());
+    qDebug().noquote() << sentence + QStringLiteral(": ") + QString::fromUtf8(e.what());
+    return sentence;
 }
 
 } // namespace
@@ -73,8 +75,7 @@ QCoro::Task<> AppSettingPageModel::getLaunchConfig()
         const bool enabled = port->launchAtStartEnabled();
         startsWithSystem.set(enabled);
     } catch (const std::exception& e) {
-        qDebug() << "the start-with-the-system registration could not be read:" << e.what();
-        port->toast(errorText(e));
+        port->toast(failure(QStringLiteral("开机启动设置读取失败"), e));
     }
     co_return;
 }
@@ -91,7 +92,7 @@ QCoro::Task<> AppSettingPageModel::loadQuality()
         qualityText = qualityTextFor(value);
         emit changed();
     } catch (const std::exception& e) {
-        port->toast(errorText(e));
+        port->toast(failure(QStringLiteral("画质设置读取失败"), e));
     }
 }
 
@@ -134,7 +135,7 @@ QCoro::Task<> AppSettingPageModel::toggleStartsWithSystem()
             port->enableLaunchAtStart();
         startsWithSystem.set(!before);
     } catch (const std::exception& e) {
-        port->toast(errorText(e));
+        port->toast(failure(QStringLiteral("开机启动设置失败，请重试"), e));
     }
     co_return;
 }
@@ -152,7 +153,7 @@ QCoro::Task<> AppSettingPageModel::chooseQuality(int index)
         auto write = port->mainSetUserDefaultOption(kQualityKey, value);
         co_await std::move(write);
     } catch (const std::exception& e) {
-        port->toast(errorText(e));
+        port->toast(failure(QStringLiteral("画质设置保存失败，请重试"), e));
     }
 }
 
@@ -166,7 +167,7 @@ QCoro::Task<> AppSettingPageModel::setRecordingFolder(QString path)
         auto write = port->mainSetOption(kFolderKey, path);
         co_await std::move(write);
     } catch (const std::exception& e) {
-        port->toast(errorText(e));
+        port->toast(failure(QStringLiteral("录屏存储目录保存失败，请重试"), e));
         co_return;
     }
     if (*alive)

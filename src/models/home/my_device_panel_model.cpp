@@ -153,14 +153,33 @@ QCoro::Task<std::optional<QString>> MyDevicePanelModel::storePermanentPassword(
     const QStringList unmet = PasswordRules::unmet(p, translate);
     if (!p.isEmpty() && !unmet.isEmpty())
         co_return translate(QStringLiteral("Prompt")) + QStringLiteral(": ") + unmet.join(QStringLiteral(", "));
+    const QString failed = translate(QStringLiteral("Failed to set the password, please try again"));
+    // The password first, then the mode: switched first, a failed store
+    // would leave the device taking only the old permanent password.
+    std::optional<QString> previous;
     bool stored = false;
     try {
-        co_await server.setVerificationMethod(kPermanent);
+        previous = co_await server.permanentPassword();
         stored = co_await server.setPermanentPassword(p);
     } catch (const std::exception& e) {
         qDebug() << "the permanent password could not be stored:" << e.what();
     }
     if (!stored)
-        co_return translate(QStringLiteral("Failed to set the password, please try again"));
-    co_return std::nullopt;
+        co_return failed;
+    bool switched = false;
+    try {
+        co_await server.setVerificationMethod(kPermanent);
+        switched = true;
+    } catch (const std::exception& e) {
+        qDebug() << "the verification method could not be set:" << e.what();
+    }
+    if (switched)
+        co_return std::nullopt;
+    // Nothing is to change on a failure: the old password comes back.
+    try {
+        co_await server.setPermanentPassword(*previous);
+    } catch (const std::exception& e) {
+        qDebug() << "the previous permanent password could not be restored:" << e.what();
+    }
+    co_return failed;
 }

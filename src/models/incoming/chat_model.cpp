@@ -159,7 +159,20 @@ void ChatModel::insertMessage(const MessageKey& key, const ChatMessage& message)
         messages_.emplace_back(key, MessageBody {message.author, {}});
         i = int(messages_.size()) - 1;
     }
-    messages_[size_t(i)].second.insert(message);
+    ChatMessage kept = message;
+    kept.text = capped(message.text);
+    messages_[size_t(i)].second.insert(kept);
+}
+
+QString ChatModel::capped(const QString& text)
+{
+    if (text.size() <= kMaxMessageLength)
+        return text;
+    int cut = kMaxMessageLength;
+    // Never half a surrogate pair.
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + kCutMark;
 }
 
 void ChatModel::updateConnIdOfKey(const MessageKey& key)

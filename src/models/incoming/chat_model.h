@@ -77,6 +77,13 @@ public:
     // unless the left Shift key is held, which makes a new line).
     bool handleInputKey(int key);
 
+    // The most of one message that is kept and shown; a client that sends
+    // millions of characters would otherwise slow every later chat. The
+    // rest is cut and the mark put in its place.
+    static constexpr int kMaxMessageLength = 10000;
+    static constexpr QChar kCutMark = QChar(0x2026);
+    static QString capped(const QString& text);
+
     void send(ChatMessage message);
     void insertMessage(const MessageKey& key, const ChatMessage& message);
     void updateConnIdOfKey(const MessageKey& key);

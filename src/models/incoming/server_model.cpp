@@ -121,6 +121,11 @@ QCoro::Task<bool> ServerModel::setPermanentPassword(QString password)
     co_return stored == password;
 }
 
+QCoro::Task<QString> ServerModel::permanentPassword()
+{
+    co_return co_await services_.core->mainGetPermanentPassword();
+}
+
 QCoro::Task<> ServerModel::fetchID()
 {
     const QString id = co_await services_.core->mainGetMyId();

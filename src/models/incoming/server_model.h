@@ -71,6 +71,7 @@ public:
     static QString verificationMethodOf(const QString& stored);
     QCoro::Task<> setVerificationMethod(QString method);
     QCoro::Task<bool> setPermanentPassword(QString password);
+    QCoro::Task<QString> permanentPassword();
     QCoro::Task<> fetchID();
     QCoro::Task<> updatePasswordModel();
     QCoro::Task<> startService();

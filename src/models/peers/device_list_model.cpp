@@ -275,7 +275,7 @@ QCoro::Task<bool> DeviceListModel::submitRename(QString id, QString entry, std::
         qDebug().noquote() << QStringLiteral("mainSetPeerAlias failed: ") + errorText(e);
         inProgress->set(false);
         if (ui)
-            ui->toast(QStringLiteral("备注名保存失败：") + errorText(e));
+            ui->toast(QStringLiteral("备注名保存失败，请重试")); // the detail is in the log above
         co_return false;
     }
     // Only a name the core took goes into the address book and its upload.
@@ -308,7 +308,7 @@ QCoro::Task<bool> DeviceListModel::submitDelete(QString id)
     } catch (const std::exception& e) {
         qDebug().noquote() << step + QStringLiteral(" failed: ") + errorText(e);
         if (ui)
-            ui->toast(QStringLiteral("删除设备失败：") + errorText(e));
+            ui->toast(QStringLiteral("删除设备失败，请重试")); // the detail is in the log above
         co_return false;
     }
     co_return true;

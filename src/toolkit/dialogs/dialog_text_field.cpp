@@ -10,6 +10,7 @@ namespace {
 QLabel* smallText(const QString& text, const QString& color)
 {
     auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true); // long texts wrap instead of widening the dialog
     if (!color.isEmpty())
         l->setStyleSheet(QStringLiteral("color: %1;").arg(color));

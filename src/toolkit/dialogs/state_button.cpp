@@ -1,5 +1,7 @@
 #include "state_button.h"
 
+#include "plain_text.h"
+
 #include <QMouseEvent>
 #include <QStackedLayout>
 
@@ -10,7 +12,7 @@ StateButton::StateButton(int width, int height, std::function<void()> onPressed,
 {
     setFixedSize(width, height);
     setCursor(Qt::PointingHandCursor);
-    setToolTip(tooltip);
+    setToolTip(PlainText::toolTip(tooltip));
     auto* l = new QStackedLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     if (child_)

@@ -15,6 +15,8 @@ void toastOn(const QString& message, const char* background)
     if (!root)
         return;
     auto* toast = new QLabel(message, root);
+    // Toasts carry server messages and names: text, never markup.
+    toast->setTextFormat(Qt::PlainText);
     toast->setObjectName(QStringLiteral("toast"));
     toast->setAttribute(Qt::WA_TransparentForMouseEvents);
     toast->setAlignment(Qt::AlignCenter);

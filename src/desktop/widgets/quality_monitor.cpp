@@ -95,7 +95,11 @@ QualityMonitor::QualityMonitor(QualityMonitorModel* model, QWidget* parent) :
 void QualityMonitor::rebuild()
 {
     const bool show = model_ && model_->show();
-    setVisible(show);
+    // Not shown while it has no parent: it would be a window of its own.
+    if (!show)
+        hide();
+    else if (!isWindow())
+        QWidget::show();
     QualityMonitorData data;
     if (model_)
         data = model_->data();

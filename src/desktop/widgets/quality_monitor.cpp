@@ -95,11 +95,7 @@ QualityMonitor::QualityMonitor(QualityMonitorModel* model, QWidget* parent) :
 void QualityMonitor::rebuild()
 {
     const bool show = model_ && model_->show();
-    // Not shown while it has no parent: it would be a window of its own.
-    if (!show)
-        hide();
-    else if (!isWindow())
-        QWidget::show();
+    setVisible(show);
     QualityMonitorData data;
     if (model_)
         data = model_->data();

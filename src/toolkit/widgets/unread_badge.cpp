@@ -15,12 +15,7 @@ UnreadBadge::UnreadBadge(rx::RxInt* count, int size, int fontSize, QWidget* pare
 void UnreadBadge::show(int count)
 {
     shown_ = count;
-    // Without a parent yet it is only hidden: shown, it would be a window
-    // of its own; it shows with the parent it is put in.
-    if (count < 1)
-        hide();
-    else if (!isWindow())
-        QWidget::show();
+    setVisible(count >= 1);
     update();
 }
 

@@ -1,13 +1,17 @@
-// The frame path of a session at 1080p and 4K:
+// The frame path of a session at 1080p and 4K, each in its steady state:
+// every buffer is written a few times before anything is timed, so that
+// the first writes into fresh pages are not counted.
 //   - a plain memcpy of one frame, the floor;
 //   - the copy from the core's buffer into the session's image (what the
 //     model does per frame, the hand-back to the core included), and how
 //     many image buffers a run of frames used;
-//   - painting the image at scale 1, and a 4K image into a 1080p view;
+//   - painting the image at the scale that fits a 1080p view, and the
+//     remote view's whole paint at 1:1 beside a bare drawImage;
 //   - frames per second end to end: the stand-in's simulated peer as fast
-//     as the UI takes its frames, through the bridge, the model and the
-//     painted widget.
-// Prints the copy-to-memcpy ratio at the end; the copy aims at 1.3x.
+//     as the UI takes its frames (no frame rate limit), through the bridge,
+//     the model and the painted widget, with the heap allocations of the
+//     whole process per frame.
+// Prints min/median/max and the ratios against the baselines at the end.
 #include "ffi.h"
 #include "image_paint.h"
 #include "image_painter.h"
@@ -24,11 +28,57 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <execinfo.h>
 #include <map>
 #include <string>
 #include <vector>
+
+// Counts every heap allocation of the process (the stand-in core and Qt
+// included) by taking malloc, calloc and realloc over from the C library.
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+}
+static std::atomic<long> g_allocations {0};
+// BENCH_ALLOCATION_SITES=1: the call stacks of allocations during the 4K
+// run end to end are sampled and the commonest printed, to find them.
+static std::atomic<bool> g_sampling {false};
+constexpr int kSampleDepth = 12;
+constexpr int kSamples = 4096;
+static void* g_samples[kSamples][kSampleDepth];
+static std::atomic<int> g_sampleCount {0};
+static thread_local bool t_inSample = false;
+static void sample()
+{
+    if (!g_sampling.load(std::memory_order_relaxed) || t_inSample)
+        return;
+    const int i = g_sampleCount.fetch_add(1);
+    if (i >= kSamples)
+        return;
+    t_inSample = true;
+    backtrace(g_samples[i], kSampleDepth);
+    t_inSample = false;
+}
+extern "C" void* malloc(size_t n)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    sample();
+    return __libc_malloc(n);
+}
+extern "C" void* calloc(size_t n, size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(n, size);
+}
+extern "C" void* realloc(void* p, size_t n)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, n);
+}
 
 namespace {
 
@@ -49,6 +99,19 @@ double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
+
+std::string stats(std::vector<double> v, double div = 1)
+{
+    if (v.empty())
+        return "-";
+    std::sort(v.begin(), v.end());
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.1f / %.1f / %.1f", v.front() / div, median(v) / div, v.back() / div);
+    return buf;
+}
+
+// Warm-up rounds before anything is timed.
+constexpr int kWarmUp = 4;
 int g_buffers[2] = {0, 0};
 
 template <class F>
@@ -73,6 +136,8 @@ void BM_Memcpy(benchmark::State& state)
     const Size s = kSizes[state.range(1)];
     const QByteArray src = pattern(s.w, s.h);
     std::vector<char> dst(size_t(src.size()));
+    for (int i = 0; i < kWarmUp; ++i)
+        std::memcpy(dst.data(), src.constData(), size_t(src.size()));
     QElapsedTimer t;
     t.start();
     for (auto _ : state) {
@@ -94,8 +159,11 @@ void BM_CopyIntoImage(benchmark::State& state)
     const QByteArray src = pattern(s.w, s.h);
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(src.constData()), size_t(src.size()));
     QSet<const uchar*> buffers;
-    QElapsedTimer t;
-    t.start();
+    // Both images written before the timing starts.
+    for (int i = 0; i < kWarmUp; ++i) {
+        ffi->imageModel->copyFrame(bytes);
+        QCoro::waitFor(ffi->imageModel->update(ffi->id, ffi->imageModel->frameNumber()));
+    }
     qint64 copyNs = 0;
     for (auto _ : state) {
         QElapsedTimer one;
@@ -120,6 +188,10 @@ void BM_Paint(benchmark::State& state)
     // The view is 1080p; the frame is drawn at the scale that fits it.
     QImage target(1920, 1080, QImage::Format_RGB32);
     const double scale = double(1920) / s.w;
+    for (int i = 0; i < kWarmUp; ++i) {
+        QPainter p(&target);
+        ImagePainter {&frame, 0, 0, scale}.paint(p);
+    }
     QElapsedTimer t;
     t.start();
     for (auto _ : state) {
@@ -131,12 +203,82 @@ void BM_Paint(benchmark::State& state)
     g_nsPerFrame[std::string("paint ") + s.name + " into 1080p"].push_back(double(t.nsecsElapsed()) / double(state.iterations()));
 }
 
-double endToEndFps(const Size& s)
+// A frame as large as the view drawn as it is: the bare drawImage, the
+// floor, and the remote view's whole paint (what it fills around the
+// frame, and the frame).
+void BM_BareDrawImage(benchmark::State& state)
+{
+    const Size s = kSizes[state.range(1)];
+    QImage frame(s.w, s.h, QImage::Format_RGB32);
+    std::memcpy(frame.bits(), pattern(s.w, s.h).constData(), size_t(frame.sizeInBytes()));
+    QImage target(s.w, s.h, QImage::Format_RGB32);
+    for (int i = 0; i < kWarmUp; ++i) {
+        QPainter p(&target);
+        p.drawImage(QPointF(0, 0), frame);
+    }
+    QElapsedTimer t;
+    t.start();
+    for (auto _ : state) {
+        QPainter p(&target);
+        p.drawImage(QPointF(0, 0), frame);
+        p.end();
+        benchmark::ClobberMemory();
+    }
+    g_nsPerFrame[std::string("bare drawImage 1:1 ") + s.name].push_back(double(t.nsecsElapsed()) / double(state.iterations()));
+}
+
+void BM_ViewPaint(benchmark::State& state)
+{
+    const Size s = kSizes[state.range(1)];
+    auto ffi = FFI::create();
+    platformFFI().ffiBind.sessionAddSync(ffi->sessionId, QStringLiteral("1"), false, false, false, {}, false, {});
+    ffi->id = QStringLiteral("1");
+    ffi->ffiModel->activeDisplay.width = s.w;
+    ffi->ffiModel->activeDisplay.height = s.h;
+    // Inside a widget, so that no screen limits its size.
+    QWidget host;
+    host.resize(s.w, s.h);
+    ImagePaint& view = *new ImagePaint(ffi, {}, &host);
+    view.resize(s.w, s.h);
+    ffi->canvasModel->setViewPort(std::make_shared<WidgetCanvasView>(&view));
+    QCoreApplication::processEvents();
+    const QByteArray src = pattern(s.w, s.h);
+    ffi->imageModel->copyFrame(std::span(reinterpret_cast<const uint8_t*>(src.constData()), size_t(src.size())));
+    QCoro::waitFor(ffi->imageModel->update(ffi->id, ffi->imageModel->frameNumber()));
+    // One remote pixel per pixel.
+    QCoro::waitFor(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("original")));
+    QCoro::waitFor(ffi->canvasModel->updateViewStyle());
+    QImage target(s.w, s.h, QImage::Format_RGB32);
+    for (int i = 0; i < kWarmUp; ++i)
+        view.render(&target, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The frame is what was drawn, or this measures something else.
+    const QImage frame(reinterpret_cast<const uchar*>(src.constData()), s.w, s.h, QImage::Format_RGB32);
+    const QPoint probe(s.w / 2, s.h / 3);
+    if (target.pixel(probe) != frame.pixel(probe - QPoint(int(ffi->canvasModel->x()), int(ffi->canvasModel->y()))))
+        std::fprintf(stderr, "the view did not draw the frame at 1:1 (canvas %gx%g, scale %g, at %g,%g)\n", ffi->canvasModel->size().width(), ffi->canvasModel->size().height(), ffi->canvasModel->scale(), ffi->canvasModel->x(), ffi->canvasModel->y());
+    QElapsedTimer t;
+    t.start();
+    for (auto _ : state) {
+        view.render(&target, QPoint(), QRegion(), QWidget::DrawChildren);
+        benchmark::ClobberMemory();
+    }
+    g_nsPerFrame[std::string("view paint 1:1 ") + s.name].push_back(double(t.nsecsElapsed()) / double(state.iterations()));
+}
+
+struct EndToEnd {
+    // Frames per second over each measured second.
+    std::vector<double> fps;
+    double allocationsPerFrame = 0;
+};
+
+EndToEnd endToEnd(const Size& s, int seconds)
 {
     void (*configure)(int, int, int, int) = nullptr;
     hook("tessaro_test_sim_configure", &configure);
     if (!configure)
-        return 0;
+        return {};
+    // No frame rate limit: the peer sends each frame once the last one was
+    // handed back.
     configure(1, s.w, s.h, 0);
     auto ffi = FFI::create();
     auto* view = new ImagePaint(ffi, {});
@@ -149,20 +291,64 @@ double endToEndFps(const Size& s)
         view->repaint();
     });
     ffi->start(QStringLiteral("2"));
+    // A second of frames before the count starts.
     QElapsedTimer warm;
     warm.start();
-    while (shown < 3 && warm.elapsed() < 5000)
+    while ((shown < 3 || warm.elapsed() < 1000) && warm.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    const int start = shown;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    const double fps = (shown - start) * 1000.0 / double(t.elapsed());
+    EndToEnd result;
+    const bool sampling = qEnvironmentVariableIntValue("BENCH_ALLOCATION_SITES") == 1 && s.w > 1920;
+    if (sampling) {
+        void* warmBacktrace[2];
+        backtrace(warmBacktrace, 2);
+        g_sampling = true;
+    }
+    const int first = shown;
+    const long allocationsAtStart = g_allocations.load();
+    for (int i = 0; i < seconds; ++i) {
+        const int start = shown;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        result.fps.push_back((shown - start) * 1000.0 / double(t.elapsed()));
+    }
+    if (shown > first)
+        result.allocationsPerFrame = double(g_allocations.load() - allocationsAtStart) / double(shown - first);
+    if (sampling) {
+        g_sampling = false;
+        // Sites by the first frames outside the allocator and the C++
+        // runtime's operator new.
+        std::map<std::string, int> sites;
+        const int n = std::min(g_sampleCount.load(), kSamples);
+        for (int i = 0; i < n; ++i) {
+            char** names = backtrace_symbols(g_samples[i], kSampleDepth);
+            std::string key;
+            int kept = 0;
+            for (int d = 2; d < kSampleDepth && kept < 4 && names; ++d) {
+                if (!g_samples[i][d])
+                    break;
+                const std::string f = names[d];
+                if (f.find("operator new") != std::string::npos || f.find("_Znwm") != std::string::npos)
+                    continue;
+                key += f.substr(f.find('(') == std::string::npos ? 0 : f.find('(')) + " <- ";
+                ++kept;
+            }
+            std::free(names);
+            ++sites[key];
+        }
+        std::vector<std::pair<int, std::string>> top;
+        for (const auto& [k, c] : sites)
+            top.push_back({c, k});
+        std::sort(top.rbegin(), top.rend());
+        std::printf("allocation sites of %d sampled allocations:\n", n);
+        for (size_t i = 0; i < top.size() && i < 25; ++i)
+            std::printf("%5d %s\n", top[i].first, top[i].second.c_str());
+    }
     QCoro::waitFor(ffi->close());
     delete view;
     configure(0, 0, 0, -1);
-    return fps;
+    return result;
 }
 
 } // namespace
@@ -170,6 +356,8 @@ double endToEndFps(const Size& s)
 BENCHMARK(BM_Memcpy)->Args({1920 * 1080 * 4, 0})->Args({3840 * 2160 * 4, 1})->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CopyIntoImage)->Args({1920 * 1080 * 4, 0})->Args({3840 * 2160 * 4, 1})->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Paint)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareDrawImage)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ViewPaint)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)
 {
@@ -183,17 +371,26 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
-    std::printf("\nmedians of the repetitions:\n");
+    std::printf("\nper frame, min / median / max of the repetitions, us:\n");
     for (const auto& [key, ns] : g_nsPerFrame)
-        std::printf("%-28s %10.1f us per frame\n", key.c_str(), median(ns) / 1000.0);
+        std::printf("%-30s %s\n", key.c_str(), stats(ns, 1000.0).c_str());
     for (const Size& s : kSizes) {
         const double copy = median(g_nsPerFrame[std::string("copy ") + s.name]);
         const double base = median(g_nsPerFrame[std::string("memcpy ") + s.name]);
         if (base > 0)
             std::printf("copy into the image / memcpy, %s: %.2fx (target 1.30x)\n", s.name, copy / base);
+        const double view = median(g_nsPerFrame[std::string("view paint 1:1 ") + s.name]);
+        const double bare = median(g_nsPerFrame[std::string("bare drawImage 1:1 ") + s.name]);
+        if (bare > 0)
+            std::printf("view paint / bare drawImage at 1:1, %s: %.2fx\n", s.name, view / bare);
     }
     std::printf("image buffers used over a run of frames: 1080p %d, 4K %d (2: no allocation per frame)\n", g_buffers[0], g_buffers[1]);
-    for (const Size& s : kSizes)
-        std::printf("end to end, %s peer into a 1080p view: %.1f frames per second\n", s.name, endToEndFps(s));
+    for (const Size& s : kSizes) {
+        const EndToEnd e = endToEnd(s, 5);
+        std::printf("end to end, %s peer into a 1080p view: %s frames per second (min / median / max of 5 s), "
+                    "%.1f allocations per frame%s\n",
+                    s.name, stats(e.fps).c_str(), e.allocationsPerFrame,
+                    std::string(s.name) == "4K" ? " (targets: 200 fps, 20 allocations)" : "");
+    }
     return 0;
 }

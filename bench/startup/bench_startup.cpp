@@ -1,14 +1,23 @@
 // Window start-up under its own Xvfb, beside a bare Qt widget program:
 //   bare  exec of bench_bare_window -> its window mapped
-//   main  exec of `vantiro` (main role) -> its first window mapped
+//   main  exec of `vantiro` (main role) -> its first window that stays
+//         mapped (500 ms without being unmapped or destroyed)
 //   link  with a main instance running and settled, exec of
 //         `vantiro brisko://connect/<id>` -> the session window that the
-//         main instance starts for it mapped
+//         main instance starts for it mapped (to stay), and -> the first
+//         frame of the simulated peer painted in it (read back from the X
+//         server), and the first frame measured from the window's map
 // each under three GL settings: QT_XCB_GL_INTEGRATION=xcb_glx (the xcb GL
 // integration loaded, as Qt does by default), =none (skipped), and unset
-// (what the host runner chooses by itself). Runs are interleaved, because
-// the machine is shared and its load drifts; the figures are medians.
-// Usage: bench_startup [runs per case, default 10]
+// (what the host runner chooses by itself). Top-levels of ours that were
+// mapped and went again within 500 ms are counted as transient; there
+// should be none. Idle memory: the resident size of the bare window 1 s
+// after it mapped, of the main instance once settled and of the session
+// window 1 s after its first frame. Runs are interleaved, because the
+// machine is shared and its load drifts; the figures are min, median and
+// max, the ratios medians against the bare window of the same run.
+// Usage: bench_startup [runs per case, default 10]; BENCH_STARTUP_VERBOSE=1
+// lists every window mapped, unmapped and destroyed on stderr.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -129,7 +138,22 @@ pid_t parentOf(pid_t pid)
     return fields.size() > 1 ? pid_t(fields[1].toLongLong()) : -1;
 }
 
-// Watches the root window for top-level windows being mapped.
+// Resident memory of a process, in MB; 0 once it is gone.
+double rssMb(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    // A file of /proc has no size, so it is read whole.
+    for (const QByteArray& line : status.read(64 * 1024).split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Watches the root window for top-level windows being mapped, unmapped and
+// destroyed, and reads pixels back from them.
 class MapWatch {
 public:
     explicit MapWatch(const std::string& display)
@@ -164,24 +188,53 @@ public:
             std::free(ev);
     }
 
-    // The time at which a window that `accept` takes (by its owner's pid)
-    // was mapped, as seen here; none after timeoutMs.
-    // `watched`, when given, is a process whose end is noted in *endedAt.
-    std::optional<Clock::time_point> waitForMap(const std::function<bool(pid_t)>& accept, int timeoutMs,
-                                                pid_t* ownerOut = nullptr, pid_t watched = -1,
-                                                std::optional<Clock::time_point>* endedAt = nullptr)
+    struct Mapped {
+        Clock::time_point at;
+        xcb_window_t window = 0;
+        pid_t owner = -1;
+        // When it first showed the peer's picture, if it was looked for.
+        std::optional<Clock::time_point> frameAt;
+    };
+    // Windows of ours that were mapped and went again within the steady
+    // time, with their sizes.
+    std::vector<std::string> transients;
+
+    // The first window that `accept` takes (by its owner's pid) and that
+    // stays mapped for steadyMs (any window that goes sooner is noted in
+    // `transients`), with the time it was mapped; none after
+    // timeoutMs. `watched`, when given, is a process whose end is noted in
+    // *endedAt.
+    // With `tint`, the accepted windows are looked at for the peer's
+    // picture meanwhile (see showsFrame).
+    std::optional<Mapped> waitForSteadyMap(const std::function<bool(pid_t)>& accept, int timeoutMs, int steadyMs = 500,
+                                           pid_t watched = -1, std::optional<Clock::time_point>* endedAt = nullptr,
+                                           std::optional<uint8_t> tint = std::nullopt)
     {
         const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
         const int pidFd = watched > 0 ? int(::syscall(SYS_pidfd_open, watched, 0)) : -1;
         pollfd pfd[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {pidFd, POLLIN, 0}};
-        std::optional<Clock::time_point> found;
-        while (Clock::now() < until) {
+        std::vector<std::pair<Mapped, std::string>> candidates;
+        std::optional<Mapped> found;
+        const auto steady = std::chrono::milliseconds(steadyMs);
+        while (!found && Clock::now() < until) {
+            for (auto& [m, size] : candidates) {
+                if (!accept(m.owner))
+                    continue;
+                if (tint && !m.frameAt && showsFrame(m.window, *tint))
+                    m.frameAt = Clock::now();
+                if (Clock::now() - m.at >= steady) {
+                    found = m;
+                    break;
+                }
+            }
+            if (found)
+                break;
             xcb_generic_event_t* ev = xcb_poll_for_event(c_);
             if (!ev) {
                 if (xcb_connection_has_error(c_))
                     break;
                 const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
-                ::poll(pfd, pfd[1].fd >= 0 ? 2 : 1, std::max(1, std::min(left, 50)));
+                ::poll(pfd, pfd[1].fd >= 0 ? 2 : 1, std::max(1, std::min(left, tint ? 2 : 5)));
                 if (pfd[1].fd >= 0 && (pfd[1].revents & POLLIN)) {
                     if (endedAt)
                         *endedAt = Clock::now();
@@ -190,28 +243,88 @@ public:
                 continue;
             }
             const auto at = Clock::now();
-            const bool isMap = (ev->response_type & 0x7f) == XCB_MAP_NOTIFY;
-            xcb_window_t window = 0;
-            bool popup = false;
-            if (isMap) {
+            const uint8_t type = ev->response_type & 0x7f;
+            if (type == XCB_MAP_NOTIFY) {
                 auto* m = reinterpret_cast<xcb_map_notify_event_t*>(ev);
-                window = m->window;
-                popup = m->override_redirect;
-            }
-            std::free(ev);
-            if (!isMap || popup)
+                const xcb_window_t window = m->window;
+                const bool popup = m->override_redirect;
+                std::free(ev);
+                if (popup)
+                    continue;
+                // Every window on this server is ours: each is watched for
+                // going again too soon.
+                candidates.push_back({Mapped {at, window, ownerOf(window), std::nullopt}, sizeOf(window)});
+                if (verbose_)
+                    std::fprintf(stderr, "  map %#x %s pid %d\n", window, candidates.back().second.c_str(),
+                                 candidates.back().first.owner);
                 continue;
-            const pid_t owner = ownerOf(window);
-            if (accept(owner)) {
-                if (ownerOut)
-                    *ownerOut = owner;
-                found = at;
-                break;
+            }
+            xcb_window_t gone = 0;
+            if (type == XCB_UNMAP_NOTIFY)
+                gone = reinterpret_cast<xcb_unmap_notify_event_t*>(ev)->window;
+            else if (type == XCB_DESTROY_NOTIFY)
+                gone = reinterpret_cast<xcb_destroy_notify_event_t*>(ev)->window;
+            std::free(ev);
+            if (!gone)
+                continue;
+            if (verbose_)
+                std::fprintf(stderr, "  %s %#x\n", type == XCB_UNMAP_NOTIFY ? "unmap" : "destroy", gone);
+            for (auto it = candidates.begin(); it != candidates.end(); ++it) {
+                if (it->first.window == gone && at - it->first.at < steady) {
+                    transients.push_back(it->second);
+                    candidates.erase(it);
+                    break;
+                }
             }
         }
         if (pidFd >= 0)
             ::close(pidFd);
         return found;
+    }
+
+    // When the window first shows the simulated peer's picture (see
+    // showsFrame), polled every 2 ms.
+    std::optional<Clock::time_point> waitForFrame(xcb_window_t window, uint8_t tint, int timeoutMs)
+    {
+        const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < until) {
+            if (showsFrame(window, tint))
+                return Clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return std::nullopt;
+    }
+
+    // Whether the window shows the simulated peer's picture: a strip
+    // across its middle mostly in the peer's tint (its red channel, which
+    // scaling leaves as it is) and not grey (its blue, a gradient across
+    // the picture, is far from the red in the middle), read back from the
+    // server.
+    bool showsFrame(xcb_window_t window, uint8_t tint)
+    {
+        auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr);
+        if (!g)
+            return false;
+        const int w = g->width;
+        const int h = g->height;
+        std::free(g);
+        const int stripW = std::min(64, w);
+        if (stripW <= 0)
+            return false;
+        auto* img = xcb_get_image_reply(c_,
+                                        xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t((w - stripW) / 2),
+                                                      int16_t(h / 2 + 7), uint16_t(stripW), 1, ~0u),
+                                        nullptr);
+        if (!img)
+            return false;
+        const uint8_t* px = xcb_get_image_data(img);
+        const int len = xcb_get_image_data_length(img);
+        int tinted = 0;
+        for (int i = 0; i + 3 < len; i += 4)
+            // Grey of the same red (a dark theme's surface) is no picture.
+            tinted += std::abs(int(px[i + 2]) - int(tint)) <= 2 && std::abs(int(px[i]) - int(px[i + 2])) > 8 ? 1 : 0;
+        std::free(img);
+        return tinted * 4 >= stripW * 3;
     }
 
 private:
@@ -226,11 +339,26 @@ private:
         return pid;
     }
 
+    std::string sizeOf(xcb_window_t w)
+    {
+        auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
+        if (!g)
+            return "?";
+        const std::string s = std::to_string(g->width) + "x" + std::to_string(g->height);
+        std::free(g);
+        return s;
+    }
+
     xcb_connection_t* c_ = nullptr;
     xcb_window_t root_ = 0;
     xcb_atom_t pidAtom_ = XCB_ATOM_NONE;
     bool ok_ = false;
+    // BENCH_STARTUP_VERBOSE=1 lists every map, unmap and destroy.
+    const bool verbose_ = qEnvironmentVariableIntValue("BENCH_STARTUP_VERBOSE") == 1;
 };
+
+// The red of the simulated peer's picture, unless a profile tints it.
+constexpr uint8_t kPeerTint = 0x40;
 
 struct Setting {
     const char* name;
@@ -260,7 +388,7 @@ public:
         static const char* const replaced[] = {"DISPLAY", "QT_QPA_PLATFORM", "QT_XCB_GL_INTEGRATION",
                                                "TESSARO_STATE_DIR", "HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME",
                                                "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
-                                               "WAYLAND_DISPLAY"};
+                                               "WAYLAND_DISPLAY", "TESSARO_SIM_PEER"};
         for (char** e = environ; *e; ++e) {
             const std::string kv = *e;
             const std::string key = kv.substr(0, kv.find('='));
@@ -280,60 +408,92 @@ public:
         env.push_back("XDG_CONFIG_HOME=" + h + "/config");
         env.push_back("XDG_STATE_HOME=" + h + "/xstate");
         env.push_back("XDG_CACHE_HOME=" + h + "/cache");
+        // The session window's peer sends frames, so that its first can be
+        // seen.
+        env.push_back("TESSARO_SIM_PEER=1");
         return env;
     }
 
-    // exec -> first mapped window of the started process.
-    std::optional<double> startAlone(const std::string& program, const Setting& s)
+    struct Run {
+        std::optional<double> mappedMs;
+        double rssMb = 0;
+    };
+
+    // exec -> first window of the started process that stays mapped; its
+    // resident size once idle (idleMs after that).
+    Run startAlone(const std::string& program, const Setting& s, int idleMs)
     {
         watch_.drain();
         const auto t0 = Clock::now();
         const pid_t pid = spawn({program}, envFor(s), log_);
         if (pid < 0)
-            return std::nullopt;
-        const auto at = watch_.waitForMap([pid](pid_t owner) { return owner == pid; }, 20000);
+            return {};
+        Run run;
+        if (const auto m = watch_.waitForSteadyMap([pid](pid_t owner) { return owner == pid; }, 20000)) {
+            run.mappedMs = std::chrono::duration<double, std::milli>(m->at - t0).count();
+            const auto idleAt = m->at + std::chrono::milliseconds(idleMs);
+            if (idleAt > Clock::now())
+                std::this_thread::sleep_until(idleAt);
+            run.rssMb = rssMb(pid);
+        }
         stop(pid);
         reapOrphans();
-        if (!at)
-            return std::nullopt;
-        return std::chrono::duration<double, std::milli>(*at - t0).count();
+        return run;
     }
 
+    struct LinkRun {
+        std::optional<double> mappedMs;
+        std::optional<double> frameMs;
+        std::optional<double> handOverMs;
+        double mainRssMb = 0;
+        double sessionRssMb = 0;
+    };
+
     // With a settled main instance, exec of a second start with a link ->
-    // the main instance's new session window mapped. handOverMs gets the
-    // time until the second start had ended.
-    std::optional<double> link(const Setting& s, double* handOverMs)
+    // the main instance's new session window mapped to stay, and -> the
+    // peer's first frame painted in it.
+    LinkRun link(const Setting& s)
     {
         const auto env = envFor(s);
         watch_.drain();
         const pid_t main = spawn({vantiro_}, env, log_);
         if (main < 0)
-            return std::nullopt;
-        std::optional<double> result;
+            return {};
+        LinkRun run;
         pid_t session = -1;
-        if (watch_.waitForMap([main](pid_t owner) { return owner == main; }, 20000)) {
+        if (watch_.waitForSteadyMap([main](pid_t owner) { return owner == main; }, 20000)) {
             // Past the main instance's own start-up tasks (two seconds in).
             std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            run.mainRssMb = rssMb(main);
             watch_.drain();
             const auto t0 = Clock::now();
             const pid_t second = spawn({vantiro_, "brisko://connect/123456789"}, env, log_);
             std::optional<Clock::time_point> secondEnd;
             // Only a window of a process that the main instance started.
-            const auto at = watch_.waitForMap(
-                [&](pid_t owner) { return owner > 0 && owner != second && parentOf(owner) == main; }, 20000,
-                &session, second, &secondEnd);
-            if (at) {
-                result = std::chrono::duration<double, std::milli>(*at - t0).count();
-                if (handOverMs && secondEnd)
-                    *handOverMs = std::chrono::duration<double, std::milli>(*secondEnd - t0).count();
+            const auto m = watch_.waitForSteadyMap(
+                [&](pid_t owner) { return owner > 0 && owner != second && parentOf(owner) == main; }, 20000, 500,
+                second, &secondEnd, kPeerTint);
+            if (m) {
+                session = m->owner;
+                run.mappedMs = std::chrono::duration<double, std::milli>(m->at - t0).count();
+                if (secondEnd)
+                    run.handOverMs = std::chrono::duration<double, std::milli>(*secondEnd - t0).count();
+                const auto frame = m->frameAt ? m->frameAt : watch_.waitForFrame(m->window, kPeerTint, 10000);
+                if (frame) {
+                    run.frameMs = std::chrono::duration<double, std::milli>(*frame - t0).count();
+                    std::this_thread::sleep_until(*frame + std::chrono::seconds(1));
+                    run.sessionRssMb = rssMb(session);
+                }
             }
             stop(second);
         }
         stop(session);
         stop(main);
         reapOrphans();
-        return result;
+        return run;
     }
+
+    MapWatch& watch() { return watch_; }
 
     std::string bare_;
     std::string vantiro_;
@@ -394,10 +554,17 @@ int main(int argc, char** argv)
         std::printf("display %s, %d runs per case, interleaved\n", display.c_str(), runs);
         std::fflush(stdout);
 
-        // [setting][case] -> times in ms
+        // [setting][case] -> times in ms, or MB
         std::map<std::string, std::map<std::string, std::vector<double>>> times;
-        std::map<std::string, std::vector<double>> handOver;
         int failures = 0;
+        size_t transientsBefore = 0;
+        std::map<std::string, std::vector<std::string>> transients;
+        auto noteTransients = [&](const std::string& what) {
+            auto& all = bench.watch().transients;
+            for (size_t i = transientsBefore; i < all.size(); ++i)
+                transients[what].push_back(all[i]);
+            transientsBefore = all.size();
+        };
         // Round 0 warms the page cache and the core's state folder; it is
         // not counted.
         for (int round = 0; round <= runs; ++round) {
@@ -405,50 +572,97 @@ int main(int argc, char** argv)
                 auto keep = [&](const char* what, std::optional<double> ms) {
                     if (!ms) {
                         ++failures;
-                        std::fprintf(stderr, "%s / %s: no window mapped\n", s.name, what);
+                        std::fprintf(stderr, "%s / %s: nothing seen\n", s.name, what);
                     } else if (round > 0) {
                         times[s.name][what].push_back(*ms);
                     }
                 };
-                keep("bare", bench.startAlone(bench.bare_, s));
-                keep("main", bench.startAlone(bench.vantiro_, s));
-                double h = 0;
-                keep("link", bench.link(s, &h));
-                if (round > 0 && h > 0)
-                    handOver[s.name].push_back(h);
+                auto keepMb = [&](const char* what, double mb) {
+                    if (round > 0 && mb > 0)
+                        times[s.name][what].push_back(mb);
+                };
+                const auto bare = bench.startAlone(bench.bare_, s, 1000);
+                keep("bare", bare.mappedMs);
+                keepMb("bare RSS", bare.rssMb);
+                noteTransients("bare");
+                const auto main = bench.startAlone(bench.vantiro_, s, 0);
+                keep("main", main.mappedMs);
+                noteTransients("main");
+                const auto l = bench.link(s);
+                keep("link", l.mappedMs);
+                keep("link frame", l.frameMs);
+                if (l.mappedMs && l.frameMs)
+                    keep("mapped to frame", *l.frameMs - *l.mappedMs);
+                if (l.handOverMs && round > 0)
+                    times[s.name]["second start ended"].push_back(*l.handOverMs);
+                keepMb("main RSS", l.mainRssMb);
+                keepMb("session RSS", l.sessionRssMb);
+                noteTransients("link");
             }
             std::fprintf(stderr, "round %d of %d done\n", round, runs);
         }
 
-        std::printf("\nmedian ms (exec -> window mapped)\n");
-        std::printf("%-16s %9s %9s %9s %20s\n", "setting", "bare", "main", "link", "second start ended");
+        auto stats = [](std::vector<double> v) {
+            char buf[64];
+            if (v.empty())
+                return std::string("-");
+            std::sort(v.begin(), v.end());
+            std::snprintf(buf, sizeof buf, "%.1f/%.1f/%.1f", v.front(), median(v), v.back());
+            return std::string(buf);
+        };
+        const char* const columns[] = {"bare", "main", "link", "link frame", "mapped to frame", "second start ended"};
+        std::printf("\nms from exec, min/median/max (link frame: the first frame painted; mapped to frame: from the "
+                    "session window's map)\n");
+        std::printf("%-16s", "setting");
+        for (const char* c : columns)
+            std::printf(" %20s", c);
+        std::printf("\n");
+        for (const Setting& s : kSettings) {
+            std::printf("%-16s", s.name);
+            for (const char* c : columns)
+                std::printf(" %20s", stats(times[s.name][c]).c_str());
+            std::printf("\n");
+        }
+        std::printf("\nidle resident memory, MB, min/median/max\n");
+        std::printf("%-16s %20s %20s %20s\n", "setting", "bare", "main", "session window");
         for (const Setting& s : kSettings) {
             auto& t = times[s.name];
-            std::printf("%-16s %9.1f %9.1f %9.1f %20.1f\n", s.name, median(t["bare"]), median(t["main"]),
-                        median(t["link"]), median(handOver[s.name]));
+            std::printf("%-16s %20s %20s %20s\n", s.name, stats(t["bare RSS"]).c_str(), stats(t["main RSS"]).c_str(),
+                        stats(t["session RSS"]).c_str());
         }
         // The runner chooses the GL setting itself, so its row is measured
         // against the bare window under the setting it chose (none); the
         // bare window left to Qt's default loads the GL integration.
-        std::printf("\nratios against the bare window under the same setting (target <= 1.2)\n");
-        const double bareNoGl = median(times[kSettings[1].name]["bare"]);
+        std::printf("\nratios of medians against the bare window under the same setting "
+                    "(targets: main 1.3, link 2.0, main RSS 1.5, session RSS 2.0)\n");
+        const auto& noGl = times[kSettings[1].name];
         for (const Setting& s : kSettings) {
             auto& t = times[s.name];
-            const double bare = s.glIntegration ? median(t["bare"]) : bareNoGl;
+            const auto& base = s.glIntegration ? t : noGl;
+            const double bare = median(base.count("bare") ? base.at("bare") : std::vector<double> {});
+            const double bareRss = median(base.count("bare RSS") ? base.at("bare RSS") : std::vector<double> {});
             if (bare <= 0)
                 continue;
             const double m = median(t["main"]) / bare;
             const double l = median(t["link"]) / bare;
-            std::printf("%-16s main %.2f%s  link %.2f%s%s\n", s.name, m, m > 1.2 ? " (over)" : "", l,
-                        l > 1.2 ? " (over)" : "", s.glIntegration ? "" : "  (bare window without GL)");
+            std::printf("%-16s main %.2f%s  link %.2f%s", s.name, m, m > 1.3 ? " (over)" : "", l, l > 2.0 ? " (over)" : "");
+            if (bareRss > 0)
+                std::printf("  main RSS %.2f  session RSS %.2f", median(t["main RSS"]) / bareRss,
+                            median(t["session RSS"]) / bareRss);
+            std::printf("%s\n", s.glIntegration ? "" : "  (against the bare window without GL)");
         }
-        auto& runner = times[kSettings[2].name];
-        const double bareDefault = median(runner["bare"]);
-        if (bareDefault > 0)
-            std::printf("%-16s main %.2f  link %.2f  (runner default against a bare window left to Qt's default)\n",
-                        "", median(runner["main"]) / bareDefault, median(runner["link"]) / bareDefault);
+        std::printf("\nmapped to first frame, median: target 100 ms plus the frame's own transit\n");
+        std::printf("transient top-levels (mapped and gone within 500 ms):");
+        size_t total = 0;
+        for (const auto& [what, sizes] : transients) {
+            std::printf(" %s %zu", what.c_str(), sizes.size());
+            if (!sizes.empty())
+                std::printf(" (first %s)", sizes.front().c_str());
+            total += sizes.size();
+        }
+        std::printf("%s\n", total ? "" : " none");
         if (failures) {
-            std::printf("\n%d runs mapped no window; see %s/children.log\n", failures, qPrintable(home.path()));
+            std::printf("\n%d runs saw nothing; see %s/children.log\n", failures, qPrintable(home.path()));
             home.setAutoRemove(false);
             rc = 2;
         }

@@ -122,8 +122,10 @@ DesktopTab::DesktopTab(std::shared_ptr<DesktopTabController> controller, Desktop
         title->setContentsMargins(2, 0, 0, 0);
         logoRow->addWidget(title);
     }
-    logo_->setVisible(!compatibleUiMode());
+    // Placed before it is shown or hidden: a widget without a parent that
+    // is shown becomes a window of its own.
     dragRow->addWidget(logo_);
+    logo_->setVisible(!compatibleUiMode());
 
     strip_ = new QScrollArea;
     strip_->setFrameShape(QFrame::NoFrame);

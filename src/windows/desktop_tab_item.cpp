@@ -41,7 +41,9 @@ DesktopTabItem::DesktopTabItem(Config config, QWidget* parent) :
     outer->setContentsMargins(10, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* iconView = new QLabel;
+    // Made inside the tab: shown while it had no parent, it would be a
+    // window of its own until a layout took it.
+    auto* iconView = new QLabel(this);
     const bool showIcon = !c_.selectedIcon.isEmpty() && !c_.unselectedIcon.isEmpty();
     if (showIcon)
         iconView->setPixmap(tabIcon(isSelected() ? c_.selectedIcon : c_.unselectedIcon, isSelected()).pixmap(18, 18));

@@ -91,7 +91,8 @@ CoreValue Core::defaultFor(ResultType type)
 Core::Outcome Core::run(const Call &call)
 {
     std::lock_guard lock(m_mutex);
-    journal(call.toJson());
+    if (journalOn())
+        journal(call.toJson());
     Outcome out;
     if (auto it = m_rawNext.find(call.op); it != m_rawNext.end()) {
         out.kind = Outcome::Raw;

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -89,6 +90,9 @@ public:
     // Test hooks.
     void setJournalEnabled(bool on);
     void journal(const QJsonObject &entry);
+    // Whether calls are journaled: an entry is only made then, since
+    // making it costs more than most calls.
+    bool journalOn() const { return m_journalOn.load(std::memory_order_relaxed); }
     QJsonArray journalEntries();
     void clearJournal();
     void failNext(const QByteArray &op, CoreFailure failure);
@@ -115,7 +119,7 @@ private:
     std::vector<GlobalStream> m_globalStreams;
     QHash<QString, QString> m_runtime;
     QString m_tempPassword;
-    bool m_journalOn = false;
+    std::atomic<bool> m_journalOn{false};
     QJsonArray m_journal;
     QHash<QByteArray, CoreFailure> m_failNext;
     QHash<QByteArray, CoreValue> m_rawNext;

@@ -79,6 +79,8 @@ Call makeCall(const char *op, CallKind kind, ResultType result, int64_t port)
 
 void journalSupport(const char *name, qint64 value)
 {
+    if (!Core::instance().journalOn())
+        return;
     Core::instance().journal(QJsonObject{{QStringLiteral("export"), QString::fromLatin1(name)},
                                          {QStringLiteral("value"), QString::number(value)}});
 }

@@ -241,24 +241,46 @@ void SimPeer::render(QByteArray& frame, int width, int height, qint64 n)
         frame.resize(size);
     uint8_t* p = reinterpret_cast<uint8_t*>(frame.data());
     // A slowly shifting colour field with a bright square that crosses it,
-    // so that every frame differs from the one before.
-    const int shift = int(n % 256);
+    // so that every frame differs from the one before. A row differs from
+    // another only in its green, so the 256 rows there can be are made once
+    // per width and tint and each frame is copied together from them.
     const uint8_t tint = uint8_t(m_config.profile.tint + m_display * 0x60);
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = p + qsizetype(y) * width * 4;
-        const uint8_t g = uint8_t((y * 255 / qMax(1, height - 1) + shift) & 0xFF);
+    const qsizetype rowBytes = qsizetype(width) * 4;
+    if (m_rows.width != width || m_rows.tint != tint) {
+        m_rows.width = width;
+        m_rows.tint = tint;
+        m_rows.bytes.resize(256 * rowBytes);
+        uint8_t* first = reinterpret_cast<uint8_t*>(m_rows.bytes.data());
         for (int x = 0; x < width; ++x) {
-            row[x * 4 + 0] = uint8_t((x * 255 / qMax(1, width - 1)) & 0xFF);
-            row[x * 4 + 1] = g;
-            row[x * 4 + 2] = tint;
-            row[x * 4 + 3] = 0xFF;
+            first[x * 4 + 0] = uint8_t((x * 255 / qMax(1, width - 1)) & 0xFF);
+            first[x * 4 + 2] = tint;
+            first[x * 4 + 3] = 0xFF;
         }
+        for (int g = 0; g < 256; ++g) {
+            uint8_t* row = first + g * rowBytes;
+            if (g > 0)
+                std::memcpy(row, first, size_t(rowBytes));
+            for (int x = 0; x < width; ++x)
+                row[x * 4 + 1] = uint8_t(g);
+        }
+    }
+    if (m_rows.height != height) {
+        m_rows.height = height;
+        m_rows.green.resize(size_t(height));
+        for (int y = 0; y < height; ++y)
+            m_rows.green[size_t(y)] = uint8_t((y * 255 / qMax(1, height - 1)) & 0xFF);
+    }
+    const int shift = int(n % 256);
+    const uint8_t* rows = reinterpret_cast<const uint8_t*>(m_rows.bytes.constData());
+    for (int y = 0; y < height; ++y) {
+        const uint8_t g = uint8_t((m_rows.green[size_t(y)] + shift) & 0xFF);
+        std::memcpy(p + qsizetype(y) * rowBytes, rows + g * rowBytes, size_t(rowBytes));
     }
     const int side = qMax(8, qMin(width, height) / 8);
     const int sx = int((n * 8) % qMax(1, width - side));
     const int sy = (height - side) / 2;
     for (int y = sy; y < sy + side && y < height; ++y)
-        std::memset(p + (qsizetype(y) * width + sx) * 4, 0xFF, size_t(side) * 4);
+        std::memset(p + (qsizetype(y) * width + sx) * 4, 0xFF, size_t(qMin(side, width - sx)) * 4);
 }
 
 bool SimPeer::deliver(QByteArray& frame, int width, int height)
@@ -389,6 +411,9 @@ void SimPeer::run()
     auto lastCursor = std::chrono::steady_clock::now();
     auto lastQuality = lastCursor;
     qint64 n = 0;
+    // The frame made ahead, while the UI still works on the last one: its
+    // size and display, none while there is none.
+    std::optional<std::pair<QSize, int>> ahead;
     while (!m_stop) {
         // Before the wait for the UI, so that reports go on while it holds
         // a frame.
@@ -396,6 +421,12 @@ void SimPeer::run()
         if (tick - lastQuality >= std::chrono::seconds(1)) {
             lastQuality = tick;
             postQualityIfShown(n);
+        }
+        if (!ahead) {
+            const int display = m_display;
+            const QSize size = displaySize(c, display);
+            render(back, size.width(), size.height(), n);
+            ahead = std::pair(size, display);
         }
         {
             std::unique_lock lock(m_waitMutex);
@@ -407,10 +438,16 @@ void SimPeer::run()
             m_consumed = false;
         }
         const bool mismatch = m_mismatch.exchange(false);
-        const QSize shown = displaySize(c, m_display);
+        const int display = m_display;
+        const QSize shown = displaySize(c, display);
         const int w = mismatch ? qMax(1, shown.width() / 2) : shown.width();
         const int h = mismatch ? qMax(1, shown.height() / 2) : shown.height();
-        render(back, w, h, n++);
+        // Made again only when the display or its size changed meanwhile.
+        if (ahead->first != QSize(w, h) || ahead->second != display)
+            render(back, w, h, n);
+        ahead.reset();
+        ++n;
+        // The pointer as it is now, over the frame made ahead.
         drawPointer(back, w, h);
         if (!deliver(back, w, h))
             break;

@@ -3,8 +3,8 @@
 #include "sim_peer_profile.h"
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QPoint>
 #include <QString>
 
@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 class Core;
 
@@ -149,6 +150,15 @@ private:
     std::optional<QPoint> m_lastPointer;
     QString m_keyboardMode;
     std::atomic<int> m_display {0};
+    // The rows that render() copies frames together from (the peer's
+    // thread only).
+    struct Rows {
+        int width = -1;
+        int height = -1;
+        uint8_t tint = 0;
+        QByteArray bytes;
+        std::vector<uint8_t> green;
+    } m_rows;
     std::mutex m_waitMutex;
     std::condition_variable m_wake;
     std::thread m_thread;

@@ -8,11 +8,13 @@
 #include "back_interceptors.h"
 #include "custom_alert_dialog.h"
 #include "dialog_port.h"
+#include "dialog_text_field.h"
 #include "fake_dialog_port.h"
 #include "msg_box.h"
 #include "overlay_dialog_manager.h"
 #include "password_widget.h"
 #include "validation_rule.h"
+#include "window_show_spy.h"
 
 #include <QLineEdit>
 #include <QToolButton>
@@ -85,6 +87,34 @@ private slots:
         m.dismissAll();
         QVERIFY(m.tags().isEmpty());
         QTRY_VERIFY(host->findChildren<QLabel*>().isEmpty());
+    }
+
+    void dialogsShowNoWindowOfTheirOwn_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("loading with Cancel") << 0;
+        QTest::newRow("loading without Cancel") << 1;
+        QTest::newRow("text field with title, helper and error") << 2;
+    }
+
+    void dialogsShowNoWindowOfTheirOwn()
+    {
+        QFETCH(int, which);
+        WindowShowSpy spy;
+        OverlayDialogManager m;
+        if (which < 2) {
+            m.showLoading("Connecting...", {}, which == 0);
+            QTRY_VERIFY(!host->findChildren<QLabel*>().isEmpty());
+        } else {
+            DialogTextField::Options o;
+            o.helperText = QStringLiteral("helper");
+            auto* field = new DialogTextField(QStringLiteral("Title"), QStringLiteral("wrong"), o);
+            field->setParent(host);
+            field->show();
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(spy.shown, QStringList());
+        m.dismissAll();
     }
 
     void showWithoutOverlayFails()

@@ -119,6 +119,8 @@ private slots:
     void painterFilter_data();
     void painterFilter();
     void painterDrawsTheFrameScaledAndPlaced();
+    void painterCoveredRect_data();
+    void painterCoveredRect();
 };
 
 void TestSessionModels::dispatcherRoutesEachEventToItsOwner_data()
@@ -578,6 +580,46 @@ void TestSessionModels::painterDrawsTheFrameScaledAndPlaced()
     ImagePainter {&frame, std::nan(""), 0, 1}.paint(r);
     r.end();
     QCOMPARE(untouched.pixel(0, 0), qRgb(0, 0, 0));
+}
+
+void TestSessionModels::painterCoveredRect_data()
+{
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QRect>("covered");
+    // An 8 x 4 frame.
+    QTest::newRow("scale 1") << 0.0 << 0.0 << 1.0 << QRect(0, 0, 8, 4);
+    QTest::newRow("scale 2, corner truncated") << 3.7 << 1.2 << 2.0 << QRect(6, 2, 16, 8);
+    QTest::newRow("half: partly covered edges left out") << 1.0 << 0.0 << 0.5 << QRect(1, 0, 3, 2);
+    QTest::newRow("off to the left") << -3.0 << 0.0 << 1.0 << QRect(-3, 0, 8, 4);
+    QTest::newRow("position not a number") << std::nan("") << 0.0 << 1.0 << QRect();
+    QTest::newRow("too small to cover a pixel") << 0.0 << 0.0 << 0.1 << QRect();
+}
+
+void TestSessionModels::painterCoveredRect()
+{
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(double, scale);
+    QFETCH(QRect, covered);
+    QImage frame(8, 4, QImage::Format_RGB32);
+    frame.fill(Qt::red);
+    const ImagePainter painter {&frame, x, y, scale};
+    QCOMPARE(painter.coveredRect(), covered);
+    // Every pixel said to be covered is the frame's after painting.
+    if (!covered.isEmpty()) {
+        QImage target(40, 20, QImage::Format_RGB32);
+        target.fill(Qt::black);
+        QPainter p(&target);
+        painter.paint(p);
+        p.end();
+        for (int py = 0; py < target.height(); ++py)
+            for (int px = 0; px < target.width(); ++px)
+                if (covered.contains(px, py))
+                    QCOMPARE(target.pixel(px, py), qRgb(255, 0, 0));
+    }
+    QVERIFY(!(ImagePainter {nullptr, 0, 0, 1}).coveredRect().isValid());
 }
 
 QTEST_MAIN(TestSessionModels)

@@ -23,6 +23,7 @@
 #include "shared_registry.h"
 #include "state_global.h"
 #include "window_manager.h"
+#include "window_show_spy.h"
 #include "windows_runtime.h"
 
 namespace {
@@ -198,6 +199,26 @@ private slots:
         QCOMPARE(c->length(), 1);
         QCOMPARE(c->state.value().tabs[0].key, QString("B"));
         QTRY_COMPARE(t->tabItems().size(), 1);
+        delete t;
+    }
+
+    void buildingTheBarShowsNoWindowOfItsOwn()
+    {
+        WindowShowSpy spy;
+        auto c = std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen);
+        TabInfo withIcon = tab("A");
+        withIcon.selectedIcon = QStringLiteral("desktop_windows_sharp");
+        withIcon.unselectedIcon = QStringLiteral("desktop_windows_outlined");
+        c->add(withIcon);
+        DesktopTabOptions o;
+        o.showTitle = true;
+        auto* t = new DesktopTab(c, o, host);
+        t->show();
+        // Tabs added later are built while the bar is on screen.
+        c->add(tab("B"));
+        c->jumpTo(1);
+        QTRY_COMPARE(t->tabItems().size(), 2);
+        QCOMPARE(spy.shown, QStringList());
         delete t;
     }
 
@@ -407,7 +428,7 @@ private slots:
         } else {
             QTRY_VERIFY(kit->calls.contains("isMaximized 5"));
             QCOMPARE(reads, 1);
-            QCOMPARE(coreAtRead.count(set), 1);              // set before the canvas reads it
+            QCOMPARE(coreAtRead.count(set), 1); // set before the canvas reads it
             QVERIFY(!kitAtRead.contains("isMaximized 5")); // the window is asked after
             QCOMPARE(global->canvasModel->scrollStyle(), ScrollStyle::scrollauto);
         }

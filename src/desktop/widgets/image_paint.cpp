@@ -131,33 +131,61 @@ void ImagePaint::updateScrollPercent()
 void ImagePaint::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
+    const QColor background = palette().color(QPalette::Window);
+    // Only what the frame leaves uncovered is filled: at 4K the fill under
+    // a frame that covers the widget costs nearly as much as the frame.
+    auto fillAround = [&](const QRect& covered) {
+        if (covered.contains(rect()))
+            return;
+        if (covered.isEmpty()) {
+            painter.fillRect(rect(), background);
+            return;
+        }
+        for (const QRect& r : QRegion(rect()).subtracted(QRegion(covered)))
+            painter.fillRect(r, background);
+    };
     const auto ffi = ffi_.lock();
-    if (!ffi)
+    if (!ffi) {
+        fillAround({});
         return;
+    }
     const CanvasModel& c = *ffi->canvasModel;
     const double s = c.scale();
-    if (s <= 0)
+    if (s <= 0) {
+        fillAround({});
         return;
+    }
 
     auto draw = [&](const QImage& frame) {
         if (scrollBarMode()) {
             const QSizeF picture = pictureSize();
             const double ox = picture.width() <= width() ? std::trunc((width() - picture.width()) / 2) : -hBar_->value();
             const double oy = picture.height() <= height() ? std::trunc((height() - picture.height()) / 2) : -vBar_->value();
+            const ImagePainter p {&frame, 0, 0, s};
+            fillAround(p.coveredRect().translated(int(ox), int(oy)));
             painter.translate(ox, oy);
-            ImagePainter {&frame, 0, 0, s}.paint(painter);
+            p.paint(painter);
             painter.translate(-ox, -oy);
         } else if (c.size().width() > 0 && c.size().height() > 0) {
-            ImagePainter {&frame, c.x() / s, c.y() / s, s}.paint(painter);
+            const ImagePainter p {&frame, c.x() / s, c.y() / s, s};
+            fillAround(p.coveredRect());
+            p.paint(painter);
+        } else {
+            fillAround({});
         }
     };
+    bool drawn = false;
     if (ffi->useTextureRender() && options_.textures && options_.textureId) {
-        if (CpuTextureSink* sink = options_.textures->sink(options_.textureId->value()))
+        if (CpuTextureSink* sink = options_.textures->sink(options_.textureId->value())) {
             sink->withFrame(draw);
+            drawn = true;
+        }
     } else if (ffi->imageModel->hasImage()) {
         draw(ffi->imageModel->image());
+        drawn = true;
     }
+    if (!drawn)
+        fillAround({});
     if (options_.showRemoteCursor && options_.remoteCursorMoved->value())
         CursorPaint::paint(painter, *ffi, options_.zoomCursor->value());
 }

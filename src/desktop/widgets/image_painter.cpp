@@ -9,9 +9,34 @@ ImagePainter::FilterQuality ImagePainter::filterQuality(double scale)
     return scale > 10 ? FilterQuality::high : FilterQuality::medium;
 }
 
+namespace {
+
+bool drawable(const ImagePainter& p)
+{
+    return p.image && !p.image->isNull() && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.scale)
+        && p.scale > 0;
+}
+
+} // namespace
+
+QRect ImagePainter::coveredRect() const
+{
+    if (!drawable(*this))
+        return {};
+    // Edge pixels that the picture only partly covers (a fractional scale)
+    // are left out: whoever fills around the picture fills those too.
+    const double left = std::ceil(std::trunc(x) * scale);
+    const double top = std::ceil(std::trunc(y) * scale);
+    const double right = std::floor((std::trunc(x) + image->width()) * scale);
+    const double bottom = std::floor((std::trunc(y) + image->height()) * scale);
+    if (right <= left || bottom <= top || std::fabs(left) > 1e9 || std::fabs(top) > 1e9 || right > 1e9 || bottom > 1e9)
+        return {};
+    return QRect(int(left), int(top), int(right - left), int(bottom - top));
+}
+
 void ImagePainter::paint(QPainter& painter) const
 {
-    if (!image || image->isNull() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(scale) || scale <= 0)
+    if (!drawable(*this))
         return;
     painter.save();
     painter.scale(scale, scale);

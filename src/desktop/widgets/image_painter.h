@@ -20,4 +20,7 @@ public:
     // None within 0.001 of 1, high above 10, medium otherwise.
     static FilterQuality filterQuality(double scale);
     void paint(QPainter& painter) const;
+    // The whole pixels that paint() covers, in the painter's coordinates
+    // before the scale; empty when it draws nothing.
+    QRect coveredRect() const;
 };

@@ -14,7 +14,10 @@ QLabel* smallText(const QString& text, const QString& color)
     l->setWordWrap(true); // long texts wrap instead of widening the dialog
     if (!color.isEmpty())
         l->setStyleSheet(QStringLiteral("color: %1;").arg(color));
-    l->setVisible(!text.isEmpty());
+    // Only hidden here: shown before a layout takes it, a label without a
+    // parent would be a window of its own.
+    if (text.isEmpty())
+        l->hide();
     return l;
 }
 
@@ -27,8 +30,8 @@ DialogTextField::DialogTextField(const QString& title, const QString& errorText,
     col->setContentsMargins(0, 4, 0, 4);
     col->setSpacing(2);
     auto* label = new QLabel(title);
-    label->setVisible(!title.isEmpty());
     col->addWidget(label);
+    label->setVisible(!title.isEmpty());
 
     auto* row = new QHBoxLayout;
     row->setSpacing(4);

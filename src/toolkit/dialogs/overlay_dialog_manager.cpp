@@ -234,8 +234,10 @@ QString OverlayDialogManager::showLoading(const QString& text, std::function<voi
             col->addWidget(label);
             col->addSpacing(20);
             auto* button = dialogButton(QStringLiteral("Cancel"), cancel);
-            button->setVisible(showCancel);
+            // In its layout first: shown without a parent, it would be a
+            // window of its own.
             col->addWidget(button, 0, Qt::AlignHCenter);
+            button->setVisible(showCancel);
             CustomAlertDialog::Config c;
             c.content = content;
             if (showCancel)

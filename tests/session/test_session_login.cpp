@@ -97,10 +97,8 @@ void TestSessionLogin::cleanup()
 
 void TestSessionLogin::configurePeer(const char* password, int failReconnects)
 {
-    auto& core = StandinCore::instance();
     STANDIN_HOOK(tessaro_test_sim_configure)(1, 64, 48, 30);
-    STANDIN_HOOK(tessaro_test_sim_configure_peer)(
-        password, 0, "", 1, failReconnects);
+    STANDIN_HOOK(tessaro_test_sim_configure_peer)(password, 0, "", 1, failReconnects);
 }
 
 std::shared_ptr<FFI> TestSessionLogin::startSession()

@@ -30,6 +30,7 @@ public:
     std::optional<int> coreClients;
     double clickTime = 0;
     bool failClickTime = false;
+    bool canElevate = false;
     QHash<QString, QString> localOptions;
 
     QStringList callsNamed(const QString& prefix) const { return calls.filter(QRegularExpression(QStringLiteral("^") + prefix)); }
@@ -118,7 +119,7 @@ public:
     QCoro::Task<> cmCloseConnection(int connId) override { return record(QStringLiteral("cmCloseConnection %1").arg(connId)); }
     QCoro::Task<> cmRemoveDisconnectedConnection(int connId) override { return record(QStringLiteral("cmRemoveDisconnectedConnection %1").arg(connId)); }
     QCoro::Task<> cmSwitchPermission(int connId, bool enabled) override { return record(QStringLiteral("cmSwitchPermission %1 %2").arg(connId).arg(enabled)); }
-    bool cmCanElevate() override { return false; }
+    bool cmCanElevate() override { return canElevate; }
     QCoro::Task<> cmElevatePortable(int connId) override { return record(QStringLiteral("cmElevatePortable %1").arg(connId)); }
     QCoro::Task<> cmSwitchBack(int connId) override { return record(QStringLiteral("cmSwitchBack %1").arg(connId)); }
     QCoro::Task<> cmHandleIncomingVoiceCall(int connId, bool accept) override { return record(QStringLiteral("cmHandleIncomingVoiceCall %1 %2").arg(connId).arg(accept)); }

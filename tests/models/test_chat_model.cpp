@@ -121,18 +121,22 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("connId");
+        QTest::addColumn<bool>("connManager");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("server mode") << "  hi " << 5 << QStringList {"cmSendChat 5 hi"};
-        QTest::newRow("client mode") << "  hi " << -1 << QStringList {"sessionSendChat hi"};
-        QTest::newRow("only blanks") << "   " << 5 << QStringList {};
+        QTest::newRow("server mode") << "  hi " << 5 << true << QStringList {"cmSendChat 5 hi"};
+        QTest::newRow("client mode") << "  hi " << -1 << false << QStringList {"sessionSendChat hi"};
+        // The core may give a client the id -1: it is still a client.
+        QTest::newRow("connection manager, client -1") << "  hi " << -1 << true << QStringList {"cmSendChat -1 hi"};
+        QTest::newRow("only blanks") << "   " << 5 << true << QStringList {};
     }
 
     void sendTrims()
     {
         QFETCH(QString, typed);
         QFETCH(int, connId);
+        QFETCH(bool, connManager);
         QFETCH(QStringList, calls);
-        Fixture f;
+        Fixture f(connManager);
         f.chat->changeCurrentKey(MessageKey {QStringLiteral("A"), connId});
         ChatMessage m;
         m.text = typed;
@@ -256,6 +260,24 @@ private slots:
         f.chat->changeCurrentKey(key);
         f.chat->send(own);
         QCOMPARE(f.chat->messages(key)->chatMessages.front().text, kept);
+    }
+
+    void clientMinusOneInTheConnectionManager()
+    {
+        // A client whose connection id is -1 chats like any other: its
+        // messages are its own conversation, and answers go to it.
+        Fixture f;
+        f.server->addConnection(arrival(-1, QStringLiteral("A")));
+        testing::await(f.chat->receive(-1, QStringLiteral("hello")));
+        const MessageKey key {QStringLiteral("A"), -1};
+        QCOMPARE(messageCount(*f.chat, key), 1);
+        QCOMPARE(f.chat->messages(key)->chatMessages.front().author.firstName, QStringLiteral("user-1"));
+        f.chat->changeCurrentKey(key);
+        QCOMPARE(f.chat->currentUser()->firstName, QStringLiteral("user-1"));
+        f.chat->textController.set(QStringLiteral("back"));
+        QVERIFY(f.chat->handleInputKey(Qt::Key_Return));
+        QCOMPARE(f.core->callsNamed("cmSendChat|sessionSendChat"), QStringList {"cmSendChat -1 back"});
+        QCOMPARE(messageCount(*f.chat, key), 2);
     }
 
     void sidePageToggles()

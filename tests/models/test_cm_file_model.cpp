@@ -64,15 +64,28 @@ QString record(int connId, const QVariant& id, qint64 finished, qint64 total, qi
 class TestCmFileModel : public QObject {
     Q_OBJECT
 private slots:
+    void firstSpeedAfterASecond_data()
+    {
+        QTest::addColumn<qint64>("firstSeen");
+        QTest::addColumn<double>("speed");
+        QTest::newRow("seen from its start") << qint64(0) << 1000.0;
+        // The bytes moved before the first report took an unknown time and
+        // do not count.
+        QTest::newRow("first seen midway") << qint64(500) << 500.0;
+        QTest::newRow("nothing moved since first seen") << qint64(1000) << 0.0;
+    }
+
     void firstSpeedAfterASecond()
     {
+        QFETCH(qint64, firstSeen);
+        QFETCH(double, speed);
         Fixture f;
-        f.report(record(1, 1, 10, 100, 500), 0);
+        f.report(record(1, 1, 10, 100, firstSeen), 0);
         QCOMPARE(f.job(1).speed, 0.0);
         f.report(record(1, 1, 20, 100, 800), 999);
         QCOMPARE(f.job(1).speed, 0.0);
         f.report(record(1, 1, 30, 100, 1000), 1000);
-        QCOMPARE(f.job(1).speed, 1000.0);
+        QCOMPARE(f.job(1).speed, speed);
         QCOMPARE(f.job(1).lastTransferred, 1000);
     }
 

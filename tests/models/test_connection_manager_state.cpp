@@ -10,6 +10,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <limits>
@@ -33,6 +34,8 @@ struct Fixture {
     QStringList order;
     int confirms = 0;
     bool confirmAnswer = true;
+    // The click guard's 120 ms wait really waits (else it is skipped).
+    bool guardWaits = false;
 
     Fixture()
     {
@@ -50,6 +53,10 @@ struct Fixture {
         ConnectionManagerState::Services cs;
         cs.core = core;
         cs.nowMs = [this] { return now; };
+        cs.sleep = [this](int ms) -> QCoro::Task<> {
+            if (guardWaits)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
+        };
         cs.confirmClose = [this]() -> QCoro::Task<bool> {
             ++confirms;
             co_return confirmAnswer;
@@ -73,20 +80,82 @@ private slots:
     void requestPanel_data()
     {
         QTest::addColumn<QString>("approveMode");
+        QTest::addColumn<bool>("coreCanElevate");
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<bool>("left");
         QTest::addColumn<QStringList>("buttons");
-        QTest::newRow("click") << "click" << QStringList {"Accept", "Cancel"};
-        QTest::newRow("both") << "" << QStringList {"Accept", "Cancel"};
-        QTest::newRow("password") << "password" << QStringList {"Cancel"};
+        QTest::newRow("click") << "click" << false << false << false << QStringList {"Accept", "Cancel"};
+        QTest::newRow("both") << "" << false << false << false << QStringList {"Accept", "Cancel"};
+        QTest::newRow("password") << "password" << false << false << false << QStringList {"Cancel"};
+        QTest::newRow("elevation offered") << "" << true << true << false << QStringList {"Accept and Elevate", "Accept", "Cancel"};
+        QTest::newRow("elevation offered, password") << "password" << true << true << false << QStringList {"Cancel"};
+        QTest::newRow("core can, not offered") << "" << true << false << false << QStringList {"Accept", "Cancel"};
+        QTest::newRow("offered, core cannot") << "" << false << true << false << QStringList {"Accept", "Cancel"};
+        // A request whose client has gone cannot be answered any more.
+        QTest::newRow("left before the answer") << "" << true << true << true << QStringList {"Close"};
     }
 
     void requestPanel()
     {
         QFETCH(QString, approveMode);
+        QFETCH(bool, coreCanElevate);
+        QFETCH(bool, offered);
+        QFETCH(bool, left);
         QFETCH(QStringList, buttons);
         Fixture f;
         f.server->approveMode = approveMode;
+        f.core->canElevate = coreCanElevate;
+        f.server->setShowElevation(offered);
         f.server->addConnection(arrival(1, false, "A"));
+        if (left)
+            f.server->onClientRemove({{"id", "1"}, {"close", "false"}});
         QCOMPARE(f.cm->panelButtons(*f.server->clients.front()), buttons);
+    }
+
+    void elevation_data()
+    {
+        QTest::addColumn<bool>("authorized");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("Accept and Elevate") << false << "Accept and Elevate" << QStringList {"cmLoginRes 5 1", "cmElevatePortable 5"};
+        QTest::newRow("Elevate") << true << "Elevate" << QStringList {"cmElevatePortable 5"};
+    }
+
+    void elevation()
+    {
+        QFETCH(bool, authorized);
+        QFETCH(QString, button);
+        QFETCH(QStringList, calls);
+        Fixture f;
+        f.core->canElevate = true;
+        f.server->setShowElevation(true);
+        f.server->addConnection(arrival(5, authorized, "A"));
+        const auto c = f.server->clients.front();
+        QVERIFY(f.cm->panelButtons(*c).contains(button));
+        f.core->calls.clear();
+        f.window->calls.clear();
+        testing::await(f.cm->press(c, button));
+        QCOMPARE(f.core->calls.filter(QRegularExpression("^cm(LoginRes|ElevatePortable)")), calls);
+        QVERIFY(c->authorized);
+        // The offer is used up: neither button shows again.
+        QVERIFY(!f.server->showElevation);
+        QVERIFY(!f.cm->panelButtons(*c).contains("Elevate"));
+        QCOMPARE(f.window->calls.last(), QStringLiteral("minimize"));
+    }
+
+    void answerToAClientThatLeft()
+    {
+        // The client goes while the press waits for the click guard.
+        Fixture f;
+        f.guardWaits = true;
+        f.server->addConnection(arrival(5, false, "A"));
+        const auto c = f.server->clients.front();
+        f.core->calls.clear();
+        auto press = f.cm->press(c, QStringLiteral("Accept"));
+        f.server->onClientRemove({{"id", "5"}, {"close", "false"}});
+        testing::await(std::move(press));
+        QVERIFY(!f.core->calls.contains("cmLoginRes 5 1"));
+        QVERIFY(!c->authorized);
     }
 
     void connectedPanel()
@@ -99,6 +168,12 @@ private slots:
         c->incomingVoiceCall = true;
         c->fromSwitch = true;
         QCOMPARE(f.cm->panelButtons(*c), (QStringList {"Stop voice call", "Accept call", "Dismiss", "Switch Sides", "Disconnect"}));
+        f.core->canElevate = true;
+        f.server->setShowElevation(true);
+        QCOMPARE(f.cm->panelButtons(*c), (QStringList {"Stop voice call", "Accept call", "Dismiss", "Switch Sides", "Elevate", "Disconnect"}));
+        c->isFileTransfer = true; // only a remote client elevates
+        QCOMPARE(f.cm->panelButtons(*c), (QStringList {"Stop voice call", "Accept call", "Dismiss", "Switch Sides", "Disconnect"}));
+        c->isFileTransfer = false;
         QVERIFY(f.cm->showsPrivilegeBoard(*c));
         c->disconnected = true;
         QCOMPARE(f.cm->panelButtons(*c), QStringList {"Close"});

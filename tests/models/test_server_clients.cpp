@@ -192,6 +192,42 @@ private slots:
         QCOMPARE(clientsOf(*f.model), QStringLiteral("1:auth,3:wait"));
     }
 
+    void badEntryDoesNotReloadForEver()
+    {
+        // The core lists three clients, one of which this window cannot
+        // read: the check counts it, so the list is read once, and the
+        // entry is logged once.
+        static QStringList logged;
+        logged.clear();
+        const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+            if (m.startsWith(QStringLiteral("Failed to decode clientJson")))
+                logged << m;
+        });
+        Fixture f;
+        QJsonObject bad = clientObject(2, true, QStringLiteral("B"));
+        bad.remove(QStringLiteral("in_voice_call"));
+        f.core->clientsState = QStringLiteral("[%1,%2,%3]").arg(text(clientObject(1, true, "A")), text(bad), text(clientObject(3, true, "C")));
+        f.core->coreClients = 3;
+        for (int i = 0; i < 6; ++i)
+            testing::await(f.model->checkClientList());
+        testing::await(f.model->updateClientState()); // a reload for another reason
+        for (int i = 0; i < 3; ++i)
+            testing::await(f.model->checkClientList());
+        qInstallMessageHandler(previous);
+        QCOMPARE(f.core->calls.count("cmGetClientsState"), 2);
+        QCOMPARE(f.core->calls.filter("cmCheckClientsLength").last(), QStringLiteral("cmCheckClientsLength 3"));
+        QCOMPARE(clientsOf(*f.model), QStringLiteral("1:auth,3:auth"));
+        QCOMPARE(logged.size(), 1);
+        QVERIFY(logged.first().contains("in_voice_call"));
+        // Once the core drops it, the counts differ again and the list is read.
+        f.core->coreClients = 2;
+        f.core->clientsState = QStringLiteral("[%1,%2]").arg(text(clientObject(1, true, "A")), text(clientObject(3, true, "C")));
+        testing::await(f.model->checkClientList());
+        testing::await(f.model->checkClientList());
+        QCOMPARE(f.core->calls.count("cmGetClientsState"), 3);
+        QCOMPARE(f.core->calls.filter("cmCheckClientsLength").last(), QStringLiteral("cmCheckClientsLength 2"));
+    }
+
     void emptyChecks_data()
     {
         // Each step is one check: "e" empty and matching, "m" a mismatch,

@@ -141,8 +141,11 @@ void ChatModel::send(ChatMessage message)
         return;
     message.text = text;
     insertMessage(currentKey, message);
+    // The connection manager talks to its clients by connection id, whatever
+    // the id is (the core may give a client -1); only a controlling session
+    // sends through its own session.
     if (services_.core) {
-        if (currentKey.connId == clientModeID)
+        if (isClientMode(currentKey.connId))
             runDetached(services_.core->sessionSendChat(sessionId, text), QStringLiteral("sessionSendChat"));
         else
             runDetached(services_.core->cmSendChat(currentKey.connId, text), QStringLiteral("cmSendChat"));
@@ -162,6 +165,7 @@ void ChatModel::insertMessage(const MessageKey& key, const ChatMessage& message)
     ChatMessage kept = message;
     kept.text = capped(message.text);
     messages_[size_t(i)].second.insert(kept);
+    emit messagesChanged();
 }
 
 QString ChatModel::capped(const QString& text)
@@ -191,7 +195,7 @@ void ChatModel::changeCurrentKey(const MessageKey& key)
 {
     updateConnIdOfKey(key);
     QString name;
-    if (key.isOut()) {
+    if (isClientMode(key.connId)) {
         if (services_.peerUserName)
             name = services_.peerUserName();
     } else if (server()) {
@@ -230,8 +234,9 @@ QCoro::Task<> ChatModel::receive(int id, QString text)
         if (!*alive)
             co_return;
     }
+    const bool clientMode = isClientMode(id);
     QString peerId;
-    if (id == clientModeID) {
+    if (clientMode) {
         if (services_.peerId)
             peerId = services_.peerId();
     } else if (server()) {
@@ -248,7 +253,7 @@ QCoro::Task<> ChatModel::receive(int id, QString text)
         co_return;
 
     ChatUser author;
-    if (id == clientModeID) {
+    if (clientMode) {
         author = ChatUser {peerId, services_.peerUserName ? services_.peerUserName() : QString()};
         if (const auto tabs = services_.windowTabs ? services_.windowTabs() : nullptr) {
             const int index = tabs->indexOf(peerId);
@@ -289,7 +294,7 @@ QCoro::Task<> ChatModel::receive(int id, QString text)
     // Who wrote, never what: chat texts stay out of the log.
     qDebug().noquote() << QStringLiteral("chat message from %1 (connection %2)").arg(peerId).arg(id);
     insertMessage(key, message);
-    if (id == clientModeID || currentKey.peerId.isEmpty())
+    if (clientMode || currentKey.peerId.isEmpty())
         currentKey = key;
     notifyListeners();
 }
@@ -411,6 +416,7 @@ void ChatModel::resetClientMode()
         if (key.isOut())
             body.clear();
     }
+    emit messagesChanged();
 }
 
 void ChatModel::close()

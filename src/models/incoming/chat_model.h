@@ -135,8 +135,14 @@ public:
 
 signals:
     void changed();
+    // A conversation gained or lost messages; views of lists follow this
+    // rather than rebuilding on changed().
+    void messagesChanged();
 
 private:
+    // The controlling side's own conversation; in the connection manager
+    // every id is a client's, -1 included.
+    bool isClientMode(int connId) const { return connId == clientModeID && !isConnManager; }
     int indexOf(const MessageKey& key) const;
     ServerModel* server() const;
 

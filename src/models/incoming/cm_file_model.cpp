@@ -112,6 +112,9 @@ void CmFileModel::dealOneJob(const TransferJobSerdeData& d, bool refresh, qint64
     if (!job) {
         table->push_back(JobProgress {});
         job = &table->back();
+        // The first speed counts only the bytes moved after this report:
+        // what the job moved before it was seen took an unknown time.
+        job->lastTransferred = d.transferred;
         lastSpeedAt_[{d.connId, d.id}] = nowMs;
         if (client && !isInView(d.connId))
             client->unreadChatCount.set(client->unreadChatCount.value() + 1);

@@ -84,6 +84,10 @@ QStringList ConnectionManagerState::panelButtons(const Client& client) const
 {
     QStringList out;
     const bool byPassword = server_.approveMode == QLatin1String("password");
+    // A client that has left, let in or not, can only be closed: an answer
+    // to its request would go to an ended connection.
+    if (client.disconnected)
+        return {QStringLiteral("Close")};
     if (!client.authorized) {
         if (canElevate(client) && !byPassword)
             out << QStringLiteral("Accept and Elevate");
@@ -92,8 +96,6 @@ QStringList ConnectionManagerState::panelButtons(const Client& client) const
         out << QStringLiteral("Cancel");
         return out;
     }
-    if (client.disconnected)
-        return {QStringLiteral("Close")};
     if (client.inVoiceCall)
         out << QStringLiteral("Stop voice call");
     if (client.incomingVoiceCall)
@@ -142,6 +144,12 @@ QCoro::Task<> ConnectionManagerState::runAction(std::shared_ptr<Client> client, 
     ServerCorePort& core = *services_.core;
     ServerWindowPort* window = server_.window();
     const int id = client->id;
+    const bool answer = button == QLatin1String("Accept and Elevate") || button == QLatin1String("Accept");
+    if (answer && client->disconnected) {
+        // The client left while the press waited for the click guard.
+        qDebug().noquote() << QStringLiteral("%1 dropped: connection %2 has ended").arg(button).arg(id);
+        co_return;
+    }
     if (button == QLatin1String("Accept and Elevate")) {
         server_.sendLoginResponse(client, true);
         elevate(*client);

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QtDebug>
 
 #include <qcoro/qcorotimer.h>
@@ -24,10 +25,22 @@ constexpr int kPollMs = 500;
 constexpr int kCmHiddenMs = 3000;
 // The 13th empty check in a row closes the window: about 6.5 s of polls.
 constexpr int kEmptyChecksBeforeClose = 12;
+// An entry the window cannot read is logged this long at most.
+constexpr int kMaxLoggedEntry = 2000;
 
 const QString kUsePermanent = QStringLiteral("use-permanent-password");
 
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+// A tab label is one line, whatever the other side put into its name.
+QString oneLine(QString text)
+{
+    for (QChar& c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
 
 // Event values are texts; a number or bool that slipped through is taken
 // in its text form.
@@ -290,19 +303,29 @@ QCoro::Task<> ServerModel::updateClientState()
     const size_t before = clients.size();
     clients.clear();
     tabController->clear();
+    undecodableClients_ = 0;
+    QSet<QString> bad;
     for (const QJsonValue& item : doc.array()) {
         QString why;
         auto client = item.isObject() ? Client::fromJson(item.toObject(), &why) : nullptr;
         if (!client) {
             if (!item.isObject())
                 why = QStringLiteral("not a JSON object");
+            // Skipped, but counted: the client-list check compares the
+            // core's count with all entries, or it would reload for ever.
+            ++undecodableClients_;
             const QString itemText = QString::fromUtf8(QJsonDocument(QJsonArray {item}).toJson(QJsonDocument::Compact));
-            qDebug().noquote() << QStringLiteral("Failed to decode clientJson '") + itemText.mid(1, itemText.size() - 2) + QStringLiteral("', error ") + why;
+            const QString entry = itemText.mid(1, itemText.size() - 2);
+            bad.insert(entry);
+            // Once per entry, not at every reload.
+            if (!loggedBadClients_.contains(entry))
+                qDebug().noquote() << QStringLiteral("Failed to decode clientJson '") + entry.left(kMaxLoggedEntry) + QStringLiteral("', error ") + why;
             continue;
         }
         clients.push_back(client);
         addTab(client);
     }
+    loggedBadClients_ = bad;
     if (window_) {
         if (clients.empty())
             hideWindow();
@@ -316,7 +339,7 @@ QCoro::Task<> ServerModel::updateClientState()
 QCoro::Task<> ServerModel::checkClientList()
 {
     const auto alive = alive_;
-    const std::optional<QString> answer = co_await services_.core->cmCheckClientsLength(int(clients.size()));
+    const std::optional<QString> answer = co_await services_.core->cmCheckClientsLength(int(clients.size()) + undecodableClients_);
     if (!*alive)
         co_return;
     if (answer) {
@@ -339,7 +362,7 @@ void ServerModel::addTab(const std::shared_ptr<Client>& client)
 {
     TabInfo tab;
     tab.key = QString::number(client->id);
-    tab.label = client->name;
+    tab.label = oneLine(client->name);
     tab.closable = false;
     if (tabController->indexOf(tab.key) < 0 && cardBuilder)
         tab.page = cardBuilder(client);

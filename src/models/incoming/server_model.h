@@ -6,6 +6,7 @@
 #include "observable.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -118,6 +119,10 @@ private:
     std::shared_ptr<ServerWindowPort> window_;
     ChatModel* chat_ = nullptr;
     QString verificationMethod_;
+    // Entries of the core's last client list that did not decode, and the
+    // ones already logged.
+    int undecodableClients_ = 0;
+    QSet<QString> loggedBadClients_;
     QTimer pollTimer_;
     QTimer cmHiddenTimer_;
     bool polling_ = false;

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -199,8 +200,10 @@ DesktopTab::DesktopTab(std::shared_ptr<DesktopTabController> controller, Desktop
         if (!strip)
             return;
         const auto items = tabItems();
-        if (index >= 0 && index < items.size())
-            strip->ensureWidgetVisible(items[index], 0, 0);
+        if (index < 0 || index >= items.size())
+            return;
+        syncStrip();
+        strip->ensureWidgetVisible(items[index], 0, 0);
     };
 
     stateListener_ = controller_->state.listen([this](const DesktopTabState&) { rebuild(); });
@@ -257,64 +260,134 @@ void DesktopTab::syncPages()
         pages_->setCurrentIndex(0);
 }
 
+namespace {
+
+// What a tab item was made from; an item is kept while this stays.
+QString itemSource(const TabInfo& t)
+{
+    return t.label + QChar(0) + t.selectedIcon + QChar(0) + t.unselectedIcon + QChar(0) + QString::number(int(t.closable));
+}
+
+} // namespace
+
+DesktopTabItem* DesktopTab::makeItem(const TabInfo& t, int index, int selected)
+{
+    DesktopTabItem::Config c;
+    c.index = index;
+    c.key = t.key;
+    c.label = options_.labelGetter ? options_.labelGetter(t.label)
+                                   : std::make_shared<rx::Observable<QString>>(t.label);
+    c.selectedIcon = t.selectedIcon;
+    c.unselectedIcon = t.unselectedIcon;
+    c.closable = t.closable;
+    c.selected = selected;
+    // By key: the item outlives changes of its index.
+    std::weak_ptr<DesktopTabController> weak = controller_;
+    const auto onClose = t.onClose;
+    const QString key = t.key;
+    c.onClose = [weak, onClose, key] {
+        if (onClose) {
+            onClose();
+        } else if (auto ctl = weak.lock()) {
+            ctl->remove(ctl->indexOf(key));
+        }
+    };
+    const auto onTap = t.onTap;
+    c.onTap = [weak, onTap, key] {
+        if (auto ctl = weak.lock())
+            ctl->jumpTo(ctl->indexOf(key), true);
+        if (onTap)
+            onTap();
+    };
+    if (options_.tabBuilder) {
+        auto builder = options_.tabBuilder;
+        c.tabBuilder = [builder](const QString& key, QWidget* icon, QWidget* label) {
+            return builder(key, icon, label, TabThemeConf {});
+        };
+    }
+    c.maxLabelWidth = options_.maxLabelWidth.value_or(200);
+    c.selectedBackground = options_.selectedTabBackgroundColor.value_or(palette().color(QPalette::Base));
+    c.selectedBorder = options_.selectedBorderColor;
+    c.dividerHidden = tabDividerHidden(index, selected);
+    auto* item = new DesktopTabItem(c);
+    item->setProperty("tabSource", itemSource(t));
+    return item;
+}
+
 void DesktopTab::rebuild()
 {
     applyBarVisibility();
     syncPages();
+    // The strip keeps the item of every tab that is still there and only
+    // moves it, so a pointer held on a tab (a press, a hover) survives a
+    // change of the list.
+    const DesktopTabState& s = controller_->state.value();
+    const int n = int(s.tabs.size());
+    QHash<QString, DesktopTabItem*> existing;
+    for (auto* item : tabItems())
+        existing.insert(item->key(), item);
+    QList<DesktopTabItem*> wanted;
+    if (!stripShowsNoTab(tabType_, n)) {
+        for (int i = 0; i < n; ++i) {
+            const TabInfo& t = s.tabs[size_t(i)];
+            DesktopTabItem* item = existing.take(t.key);
+            if (item && item->property("tabSource").toString() != itemSource(t)) {
+                existing.insert(t.key + QChar(0), item);
+                item = nullptr;
+            }
+            if (item)
+                item->setPlacement(i, s.selected, tabDividerHidden(i, s.selected));
+            else
+                item = makeItem(t, i, s.selected);
+            wanted << item;
+        }
+    }
+    for (auto* gone : existing) {
+        stripRow_->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+    }
+    for (int i = 0; i < wanted.size(); ++i) {
+        QLayoutItem* at = stripRow_->itemAt(i);
+        if (at && at->widget() == wanted[i])
+            continue;
+        stripRow_->removeWidget(wanted[i]);
+        stripRow_->insertWidget(i, wanted[i]);
+    }
+    syncStrip();
+}
+
+void DesktopTab::syncStrip()
+{
+    // The strip's content learns its new width from its layout, but the
+    // scroll area around it only looks again when asked: without this the
+    // tabs are squeezed into the strip's width and cannot be scrolled to.
+    stripRow_->activate();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(strip_, &request);
+}
+
+void DesktopTab::rebuildAll()
+{
     for (auto* item : tabItems()) {
         stripRow_->removeWidget(item);
         item->deleteLater();
     }
-    const DesktopTabState& s = controller_->state.value();
-    const int n = int(s.tabs.size());
-    if (stripShowsNoTab(tabType_, n))
-        return;
-    for (int i = 0; i < n; ++i) {
-        const TabInfo& t = s.tabs[size_t(i)];
-        DesktopTabItem::Config c;
-        c.index = i;
-        c.key = t.key;
-        c.label = options_.labelGetter ? options_.labelGetter(t.label)
-                                       : std::make_shared<rx::Observable<QString>>(t.label);
-        c.selectedIcon = t.selectedIcon;
-        c.unselectedIcon = t.unselectedIcon;
-        c.closable = t.closable;
-        c.selected = s.selected;
-        std::weak_ptr<DesktopTabController> weak = controller_;
-        const auto onClose = t.onClose;
-        c.onClose = [weak, onClose, i] {
-            if (onClose) {
-                onClose();
-            } else if (auto ctl = weak.lock()) {
-                ctl->remove(i);
-            }
-        };
-        const auto onTap = t.onTap;
-        c.onTap = [weak, onTap, i] {
-            if (auto ctl = weak.lock())
-                ctl->jumpTo(i, true);
-            if (onTap)
-                onTap();
-        };
-        if (options_.tabBuilder) {
-            auto builder = options_.tabBuilder;
-            c.tabBuilder = [builder](const QString& key, QWidget* icon, QWidget* label) {
-                return builder(key, icon, label, TabThemeConf {});
-            };
-        }
-        c.maxLabelWidth = options_.maxLabelWidth.value_or(200);
-        c.selectedBackground = options_.selectedTabBackgroundColor.value_or(palette().color(QPalette::Base));
-        c.selectedBorder = options_.selectedBorderColor;
-        c.dividerHidden = tabDividerHidden(i, s.selected);
-        stripRow_->insertWidget(stripRow_->count() - 1, new DesktopTabItem(c));
-    }
+    rebuild();
+}
+
+void DesktopTab::scrollStrip(int direction)
+{
+    QScrollBar* sb = strip_->horizontalScrollBar();
+    const int step = std::max(1, strip_->viewport()->width() / 2);
+    sb->setValue(sb->value() + (direction < 0 ? -step : step));
 }
 
 void DesktopTab::changeEvent(QEvent* event)
 {
     // Labels go through translate: a language change builds them again.
     if (event->type() == QEvent::LanguageChange)
-        rebuild();
+        rebuildAll();
     QWidget::changeEvent(event);
 }
 

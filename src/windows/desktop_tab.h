@@ -63,6 +63,9 @@ public:
     QList<DesktopTabItem*> tabItems() const;
     // The bar's tap rule (double click maximises or restores).
     void barTapped();
+    // Scrolls the tab strip half its width back (direction < 0) or forward.
+    void scrollStrip(int direction);
+    QScrollArea* strip() const { return strip_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,6 +73,9 @@ protected:
 
 private:
     void rebuild();
+    void rebuildAll();
+    void syncStrip();
+    DesktopTabItem* makeItem(const TabInfo& tab, int index, int selected);
     void syncPages();
     void applyBarVisibility();
 

@@ -44,9 +44,8 @@ DesktopTabItem::DesktopTabItem(Config config, QWidget* parent) :
     // Made inside the tab: shown while it had no parent, it would be a
     // window of its own until a layout took it.
     auto* iconView = new QLabel(this);
+    iconView_ = iconView;
     const bool showIcon = !c_.selectedIcon.isEmpty() && !c_.unselectedIcon.isEmpty();
-    if (showIcon)
-        iconView->setPixmap(tabIcon(isSelected() ? c_.selectedIcon : c_.unselectedIcon, isSelected()).pixmap(18, 18));
     iconView->setContentsMargins(0, 0, 5, 0);
     iconView->setVisible(showIcon);
 
@@ -55,9 +54,7 @@ DesktopTabItem::DesktopTabItem(Config config, QWidget* parent) :
     labelView_->setTextFormat(Qt::PlainText); // labels are peer names and aliases
     labelView_->setAlignment(Qt::AlignCenter);
     labelView_->setMaximumWidth(int(c_.maxLabelWidth));
-    QPalette pal = labelView_->palette();
-    pal.setColor(QPalette::WindowText, palette().color(isSelected() ? QPalette::WindowText : QPalette::Mid));
-    labelView_->setPalette(pal);
+    applySelection();
 
     if (c_.tabBuilder) {
         outer->addWidget(c_.tabBuilder(c_.key, iconView, labelView_));
@@ -93,6 +90,27 @@ DesktopTabItem::DesktopTabItem(Config config, QWidget* parent) :
     if (c_.label)
         labelSub_ = rx::Subscription<QString>(*c_.label, [this](const QString&) { refresh(); });
     refresh();
+}
+
+void DesktopTabItem::applySelection()
+{
+    if (!c_.selectedIcon.isEmpty() && !c_.unselectedIcon.isEmpty())
+        iconView_->setPixmap(tabIcon(isSelected() ? c_.selectedIcon : c_.unselectedIcon, isSelected()).pixmap(18, 18));
+    QPalette pal = labelView_->palette();
+    pal.setColor(QPalette::WindowText, palette().color(isSelected() ? QPalette::WindowText : QPalette::Mid));
+    labelView_->setPalette(pal);
+}
+
+void DesktopTabItem::setPlacement(int index, int selected, bool dividerHidden)
+{
+    const bool wasSelected = isSelected();
+    c_.index = index;
+    c_.selected = selected;
+    divider_->setVisible(!dividerHidden);
+    if (wasSelected != isSelected()) {
+        applySelection();
+        update();
+    }
 }
 
 QString DesktopTabItem::labelText() const

@@ -37,6 +37,10 @@ public:
     explicit DesktopTabItem(Config config, QWidget* parent = nullptr);
 
     const QString& key() const { return c_.key; }
+    // The tab's place in the strip changed: its index, the selected index
+    // and whether its divider shows. The item keeps its widgets.
+    void setPlacement(int index, int selected, bool dividerHidden);
+    int index() const { return c_.index; }
     bool isSelected() const { return c_.index == c_.selected; }
     bool closeButtonShown() const;
     QToolButton* closeButton() const { return close_; }
@@ -52,8 +56,10 @@ protected:
 
 private:
     void refresh();
+    void applySelection();
 
     Config c_;
+    QLabel* iconView_ = nullptr;
     QLabel* labelView_ = nullptr;
     QToolButton* close_ = nullptr;
     QWidget* divider_ = nullptr;

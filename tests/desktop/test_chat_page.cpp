@@ -1,11 +1,16 @@
 // The chat page as a user sees it: its heights, the send button, bubbles
 // and plain text.
+#include "chat_bubble_delegate.h"
+#include "chat_message_list_model.h"
 #include "chat_model.h"
 #include "chat_page.h"
 #include "chat_view.h"
+#include "pressed_keys.h"
 
 #include <QLabel>
+#include <QListView>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -19,15 +24,18 @@ ChatMessage message(const QString& text, const ChatUser& author, QDateTime at = 
     return m;
 }
 
-QList<QLabel*> bubbles(QWidget* page)
+// The bubble of a shown row, in the list's viewport coordinates.
+QRect bubbleOf(ChatView* view, int row)
 {
-    QList<QLabel*> out;
-    for (QLabel* l : page->findChildren<QLabel*>()) {
-        if (l->wordWrap())
-            out << l;
-    }
-    return out;
+    const QModelIndex index = view->listModel()->index(row);
+    const QRect item = view->list()->visualRect(index);
+    return ChatBubbleDelegate::geometry(index, item.width(), view->list()->font()).bubble.translated(item.topLeft());
 }
+
+struct FakeKeys : PressedKeys {
+    bool leftShift = false;
+    bool isLeftShiftDown() const override { return leftShift; }
+};
 
 } // namespace
 
@@ -80,22 +88,133 @@ private slots:
         page.resize(400, 490);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        const auto shown = bubbles(&page);
-        QCOMPARE(shown.size(), 2);
-        QCOMPARE(shown[0]->textFormat(), Qt::PlainText);
-        QCOMPARE(shown[0]->text(), QStringLiteral("<b>not bold</b>"));
-        QVERIFY(shown[0]->styleSheet().contains("#F2F3F5"));
-        QVERIFY(shown[1]->styleSheet().contains("#4C83F3")); // own message
-        QVERIFY(shown[1]->width() <= int(page.view()->width() * 0.7));
+        ChatView* view = page.view();
+        QCOMPARE(view->messageCount(), 2);
+        const QModelIndex theirs = view->listModel()->index(0);
+        const QModelIndex mine = view->listModel()->index(1);
+        // Drawn from the raw text: no markup is read.
+        QCOMPARE(theirs.data().toString(), QStringLiteral("<b>not bold</b>"));
+        QVERIFY(!theirs.data(ChatMessageListModel::OwnStyleRole).toBool());
+        QVERIFY(mine.data(ChatMessageListModel::OwnStyleRole).toBool());
+        const int width = view->list()->viewport()->width();
+        const QRect left = bubbleOf(view, 0);
+        const QRect right = bubbleOf(view, 1);
+        QCOMPARE(left.left(), 0);
+        QCOMPARE(right.right(), width - 1);
+        QVERIFY(right.width() <= int(width * 0.7));
+        // A date line above the first message of each day.
+        QVERIFY(theirs.data(ChatMessageListModel::NewDayRole).toBool());
+        QVERIFY(mine.data(ChatMessageListModel::NewDayRole).toBool());
+        QCOMPARE(theirs.data(ChatMessageListModel::CreatedAtRole).toDateTime().toString("H:mm"), QStringLiteral("9:05"));
         QStringList labels;
         for (QLabel* l : page.findChildren<QLabel*>())
             labels << l->text();
-        QVERIFY(labels.contains("9:05"));
-        QVERIFY(labels.contains("14:30"));
-        QVERIFY(labels.contains("2026-01-02")); // a date line between days
-        QVERIFY(labels.contains("2026-01-03"));
         QVERIFY(labels.contains(QString::fromUtf8("本产品由")));
         QVERIFY(labels.contains(QString::fromUtf8("提供技术支持")));
+    }
+
+    void shortBubblesDoNotWrap_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("a word") << "ok" << 1;
+        QTest::newRow("a short sentence") << "see you at nine" << 1;
+        QTest::newRow("two lines by hand") << "one\ntwo" << 2;
+    }
+
+    void shortBubblesDoNotWrap()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, lines);
+        ChatModel model(QUuid::createUuid(), {});
+        const MessageKey key {QStringLiteral("A"), 5};
+        model.changeCurrentKey(key);
+        model.insertMessage(key, message(text, ChatUser {QStringLiteral("A"), {}}));
+        ChatPage page(490, &model);
+        page.resize(400, 490);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QRect bubble = bubbleOf(page.view(), 0);
+        QFont font = page.view()->list()->font();
+        font.setPixelSize(14);
+        const int line = QFontMetrics(font).height();
+        const int textHeight = bubble.height() - 2 * ChatBubbleDelegate::paddingY;
+        QVERIFY2(textHeight >= lines * line - 2 && textHeight < (lines + 1) * line - 2, qPrintable(QString::number(textHeight)));
+        // As wide as the longest line needs, with its padding on both sides.
+        int widest = 0;
+        for (const QString& l : text.split('\n'))
+            widest = std::max(widest, QFontMetrics(font).horizontalAdvance(l));
+        QVERIFY(bubble.width() <= widest + 2 * ChatBubbleDelegate::paddingX + 2);
+    }
+
+    void newestMessageStaysInView()
+    {
+        ChatModel model(QUuid::createUuid(), {});
+        const MessageKey key {QStringLiteral("A"), 5};
+        model.changeCurrentKey(key);
+        ChatPage page(490, &model);
+        page.resize(400, 490);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        ChatView* view = page.view();
+        QListView* list = view->list();
+        const ChatUser peer {QStringLiteral("A"), {}};
+        const auto newestShown = [&] {
+            const QModelIndex last = view->listModel()->index(view->messageCount() - 1);
+            return list->viewport()->rect().intersects(list->visualRect(last));
+        };
+        for (int i = 0; i < 350; ++i)
+            model.insertMessage(key, message(QStringLiteral("message %1").arg(i), peer));
+        QCOMPARE(view->messageCount(), 350);
+        QTRY_VERIFY(newestShown());
+        // Scrolled back, the user keeps the place while messages come...
+        list->verticalScrollBar()->setValue(0);
+        const QModelIndex top = list->indexAt(QPoint(5, 5));
+        model.insertMessage(key, message(QStringLiteral("later"), peer));
+        QCOMPARE(list->indexAt(QPoint(5, 5)), top);
+        QVERIFY(!newestShown());
+        // ... and an own message brings the list down to it.
+        view->input()->setFocus();
+        QTest::keyClicks(view->input(), QStringLiteral("mine"));
+        QTest::keyClick(view->input(), Qt::Key_Return);
+        QCOMPARE(view->messageCount(), 352);
+        QTRY_VERIFY(newestShown());
+    }
+
+    void inputGrowsWithLines()
+    {
+        auto keys = std::make_shared<FakeKeys>();
+        ChatModel::Services s;
+        s.keys = keys;
+        ChatModel model(QUuid::createUuid(), s);
+        model.changeCurrentKey(MessageKey {QStringLiteral("A"), 5});
+        ChatPage page(490, &model);
+        page.resize(400, 490);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QPlainTextEdit* input = page.view()->input();
+        input->setFocus();
+        const int oneLine = input->height();
+        QTest::keyClicks(input, QStringLiteral("first"));
+        keys->leftShift = true;
+        QTest::keyClick(input, Qt::Key_Return, Qt::ShiftModifier);
+        keys->leftShift = false;
+        QTest::keyClicks(input, QStringLiteral("second"));
+        QTRY_COMPARE(page.view()->inputLines(), 2);
+        QVERIFY(input->height() > oneLine);
+        // Sent with the line break, and the input is one line again.
+        QTest::keyClick(input, Qt::Key_Return);
+        QCOMPARE(model.messages(model.currentKey)->chatMessages.front().text, QStringLiteral("first\nsecond"));
+        QTRY_COMPARE(page.view()->inputLines(), 1);
+        QCOMPARE(input->height(), oneLine);
+        // Never more than five lines high.
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClicks(input, QStringLiteral("x"));
+            keys->leftShift = true;
+            QTest::keyClick(input, Qt::Key_Return, Qt::ShiftModifier);
+            keys->leftShift = false;
+        }
+        QTRY_COMPARE(page.view()->inputLines(), 5);
     }
 
     void headerOutsideTheConnectionManager_data()

@@ -6,25 +6,36 @@
 #include "connection_manager.h"
 #include "connection_manager_state.h"
 #include "desktop_tab.h"
+#include "desktop_tab_item.h"
+#include "file_transfer_log_page.h"
 #include "platform_ffi.h"
 #include "server_model.h"
+#include "transfer_log_list_model.h"
 
 #include "await_task.h"
 
 #include "../models/fake_server_core.h"
+#include "../windows/fakes.h"
+#include "windows_runtime.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 
-QVariantMap arrival(int id, bool authorized, bool fileTransfer = false)
+QVariantMap arrival(int id, bool authorized, bool fileTransfer = false, const QString& name = QStringLiteral("<b>user</b>"), QString peerId = {})
 {
-    const QJsonObject o {{"id", id}, {"authorized", authorized}, {"is_file_transfer", fileTransfer}, {"port_forward", ""}, {"name", "<b>user</b>"}, {"peer_id", "P" + QString::number(id)}, {"keyboard", true}, {"clipboard", true}, {"audio", true}, {"file", true}, {"restart", true}, {"recording", false}, {"disconnected", false}, {"from_switch", false}, {"in_voice_call", false}, {"incoming_voice_call", false}};
+    if (peerId.isEmpty())
+        peerId = "P" + QString::number(id);
+    const QJsonObject o {{"id", id}, {"authorized", authorized}, {"is_file_transfer", fileTransfer}, {"port_forward", ""}, {"name", name}, {"peer_id", peerId}, {"keyboard", true}, {"clipboard", true}, {"audio", true}, {"file", true}, {"restart", true}, {"recording", false}, {"disconnected", false}, {"from_switch", false}, {"in_voice_call", false}, {"incoming_voice_call", false}};
     return {{"client", QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))}};
 }
 
@@ -60,13 +71,26 @@ struct Fixture {
     QStringList visibleButtons() const
     {
         QStringList out;
-        for (const char* name : {"Accept and Elevate", "Accept", "Cancel", "Disconnect", "Close", "聊天", "键盘鼠标权限", "复制/粘贴", "关闭远程"}) {
+        for (const char* name : {"Accept and Elevate", "Accept", "Cancel", "Elevate", "Disconnect", "Close", "聊天", "键盘鼠标权限", "复制/粘贴", "关闭远程"}) {
             for (QWidget* w : view->findChildren<QWidget*>(QString::fromUtf8(name))) {
                 if (w->isVisible())
                     out << QString::fromUtf8(name);
             }
         }
         return out;
+    }
+
+    ConnectionCard* card(int id) const
+    {
+        return qobject_cast<ConnectionCard*>(server.tabController->widget(QString::number(id)));
+    }
+
+    QString transferReport(int connId, int jobs, qint64 finished) const
+    {
+        QStringList records;
+        for (int id = 1; id <= jobs; ++id)
+            records << QStringLiteral("{\"connId\":%1,\"id\":%2,\"path\":\"/data/file-%2.bin\",\"finishedSize\":%3,\"totalSize\":1000000,\"transferred\":%3}").arg(connId).arg(id).arg(finished);
+        return "[" + records.join(',') + "]";
     }
 };
 
@@ -84,6 +108,8 @@ private slots:
         qputenv("TESSARO_STATE_DIR", QFile::encodeName(state_.path()));
         testing::await(platformFFI().init(QStringLiteral("cm")));
         QVERIFY(platformFFI().ffiBind.isBound());
+        // The tab bar asks the window about its state a while after it came.
+        windowServices().mainWindow = std::make_shared<FakeMainWindow>();
     }
 
     void waitingUntilAClientComes()
@@ -103,11 +129,15 @@ private slots:
         QTest::addColumn<QString>("approveMode");
         QTest::addColumn<bool>("authorized");
         QTest::addColumn<bool>("fileTransfer");
+        QTest::addColumn<bool>("elevation");
         QTest::addColumn<QStringList>("buttons");
-        QTest::newRow("request") << "" << false << false << QStringList {"Accept", "Cancel", "键盘鼠标权限", "复制/粘贴", "关闭远程"};
-        QTest::newRow("request, password approval") << "password" << false << false << QStringList {"Cancel", "键盘鼠标权限", "复制/粘贴", "关闭远程"};
-        QTest::newRow("connected") << "" << true << false << QStringList {"Disconnect", "聊天", "键盘鼠标权限", "复制/粘贴", "关闭远程"};
-        QTest::newRow("file transfer: no board") << "" << true << true << QStringList {"Disconnect"};
+        QTest::newRow("request") << "" << false << false << false << QStringList {"Accept", "Cancel", "键盘鼠标权限", "复制/粘贴", "关闭远程"};
+        QTest::newRow("request, password approval") << "password" << false << false << false << QStringList {"Cancel", "键盘鼠标权限", "复制/粘贴", "关闭远程"};
+        QTest::newRow("request, elevation offered") << "" << false << false << true << QStringList {"Accept and Elevate", "Accept", "Cancel", "键盘鼠标权限", "复制/粘贴", "关闭远程"};
+        QTest::newRow("connected") << "" << true << false << false << QStringList {"Disconnect", "聊天", "键盘鼠标权限", "复制/粘贴", "关闭远程"};
+        QTest::newRow("connected, elevation offered") << "" << true << false << true << QStringList {"Elevate", "Disconnect", "聊天", "键盘鼠标权限", "复制/粘贴", "关闭远程"};
+        QTest::newRow("file transfer: no board") << "" << true << true << false << QStringList {"Disconnect"};
+        QTest::newRow("file transfer: no elevation") << "" << true << true << true << QStringList {"Disconnect"};
     }
 
     void cards()
@@ -115,9 +145,12 @@ private slots:
         QFETCH(QString, approveMode);
         QFETCH(bool, authorized);
         QFETCH(bool, fileTransfer);
+        QFETCH(bool, elevation);
         QFETCH(QStringList, buttons);
         Fixture f;
         f.server.approveMode = approveMode;
+        f.core->canElevate = elevation;
+        f.server.setShowElevation(elevation);
         f.server.addConnection(arrival(1, authorized, fileTransfer));
         QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
         QTRY_COMPARE(f.visibleButtons(), buttons);
@@ -141,6 +174,182 @@ private slots:
         QVERIFY(!f.server.cmHiddenTimerPending());
         QTest::qWait(400);
         QVERIFY(!f.window->calls.contains("minimize"));
+    }
+
+    void cardKeepsItsButtons()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        f.server.addConnection(arrival(1, false));
+        ConnectionCard* card = f.card(1);
+        QVERIFY(card);
+        QPointer<QWidget> accept = card->button("Accept");
+        QPointer<QWidget> disconnect = card->button("Disconnect");
+        QPointer<QWidget> keyboard = card->button("键盘鼠标权限");
+        QTRY_VERIFY(accept->isVisible());
+        QVERIFY(!disconnect->isVisible());
+        // Accepted: the same card shows other buttons of its own.
+        f.server.sendLoginResponse(f.server.clientById(1), true);
+        QVERIFY(accept && disconnect && keyboard);
+        QVERIFY(!accept->isVisible());
+        QTRY_VERIFY(disconnect->isVisible());
+        // Many changes later (arrivals, a voice call, the keyboard switch)
+        // the buttons are still the same widgets and still work.
+        for (int id = 2; id <= 20; ++id)
+            f.server.addConnection(arrival(id, true));
+        testing::await(f.state->press(f.server.clientById(1), QStringLiteral("键盘鼠标权限")));
+        QCOMPARE(f.card(1), card);
+        QVERIFY(accept && disconnect && keyboard);
+        f.server.jumpTo(1);
+        QTRY_VERIFY(disconnect->isVisible());
+        f.core->calls.clear();
+        QTest::mouseClick(disconnect, Qt::LeftButton);
+        QTRY_VERIFY(f.core->calls.contains("cmCloseConnection 1"));
+    }
+
+    void clientThatLeftBeforeItWasLetIn()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        f.server.addConnection(arrival(1, false));
+        QTRY_COMPARE(f.visibleButtons().mid(0, 2), (QStringList {"Accept", "Cancel"}));
+        f.server.onClientRemove({{"id", "1"}, {"close", "false"}});
+        QTRY_COMPARE(f.visibleButtons(), QStringList {"Close"});
+        QWidget* left = f.card(1)->findChild<QWidget*>("cmClientLeft");
+        QVERIFY(left && left->isVisible());
+    }
+
+    void tabsKeepTheirItems()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        f.server.addConnection(arrival(1, true));
+        QTRY_COMPARE(f.view->tabs()->tabItems().size(), 1);
+        QPointer<DesktopTabItem> first = f.view->tabs()->tabItems().front();
+        f.server.addConnection(arrival(2, true));
+        f.server.addConnection(arrival(3, true));
+        f.server.onClientRemove({{"id", "2"}, {"close", "true"}});
+        f.server.notifyListeners();
+        QCoreApplication::processEvents();
+        QVERIFY(first);
+        QCOMPARE(f.view->tabs()->tabItems().size(), 2);
+        QCOMPARE(f.view->tabs()->tabItems().front(), first.data());
+        QCOMPARE(f.view->tabs()->tabItems().back()->key(), QStringLiteral("3"));
+        QCOMPARE(f.view->tabs()->tabItems().back()->index(), 1);
+        // The item held across the changes still selects its tab.
+        QTest::mouseClick(first, Qt::LeftButton);
+        QCOMPARE(f.server.tabController->state.value().selected, 0);
+        QVERIFY(first->isSelected());
+    }
+
+    void stripReachesEveryTab()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        for (int id = 1; id <= 50; ++id)
+            f.server.addConnection(arrival(id, true));
+        QScrollArea* strip = f.view->tabs()->strip();
+        const auto inView = [&](int index) {
+            QWidget* item = f.view->tabs()->tabItems().value(index);
+            if (!item)
+                return false;
+            const QRect r(item->mapTo(strip->viewport(), QPoint(0, 0)), item->size());
+            return strip->viewport()->rect().contains(r.center());
+        };
+        // The newest arrival is selected and scrolled into view.
+        QTRY_VERIFY(inView(49));
+        QVERIFY(!inView(0));
+        QWidget* left = nullptr;
+        QWidget* right = nullptr;
+        for (QLabel* l : f.view->findChildren<QLabel*>()) {
+            if (l->property("step").toInt() < 0)
+                left = l;
+            else if (l->property("step").toInt() > 0)
+                right = l;
+        }
+        QVERIFY(left && right);
+        // The arrows scroll the strip itself, well past the selected tab's
+        // neighbours, back to the first tab and forward again.
+        for (int i = 0; i < 200 && !inView(0); ++i)
+            QTest::mouseClick(left, Qt::LeftButton);
+        QVERIFY(inView(0));
+        QCOMPARE(f.server.tabController->state.value().selected, 49);
+        for (int i = 0; i < 200 && !inView(49); ++i)
+            QTest::mouseClick(right, Qt::LeftButton);
+        QVERIFY(inView(49));
+    }
+
+    void longNamesAndIdsStayInTheirPlace()
+    {
+        Fixture f;
+        f.view->resize(700, 490);
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        const QString longId(400, QLatin1Char('9'));
+        f.server.addConnection(arrival(1, true, false, QStringLiteral("first\nsecond"), longId));
+        f.server.addConnection(arrival(2, true));
+        QTRY_COMPARE(f.view->tabs()->tabItems().size(), 2);
+        // One line in the tab, whatever the name holds.
+        QCOMPARE(f.server.tabController->state.value().tabs.front().label, QStringLiteral("first second"));
+        QVERIFY(!f.view->tabs()->tabItems().front()->labelText().contains('\n'));
+        testing::await(f.chat.toggleCMSidePage());
+        for (int id : {1, 2}) {
+            f.server.jumpTo(id);
+            QTRY_VERIFY(f.card(id)->isVisible());
+            QTRY_VERIFY(f.view->sidePage()->isVisible());
+            // The side page keeps its share of the width.
+            QVERIFY2(f.view->sidePage()->width() >= 380, qPrintable(QString::number(f.view->sidePage()->width())));
+            QVERIFY(f.card(id)->width() <= 320);
+        }
+        auto* peer = f.card(1)->findChild<QLabel*>("cmClientPeerId");
+        QVERIFY(peer->text().size() < longId.size());
+        QCOMPARE(peer->toolTip(), Qt::convertFromPlainText("(" + longId + ")", Qt::WhiteSpaceNormal));
+    }
+
+    void selectingATabSwitchesTheLog()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        f.server.addConnection(arrival(1, true, true));
+        f.server.addConnection(arrival(2, true, true));
+        f.files.onFileTransferLog(f.transferReport(1, 3, 10));
+        f.files.onFileTransferLog(f.transferReport(2, 1, 10));
+        testing::await(f.chat.toggleCMSidePage());
+        f.server.jumpTo(1);
+        QTRY_VERIFY(f.view->logPage() && f.view->logPage()->isVisible());
+        QTRY_COMPARE(f.view->logPage()->list()->model()->rowCount(), 3);
+        FileTransferLogPage* page = f.view->logPage();
+        f.server.jumpTo(2);
+        QTRY_COMPARE(f.view->logPage()->list()->model()->rowCount(), 1);
+        QCOMPARE(f.view->logPage(), page); // the same page, showing the other log
+        f.server.jumpTo(1);
+        QTRY_COMPARE(f.view->logPage()->list()->model()->rowCount(), 3);
+    }
+
+    void logKeepsItsPlaceDuringATransfer()
+    {
+        Fixture f;
+        f.view->resize(700, 490);
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        f.server.addConnection(arrival(1, true, true));
+        testing::await(f.chat.toggleCMSidePage());
+        f.files.onFileTransferLog(f.transferReport(1, 60, 1000));
+        QTRY_VERIFY(f.view->logPage() && f.view->logPage()->isVisible());
+        QListView* list = f.view->logPage()->list();
+        QTRY_COMPARE(list->model()->rowCount(), 60);
+        QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0);
+        // A job chosen further down, then the list scrolled to its middle.
+        list->setCurrentIndex(list->model()->index(40, 0));
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+        const int place = list->verticalScrollBar()->value();
+        const QModelIndex top = list->indexAt(QPoint(5, 5));
+        QVERIFY(top.row() > 0);
+        for (int i = 2; i <= 10; ++i)
+            f.files.onFileTransferLog(f.transferReport(1, 60, 1000 * i));
+        QCOMPARE(f.view->logPage()->list(), list);
+        QCOMPARE(list->verticalScrollBar()->value(), place);
+        QCOMPARE(list->indexAt(QPoint(5, 5)), top);
+        QCOMPARE(list->currentIndex().row(), 40);
+        QCOMPARE(list->model()->index(40, 0).data(TransferLogListModel::FinishedSizeRole).toLongLong(), 10000);
     }
 
     void arrowsFromTwoClients()

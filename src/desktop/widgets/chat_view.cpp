@@ -1,65 +1,27 @@
 #include "chat_view.h"
 
+#include "chat_bubble_delegate.h"
+#include "chat_message_list_model.h"
 #include "chat_model.h"
 #include "state_button.h"
+#include "translation_and_options.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
+#include <QMenu>
 #include <QPlainTextEdit>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr double kMaxBubbleShare = 0.7;
-
-bool ownStyle(const ChatMessage& m, const ChatUser& me)
-{
-    // Own messages are drawn on the right; so is a message without an author.
-    return m.author.id.trimmed().isEmpty() || m.author.id == me.id;
-}
-
-QWidget* bubble(const ChatMessage& m, bool own, int maxWidth)
-{
-    auto* box = new QWidget;
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 4, 0, 4);
-    col->setSpacing(2);
-    auto* time = new QLabel(m.createdAt.toString(QStringLiteral("H:mm")));
-    time->setStyleSheet(QStringLiteral("color: #999999; font-size: 11px;"));
-    time->setAlignment(own ? Qt::AlignRight : Qt::AlignLeft);
-    auto* text = new QLabel;
-    text->setTextFormat(Qt::PlainText);
-    text->setText(m.text);
-    text->setWordWrap(true);
-    QFont font = text->font();
-    font.setPixelSize(14);
-    text->setFont(font);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    text->setContextMenuPolicy(Qt::DefaultContextMenu);
-    // As wide as the text needs, at most the share of the view.
-    const int natural = text->fontMetrics().boundingRect(QRect(0, 0, maxWidth, 10000), Qt::TextWordWrap, m.text).width() + 24;
-    text->setFixedWidth(std::min(natural, maxWidth));
-    // The corner on the author's side is nearly square.
-    text->setStyleSheet(own ? QStringLiteral("QLabel { color: white; background: #4C83F3; padding: 6px 10px; border-radius: 8px; border-top-right-radius: 2px; }")
-                            : QStringLiteral("QLabel { color: #666666; background: #F2F3F5; padding: 6px 10px; border-radius: 8px; border-top-left-radius: 2px; }"));
-    col->addWidget(time);
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    if (own)
-        row->addStretch(1);
-    row->addWidget(text);
-    if (!own)
-        row->addStretch(1);
-    col->addLayout(row);
-    return box;
-}
-
+constexpr int kMaxInputLines = 5;
 } // namespace
 
 ChatView::ChatView(ChatModel* model, QWidget* parent) :
@@ -71,17 +33,49 @@ ChatView::ChatView(ChatModel* model, QWidget* parent) :
     col->setContentsMargins(8, 8, 8, 8);
     col->setSpacing(6);
 
-    scroll_ = new QScrollArea;
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"));
-    list_ = new QWidget;
-    listLayout_ = new QVBoxLayout(list_);
-    listLayout_->setContentsMargins(0, 0, 0, 0);
-    listLayout_->setSpacing(0);
-    scroll_->setWidget(list_);
-    col->addWidget(scroll_, 1);
+    listModel_ = new ChatMessageListModel(model, this);
+    list_ = new QListView;
+    list_->setObjectName(QStringLiteral("chatMessages"));
+    list_->setModel(listModel_);
+    list_->setItemDelegate(new ChatBubbleDelegate(list_));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    list_->setStyleSheet(QStringLiteral("QListView { background: white; } QListView::item { background: transparent; }"));
+    list_->installEventFilter(this);
+    col->addWidget(list_, 1);
+
+    // The newest message stays in view while the user is at the bottom;
+    // scrolled back, the list stays where the user left it.
+    QScrollBar* bar = list_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { followNewest_ = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int max) {
+        if (followNewest_)
+            bar->setValue(max);
+    });
+    connect(listModel_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int, int last) {
+        // An own message always brings the view down to it.
+        if (listModel_->index(last).data(ChatMessageListModel::OwnStyleRole).toBool())
+            followNewest_ = true;
+        if (followNewest_)
+            list_->scrollToBottom();
+    });
+    connect(listModel_, &QAbstractItemModel::modelReset, this, [this] {
+        followNewest_ = true;
+        list_->scrollToBottom();
+    });
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = list_->indexAt(at);
+        if (!index.isValid())
+            return;
+        QMenu menu;
+        menu.addAction(translate(QStringLiteral("Copy")), [this, index] { copyMessage(index); });
+        menu.exec(list_->viewport()->mapToGlobal(at));
+    });
 
     auto* inputRow = new QHBoxLayout;
     inputRow->setSpacing(6);
@@ -112,12 +106,12 @@ ChatView::ChatView(ChatModel* model, QWidget* parent) :
 
     connect(input_, &QPlainTextEdit::textChanged, this, [this] {
         send_->setVisible(!input_->toPlainText().isEmpty());
-        syncInputHeight();
         if (model_)
             model_->textController.set(input_->toPlainText());
     });
+    // Lines come from Enter with Shift and from wrapping alike.
+    connect(input_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { syncInputHeight(); });
     if (model_) {
-        connect(model_, &ChatModel::changed, this, &ChatView::rebuild);
         textSub_ = rx::Subscription<QString>(model_->textController, [this](const QString& text) {
             if (input_->toPlainText() != text)
                 input_->setPlainText(text);
@@ -130,7 +124,11 @@ ChatView::ChatView(ChatModel* model, QWidget* parent) :
         };
     }
     syncInputHeight();
-    rebuild();
+}
+
+int ChatView::messageCount() const
+{
+    return listModel_->rowCount();
 }
 
 bool ChatView::eventFilter(QObject* watched, QEvent* event)
@@ -139,23 +137,38 @@ bool ChatView::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (model_->handleInputKey(key->key()))
             return true;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // A new line is a new paragraph, so the text sent carries "\n".
+            input_->textCursor().insertBlock();
+            return true;
+        }
+    }
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            copyMessage(list_->currentIndex());
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void ChatView::resizeEvent(QResizeEvent* event)
+void ChatView::copyMessage(const QModelIndex& index)
 {
-    QWidget::resizeEvent(event);
-    rebuild();
+    if (index.isValid())
+        QApplication::clipboard()->setText(index.data(Qt::DisplayRole).toString());
 }
 
 void ChatView::syncInputHeight()
 {
-    // One to five lines.
-    const int lines = std::clamp(input_->document()->blockCount(), 1, 5);
+    // One to five lines, counting the wrapped ones.
+    int lines = 0;
+    for (QTextBlock b = input_->document()->begin(); b.isValid(); b = b.next())
+        lines += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
+    inputLines_ = std::clamp(lines, 1, kMaxInputLines);
     const int line = input_->fontMetrics().lineSpacing();
-    input_->setFixedHeight(lines * line + 16);
-    input_->setVerticalScrollBarPolicy(input_->document()->blockCount() > 5 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    input_->setFixedHeight(inputLines_ * line + 16);
+    input_->setVerticalScrollBarPolicy(lines > kMaxInputLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 void ChatView::sendFromButton()
@@ -168,33 +181,4 @@ void ChatView::sendFromButton()
     m.createdAt = QDateTime::currentDateTime();
     model_->send(m);
     input_->clear();
-}
-
-void ChatView::rebuild()
-{
-    while (QLayoutItem* item = listLayout_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    shown_ = 0;
-    if (!model_)
-        return;
-    const MessageBody* body = model_->messages(model_->currentKey);
-    const int maxWidth = std::max(80, int(scroll_->viewport()->width() * kMaxBubbleShare));
-    QDate day;
-    if (body) {
-        for (auto it = body->chatMessages.crbegin(); it != body->chatMessages.crend(); ++it) {
-            if (it->createdAt.date() != day) {
-                day = it->createdAt.date();
-                auto* line = new QLabel(day.toString(QStringLiteral("yyyy-MM-dd")));
-                line->setAlignment(Qt::AlignCenter);
-                line->setStyleSheet(QStringLiteral("color: #999999; font-size: 11px; padding: 4px;"));
-                listLayout_->addWidget(line);
-            }
-            listLayout_->addWidget(bubble(*it, ownStyle(*it, model_->me), maxWidth));
-            ++shown_;
-        }
-    }
-    listLayout_->addStretch(1);
-    QTimer::singleShot(0, this, [this] { scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum()); });
 }

@@ -2,12 +2,12 @@
 
 #include "client.h"
 #include "cm_icons.h"
-#include "plain_text.h"
-#include "translation_and_options.h"
 #include "connection_manager_state.h"
 #include "detached_task.h"
+#include "eliding_label.h"
 #include "server_model.h"
 #include "state_button.h"
+#include "translation_and_options.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,6 +73,27 @@ QWidget* buttonFace(const ButtonLook& look, bool hover)
     return face;
 }
 
+// Every action a card can offer, in the order the panel shows them; the
+// client's state picks which are shown (ConnectionManagerState::panelButtons).
+// The pairs share a row.
+const QList<QStringList>& panelRows()
+{
+    static const QList<QStringList> rows {
+        {QStringLiteral("Accept and Elevate")},
+        {QStringLiteral("Accept"), QStringLiteral("Cancel")},
+        {QStringLiteral("Stop voice call")},
+        {QStringLiteral("Accept call"), QStringLiteral("Dismiss")},
+        {QStringLiteral("Switch Sides")},
+        {QStringLiteral("Elevate")},
+        {QStringLiteral("Disconnect")},
+        {QStringLiteral("Close")},
+    };
+    return rows;
+}
+
+const QColor kBoardNormal = QColor::fromRgba(0xFF606060);
+const QColor kBoardHover = QColor::fromRgba(0xFF0071FF);
+
 } // namespace
 
 ConnectionCard::ConnectionCard(std::shared_ptr<Client> client, ServerModel* server, ConnectionManagerState* cm, QWidget* parent) :
@@ -82,19 +103,30 @@ ConnectionCard::ConnectionCard(std::shared_ptr<Client> client, ServerModel* serv
     cm_(cm)
 {
     setObjectName(QStringLiteral("ConnectionCard"));
-    layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(8, 4, 8, 8);
-    layout_->setSpacing(6);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 8);
+    layout->setSpacing(6);
+    layout->addWidget(header());
+    left_ = new QLabel(translate(QStringLiteral("Disconnected")));
+    left_->setObjectName(QStringLiteral("cmClientLeft"));
+    left_->setStyleSheet(QStringLiteral("color: #E53935;"));
+    left_->setVisible(false);
+    layout->addWidget(left_);
+    layout->addWidget(board());
+    layout->addStretch(1);
+    layout->addWidget(panel());
     if (server_)
-        connect(server_, &ServerModel::changed, this, &ConnectionCard::rebuild);
+        connect(server_, &ServerModel::changed, this, &ConnectionCard::refresh);
     if (cm_)
-        connect(cm_, &ConnectionManagerState::boardChanged, this, &ConnectionCard::rebuild);
-    rebuild();
+        connect(cm_, &ConnectionManagerState::boardChanged, this, &ConnectionCard::refresh);
+    refresh();
 }
 
 void ConnectionCard::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (stale_)
+        refresh();
     // The client of a newly shown card becomes the current chat, title and
     // transfer-log client.
     if (!headerStarted_ && cm_) {
@@ -103,17 +135,39 @@ void ConnectionCard::showEvent(QShowEvent* event)
     }
 }
 
-void ConnectionCard::rebuild()
+void ConnectionCard::refresh()
 {
-    while (QLayoutItem* item = layout_->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    // The cards in the back catch up when they are shown: with many
+    // clients, every change would otherwise touch every card.
+    if (built_ && !isVisible()) {
+        stale_ = true;
+        return;
     }
-    layout_->addWidget(header());
-    if (cm_ && cm_->showsPrivilegeBoard(*client_))
-        layout_->addWidget(board());
-    layout_->addStretch(1);
-    layout_->addWidget(panel());
+    built_ = true;
+    stale_ = false;
+    name_->setFullText(client_->name);
+    peer_->setFullText(QStringLiteral("(") + client_->peerId + QStringLiteral(")"));
+    // A client that left before it was let in says so; its card only closes.
+    left_->setVisible(client_->disconnected && !client_->authorized);
+
+    board_->setVisible(cm_ && cm_->showsPrivilegeBoard(*client_));
+    if (QWidget* chat = buttons_.value(QStringLiteral("聊天")))
+        chat->setVisible(client_->authorized);
+    const auto setFace = [](int* shown, bool on, CmIcon onIcon, QLabel* face, QLabel* hover) {
+        if (*shown == int(on))
+            return;
+        *shown = int(on);
+        face->setPixmap(cmIcon(on ? onIcon : CmIcon::crossed, kBoardNormal, 28));
+        hover->setPixmap(cmIcon(on ? onIcon : CmIcon::crossed, kBoardHover, 28));
+    };
+    setFace(&keyboardShown_, client_->keyboard, CmIcon::keyboard, keyboardFace_, keyboardHover_);
+    setFace(&clipboardShown_, client_->clipboard, CmIcon::copy, clipboardFace_, clipboardHover_);
+
+    const QStringList shown = cm_ ? cm_->panelButtons(*client_) : QStringList();
+    for (const QStringList& row : panelRows()) {
+        for (const QString& action : row)
+            buttons_.value(action)->setVisible(shown.contains(action));
+    }
 }
 
 QWidget* ConnectionCard::header()
@@ -127,60 +181,62 @@ QWidget* ConnectionCard::header()
     auto* icon = new QLabel;
     icon->setPixmap(cmIcon(CmIcon::person, QColor::fromRgba(0xFF606060), 18));
     row->addWidget(icon);
-    auto* name = new QLabel;
-    name->setTextFormat(Qt::PlainText);
-    QFont bold = name->font();
+    // Both are cut to the card's width: a long name or device ID from the
+    // other side must not widen the window's pages.
+    name_ = new ElidingLabel;
+    name_->setObjectName(QStringLiteral("cmClientName"));
+    QFont bold = name_->font();
     bold.setBold(true);
-    name->setFont(bold);
-    name->setText(QFontMetrics(bold).elidedText(client_->name, Qt::ElideRight, 150));
-    name->setToolTip(PlainText::toolTip(client_->name));
-    row->addWidget(name);
-    auto* peer = new QLabel;
-    peer->setTextFormat(Qt::PlainText);
-    peer->setText(QStringLiteral("(") + client_->peerId + QStringLiteral(")"));
-    peer->setStyleSheet(QStringLiteral("color: grey;"));
-    row->addWidget(peer);
+    name_->setFont(bold);
+    row->addWidget(name_);
+    peer_ = new ElidingLabel;
+    peer_->setObjectName(QStringLiteral("cmClientPeerId"));
+    peer_->setStyleSheet(QStringLiteral("color: grey;"));
+    row->addWidget(peer_);
     row->addStretch(1);
     return w;
 }
 
+QWidget* ConnectionCard::boardButton(const QString& tooltip, QLabel** face, QLabel** hoverFace)
+{
+    *face = new QLabel;
+    (*face)->setAlignment(Qt::AlignCenter);
+    *hoverFace = new QLabel;
+    (*hoverFace)->setAlignment(Qt::AlignCenter);
+    auto client = client_;
+    QPointer<ConnectionManagerState> cm = cm_;
+    auto* b = new StateButton(
+        48, 48, [cm, client, tooltip] {
+            if (cm && tooltip != QStringLiteral("复制/粘贴"))
+                runDetached(cm->press(client, tooltip), tooltip);
+        },
+        tooltip, *face, *hoverFace);
+    b->setObjectName(tooltip);
+    buttons_.insert(tooltip, b);
+    return b;
+}
+
 QWidget* ConnectionCard::board()
 {
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("privilegeBoard"));
-    w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("#privilegeBoard { background: rgba(0,0,0,0.04); border-radius: 6px; }"));
-    auto* row = new QHBoxLayout(w);
+    board_ = new QWidget;
+    board_->setObjectName(QStringLiteral("privilegeBoard"));
+    board_->setAttribute(Qt::WA_StyledBackground);
+    board_->setStyleSheet(QStringLiteral("#privilegeBoard { background: rgba(0,0,0,0.04); border-radius: 6px; }"));
+    auto* row = new QHBoxLayout(board_);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
-    const QColor normal = QColor::fromRgba(0xFF606060);
-    const QColor hover = QColor::fromRgba(0xFF0071FF);
-    auto add = [&](const QString& tooltip, CmIcon icon, bool shown) {
-        if (!shown)
-            return;
-        auto* face = new QLabel;
-        face->setAlignment(Qt::AlignCenter);
-        face->setPixmap(cmIcon(icon, normal, 28));
-        auto* hoverFace = new QLabel;
-        hoverFace->setAlignment(Qt::AlignCenter);
-        hoverFace->setPixmap(cmIcon(icon, hover, 28));
-        auto client = client_;
-        QPointer<ConnectionManagerState> cm = cm_;
-        auto* b = new StateButton(
-            48, 48, [cm, client, tooltip] {
-                if (cm && tooltip != QStringLiteral("复制/粘贴"))
-                    runDetached(cm->press(client, tooltip), tooltip);
-            },
-            tooltip, face, hoverFace);
-        b->setObjectName(tooltip);
-        row->addWidget(b);
-    };
-    add(QStringLiteral("聊天"), CmIcon::chat, client_->authorized);
-    add(QStringLiteral("键盘鼠标权限"), client_->keyboard ? CmIcon::keyboard : CmIcon::crossed, true);
-    add(QStringLiteral("复制/粘贴"), client_->clipboard ? CmIcon::copy : CmIcon::crossed, true);
-    add(QStringLiteral("关闭远程"), CmIcon::crossedCircle, true);
+    QLabel* face = nullptr;
+    QLabel* hover = nullptr;
+    row->addWidget(boardButton(QStringLiteral("聊天"), &face, &hover));
+    face->setPixmap(cmIcon(CmIcon::chat, kBoardNormal, 28));
+    hover->setPixmap(cmIcon(CmIcon::chat, kBoardHover, 28));
+    row->addWidget(boardButton(QStringLiteral("键盘鼠标权限"), &keyboardFace_, &keyboardHover_));
+    row->addWidget(boardButton(QStringLiteral("复制/粘贴"), &clipboardFace_, &clipboardHover_));
+    row->addWidget(boardButton(QStringLiteral("关闭远程"), &face, &hover));
+    face->setPixmap(cmIcon(CmIcon::crossedCircle, kBoardNormal, 28));
+    hover->setPixmap(cmIcon(CmIcon::crossedCircle, kBoardHover, 28));
     row->addStretch(1);
-    return w;
+    return board_;
 }
 
 QWidget* ConnectionCard::actionButton(const QString& button)
@@ -198,6 +254,7 @@ QWidget* ConnectionCard::actionButton(const QString& button)
     b->setMinimumWidth(60);
     b->setMaximumWidth(QWIDGETSIZE_MAX);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    buttons_.insert(button, b);
     return b;
 }
 
@@ -208,24 +265,13 @@ QWidget* ConnectionCard::panel()
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
-    if (!cm_)
-        return w;
-    const QStringList buttons = cm_->panelButtons(*client_);
-    QHBoxLayout* pair = nullptr;
-    for (const QString& button : buttons) {
-        // "Accept"/"Cancel" and the two voice-call answers share a row.
-        const bool paired = button == QLatin1String("Accept") || button == QLatin1String("Cancel") || button == QLatin1String("Accept call") || button == QLatin1String("Dismiss");
-        if (!paired) {
-            pair = nullptr;
-            col->addWidget(actionButton(button));
-            continue;
-        }
-        if (!pair) {
-            pair = new QHBoxLayout;
-            pair->setSpacing(6);
-            col->addLayout(pair);
-        }
-        pair->addWidget(actionButton(button));
+    for (const QStringList& actions : panelRows()) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        for (const QString& action : actions)
+            row->addWidget(actionButton(action));
+        col->addLayout(row);
     }
     return w;
 }

@@ -6,6 +6,8 @@
 #include <functional>
 
 class ChatModel;
+class ChatPage;
+class FileTransferLogPage;
 class CmFileModel;
 class ConnectionManagerState;
 class DesktopTab;
@@ -22,6 +24,10 @@ public:
     ~ConnectionManager() override;
 
     DesktopTab* tabs() const { return tabs_; }
+    // The side pages, made when first shown.
+    ChatPage* chatPage() const { return chatPage_; }
+    FileTransferLogPage* logPage() const { return logPage_; }
+    QWidget* sidePage() const { return side_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -40,10 +46,12 @@ private:
     QWidget* waiting_ = nullptr;
     DesktopTab* tabs_ = nullptr;
     QWidget* side_ = nullptr;
-    QWidget* sideContent_ = nullptr;
+    QStackedWidget* sideStack_ = nullptr;
+    ChatPage* chatPage_ = nullptr;
+    QWidget* chatFrame_ = nullptr;
+    FileTransferLogPage* logPage_ = nullptr;
+    QWidget* logFrame_ = nullptr;
     QWidget* arrows_ = nullptr;
-    int sideFor_ = -1;
-    bool sideWasFile_ = false;
     int stateSub_ = 0;
     std::function<void(int by)> arrowScroll_;
 };

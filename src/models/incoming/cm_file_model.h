@@ -39,6 +39,8 @@ public:
 
     // The selected client's table itself; empty before a client is chosen.
     const JobTable& currentJobTable() const;
+    // The same table, as shared with the views that list it.
+    std::shared_ptr<const JobTable> currentTable() const { return current_; }
     const JobTable* jobTable(int connId) const;
 
 signals:

@@ -1,0 +1,267 @@
+// The connection-manager window offscreen with its real widgets, over a
+// recording core, timed in process CPU time:
+//   - 50 and 100 clients arriving one after another (each arrival handled
+//     and drawn before the next);
+//   - 300 chat messages from one client with the chat open (CPU per message);
+//   - a chat view opened on a conversation of 1,000 messages, and one more
+//     message arriving at that size;
+//   - the transfer log of one client with 60 jobs, one report of all 60 per
+//     100 ms (10 reports/s), scrolled half-way down: CPU per report, and
+//     whether the place in the list held.
+// Every figure is the median of repeated runs (argument 1, default 7).
+// Run: build/bin/bench_ui_cm [runs]   (QT_QPA_PLATFORM=offscreen is set)
+#include "await_task.h"
+#include "chat_model.h"
+#include "chat_page.h"
+#include "chat_view.h"
+#include "cm_file_model.h"
+#include "connection_card.h"
+#include "connection_manager.h"
+#include "connection_manager_state.h"
+#include "fake_server_core.h"
+#include "fakes.h"
+#include "file_transfer_log_page.h"
+#include "platform_ffi.h"
+#include "server_model.h"
+#include "windows_runtime.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListView>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+double cpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Lets the window handle and draw what is pending.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+QVariantMap arrival(int id, bool fileTransfer = false)
+{
+    const QJsonObject o {{"id", id}, {"authorized", true}, {"is_file_transfer", fileTransfer}, {"port_forward", ""}, {"name", "Guest " + QString::number(id)}, {"peer_id", QString::number(100000000 + id)}, {"keyboard", true}, {"clipboard", true}, {"audio", true}, {"file", true}, {"restart", true}, {"recording", false}, {"disconnected", false}, {"from_switch", false}, {"in_voice_call", false}, {"incoming_voice_call", false}};
+    return {{"client", QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))}};
+}
+
+// The window as the connection-manager instance builds it.
+struct Window {
+    std::shared_ptr<FakeServerCore> core = std::make_shared<FakeServerCore>();
+    std::shared_ptr<FakeServerWindow> window = std::make_shared<FakeServerWindow>();
+    ServerModel server {[this] {
+                            ServerModel::Services s;
+                            s.core = core;
+                            return s;
+                        }(),
+                        false};
+    ChatModel chat {QUuid::createUuid(), [this] {
+                        ChatModel::Services s;
+                        s.core = core;
+                        return s;
+                    }()};
+    CmFileModel files;
+    std::unique_ptr<ConnectionManagerState> state;
+    std::unique_ptr<ConnectionManager> view;
+
+    explicit Window(QSize size = {300, 490})
+    {
+        server.bindConnectionManager(window);
+        server.setChatModel(&chat);
+        chat.setServerModel(&server);
+        files.setServerModel(&server);
+        files.setChatModel(&chat);
+        server.setCmHiddenDelay(1000000);
+        ConnectionManagerState::Services s;
+        s.core = core;
+        state = std::make_unique<ConnectionManagerState>(server, chat, files, s);
+        server.cardBuilder = [this](std::shared_ptr<Client> c) -> QWidget* { return new ConnectionCard(std::move(c), &server, state.get()); };
+        state->start();
+        view = std::make_unique<ConnectionManager>(&server, &chat, &files, state.get());
+        view->resize(size);
+        view->show();
+        (void)QTest::qWaitForWindowExposed(view.get());
+        settle();
+    }
+};
+
+std::map<std::string, std::vector<double>> g_results;
+
+void record(const std::string& name, double value) { g_results[name].push_back(value); }
+
+void arrivals(int n)
+{
+    Window w;
+    std::vector<double> each;
+    const double start = cpuMs();
+    for (int id = 1; id <= n; ++id) {
+        const double t = cpuMs();
+        w.server.addConnection(arrival(id));
+        settle();
+        each.push_back(cpuMs() - t);
+    }
+    // The selection's page and strip follow 100 ms later.
+    QTest::qWait(150);
+    settle();
+    const std::string tag = std::to_string(n) + " clients arriving";
+    record(tag + ": CPU all, ms", cpuMs() - start);
+    record(tag + ": CPU per arrival, ms", median(each));
+    record(tag + ": CPU worst arrival, ms", *std::max_element(each.begin(), each.end()));
+}
+
+void chatMessages(int n)
+{
+    Window w({700, 490});
+    w.server.addConnection(arrival(1));
+    w.server.addConnection(arrival(2));
+    w.server.jumpTo(1);
+    testing::await(w.chat.toggleCMSidePage());
+    QTest::qWait(150);
+    settle();
+    std::vector<double> each;
+    const double start = cpuMs();
+    for (int i = 0; i < n; ++i) {
+        const double t = cpuMs();
+        testing::await(w.chat.receive(1, QStringLiteral("message number %1 from the other side").arg(i)));
+        settle();
+        each.push_back(cpuMs() - t);
+    }
+    record("300 chat messages: CPU all, ms", cpuMs() - start);
+    record("300 chat messages: CPU per message, ms", median(each));
+    record("300 chat messages: CPU worst message, ms", *std::max_element(each.begin(), each.end()));
+    const ChatView* view = w.view->chatPage() ? w.view->chatPage()->view() : nullptr;
+    QListView* list = view ? view->list() : nullptr;
+    const bool newestShown = list && list->viewport()->rect().intersects(list->visualRect(list->model()->index(list->model()->rowCount() - 1, 0)));
+    record("300 chat messages: newest in view (1 = yes)", newestShown ? 1 : 0);
+}
+
+void longConversation(int n)
+{
+    ChatModel chat(QUuid::createUuid(), {});
+    const MessageKey key {QStringLiteral("123456789"), 1};
+    chat.changeCurrentKey(key);
+    const ChatUser peer {key.peerId, QStringLiteral("Guest")};
+    const QDateTime start = QDateTime::currentDateTime().addDays(-3);
+    for (int i = 0; i < n; ++i) {
+        ChatMessage m;
+        m.text = QStringLiteral("message %1: %2").arg(i).arg(i % 7 == 0 ? QStringLiteral("a longer line of text that wraps over two or three lines of the bubble at this width") : QStringLiteral("short"));
+        m.author = i % 3 ? peer : chat.me;
+        m.createdAt = start.addSecs(i * 300);
+        chat.insertMessage(key, m);
+    }
+    const double t = cpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    ChatPage page(490, &chat);
+    page.resize(400, 490);
+    page.show();
+    (void)QTest::qWaitForWindowExposed(&page);
+    settle();
+    record("chat view of 1,000 messages: first draw CPU, ms", cpuMs() - t);
+    record("chat view of 1,000 messages: first draw wall, ms", double(wall.elapsed()));
+    const double m = cpuMs();
+    ChatMessage next;
+    next.text = QStringLiteral("one more");
+    next.author = peer;
+    next.createdAt = QDateTime::currentDateTime();
+    chat.insertMessage(key, next);
+    settle();
+    record("chat view of 1,000 messages: one more message CPU, ms", cpuMs() - m);
+}
+
+QString report(int jobs, qint64 finished)
+{
+    QStringList records;
+    for (int id = 1; id <= jobs; ++id)
+        records << QStringLiteral("{\"connId\":1,\"id\":%1,\"path\":\"/home/user/data/file-%1.bin\",\"finishedSize\":%2,\"totalSize\":100000000,\"transferred\":%2}").arg(id).arg(finished);
+    return "[" + records.join(',') + "]";
+}
+
+void transferLog(int jobs, int reports)
+{
+    Window w({700, 490});
+    w.server.addConnection(arrival(1, true));
+    testing::await(w.chat.toggleCMSidePage());
+    w.files.onFileTransferLog(report(jobs, 1000));
+    QTest::qWait(150);
+    settle();
+    QListView* list = w.view->logPage() ? w.view->logPage()->list() : nullptr;
+    if (!list) {
+        std::fprintf(stderr, "no transfer log shown\n");
+        return;
+    }
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    const int place = list->verticalScrollBar()->value();
+    std::vector<double> each;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < reports; ++i) {
+        // One report per 100 ms, as the core sends them.
+        while (clock.elapsed() < 100 * i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double t = cpuMs();
+        w.files.onFileTransferLog(report(jobs, 1000 + qint64(i) * 100000));
+        settle();
+        each.push_back(cpuMs() - t);
+    }
+    record("transfer log, 60 jobs at 10 reports/s: CPU per report, ms", median(each));
+    record("transfer log, 60 jobs at 10 reports/s: place held (1 = yes)", list->verticalScrollBar()->value() == place && place > 0 ? 1 : 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    QTemporaryDir state;
+    qputenv("TESSARO_STATE_DIR", QFile::encodeName(state.path()));
+    // The views translate their labels through the core.
+    testing::await(platformFFI().init(QStringLiteral("cm")));
+    // The tab bar asks the window about its state a while after it came.
+    windowServices().mainWindow = std::make_shared<FakeMainWindow>();
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+        if (type != QtDebugMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(m));
+    });
+    for (int r = 0; r < runs; ++r) {
+        arrivals(50);
+        arrivals(100);
+        chatMessages(300);
+        longConversation(1000);
+        transferLog(60, 30);
+    }
+    std::printf("%-66s %10s\n", "connection manager (median of runs)", "value");
+    for (const auto& [name, values] : g_results)
+        std::printf("%-66s %10.2f\n", name.c_str(), median(values));
+    std::printf("runs: %d\n", runs);
+    return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// Draws one chat message of a ChatMessageListModel row: a date line above
+// the first message of a day, the time (H:mm), and the text in a rounded
+// box at most 70 % of the view's width, on the right in white on blue for
+// own messages, on the left in grey otherwise. The text is laid out as
+// plain text: it comes from the other side.
+class ChatBubbleDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The parts of a row for the view's width, in row coordinates.
+    struct Geometry {
+        QRect dateLine; // empty unless the row starts a day
+        QRect time;
+        QRect bubble;
+        QRect text;
+        int height = 0;
+    };
+    static Geometry geometry(const QModelIndex& index, int viewWidth, const QFont& font);
+    static constexpr double maxBubbleShare = 0.7;
+    static constexpr int paddingX = 10;
+    static constexpr int paddingY = 6;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};

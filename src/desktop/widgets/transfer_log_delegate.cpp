@@ -1,0 +1,109 @@
+#include "transfer_log_delegate.h"
+
+#include "formatting.h"
+#include "job_progress.h"
+#include "plain_text.h"
+#include "transfer_log_list_model.h"
+#include "translation_and_options.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
+
+namespace {
+
+constexpr int kPicture = 32;
+constexpr int kSmallPicture = 14;
+constexpr int kMarginX = 8;
+constexpr int kMarginTop = 6;
+constexpr int kGap = 8;
+
+QPixmap asset(const char* path, int size)
+{
+    return QPixmap(QString::fromLatin1(path)).scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+bool running(const QModelIndex& index)
+{
+    return index.data(TransferLogListModel::StateRole).toInt() == int(JobState::inProgress);
+}
+
+} // namespace
+
+TransferLogDelegate::TransferLogDelegate(QObject* parent) :
+    QStyledItemDelegate(parent),
+    left_(asset(":/assets/file_trans_left.png", kPicture)),
+    right_(asset(":/assets/file_trans_right.png", kPicture)),
+    local_(asset(":/assets/local_pc.png", kSmallPicture))
+{
+}
+
+QString TransferLogDelegate::totalText(const QModelIndex& index)
+{
+    return translate(QStringLiteral("Total")) + QLatin1Char(' ') + readableFileSize(double(index.data(TransferLogListModel::TotalSizeRole).toLongLong()));
+}
+
+QString TransferLogDelegate::speedText(const QModelIndex& index)
+{
+    if (!running(index))
+        return {};
+    return translate(QStringLiteral("Speed")) + QLatin1Char(' ') + readableFileSize(index.data(TransferLogListModel::SpeedRole).toDouble()) + QStringLiteral("/s");
+}
+
+bool TransferLogDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QToolTip::showText(event->globalPos(), PlainText::toolTip(index.data(Qt::DisplayRole).toString()), view);
+    return true;
+}
+
+QSize TransferLogDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    return QSize(view ? view->viewport()->width() : std::max(option.rect.width(), 1), rowHeight);
+}
+
+void TransferLogDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    p->save();
+    const QRect r = option.rect;
+    if (option.state & QStyle::State_Selected)
+        p->fillRect(r, option.palette.color(QPalette::AlternateBase));
+    const QPixmap& direction = index.data(TransferLogListModel::IsRemoteRole).toBool() ? left_ : right_;
+    const int top = r.top() + kMarginTop;
+    p->drawPixmap(QRect(r.left() + kMarginX, top, kPicture, kPicture), direction);
+
+    const int textLeft = r.left() + kMarginX + kPicture + kGap;
+    const int textWidth = std::max(0, r.right() - kMarginX - textLeft);
+    QFont nameFont = option.font;
+    p->setFont(nameFont);
+    p->setPen(option.palette.color(QPalette::Text));
+    const QFontMetrics nameMetrics(nameFont);
+    const QString name = nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth);
+    p->drawText(QRect(textLeft, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+
+    QFont small = option.font;
+    small.setPixelSize(12);
+    const QFontMetrics smallMetrics(small);
+    p->setFont(small);
+    int x = textLeft;
+    const int lineTop = top + nameMetrics.height() + 2;
+    const int lineHeight = std::max(smallMetrics.height(), kSmallPicture);
+    if (!running(index)) {
+        p->drawPixmap(QRect(x, lineTop + (lineHeight - kSmallPicture) / 2, kSmallPicture, kSmallPicture), local_);
+        x += kSmallPicture + 6;
+    }
+    const QString total = totalText(index);
+    p->setPen(QColor(Qt::gray));
+    p->drawText(QRect(x, lineTop, textWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, total);
+    x += smallMetrics.horizontalAdvance(total) + 6;
+    const QString speed = speedText(index);
+    if (!speed.isEmpty()) {
+        p->setPen(QColor::fromRgba(0xFF4C83F3));
+        p->drawText(QRect(x, lineTop, std::max(0, r.right() - x), lineHeight), Qt::AlignLeft | Qt::AlignVCenter, speed);
+    }
+    p->fillRect(QRect(r.left() + kMarginX, r.bottom(), r.width() - 2 * kMarginX, 1), QColor::fromRgba(0xFFE0E0E0));
+    p->restore();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "job_progress.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+class CmFileModel;
+
+// The selected client's transfer log as a list, one row per job in the
+// order the jobs came. A report updates its rows in place and appends the
+// new jobs, so a view keeps its scroll position and selection through a
+// transfer; choosing another client resets the list.
+class TransferLogListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        // The job's raw total size in bytes, for sorting and tests.
+        UnderlyingDataRole = Qt::UserRole,
+        IsRemoteRole,
+        StateRole, // JobState as int
+        TotalSizeRole,
+        SpeedRole, // bytes per second
+        FinishedSizeRole,
+    };
+
+    explicit TransferLogListModel(CmFileModel* log, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    void sync();
+
+    QPointer<CmFileModel> log_;
+    std::shared_ptr<const std::vector<JobProgress>> table_;
+    int count_ = 0;
+};

@@ -16,6 +16,14 @@ QCoro::Task<> CmWindowPort::hideCmWindow()
 
 QCoro::Task<> CmWindowPort::windowOnTop(std::optional<int> windowId)
 {
+    // Bringing this window forward shows it: a window hidden by "--hide" is
+    // fully transparent, and raised as it is it would be invisible and
+    // still catch clicks.
+    if (!windowId) {
+        WindowManager& wm = windowManager();
+        if (wm.opacity() != 1.0)
+            wm.setOpacity(1.0);
+    }
     co_await ::windowOnTop(windowId);
 }
 

@@ -139,6 +139,39 @@ private slots:
         QVERIFY2(!cm->output().contains("hi there"), "chat texts stay out of the log");
     }
 
+    void hiddenInstanceShowsForAVoiceCall()
+    {
+        // Started with "--hide", arrivals leave the window hidden; a client
+        // asking for a voice call brings it up, and then it can be seen.
+        QTemporaryDir hiddenHome;
+        QVERIFY(hiddenHome.isValid());
+        testing::IsolatedInstance hidden(program("vantiro"), hiddenHome.path(), xvfb.display());
+        QVERIFY(hidden.start({"--cm", "--hide"}));
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(hiddenHome.filePath("state/bus")).entryList({"*-cm.sock"}, QDir::System).isEmpty(), 30000);
+        const auto send = [&](const QJsonObject& message) {
+            QProcess p;
+            p.setProcessEnvironment(hidden.env);
+            p.start(program("tessaro-sim"), {QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact))});
+            return p.waitForFinished(10000) && p.exitCode() == 0;
+        };
+        // Fully opaque, or mapped without an opacity of its own.
+        const auto shownOpaque = [&] {
+            for (const QString& w : hidden.visibleWindows()) {
+                const QString opacity = hidden.run("xprop", {"-id", w, "_NET_WM_WINDOW_OPACITY"});
+                if (opacity.contains("not found") || opacity.contains("4294967295"))
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(send({{"sim", "add_client"}, {"id", 3}, {"authorized", true}, {"name", "Bob"}, {"peer_id", "223456789"}}));
+        // Only a check that nothing shows: a fixed wait.
+        QTest::qWait(1500);
+        QVERIFY(!shownOpaque());
+        QVERIFY(send({{"sim", "voice_call"}, {"id", 3}, {"incoming", true}}));
+        QVERIFY2(waitUntil(shownOpaque, 30000), "the window is still transparent after the voice-call request");
+        hidden.stop();
+    }
+
     void cleanupTestCase()
     {
         if (cm)

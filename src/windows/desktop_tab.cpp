@@ -365,6 +365,9 @@ void DesktopTab::syncStrip()
     stripRow_->activate();
     QEvent request(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(strip_, &request);
+    // Once more after the pending layout work of this turn (the bar's own
+    // buttons may still change the strip's width).
+    QCoreApplication::postEvent(strip_, new QEvent(QEvent::LayoutRequest));
 }
 
 void DesktopTab::rebuildAll()

@@ -184,12 +184,12 @@ private slots:
         ConnectionCard* card = f.card(1);
         QVERIFY(card);
         QPointer<QWidget> accept = card->button("Accept");
-        QPointer<QWidget> disconnect = card->button("Disconnect");
         QPointer<QWidget> keyboard = card->button("键盘鼠标权限");
+        QVERIFY(accept && keyboard);
         QTRY_VERIFY(accept->isVisible());
-        QVERIFY(!disconnect->isVisible());
         // Accepted: the same card shows other buttons of its own.
         f.server.sendLoginResponse(f.server.clientById(1), true);
+        QPointer<QWidget> disconnect = card->button("Disconnect");
         QVERIFY(accept && disconnect && keyboard);
         QVERIFY(!accept->isVisible());
         QTRY_VERIFY(disconnect->isVisible());
@@ -256,9 +256,9 @@ private slots:
             const QRect r(item->mapTo(strip->viewport(), QPoint(0, 0)), item->size());
             return strip->viewport()->rect().contains(r.center());
         };
-        // The newest arrival is selected and scrolled into view.
-        QTRY_VERIFY(inView(49));
-        QVERIFY(!inView(0));
+        // The newest arrival is selected and scrolled into view; the tabs
+        // keep their width, so the first ones are out of view.
+        QTRY_VERIFY(inView(49) && !inView(0));
         QWidget* left = nullptr;
         QWidget* right = nullptr;
         for (QLabel* l : f.view->findChildren<QLabel*>()) {

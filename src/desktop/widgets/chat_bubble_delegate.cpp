@@ -97,7 +97,15 @@ QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     // As wide as the view: the bubble's share is of the view's width.
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const int width = view ? view->viewport()->width() : std::max(option.rect.width(), 1);
-    return QSize(width, geometry(index, width, option.font).height);
+    const QString key = QString::number(width) + QLatin1Char(index.data(ChatMessageListModel::NewDayRole).toBool() ? 'd' : '-') + option.font.key() + QChar(0) + index.data(Qt::DisplayRole).toString();
+    auto it = heights_.constFind(key);
+    if (it == heights_.constEnd()) {
+        // Bounded: a resize makes every width new.
+        if (heights_.size() > 4000)
+            heights_.clear();
+        it = heights_.insert(key, geometry(index, width, option.font).height);
+    }
+    return QSize(width, *it);
 }
 
 void ChatBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const

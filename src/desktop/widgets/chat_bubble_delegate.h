@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QStyledItemDelegate>
 
 // Draws one chat message of a ChatMessageListModel row: a date line above
@@ -27,4 +28,10 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    // Row heights by width, date line and text: the view asks for every
+    // row's size whenever its layout runs, and laying text out is the
+    // costly part.
+    mutable QHash<QString, int> heights_;
 };

@@ -103,6 +103,18 @@ ConnectionCard::ConnectionCard(std::shared_ptr<Client> client, ServerModel* serv
     cm_(cm)
 {
     setObjectName(QStringLiteral("ConnectionCard"));
+    if (server_)
+        connect(server_, &ServerModel::changed, this, &ConnectionCard::refresh);
+    if (cm_)
+        connect(cm_, &ConnectionManagerState::boardChanged, this, &ConnectionCard::refresh);
+}
+
+void ConnectionCard::build()
+{
+    // Made when the card is first shown or asked for a button: of many
+    // clients arriving at once, only the one in front needs its card.
+    if (layout())
+        return;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 8);
     layout->setSpacing(6);
@@ -115,18 +127,22 @@ ConnectionCard::ConnectionCard(std::shared_ptr<Client> client, ServerModel* serv
     layout->addWidget(board());
     layout->addStretch(1);
     layout->addWidget(panel());
-    if (server_)
-        connect(server_, &ServerModel::changed, this, &ConnectionCard::refresh);
-    if (cm_)
-        connect(cm_, &ConnectionManagerState::boardChanged, this, &ConnectionCard::refresh);
-    refresh();
+    stale_ = false;
+    apply(true);
+}
+
+QWidget* ConnectionCard::button(const QString& action)
+{
+    build();
+    return buttons_.value(action);
 }
 
 void ConnectionCard::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    build();
     if (stale_)
-        refresh();
+        apply(true);
     // The client of a newly shown card becomes the current chat, title and
     // transfer-log client.
     if (!headerStarted_ && cm_) {
@@ -137,13 +153,17 @@ void ConnectionCard::showEvent(QShowEvent* event)
 
 void ConnectionCard::refresh()
 {
+    apply(false);
+}
+
+void ConnectionCard::apply(bool force)
+{
     // The cards in the back catch up when they are shown: with many
     // clients, every change would otherwise touch every card.
-    if (built_ && !isVisible()) {
+    if (!layout() || (!force && !isVisible())) {
         stale_ = true;
         return;
     }
-    built_ = true;
     stale_ = false;
     name_->setFullText(client_->name);
     peer_->setFullText(QStringLiteral("(") + client_->peerId + QStringLiteral(")"));
@@ -163,10 +183,25 @@ void ConnectionCard::refresh()
     setFace(&keyboardShown_, client_->keyboard, CmIcon::keyboard, keyboardFace_, keyboardHover_);
     setFace(&clipboardShown_, client_->clipboard, CmIcon::copy, clipboardFace_, clipboardHover_);
 
+    // A button is made the first time it is offered and kept from then on.
     const QStringList shown = cm_ ? cm_->panelButtons(*client_) : QStringList();
-    for (const QStringList& row : panelRows()) {
-        for (const QString& action : row)
-            buttons_.value(action)->setVisible(shown.contains(action));
+    const QList<QStringList>& rows = panelRows();
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int i = 0; i < rows[r].size(); ++i) {
+            const QString& action = rows[r][i];
+            QWidget* button = buttons_.value(action);
+            const bool wanted = shown.contains(action);
+            if (!button && wanted) {
+                button = actionButton(action);
+                // In the row's order, before the ones that follow it.
+                int at = 0;
+                for (int j = 0; j < i; ++j)
+                    at += buttons_.contains(rows[r][j]) ? 1 : 0;
+                panelRows_[r]->insertWidget(at, button);
+            }
+            if (button)
+                button->setVisible(wanted);
+        }
     }
 }
 
@@ -265,13 +300,12 @@ QWidget* ConnectionCard::panel()
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
-    for (const QStringList& actions : panelRows()) {
+    for (int r = 0; r < panelRows().size(); ++r) {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        for (const QString& action : actions)
-            row->addWidget(actionButton(action));
         col->addLayout(row);
+        panelRows_ << row;
     }
     return w;
 }

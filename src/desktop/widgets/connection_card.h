@@ -9,6 +9,7 @@
 class Client;
 class ConnectionManagerState;
 class ElidingLabel;
+class QHBoxLayout;
 class QLabel;
 class ServerModel;
 
@@ -23,14 +24,17 @@ public:
     ConnectionCard(std::shared_ptr<Client> client, ServerModel* server, ConnectionManagerState* cm, QWidget* parent = nullptr);
 
     const std::shared_ptr<Client>& client() const { return client_; }
-    // The card's button with that action name (shown or not), or null.
-    QWidget* button(const QString& action) const { return buttons_.value(action); }
+    // The card's button with that action name (shown or not), or null
+    // while it was never offered.
+    QWidget* button(const QString& action);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
+    void build();
+    void apply(bool force);
     QWidget* header();
     QWidget* board();
     QWidget* panel();
@@ -49,9 +53,9 @@ private:
     QLabel* clipboardFace_ = nullptr;
     QLabel* clipboardHover_ = nullptr;
     QHash<QString, QWidget*> buttons_;
+    QList<QHBoxLayout*> panelRows_;
     int keyboardShown_ = -1;
     int clipboardShown_ = -1;
     bool headerStarted_ = false;
-    bool built_ = false;
-    bool stale_ = false;
+    bool stale_ = true;
 };

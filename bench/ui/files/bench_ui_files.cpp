@@ -234,7 +234,6 @@ int main(int argc, char** argv)
             t.restart();
             for (int i = 1; i <= 300; ++i)
                 s.model->handleEvent(QStringLiteral("job_done"), {{"id", QString::number(i)}, {"file_num", "0"}});
-            fprintf(stderr, "jobs: %d listed\n", list.model()->rowCount());
             while (s.model->refreshesRun() == 0)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
             list.view()->viewport()->repaint();
@@ -295,7 +294,9 @@ int main(int argc, char** argv)
 
     // The peer's folder through the real core and the page's own session.
     for (int run = 0; run < runs; ++run) {
-        DesktopFileTransferScreen screen(QVariantMap {{"id", "123456789"}, {"windowId", 1}});
+        // A peer of its own per run: a page reopens the folder its peer
+        // showed last, which would race the measured read.
+        DesktopFileTransferScreen screen(QVariantMap {{"id", QString::number(123456700 + run)}, {"windowId", 1}});
         screen.resize(1300, 800);
         screen.show();
         auto* page = screen.findChild<FileManagerPage*>();
@@ -304,6 +305,9 @@ int main(int argc, char** argv)
         QElapsedTimer wait;
         wait.start();
         while (remote.directory.value().path.isEmpty() && wait.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        // The page's own delayed reads of its first folder are over.
+        while (page->model().fileFetcher->pendingReads() > 0 || wait.elapsed() < 1500)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
         if (remote.directory.value().path.isEmpty()) {
             fprintf(stderr, "the peer's first folder never came: %s\n", qPrintable(remote.lastError.value()));

@@ -5,6 +5,7 @@
 #include "show_menu.h"
 
 #include "custom_alert_dialog.h"
+#include "detached_task.h"
 #include "dialog_button.h"
 #include "file_controller.h"
 #include "file_fetcher.h"
@@ -13,8 +14,7 @@
 #include "images.h"
 #include "overlay_dialog_manager.h"
 #include "path_util.h"
-#include "detached_task.h"
-#include "plain_tool_tip.h"
+#include "plain_text.h"
 #include "toast.h"
 #include "transfer_failure_text.h"
 #include "translation_and_options.h"
@@ -622,7 +622,7 @@ bool FileManagerView::eventFilter(QObject* watched, QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex at = table_->indexAt(help->pos());
         if (at.isValid())
-            QToolTip::showText(help->globalPos(), plainToolTip(at.data(Qt::ToolTipRole).toString()), table_->viewport());
+            QToolTip::showText(help->globalPos(), PlainText::toolTip(at.data(Qt::ToolTipRole).toString()), table_->viewport());
         else
             QToolTip::hideText();
         return true;

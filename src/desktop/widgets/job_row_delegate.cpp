@@ -1,7 +1,7 @@
 #include "job_row_delegate.h"
 
 #include "job_list_model.h"
-#include "plain_tool_tip.h"
+#include "plain_text.h"
 #include "translation_and_options.h"
 
 #include <QAbstractItemView>
@@ -150,7 +150,7 @@ bool JobRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const
             return true;
         }
         // The source path, as plain text.
-        QToolTip::showText(event->globalPos(), plainToolTip(index.data(Qt::ToolTipRole).toString()), view);
+        QToolTip::showText(event->globalPos(), PlainText::toolTip(index.data(Qt::ToolTipRole).toString()), view);
         return true;
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);

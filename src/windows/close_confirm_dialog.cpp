@@ -25,8 +25,11 @@ QCoro::Task<bool> closeConfirmDialog()
 {
     OverlayDialogManager* dm = &globalDialogManager();
     auto confirm = std::make_shared<bool>(true);
-    const QVariant result = co_await dm->show([confirm](std::function<void()>, OverlayDialogManager::Close close,
-                                                        QWidget*) -> QWidget* {
+    // The builder becomes a std::function, a temporary of the call. Made
+    // inside the awaited expression, GCC 12 destroys such a temporary once
+    // at the suspension and again when the expression ends; so the call
+    // runs first and only its task is awaited.
+    auto shown = dm->show([confirm](std::function<void()>, OverlayDialogManager::Close close, QWidget*) -> QWidget* {
         auto* title = new QWidget;
         auto* tr = new QHBoxLayout(title);
         tr->setContentsMargins(0, 0, 0, 0);
@@ -84,5 +87,6 @@ QCoro::Task<bool> closeConfirmDialog()
         c.onCancel = cancel;
         return new CustomAlertDialog(c);
     });
+    const QVariant result = co_await std::move(shown);
     co_return result.type() == QVariant::Bool&& result.toBool();
 }

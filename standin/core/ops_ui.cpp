@@ -9,28 +9,31 @@ namespace {
 using S = Core::StoreId;
 
 // Texts the stand-in knows, by language; any other key comes back as sent.
-const QHash<QString, QHash<QString, QString>> &translations()
+const QHash<QString, QHash<QString, QString>>& translations()
 {
-    static const QHash<QString, QHash<QString, QString>> table{
+    static const QHash<QString, QHash<QString, QString>> table {
         {QStringLiteral("zh"),
          {{QStringLiteral("Generating ..."), QStringLiteral("正在生成...")},
           {QStringLiteral("Connecting..."), QStringLiteral("正在连接...")},
           {QStringLiteral("Password"), QStringLiteral("密码")},
           {QStringLiteral("Settings"), QStringLiteral("设置")},
           {QStringLiteral("Me"), QStringLiteral("我")},
+          {QStringLiteral("Listening ..."), QStringLiteral("正在监听...")},
+          {QStringLiteral("not_close_tcp_tip"), QStringLiteral("使用隧道时请不要关闭本窗口")},
           {QStringLiteral("Successful"), QStringLiteral("成功")},
           {QStringLiteral("pull_ab_failed_tip"), QStringLiteral("地址簿刷新失败")},
           {QStringLiteral("push_ab_failed_tip"), QStringLiteral("地址簿同步到服务器失败")}}},
         // Texts whose key is no English text, for every language without its own.
         {QStringLiteral("en"),
          {{QStringLiteral("identical_file_tip"), QStringLiteral("This file is identical with the peer's one.")},
+          {QStringLiteral("not_close_tcp_tip"), QStringLiteral("Don't close this window while you are using the tunnel")},
           {QStringLiteral("pull_ab_failed_tip"), QStringLiteral("Failed to refresh the address book")},
           {QStringLiteral("push_ab_failed_tip"), QStringLiteral("Failed to send the address book to the server")}}},
     };
     return table;
 }
 
-qint64 versionNumber(const QString &version)
+qint64 versionNumber(const QString& version)
 {
     // Three parts of up to three digits each; missing parts count as 0.
     const QStringList parts = version.split(QLatin1Char('.'));
@@ -42,42 +45,42 @@ qint64 versionNumber(const QString &version)
     return n;
 }
 
-}  // namespace
+} // namespace
 
-void registerUiOps(OpRegistry &r)
+void registerUiOps(OpRegistry& r)
 {
-    r.add("translate", [](Core &, const Call &k) {
+    r.add("translate", [](Core&, const Call& k) {
         const QString name = k.text(0);
         const QString language = k.text(1).section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
         return CoreValue(translations().value(language).value(name, translations().value(QStringLiteral("en")).value(name, name)));
     });
-    r.add("version_to_number", [](Core &, const Call &k) { return CoreValue(versionNumber(k.text(0))); });
-    r.add("get_double_click_time", [](Core &, const Call &) { return CoreValue(CoreValue::Int32{500}); });
-    r.add("main_start_grab_keyboard", [](Core &, const Call &) { return CoreValue(false); });
+    r.add("version_to_number", [](Core&, const Call& k) { return CoreValue(versionNumber(k.text(0))); });
+    r.add("get_double_click_time", [](Core&, const Call&) { return CoreValue(CoreValue::Int32 {500}); });
+    r.add("main_start_grab_keyboard", [](Core&, const Call&) { return CoreValue(false); });
     // Frames go through the UI's texture sink only when asked for.
     r.add("main_use_texture_render",
-          [](Core &, const Call &) { return CoreValue(qEnvironmentVariableIntValue("TESSARO_TEXTURE_RENDER") == 1); });
-    r.add("get_next_texture_key", [](Core &c, const Call &) {
+          [](Core&, const Call&) { return CoreValue(qEnvironmentVariableIntValue("TESSARO_TEXTURE_RENDER") == 1); });
+    r.add("get_next_texture_key", [](Core& c, const Call&) {
         const int key = c.runtime().value(QStringLiteral("texture_key"), QStringLiteral("0")).toInt();
         c.runtime().insert(QStringLiteral("texture_key"), QString::number(key + 1));
-        return CoreValue(CoreValue::Int32{key});
+        return CoreValue(CoreValue::Int32 {key});
     });
     r.add("get_local_kb_layout_type",
-          [](Core &c, const Call &) { return CoreValue(c.store(S::Local).text(QStringLiteral("kb_layout_type"))); });
+          [](Core& c, const Call&) { return CoreValue(c.store(S::Local).text(QStringLiteral("kb_layout_type"))); });
     // The core keeps only the two known kinds, and none at all while the
     // local option "kb_layout_type_locked" is "Y" (as a managed machine's
     // policy would): the stored choice then stays as it is.
-    r.add("set_local_kb_layout_type", [](Core &c, const Call &k) {
+    r.add("set_local_kb_layout_type", [](Core& c, const Call& k) {
         const QString type = k.text(0);
         const bool known = type == QLatin1String("ISO") || type == QLatin1String("Not ISO");
         if (known && c.store(S::Local).text(QStringLiteral("kb_layout_type_locked")) != QLatin1String("Y"))
             c.store(S::Local).setText(QStringLiteral("kb_layout_type"), type);
         return CoreValue();
     });
-    r.add("set_cur_session_id", [](Core &c, const Call &k) {
+    r.add("set_cur_session_id", [](Core& c, const Call& k) {
         c.runtime().insert(QStringLiteral("cur_session_id"), k.sessionKey(0));
         return CoreValue();
     });
-    r.add("main_is_installed", [](Core &, const Call &) { return CoreValue(false); });
-    r.add("main_hide_docker", [](Core &, const Call &) { return CoreValue(false); });
+    r.add("main_is_installed", [](Core&, const Call&) { return CoreValue(false); });
+    r.add("main_hide_docker", [](Core&, const Call&) { return CoreValue(false); });
 }

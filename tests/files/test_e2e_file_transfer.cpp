@@ -27,7 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <memory>
 
@@ -80,11 +80,13 @@ class TestE2eFileTransfer : public QObject {
 
     void clickName(FileManagerView* pane, const QString& name)
     {
-        QTreeWidget* t = pane->table();
-        for (int i = 0; i < t->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = t->topLevelItem(i);
-            if (item->toolTip(0) == name) {
-                const QRect r = t->visualItemRect(item);
+        QTreeView* t = pane->table();
+        QAbstractItemModel* m = t->model();
+        for (int i = 0; i < m->rowCount(); ++i) {
+            const QModelIndex at = m->index(i, 0);
+            if (at.data(Qt::ToolTipRole).toString() == name) {
+                t->scrollTo(at);
+                const QRect r = t->visualRect(at);
                 QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, QPoint(20, r.center().y()));
                 return;
             }
@@ -94,9 +96,9 @@ class TestE2eFileTransfer : public QObject {
 
     bool shows(FileManagerView* pane, const QString& name)
     {
-        QTreeWidget* t = pane->table();
-        for (int i = 0; i < t->topLevelItemCount(); ++i)
-            if (t->topLevelItem(i)->toolTip(0) == name)
+        QAbstractItemModel* m = pane->table()->model();
+        for (int i = 0; i < m->rowCount(); ++i)
+            if (m->index(i, 0).data(Qt::ToolTipRole).toString() == name)
                 return true;
         return false;
     }

@@ -1,6 +1,7 @@
 // Transfer jobs, their events and the overwrite questions.
 #include "file_fakes.h"
 #include "file_model.h"
+#include "job_list_model.h"
 
 #include "await_task.h"
 
@@ -8,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 Q_DECLARE_METATYPE(JobState)
@@ -130,6 +132,14 @@ private slots:
         QTest::newRow("folder files beyond 2^32") << "update_folder_files" << QVariantMap {{"info", R"({"id":1,"num_entries":2,"total_size":6000000000.0})"}} << ip << qint64(0) << Q_INT64_C(6000000000) << 0.0 << "";
         QTest::newRow("folder files integer total refused") << "update_folder_files" << QVariantMap {{"info", R"({"id":1,"num_entries":1,"total_size":1536})"}} << ip << qint64(0) << qint64(100) << 0.0 << "";
         QTest::newRow("folder files real id refused") << "update_folder_files" << QVariantMap {{"info", R"({"id":1.0,"num_entries":1,"total_size":1.5})"}} << ip << qint64(0) << qint64(100) << 0.0 << "";
+        // Numbers that cannot be true are refused, not shown.
+        QTest::newRow("id beyond 32 bits is no other job") << "job_progress" << QVariantMap {{"id", "4294967297"}, {"file_num", "0"}, {"speed", "2"}, {"finished_size", "40"}} << ip << qint64(0) << qint64(100) << 0.0 << "";
+        QTest::newRow("done beyond 32 bits is no other job") << "job_done" << QVariantMap {{"id", "4294967297"}, {"file_num", "3"}} << ip << qint64(0) << qint64(100) << 0.0 << "";
+        QTest::newRow("negative speed refused") << "job_progress" << QVariantMap {{"id", "1"}, {"file_num", "0"}, {"speed", "-5"}, {"finished_size", "40"}} << ip << qint64(0) << qint64(100) << 0.0 << "";
+        QTest::newRow("infinite speed refused") << "job_progress" << QVariantMap {{"id", "1"}, {"file_num", "0"}, {"speed", "inf"}, {"finished_size", "40"}} << ip << qint64(0) << qint64(100) << 0.0 << "";
+        QTest::newRow("negative finished refused") << "job_progress" << QVariantMap {{"id", "1"}, {"file_num", "0"}, {"speed", "1"}, {"finished_size", "-40"}} << ip << qint64(0) << qint64(100) << 0.0 << "";
+        QTest::newRow("folder files total beyond 64 bits refused") << "update_folder_files" << QVariantMap {{"info", R"({"id":1,"num_entries":1,"total_size":1e30})"}} << ip << qint64(0) << qint64(100) << 0.0 << "";
+        QTest::newRow("folder files negative total refused") << "update_folder_files" << QVariantMap {{"info", R"({"id":1,"num_entries":1,"total_size":-1.5})"}} << ip << qint64(0) << qint64(100) << 0.0 << "";
         QTest::newRow("folder files bad JSON") << "update_folder_files" << QVariantMap {{"info", "{"}} << ip << qint64(0) << qint64(100) << 0.0 << "";
     }
 
@@ -161,8 +171,90 @@ private slots:
         f.jobs().add(*file("/src/a", "a", 1), false, false);
         f.core->localListings.insert("/src", R"({"id":0,"path":"/src","entries":[]})");
         f.model->handleEvent("job_done", {{"id", "1"}, {"file_num", "0"}});
-        // Local first, then remote.
+        // On the next turn of the loop: local first, then remote.
+        QVERIFY(f.core->callsStarting("read").isEmpty());
+        f.timers->advance(0);
         QCOMPARE(f.core->callsStarting("read"), (QStringList {"readLocal /src", "readRemote C:\\in"}));
+    }
+
+    // Many jobs finishing together read the panes once, not once each; a
+    // job that finishes while that reading runs adds one more after it.
+    void finishedJobsCoalesce()
+    {
+        Fixture f;
+        f.sides();
+        f.core->localListings.insert("/src", R"({"id":0,"path":"/src","entries":[]})");
+        for (int i = 0; i < 300; ++i)
+            f.jobs().add(*file("/src/f" + QString::number(i), "f", 1), false, false);
+        for (int i = 1; i <= 300; ++i)
+            f.model->handleEvent("job_done", {{"id", QString::number(i)}, {"file_num", "0"}});
+        f.timers->advance(0);
+        QCOMPARE(f.model->refreshesRun(), 1);
+        QCOMPARE(f.core->callsStarting("readLocal").size(), 1);
+        // The remote reading waits for its answer: two more jobs finish.
+        QCOMPARE(f.model->fileFetcher->pendingReads(), 1);
+        f.model->handleEvent("job_done", {{"id", "1"}, {"file_num", "0"}});
+        f.model->handleEvent("job_done", {{"id", "2"}, {"file_num", "0"}});
+        f.model->receiveFileDir({{"is_local", "false"}, {"value", R"({"id":0,"path":"C:\\in","entries":[]})"}});
+        QTRY_COMPARE(f.model->refreshesRun(), 2);
+        QCOMPARE(f.core->callsStarting("readLocal").size(), 2);
+        f.model->receiveFileDir({{"is_local", "false"}, {"value", R"({"id":0,"path":"C:\\in","entries":[]})"}});
+        f.timers->advance(0);
+        QCOMPARE(f.model->refreshesRun(), 2);
+    }
+
+    // The transfer list's item model follows the job table by rows: an
+    // added job is an inserted row, progress a changed row, a cancel one
+    // removed row; an index held on another row stays on its job.
+    void jobListModelRows()
+    {
+        Fixture f;
+        JobListModel list(f.jobs(), {[](const QString& k) { return k; }, [](double v) { return QString::number(v); }});
+        QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
+        for (int i = 0; i < 3; ++i)
+            f.jobs().add(*file("/src/f" + QString::number(i), "f" + QString::number(i), 100), i == 1, false);
+        QCOMPARE(list.rowCount(), 3);
+        QCOMPARE(inserted.count(), 3);
+        QCOMPARE(list.index(1).data(JobListModel::UnderlyingDataRole).toLongLong(), qint64(2));
+        QCOMPARE(list.index(1).data(JobListModel::IsRemoteRole).toBool(), true);
+        QCOMPARE(list.index(0).data(Qt::DisplayRole).toString(), QString("f0"));
+        QCOMPARE(list.index(0).data(JobListModel::SpeedTextRole).toString(), QString("Speed 0/s"));
+        const QPersistentModelIndex third = list.index(2);
+
+        f.model->handleEvent("job_progress", {{"id", "2"}, {"file_num", "0"}, {"speed", "7"}, {"finished_size", "40"}});
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().at(0).value<QModelIndex>().row(), 1);
+        QCOMPARE(list.index(1).data(JobListModel::SpeedTextRole).toString(), QString("Speed 7/s"));
+
+        // Cancel of the middle row: only that row goes, the core is told.
+        list.cancelRow(1);
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(removed.first().at(1).toInt(), 1);
+        QCOMPARE(f.core->calls.last(), QString("cancel 2"));
+        QCOMPARE(third.row(), 1);
+        QCOMPARE(third.data(JobListModel::UnderlyingDataRole).toLongLong(), qint64(3));
+
+        // A paused job shows resume; resume asks the core and runs it again.
+        f.jobs().setState(0, JobState::paused);
+        QVERIFY(list.index(0).data(JobListModel::ShowResumeRole).toBool());
+        QCOMPARE(list.index(0).data(JobListModel::StateTextRole).toString(), QString("Paused"));
+        list.resumeRow(0);
+        QCOMPARE(f.core->calls.last(), QString("resume 1 remote=false"));
+        QCOMPARE(list.index(0).data(JobListModel::StateRole).toInt(), int(JobState::inProgress));
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(list.rowCount(), int(f.jobs().jobTable.value().size()));
+    }
+
+    // Names are shown as they are, with direction controls made visible.
+    void jobListShowsControlsVisibly()
+    {
+        Fixture f;
+        JobListModel list(f.jobs(), {[](const QString& k) { return k; }, [](double v) { return QString::number(v); }});
+        f.jobs().add(*file(QString::fromUtf8("/src/\u202Etxt.exe"), "x", 1), false, false);
+        QCOMPARE(list.index(0).data(Qt::DisplayRole).toString(), QString("<U+202E>txt.exe"));
     }
 
     void loadLastJob_data()

@@ -196,44 +196,58 @@ private slots:
     {
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("error"); // empty: parses
+        QTest::addColumn<int>("skipped"); // entries left out of a parsed listing
         const QString head = R"({"id":0,"path":"/p","entries":[)";
         QTest::newRow("good") << head + R"({"entry_type":4,"modified_time":1,"name":"a","size":5}]})"
-                              << "";
+                              << "" << 0;
         QTest::newRow("size beyond 2^53 exact") << head + R"({"entry_type":4,"modified_time":1,"name":"a","size":9007199254740993}]})"
-                                                << "";
+                                                << "" << 0;
         QTest::newRow("missing size") << head + R"({"entry_type":4,"modified_time":1,"name":"a"}]})"
-                                      << "missing \"size\"";
+                                      << "missing \"size\"" << 0;
         QTest::newRow("size as text") << head + R"({"entry_type":4,"modified_time":1,"name":"a","size":"5"}]})"
-                                      << "\"size\" must be an integer";
+                                      << "\"size\" must be an integer" << 0;
         QTest::newRow("size as real") << head + R"({"entry_type":4,"modified_time":1,"name":"a","size":5.0}]})"
-                                      << "\"size\" must be an integer";
+                                      << "\"size\" must be an integer" << 0;
         QTest::newRow("name as number") << head + R"({"entry_type":4,"modified_time":1,"name":3,"size":5}]})"
-                                        << "\"name\" must be a text";
+                                        << "\"name\" must be a text" << 0;
         QTest::newRow("one bad of two") << head + R"({"entry_type":4,"modified_time":1,"name":"a","size":5},{"entry_type":4}]})"
-                                        << "missing";
+                                        << "missing" << 0;
         QTest::newRow("name with slash") << head + R"({"entry_type":4,"modified_time":1,"name":"../x","size":5}]})"
-                                         << "refused entry name";
+                                         << "" << 1;
         QTest::newRow("name with backslash") << head + R"({"entry_type":4,"modified_time":1,"name":"a\\b","size":5}]})"
-                                             << "refused entry name";
+                                             << "" << 1;
         QTest::newRow("name dot dot") << head + R"({"entry_type":0,"modified_time":1,"name":"..","size":0}]})"
-                                      << "refused entry name";
+                                      << "" << 1;
         QTest::newRow("name empty") << head + R"({"entry_type":4,"modified_time":1,"name":"","size":5}]})"
-                                    << "refused entry name";
+                                    << "" << 1;
+        // Names legal on the other side but unusable here hide only
+        // themselves; a negative size is no size.
+        QTest::newRow("backslash beside a good one") << head + R"({"entry_type":4,"modified_time":1,"name":"a\\b","size":5},{"entry_type":4,"modified_time":1,"name":"c","size":5}]})"
+                                                     << "" << 1;
+        QTest::newRow("negative size") << head + R"({"entry_type":4,"modified_time":1,"name":"a","size":-1}]})"
+                                       << "" << 1;
         QTest::newRow("id as text") << R"({"id":"0","path":"/p","entries":[]})"
-                                    << "\"id\" must be an integer";
+                                    << "\"id\" must be an integer" << 0;
         QTest::newRow("entries not a list") << R"({"id":0,"path":"/p","entries":{}})"
-                                            << "\"entries\" must be a list";
+                                            << "\"entries\" must be a list" << 0;
         QTest::newRow("not JSON") << "{"
-                                  << "invalid JSON";
+                                  << "invalid JSON" << 0;
     }
 
     void entryParse()
     {
         QFETCH(QString, json);
         QFETCH(QString, error);
+        QFETCH(int, skipped);
         try {
             FileDirectory d = FileDirectory::fromJsonText(json);
             QVERIFY2(error.isEmpty(), "parsed but should fail");
+            QCOMPARE(int(d.skipped.size()), skipped);
+            if (QTest::currentDataTag() == QByteArray("backslash beside a good one")) {
+                QCOMPARE(d.skipped, QStringList {"a\\b"});
+                QCOMPARE(int(d.entries.size()), 1);
+                QCOMPARE(d.entries[0]->name, QString("c"));
+            }
             if (QTest::currentDataTag() == QByteArray("size beyond 2^53 exact"))
                 QCOMPARE(d.entries[0]->size, Q_INT64_C(9007199254740993));
         } catch (const std::exception& e) {
@@ -287,6 +301,47 @@ private slots:
         f.model->receiveFileDir(fileDir(listing("/a", {{"x", 4, 1, 1}})));
         QCOMPARE(first, std::optional<bool>(true));
         QCOMPARE(names(f.remote().directory.value()), QStringList {"x"});
+    }
+
+    // A core that lists a big folder before its call returns (3 s with the
+    // loop blocked) has answered by then: the time-out counts from the
+    // request's hand-over, so the timer that fell due meanwhile fails
+    // nothing, and the answer shows.
+    void slowHandOverIsNoTimeout()
+    {
+        Fixture f;
+        f.core->onReadRemote = [&](const QString&) { f.timers->jump(3000); };
+        std::optional<bool> r;
+        run(f.remote().openDirectory("/big"), &r);
+        f.timers->advance(0);
+        QVERIFY(!r);
+        f.timers->advance(1999);
+        QVERIFY(!r);
+        f.model->receiveFileDir(fileDir(listing("/big", {{"x", 4, 1, 1}})));
+        QCOMPARE(r, std::optional<bool>(true));
+        QVERIFY(f.remote().lastError.value().isEmpty());
+        f.timers->advance(5000);
+        QVERIFY(f.remote().lastError.value().isEmpty());
+        // Without an answer, the time-out still comes 2 s after the hand-over.
+        std::optional<bool> late;
+        run(f.remote().openDirectory("/silent"), &late);
+        f.timers->advance(1999);
+        QVERIFY(!late);
+        f.timers->advance(1);
+        QCOMPARE(late, std::optional<bool>(false));
+        QCOMPARE(f.remote().lastError.value(), QString("Failed to read dir, timeout"));
+        // Its answer after all: the folder asked for shows, the error goes.
+        f.model->receiveFileDir(fileDir(listing("/silent", {{"y", 4, 1, 1}})));
+        QCOMPARE(f.remote().directory.value().path, QString("/silent"));
+        QCOMPARE(names(f.remote().directory.value()), QStringList {"y"});
+        QVERIFY(f.remote().lastError.value().isEmpty());
+        // A late answer for a folder no longer asked for changes nothing.
+        std::optional<bool> other;
+        run(f.remote().openDirectory("/gone"), &other);
+        f.timers->advance(2000);
+        run(f.remote().openDirectory("/now"), &other);
+        f.model->receiveFileDir(fileDir(listing("/gone", {{"z", 4, 1, 1}})));
+        QCOMPARE(f.remote().directory.value().path, QString("/silent"));
     }
 
     void timeoutSparesLaterRead()
@@ -350,14 +405,22 @@ private slots:
         // Written differently: not this read.
         f.model->receiveFileDir(fileDir(listing("/a", {})));
         QVERIFY(!r);
-        // A listing with a hostile entry completes nothing.
-        f.model->receiveFileDir(fileDir(listing("/a/", {{"../../etc", 4, 1, 1}})));
-        QVERIFY(!r);
         // Without "value": nothing.
         f.model->receiveFileDir({{"is_local", "false"}});
         QVERIFY(!r);
-        f.model->receiveFileDir(fileDir(listing("/a/", {{"ok", 4, 1, 1}})));
+        // Entries whose names cannot be used here hide only themselves:
+        // the read completes with the rest, and the pane is told which.
+        f.model->receiveFileDir(fileDir(listing("/a/", {{"../../etc", 4, 1, 1}, {"ok", 4, 1, 1}, {"back\\slash", 4, 1, 1}})));
         QCOMPARE(r, std::optional<bool>(true));
+        QCOMPARE(int(f.remote().directory.value().entries.size()), 1);
+        QCOMPARE(f.remote().directory.value().entries[0]->name, QString("ok"));
+        QVERIFY2(f.remote().notice.value().startsWith("2 items are not shown"), qPrintable(f.remote().notice.value()));
+        QVERIFY(f.remote().notice.value().contains("\"../../etc\""));
+        QVERIFY(f.remote().notice.value().contains("back\\slash"));
+        // A folder without such names has no notice.
+        run(f.remote().openDirectory("/b"), &r);
+        f.model->receiveFileDir(fileDir(listing("/b", {{"ok", 4, 1, 1}})));
+        QVERIFY(f.remote().notice.value().isEmpty());
     }
 
     void remoteHomeFromFirstListing()

@@ -5,9 +5,16 @@
 #include "file_fakes.h"
 #include "file_model.h"
 #include "file_pane_model.h"
+#include "file_table_model.h"
+#include "formatting.h"
 #include "job_row.h"
 #include "pressed_keys.h"
+#include "visible_name.h"
 
+#include <QDateTime>
+#include <QIcon>
+#include <QPixmap>
+#include <QSignalSpy>
 #include <QTest>
 
 Q_DECLARE_METATYPE(JobState)
@@ -208,6 +215,105 @@ private slots:
         QVERIFY(!f.pane->clickName(f.entry(0))); // too slow
     }
 
+    // The table's item model: the shown entries with their texts, icons
+    // by type and raw values; a filter resets its rows, a selection change
+    // repaints backgrounds without a reset.
+    void tableModel()
+    {
+        Fixture f;
+        FileTableModel::Looks looks;
+        QPixmap red(4, 4), green(4, 4);
+        red.fill(Qt::red);
+        green.fill(Qt::green);
+        looks.folder = QIcon(red);
+        looks.file = QIcon(green);
+        looks.selected = QBrush(Qt::blue);
+        looks.normal = QBrush(Qt::white);
+        FileTableModel table(*f.pane, looks);
+        f.show({"docs/", "a b.txt", QString::fromUtf8("\u202Etxt.exe"), "C:"});
+        auto* e = f.entry(1).get();
+        e->size = 1536;
+        e->modifiedTime = QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)).toSecsSinceEpoch();
+        QCOMPARE(table.rowCount(), 4);
+        QCOMPARE(table.columnCount(), 3);
+        QCOMPARE(table.index(1, 0).data().toString(), QString::fromUtf8("a\u00A0b.txt"));
+        QCOMPARE(table.index(1, 0).data(Qt::ToolTipRole).toString(), QString("a b.txt"));
+        QCOMPARE(table.index(1, 1).data().toString(), QString("2024-03-05 07:08:09   "));
+        QCOMPARE(table.index(1, 2).data().toString(), readableFileSize(1536));
+        QCOMPARE(table.index(1, 1).data(FileTableModel::UnderlyingDataRole).toLongLong(), e->modifiedTime);
+        QCOMPARE(table.index(1, 2).data(FileTableModel::UnderlyingDataRole).toLongLong(), qint64(1536));
+        QCOMPARE(table.index(0, 2).data().toString(), QString()); // a folder has no size
+        QCOMPARE(table.index(3, 1).data().toString(), QString(" ")); // nor a drive a date
+        // A name that turns its text around shows its control.
+        QCOMPARE(table.index(2, 0).data(Qt::ToolTipRole).toString(), QString("<U+202E>txt.exe"));
+        // The same icon object for every row of a type.
+        QCOMPARE(table.index(0, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey(), looks.folder.cacheKey());
+        QCOMPARE(table.index(1, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey(), looks.file.cacheKey());
+        QVERIFY(!table.index(1, 1).data(Qt::DecorationRole).isValid());
+
+        QSignalSpy reset(&table, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&table, &QAbstractItemModel::dataChanged);
+        f.pane->onSelectedChanged(f.entry(1));
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(table.index(1, 0).data(Qt::BackgroundRole).value<QBrush>(), QBrush(Qt::blue));
+        QCOMPARE(table.index(0, 0).data(Qt::BackgroundRole).value<QBrush>(), QBrush(Qt::white));
+
+        f.pane->onSearchText("txt");
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(table.rowCount(), 2);
+        QCOMPARE(table.entryAt(0), f.entry(1));
+        QCOMPARE(table.rowOf(f.entry(0)), -1);
+    }
+
+    // A new reading of the shown folder keeps the selection, found again by
+    // name among the new records; entries that went leave it.
+    void selectionSurvivesANewReading()
+    {
+        Fixture f;
+        f.core->localListings.insert("/f", R"({"id":0,"path":"/f","entries":[)"
+                                           R"({"entry_type":4,"modified_time":1,"name":"a","size":1},)"
+                                           R"({"entry_type":4,"modified_time":1,"name":"b","size":1},)"
+                                           R"({"entry_type":4,"modified_time":1,"name":"c","size":1}]})");
+        std::optional<bool> opened;
+        [](QCoro::Task<bool> t, std::optional<bool>* out) -> QCoro::Task<> { *out = co_await std::move(t); }(f.pane->controller().openDirectory("/f"), &opened);
+        QTRY_VERIFY(opened);
+        f.keys->ctrl = true;
+        f.pane->onSelectedChanged(f.entry(0));
+        f.pane->onSelectedChanged(f.entry(2));
+        QCOMPARE(f.selected(), (QStringList {"a", "c"}));
+        const EntryPtr before = f.entry(2);
+        f.core->localListings.insert("/f", R"({"id":0,"path":"/f","entries":[)"
+                                           R"({"entry_type":4,"modified_time":1,"name":"b","size":1},)"
+                                           R"({"entry_type":4,"modified_time":2,"name":"c","size":1}]})");
+        opened.reset();
+        [](QCoro::Task<bool> t, std::optional<bool>* out) -> QCoro::Task<> { *out = co_await std::move(t); }(f.pane->controller().refresh(), &opened);
+        QTRY_VERIFY(opened);
+        QCOMPARE(f.selected(), QStringList {"c"});
+        QVERIFY(f.pane->controller().selectedItems().items.value()[0] != before);
+        QCOMPARE(f.pane->controller().selectedItems().items.value()[0], f.entry(1));
+    }
+
+    void visibleNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "report.pdf"
+                               << "report.pdf";
+        QTest::newRow("right-to-left override") << QString::fromUtf8("\u202Etxt.exe") << "<U+202E>txt.exe";
+        QTest::newRow("isolate and mark") << QString::fromUtf8("a\u2067b\u200Fc") << "a<U+2067>b<U+200F>c";
+        QTest::newRow("newline and tab") << "a\nb\tc"
+                                         << "a<U+000A>b<U+0009>c";
+        QTest::newRow("other scripts stay") << QString::fromUtf8("报告 مرحبا.txt") << QString::fromUtf8("报告 مرحبا.txt");
+    }
+
+    void visibleNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QCOMPARE(visibleName(name), shown);
+    }
+
     void titlesAndLocationBar()
     {
         Fixture local(true), remote(false);
@@ -326,5 +432,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFilePane)
+QTEST_MAIN(TestFilePane)
 #include "test_file_pane.moc"

@@ -4,12 +4,14 @@
 #include "bridge_error.h"
 #include "port_forward_core_port.h"
 #include "port_forward_page_model.h"
+#include "port_forward_table_model.h"
 
 #include "await_task.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -80,16 +82,26 @@ private slots:
     {
         QTest::addColumn<QString>("edited");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("0 stands") << "0" << "0";
-        QTest::newRow("65535 stands") << "65535" << "65535";
-        QTest::newRow("65536 empties") << "65536" << "";
-        QTest::newRow("a leading zero empties") << "01" << "";
-        QTest::newRow("a sixth digit empties") << "655351" << "";
-        QTest::newRow("a letter empties") << "80a" << "";
-        QTest::newRow("65529 stands") << "65529" << "65529";
-        QTest::newRow("65540 empties") << "65540" << "";
-        QTest::newRow("a blank empties") << " 80" << "";
-        QTest::newRow("a sign empties") << "-1" << "";
+        QTest::newRow("0 stands") << "0"
+                                  << "0";
+        QTest::newRow("65535 stands") << "65535"
+                                      << "65535";
+        QTest::newRow("65536 empties") << "65536"
+                                       << "";
+        QTest::newRow("a leading zero empties") << "01"
+                                                << "";
+        QTest::newRow("a sixth digit empties") << "655351"
+                                               << "";
+        QTest::newRow("a letter empties") << "80a"
+                                          << "";
+        QTest::newRow("65529 stands") << "65529"
+                                      << "65529";
+        QTest::newRow("65540 empties") << "65540"
+                                       << "";
+        QTest::newRow("a blank empties") << " 80"
+                                         << "";
+        QTest::newRow("a sign empties") << "-1"
+                                        << "";
     }
 
     void portField()
@@ -139,15 +151,42 @@ private slots:
         QTest::addColumn<QString>("remote");
         QTest::addColumn<QString>("call"); // "": the core is not asked
         QTest::addColumn<bool>("error");
-        QTest::newRow("an empty host is localhost") << "8080" << "" << "80" << "add 8080 localhost 80" << false;
-        QTest::newRow("the host is trimmed") << "8080" << "  10.0.0.2 " << "80" << "add 8080 10.0.0.2 80" << false;
-        QTest::newRow("a host of blanks does nothing") << "8080" << "   " << "80" << "" << false;
-        QTest::newRow("no local port does nothing") << "" << "" << "80" << "" << false;
-        QTest::newRow("no remote port does nothing") << "8080" << "" << "" << "" << false;
-        QTest::newRow("local port 0 is refused") << "0" << "" << "80" << "" << true;
-        QTest::newRow("remote port 0 is refused") << "8080" << "" << "0" << "" << true;
-        QTest::newRow("a port above 65535 is refused") << "70000" << "" << "80" << "" << true;
-        QTest::newRow("65535 both ways") << "65535" << "h" << "65535" << "add 65535 h 65535" << false;
+        QTest::newRow("an empty host is localhost") << "8080"
+                                                    << ""
+                                                    << "80"
+                                                    << "add 8080 localhost 80" << false;
+        QTest::newRow("the host is trimmed") << "8080"
+                                             << "  10.0.0.2 "
+                                             << "80"
+                                             << "add 8080 10.0.0.2 80" << false;
+        QTest::newRow("a host of blanks does nothing") << "8080"
+                                                       << "   "
+                                                       << "80"
+                                                       << "" << false;
+        QTest::newRow("no local port does nothing") << ""
+                                                    << ""
+                                                    << "80"
+                                                    << "" << false;
+        QTest::newRow("no remote port does nothing") << "8080"
+                                                     << ""
+                                                     << ""
+                                                     << "" << false;
+        QTest::newRow("local port 0 is refused") << "0"
+                                                 << ""
+                                                 << "80"
+                                                 << "" << true;
+        QTest::newRow("remote port 0 is refused") << "8080"
+                                                  << ""
+                                                  << "0"
+                                                  << "" << true;
+        QTest::newRow("a port above 65535 is refused") << "70000"
+                                                       << ""
+                                                       << "80"
+                                                       << "" << true;
+        QTest::newRow("65535 both ways") << "65535"
+                                         << "h"
+                                         << "65535"
+                                         << "add 65535 h 65535" << false;
     }
 
     void add()
@@ -190,6 +229,78 @@ private slots:
         QVERIFY(testing::await(model_->add()));
         QVERIFY(model_->error.value().isEmpty());
         QVERIFY(model_->localPortField.value().isEmpty());
+    }
+
+    // A press that adds nothing leaves no earlier failure shown: it would
+    // read as the answer to the fields now typed.
+    void nothingToAddClearsAnEarlierFailure_data()
+    {
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("remote");
+        QTest::newRow("a host of blanks") << "8080"
+                                          << "   "
+                                          << "80";
+        QTest::newRow("no local port") << ""
+                                       << ""
+                                       << "80";
+    }
+
+    void nothingToAddClearsAnEarlierFailure()
+    {
+        QFETCH(QString, local);
+        QFETCH(QString, host);
+        QFETCH(QString, remote);
+        fill("8080", "", "80");
+        core_->refuseAdd = "The local port 8080 is in use";
+        QVERIFY(!testing::await(model_->add()));
+        QVERIFY(!model_->error.value().isEmpty());
+        fill(local, host, remote);
+        QVERIFY(!testing::await(model_->add()));
+        QVERIFY(model_->error.value().isEmpty());
+        QCOMPARE(core_->calls.filter("add").size(), 1);
+    }
+
+    // The table's item model follows a reload by rows: removing one of
+    // 3,000 forwards removes that row only, and an index held on a later
+    // row stays on its forward; adding one inserts one row.
+    void tableModelRows()
+    {
+        std::vector<PortForward> many;
+        for (int i = 0; i < 3000; ++i) {
+            many.push_back({10000 + i, "h" + QString::number(i), 80});
+            core_->forwards.append(QJsonArray {10000 + i, "h" + QString::number(i), 80});
+        }
+        model_->pfs.set(many);
+        PortForwardTableModel table(*model_, QBrush(Qt::gray));
+        QCOMPARE(table.rowCount(), 3000);
+        QCOMPARE(table.index(0, PortForwardTableModel::LocalPortColumn).data(PortForwardTableModel::UnderlyingDataRole).toInt(), 10000);
+        QCOMPARE(table.index(1, PortForwardTableModel::RemoteHostColumn).data().toString(), QString("h1"));
+        // The first, third, ... rows are shaded.
+        QVERIFY(table.index(0, 0).data(Qt::BackgroundRole).isValid());
+        QVERIFY(!table.index(1, 0).data(Qt::BackgroundRole).isValid());
+        const QPersistentModelIndex later = table.index(2500, PortForwardTableModel::LocalPortColumn);
+        QSignalSpy removed(&table, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&table, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(&table, &QAbstractItemModel::modelReset);
+
+        testing::await(model_->remove(10007));
+        QCOMPARE(table.rowCount(), 2999);
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(removed.first().at(1).toInt(), 7);
+        QCOMPARE(removed.first().at(2).toInt(), 7);
+        QCOMPARE(later.row(), 2499);
+        QCOMPARE(later.data(PortForwardTableModel::UnderlyingDataRole).toInt(), 12500);
+        // The shade moved with the positions after the removed row.
+        QVERIFY(!table.index(7, 0).data(Qt::BackgroundRole).isValid());
+        QVERIFY(table.index(8, 0).data(Qt::BackgroundRole).isValid());
+
+        fill("9000", "", "90");
+        QVERIFY(testing::await(model_->add()));
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(table.rowCount(), 3000);
+        QCOMPARE(table.index(2999, PortForwardTableModel::LocalPortColumn).data().toString(), QString("9000"));
+        QCOMPARE(reset.count(), 0);
     }
 
     // No banner while the table is empty; the first add shows it, removing

@@ -11,6 +11,7 @@
 #include "port_forward_page_model.h"
 #include "port_forward_params.h"
 #include "port_forward_tab_page.h"
+#include "port_forward_table_model.h"
 #include "shared_registry.h"
 #include "windows_runtime.h"
 
@@ -173,7 +174,10 @@ private slots:
         });
         const quint16 local = freePort();
         PortForwardTabPage tabs({{"id", "333"}, {"windowId", 8}, {"isRDP", false}});
+        tabs.resize(800, 500);
         tabs.show();
+        // A user presses "Add" in a window that is on screen.
+        QVERIFY(QTest::qWaitForWindowExposed(&tabs));
         PortForwardPage* page = pageOf(tabs, "333");
         QVERIFY(page);
         QVERIFY(page->banner()->isHidden());
@@ -181,7 +185,8 @@ private slots:
         QVERIFY(waitUntil([&] { return page->model().pfs.value().size() == 1; }));
         QVERIFY(page->localPortField()->text().isEmpty());
         QVERIFY(!page->banner()->isHidden());
-        QCOMPARE(page->findChildren<QWidget*>("forwardRow").size(), 1);
+        QCOMPARE(page->tableModel()->rowCount(), 1);
+        QCOMPARE(page->tableModel()->index(0, PortForwardTableModel::LocalPortColumn).data().toString(), QString::number(local));
 
         QTcpSocket client;
         client.connectToHost(QHostAddress::LocalHost, local);

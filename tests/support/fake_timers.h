@@ -24,6 +24,10 @@ public:
     void stop(int id) override { timers_.erase(id); }
     qint64 nowMs() override { return now_; }
 
+    // Moves the clock while the loop is busy: no timer fires now, those
+    // that fell due fire at the next advance.
+    void jump(qint64 ms) { now_ += ms; }
+
     // Fires every timer due up to now + ms, in time order.
     void advance(qint64 ms)
     {

@@ -85,6 +85,8 @@ FileManagerPage::FileManagerPage(QString id, std::optional<QString> password, st
     const int dc = doubleClickTime();
     local_ = new FileManagerView(std::make_unique<FilePaneModel>(FilePaneModel::Deps {model.localController.get(), keys_, now, dc, id_}), dialogs);
     remote_ = new FileManagerView(std::make_unique<FilePaneModel>(FilePaneModel::Deps {model.remoteController.get(), keys_, now, dc, id_}), dialogs);
+    local_->watchOtherSide(*model.remoteController);
+    remote_->watchOtherSide(*model.localController);
     for (FileManagerView* v : {local_, remote_})
         v->onDrop = [this](const QStringList& paths, bool isLocal) { handleDragDone(paths, isLocal); };
     panes->addWidget(local_, 1);
@@ -95,13 +97,30 @@ FileManagerPage::FileManagerPage(QString id, std::optional<QString> password, st
     panes->addWidget(remote_, 1);
     col->addLayout(panes, 1);
 
+    // The title underlined as a selected tab: a bar of its own under the
+    // text, which the theme's label style cannot take away.
     auto* header = new QLabel(QStringLiteral("传输列表"));
     header->setObjectName(QStringLiteral("transferListHeader"));
-    header->setContentsMargins(12, 6, 12, 6);
-    header->setStyleSheet(QStringLiteral("QLabel { border-bottom: 2px solid #0071FF; font-weight: bold; }"));
+    header->setContentsMargins(12, 6, 12, 4);
+    QFont hf = header->font();
+    hf.setBold(true);
+    header->setFont(hf);
+    auto* underline = new QFrame;
+    underline->setObjectName(QStringLiteral("transferListUnderline"));
+    underline->setFixedHeight(2);
+    underline->setAutoFillBackground(true);
+    QPalette up = underline->palette();
+    up.setColor(QPalette::Window, QColor(0x00, 0x71, 0xFF));
+    underline->setPalette(up);
+    auto* tab = new QWidget;
+    auto* tabCol = new QVBoxLayout(tab);
+    tabCol->setContentsMargins(0, 0, 0, 0);
+    tabCol->setSpacing(0);
+    tabCol->addWidget(header);
+    tabCol->addWidget(underline);
     auto* headerRow = new QHBoxLayout;
     headerRow->setContentsMargins(8, 4, 8, 0);
-    headerRow->addWidget(header);
+    headerRow->addWidget(tab);
     headerRow->addStretch();
     col->addLayout(headerRow);
     auto* line = new QFrame;

@@ -8,17 +8,21 @@
 #include "overlay_dialog_manager.h"
 #include "overlay_session_dialogs.h"
 #include "port_forward_page_model.h"
+#include "port_forward_table_model.h"
 #include "shared_registry.h"
 #include "translation_and_options.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStyle>
+#include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -117,23 +121,24 @@ PortForwardPage::PortForwardPage(QString id, std::optional<QString> password, st
     lf.setBold(true);
     listening->setFont(lf);
     bl->addWidget(listening);
-    auto* tip = new QLabel(translate(QStringLiteral("not_close_tcp_tip")));
+    // The tip's key is no text of its own: a core that does not know it
+    // gets the English sentence, not the key.
+    QString tipText = translate(QStringLiteral("not_close_tcp_tip"));
+    if (tipText == QLatin1String("not_close_tcp_tip"))
+        tipText = QStringLiteral("Don't close this window while you are using the tunnel");
+    auto* tip = new QLabel(tipText);
+    tip->setObjectName(QStringLiteral("listeningTip"));
     tip->setWordWrap(true);
     bl->addWidget(tip);
     col->addWidget(banner_);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* table = new QWidget;
-    auto* tl = new QVBoxLayout(table);
-    tl->setContentsMargins(0, 0, 0, 0);
-    tl->setSpacing(0);
-    tl->addWidget(headerRow(!isRDP_));
+    header_ = headerRow(!isRDP_);
+    col->addWidget(header_);
     if (isRDP_) {
-        tl->addWidget(rdpRow());
+        col->addWidget(rdpRow());
+        col->addStretch(1);
     } else {
-        tl->addWidget(entryRow());
+        col->addWidget(entryRow());
         error_ = new QLabel;
         error_->setObjectName(QStringLiteral("forwardError"));
         error_->setTextFormat(Qt::PlainText); // the core's words
@@ -141,16 +146,35 @@ PortForwardPage::PortForwardPage(QString id, std::optional<QString> password, st
         error_->setContentsMargins(12, 0, 12, 6);
         error_->setStyleSheet(QStringLiteral("color: #D32F2F;"));
         error_->hide();
-        tl->addWidget(error_);
-        auto* rowsBox = new QWidget;
-        rows_ = new QVBoxLayout(rowsBox);
-        rows_->setContentsMargins(0, 0, 0, 0);
-        rows_->setSpacing(0);
-        tl->addWidget(rowsBox);
+        col->addWidget(error_);
+        // The forwards: a view over the model, rows drawn as they come into
+        // view, scrolling below the fixed header and entry row.
+        tableModel_ = new PortForwardTableModel(*model_, QColor(darkTheme() ? QStringLiteral("#1E1E1E") : QStringLiteral("#F2F2F2")), this);
+        table_ = new QTableView;
+        table_->setObjectName(QStringLiteral("forwardTable"));
+        table_->setModel(tableModel_);
+        table_->horizontalHeader()->hide();
+        table_->verticalHeader()->hide();
+        table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        table_->verticalHeader()->setDefaultSectionSize(32);
+        table_->horizontalHeader()->setStretchLastSection(true);
+        table_->setShowGrid(false);
+        table_->setFrameShape(QFrame::NoFrame);
+        table_->setSelectionMode(QAbstractItemView::NoSelection);
+        table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table_->setFocusPolicy(Qt::NoFocus);
+        table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        table_->setMouseTracking(true);
+        table_->viewport()->installEventFilter(this);
+        connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
+            if (index.column() != PortForwardTableModel::ActionColumn || index.row() >= tableModel_->rowCount())
+                return;
+            const int localPort = tableModel_->forwardAt(index.row()).localPort;
+            runDetached(model_->remove(localPort), "remove port forward");
+        });
+        col->addWidget(table_, 1);
+        header_->installEventFilter(this);
     }
-    tl->addStretch(1);
-    scroll->setWidget(table);
-    col->addWidget(scroll, 1);
     if (localPort_) {
         // Across the entry row in reading order, "Add" last.
         setTabOrder(localPort_, remoteHost_);
@@ -159,9 +183,8 @@ PortForwardPage::PortForwardPage(QString id, std::optional<QString> password, st
     }
 
     banner_->setVisible(model_->bannerVisible());
-    pfsSub_ = rx::Subscription<std::vector<PortForward>>(model_->pfs, [this](const std::vector<PortForward>& forwards) {
+    pfsSub_ = rx::Subscription<std::vector<PortForward>>(model_->pfs, [this](const std::vector<PortForward>&) {
         banner_->setVisible(model_->bannerVisible());
-        rebuildRows(forwards);
     });
     errorSub_ = rx::Subscription<QString>(model_->error, [this](const QString& e) {
         if (!error_)
@@ -192,6 +215,9 @@ PortForwardPage::~PortForwardPage()
 {
     pfsSub_.reset();
     errorSub_.reset();
+    // The table's model listens to the page's model.
+    delete table_;
+    delete tableModel_;
     fieldSubs_.clear();
     model_.reset();
     runDetached(ffi_->close(), "close port forward");
@@ -263,38 +289,36 @@ QWidget* PortForwardPage::rdpRow()
     return r;
 }
 
-void PortForwardPage::rebuildRows(const std::vector<PortForward>& forwards)
+void PortForwardPage::alignColumns()
 {
-    if (!rows_)
+    if (!table_ || !header_ || !header_->layout())
         return;
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
+    // The table's columns meet half-way between the header's cells, so each
+    // value stands under its heading.
+    QLayout* l = header_->layout();
+    std::vector<QRect> cells;
+    for (int i = 0; i < l->count(); ++i) {
+        if (QWidget* w = l->itemAt(i)->widget())
+            cells.push_back(w->geometry());
     }
-    const QString shade = darkTheme() ? QStringLiteral("#1E1E1E") : QStringLiteral("#F2F2F2");
-    for (size_t i = 0; i < forwards.size(); ++i) {
-        const PortForward& f = forwards[i];
-        auto* remove = new QToolButton;
-        remove->setObjectName(QStringLiteral("removeForward"));
-        remove->setText(QStringLiteral("×"));
-        remove->setToolTip(translate(QStringLiteral("Remove")));
-        remove->setAutoRaise(true);
-        const int localPort = f.localPort;
-        connect(remove, &QToolButton::clicked, this, [this, localPort] { runDetached(model_->remove(localPort), "remove port forward"); });
-        auto* actionBox = new QWidget;
-        auto* al = new QHBoxLayout(actionBox);
-        al->setContentsMargins(0, 0, 0, 0);
-        al->addWidget(remove, 0, Qt::AlignCenter);
-        QWidget* r = row(cell(QString::number(f.localPort)), gap(), cell(f.remoteHost), cell(QString::number(f.remotePort)), actionBox);
-        r->setObjectName(QStringLiteral("forwardRow"));
-        // The first, third, ... rows are shaded.
-        if (i % 2 == 0) {
-            r->setAutoFillBackground(true);
-            QPalette pal = r->palette();
-            pal.setColor(QPalette::Window, QColor(shade));
-            r->setPalette(pal);
-        }
-        rows_->addWidget(r);
+    if (cells.size() < size_t(PortForwardTableModel::ColumnCount))
+        return;
+    int left = 0;
+    for (int c = 0; c + 1 < PortForwardTableModel::ColumnCount; ++c) {
+        const int boundary = (cells[size_t(c)].right() + cells[size_t(c) + 1].left()) / 2;
+        table_->setColumnWidth(c, std::max(1, boundary - left));
+        left = boundary;
     }
+}
+
+bool PortForwardPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == header_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
+        QTimer::singleShot(0, this, [this] { alignColumns(); });
+    // The "×" of a row looks pressable under the pointer.
+    if (table_ && watched == table_->viewport() && event->type() == QEvent::MouseMove) {
+        const QModelIndex at = table_->indexAt(static_cast<QMouseEvent*>(event)->pos());
+        table_->viewport()->setCursor(at.isValid() && at.column() == PortForwardTableModel::ActionColumn ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    return QWidget::eventFilter(watched, event);
 }

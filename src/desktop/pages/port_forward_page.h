@@ -16,7 +16,8 @@ class PortForwardPageModel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QVBoxLayout;
+class QTableView;
+class PortForwardTableModel;
 struct PortForward;
 
 // The page of one port-forward tab: its own session with the peer, the
@@ -36,6 +37,8 @@ public:
     QLineEdit* remotePortField() const { return remotePort_; }
     QPushButton* addButton() const { return add_; }
     QWidget* banner() const { return banner_; }
+    QTableView* table() const { return table_; }
+    PortForwardTableModel* tableModel() const { return tableModel_; }
 
     static QString registryTag(const QString& id) { return QStringLiteral("pf_") + id; }
 
@@ -43,7 +46,8 @@ private:
     QWidget* headerRow(bool withAction);
     QWidget* entryRow();
     QWidget* rdpRow();
-    void rebuildRows(const std::vector<PortForward>& forwards);
+    void alignColumns();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void bindField(QLineEdit* field, rx::Observable<QString>& value, bool port);
 
     QString id_;
@@ -58,7 +62,9 @@ private:
     QLineEdit* remotePort_ = nullptr;
     QPushButton* add_ = nullptr;
     QLabel* error_ = nullptr;
-    QVBoxLayout* rows_ = nullptr;
+    QWidget* header_ = nullptr;
+    QTableView* table_ = nullptr;
+    PortForwardTableModel* tableModel_ = nullptr;
     std::vector<rx::Subscription<QString>> fieldSubs_;
     rx::Subscription<std::vector<PortForward>> pfsSub_;
     rx::Subscription<QString> errorSub_;

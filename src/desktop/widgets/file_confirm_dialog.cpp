@@ -1,12 +1,13 @@
 #include "file_confirm_dialog.h"
 
-#include "formatting.h"
-#include "images.h"
-#include "toast.h"
-#include "translation_and_options.h"
 #include "custom_alert_dialog.h"
 #include "dialog_button.h"
+#include "formatting.h"
+#include "images.h"
 #include "overlay_dialog_manager.h"
+#include "toast.h"
+#include "translation_and_options.h"
+#include "visible_name.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -60,7 +61,9 @@ QCoro::Task<FileSessionPort::ConfirmAnswer> showFileConfirmDialog(OverlayDialogM
             cl->setContentsMargins(0, 0, 0, 0);
             cl->setSpacing(5);
             cl->addWidget(text(translate(QStringLiteral("This file exists, skip or overwrite this file?"))));
-            auto* pathLabel = text(path, false, true);
+            // The peer's path, as it is: never markup, controls shown.
+            auto* pathLabel = text(visibleName(path), false, true);
+            pathLabel->setTextFormat(Qt::PlainText);
             pathLabel->setObjectName(QStringLiteral("overwritePath"));
             cl->addWidget(pathLabel);
             if (isIdentical)

@@ -4,22 +4,27 @@
 #include "menu_entry_divider.h"
 #include "show_menu.h"
 
-#include "formatting.h"
-#include "images.h"
-#include "toast.h"
-#include "translation_and_options.h"
 #include "custom_alert_dialog.h"
+#include "detached_task.h"
 #include "dialog_button.h"
 #include "file_controller.h"
 #include "file_fetcher.h"
+#include "file_table_model.h"
+#include "formatting.h"
+#include "images.h"
 #include "overlay_dialog_manager.h"
 #include "path_util.h"
-#include "detached_task.h"
+#include "plain_text.h"
+#include "toast.h"
+#include "transfer_failure_text.h"
+#include "translation_and_options.h"
+#include "visible_name.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,7 +36,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QToolTip>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -67,8 +73,6 @@ QCoro::Task<> openIn(FileController& c, QString path)
     co_await std::move(open);
 }
 
-constexpr int kNameRole = Qt::UserRole + 1;
-
 } // namespace
 
 FileManagerView::FileManagerView(std::unique_ptr<FilePaneModel> model, OverlayDialogManager* dialogs, QWidget* parent) :
@@ -87,9 +91,14 @@ FileManagerView::FileManagerView(std::unique_ptr<FilePaneModel> model, OverlayDi
     col->addWidget(divider());
     col->addWidget(buildActions());
     col->addWidget(buildTable(), 1);
+    // The Modified column starts wide enough for its date and time.
+    const int dateWidth = table_->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 24;
+    if (dateWidth > model_->modifiedColWidth.value())
+        model_->modifiedColWidth.set(FilePaneModel::clampColumn(dateWidth));
     error_ = new QLabel;
     error_->setTextFormat(Qt::PlainText);
     error_->setObjectName(QStringLiteral("paneError"));
+    error_->setTextFormat(Qt::PlainText); // the core's words and the peer's names
     error_->setStyleSheet(QStringLiteral("color: #d33;"));
     error_->setWordWrap(true);
     error_->hide();
@@ -97,33 +106,47 @@ FileManagerView::FileManagerView(std::unique_ptr<FilePaneModel> model, OverlayDi
 
     FileController& c = controller();
     dirSub_ = rx::Subscription<FileDirectory>(c.directory, [this](const FileDirectory&) {
-        rebuildTable();
         rebuildCrumbs();
         refreshSendButton();
         if (model_->locationStatus.value() == LocationStatus::pathLocation)
             pathEdit_->setText(controller().directory.value().path);
     });
-    selSub_ = rx::Subscription<std::vector<EntryPtr>>(c.selectedItems().items, [this](const auto&) {
-        refreshSelection();
-        refreshSendButton();
-    });
-    searchSub_ = rx::Subscription<QString>(model_->searchText, [this](const QString&) { rebuildTable(); });
-    errorSub_ = rx::Subscription<QString>(c.lastError, [this](const QString& e) {
-        error_->setText(e);
-        error_->setVisible(!e.isEmpty());
-    });
+    selSub_ = rx::Subscription<std::vector<EntryPtr>>(c.selectedItems().items, [this](const auto&) { refreshSendButton(); });
+    errorSub_ = rx::Subscription<QString>(c.lastError, [this](const QString&) { refreshNote(); });
+    noticeSub_ = rx::Subscription<QString>(c.notice, [this](const QString&) { refreshNote(); });
     statusSub_ = rx::Subscription<LocationStatus>(model_->locationStatus, [this](const LocationStatus&) { applyLocationStatus(); });
     nameSub_ = rx::Subscription<int>(model_->nameColWidth, [this](const int&) { refreshHeader(); });
     modifiedSub_ = rx::Subscription<int>(model_->modifiedColWidth, [this](const int&) { refreshHeader(); });
     sortSub_ = rx::Subscription<SortBy>(c.sortBy, [this](const SortBy&) { refreshHeader(); });
-    rebuildTable();
     rebuildCrumbs();
     refreshHeader();
     applyLocationStatus();
     refreshSendButton();
+    refreshNote();
 }
 
-FileManagerView::~FileManagerView() = default;
+void FileManagerView::watchOtherSide(FileController& other)
+{
+    otherSub_ = rx::Subscription<FileDirectory>(other.directory, [this](const FileDirectory&) { refreshSendButton(); });
+    refreshSendButton();
+}
+
+void FileManagerView::refreshNote()
+{
+    // A failed reading first; else what the shown folder left out.
+    const QString error = controller().lastError.value();
+    const QString text = error.isEmpty() ? controller().notice.value() : error;
+    error_->setText(text);
+    error_->setVisible(!text.isEmpty());
+}
+
+FileManagerView::~FileManagerView()
+{
+    // The table's model listens to the pane's model, a member that goes
+    // before the widget's children would.
+    delete table_;
+    delete tableModel_;
+}
 
 QWidget* FileManagerView::buildTitle()
 {
@@ -260,16 +283,29 @@ QWidget* FileManagerView::buildActions()
 
 QWidget* FileManagerView::buildTable()
 {
-    table_ = new QTreeWidget;
+    table_ = new QTreeView;
     table_->setObjectName(QStringLiteral("fileTable"));
-    table_->setColumnCount(3);
-    table_->setHeaderLabels({translate(QStringLiteral("Name")), translate(QStringLiteral("Modified")), translate(QStringLiteral("Size"))});
+    // The three icons are made once and shared by every row.
+    FileTableModel::Looks looks;
+    looks.folder = standard(QStyle::SP_DirIcon);
+    looks.file = standard(QStyle::SP_FileIcon);
+    looks.drive = standard(QStyle::SP_DriveHDIcon);
+    looks.selected = palette().brush(QPalette::Highlight).color().lighter(170);
+    looks.normal = QBrush(Qt::white);
+    looks.translate = [](const QString& k) { return translate(k); };
+    tableModel_ = new FileTableModel(*model_, looks, this);
+    table_->setModel(tableModel_);
     table_->setRootIsDecorated(false);
+    table_->setItemsExpandable(false);
+    // Every row is as high as the first: the view measures one row, not
+    // a hundred thousand.
     table_->setUniformRowHeights(true);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setFocusPolicy(Qt::StrongFocus);
     table_->setTextElideMode(Qt::ElideRight);
-    table_->setStyleSheet(QStringLiteral("QTreeWidget::item { height: %1px; }").arg(FilePaneModel::rowHeight));
+    table_->setAllColumnsShowFocus(true);
+    table_->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(FilePaneModel::rowHeight));
     table_->setMouseTracking(true);
     table_->installEventFilter(this);
     table_->viewport()->installEventFilter(this);
@@ -293,16 +329,44 @@ QWidget* FileManagerView::buildTable()
         if (clamped != size)
             QTimer::singleShot(0, this, [this] { refreshHeader(); });
     });
-    connect(table_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
-        // Only the name cell reacts.
-        if (column != 0)
-            return;
-        const int row = table_->indexOfTopLevelItem(item);
-        if (row < 0 || row >= int(shown_.size()))
-            return;
-        model_->clickName(shown_[size_t(row)]);
+    // Only the name cell reacts. A click selects by the held keys; a
+    // double click, which Qt reports as its own signal after the first
+    // click, opens the entry.
+    connect(table_, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() == FileTableModel::NameColumn && index.row() < tableModel_->rowCount())
+            model_->clickName(tableModel_->entryAt(index.row()));
+    });
+    connect(table_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.column() == FileTableModel::NameColumn && index.row() < tableModel_->rowCount())
+            model_->activate(tableModel_->entryAt(index.row()));
+    });
+    // A new reading of the same folder keeps the place in the list; another
+    // folder starts at its top.
+    connect(tableModel_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        pathBeforeReset_ = tableModel_->shownPath();
+        scrollBeforeReset_ = table_->verticalScrollBar()->value();
+    });
+    connect(tableModel_, &QAbstractItemModel::modelReset, this, [this] {
+        const int value = tableModel_->shownPath() == pathBeforeReset_ ? scrollBeforeReset_ : 0;
+        table_->verticalScrollBar()->setValue(value);
+        // The range follows once the view has laid out the new rows.
+        QTimer::singleShot(0, table_, [this, value, path = tableModel_->shownPath()] {
+            if (tableModel_->shownPath() == path)
+                table_->verticalScrollBar()->setValue(value);
+        });
     });
     return table_;
+}
+
+void FileManagerView::activateSelection()
+{
+    // Enter opens the first selected entry that is shown.
+    for (const EntryPtr& e : controller().selectedItems().items.value()) {
+        if (tableModel_->rowOf(e) >= 0) {
+            model_->activate(e);
+            return;
+        }
+    }
 }
 
 void FileManagerView::refreshHeader()
@@ -323,52 +387,16 @@ void FileManagerView::refreshHeader()
         header->setSortIndicator(section, controller().sortAscending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
-void FileManagerView::rebuildTable()
-{
-    shown_ = model_->shownEntries();
-    table_->clear();
-    QList<QTreeWidgetItem*> items;
-    for (const EntryPtr& e : shown_) {
-        auto* item = new QTreeWidgetItem;
-        item->setText(0, nonBreaking(e->name));
-        item->setData(0, kNameRole, e->name);
-        item->setToolTip(0, e->name);
-        item->setIcon(0, standard(e->isDrive() ? QStyle::SP_DriveHDIcon : e->isFolder() ? QStyle::SP_DirIcon
-                                                                                        : QStyle::SP_FileIcon));
-        const QString modified = e->isDrive() ? QStringLiteral(" ") : e->lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("   ");
-        item->setText(1, modified);
-        item->setToolTip(1, modified);
-        const QString size = e->entryType < 4 ? QString() : readableFileSize(double(e->size));
-        item->setText(2, size);
-        item->setToolTip(2, size);
-        item->setSizeHint(0, QSize(0, FilePaneModel::rowHeight));
-        items << item;
-    }
-    table_->addTopLevelItems(items);
-    refreshSelection();
-    refreshHeader();
-}
-
-void FileManagerView::refreshSelection()
-{
-    const SelectedItems& sel = controller().selectedItems();
-    const QBrush selected = palette().brush(QPalette::Highlight).color().lighter(170);
-    for (int i = 0; i < table_->topLevelItemCount() && i < int(shown_.size()); ++i) {
-        QTreeWidgetItem* item = table_->topLevelItem(i);
-        const bool on = sel.contains(shown_[size_t(i)]);
-        for (int c = 0; c < 3; ++c)
-            item->setBackground(c, on ? selected : QBrush(Qt::white));
-    }
-}
-
 void FileManagerView::refreshSendButton()
 {
-    const bool has = !controller().selectedItems().items.value().empty();
-    send_->setEnabled(model_->sendEnabled());
+    // It looks active exactly when it is: a selection that can go into a
+    // folder of the other side (not Windows' list of drives).
+    const bool enabled = model_->sendEnabled();
+    send_->setEnabled(enabled);
     const bool dark = palette().color(QPalette::Window).lightness() < 128;
-    const QString text = has ? QStringLiteral("#FFFFFF") : (dark ? QStringLiteral("#949494") : QStringLiteral("#EFEFF2"));
+    const QString text = enabled ? QStringLiteral("#FFFFFF") : (dark ? QStringLiteral("#949494") : QStringLiteral("#EFEFF2"));
     send_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 4px; padding: 4px 12px; }")
-                             .arg(has ? QStringLiteral("#FF0071FF") : QStringLiteral("#AA0071FF"), text));
+                             .arg(enabled ? QStringLiteral("#FF0071FF") : QStringLiteral("#AA0071FF"), text));
 }
 
 void FileManagerView::rebuildCrumbs()
@@ -389,7 +417,8 @@ void FileManagerView::rebuildCrumbs()
         auto* b = new QToolButton;
         b->setObjectName(QStringLiteral("crumb"));
         b->setAutoRaise(true);
-        b->setText(crumbs[i].thisPC ? translate(QStringLiteral("This PC")) : crumbs[i].text);
+        // A folder's name as it is: no mnemonic from "&", no hidden controls.
+        b->setText(crumbs[i].thisPC ? translate(QStringLiteral("This PC")) : visibleName(crumbs[i].text).replace(QLatin1Char('&'), QStringLiteral("&&")));
         if (crumbs[i].thisPC) {
             b->setIcon(standard(QStyle::SP_ComputerIcon));
             b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -552,7 +581,9 @@ void FileManagerView::newFolder()
             auto create = self->controller().createDir(path);
             co_await std::move(create);
         } catch (const std::exception& e) {
-            showToast(translate(QStringLiteral("Failed to create folder")) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+            // A sentence for the user; the core's detail goes to the log.
+            qDebug().noquote() << "createDir " + path + ": " + QString::fromUtf8(e.what());
+            showToast(transferFailureText(translate(QStringLiteral("Failed to create folder")), e));
         }
     }(this);
 }
@@ -573,15 +604,29 @@ bool FileManagerView::eventFilter(QObject* watched, QEvent* event)
         if (!text.isEmpty() && text[0].isPrint()) {
             // The found row goes to the top, as far as the list can scroll.
             if (const auto row = model_->typed(text)) {
-                const auto it = std::find(shown_.begin(), shown_.end(), controller().directory.value().entries[size_t(*row)]);
-                if (it != shown_.end())
-                    table_->scrollToItem(table_->topLevelItem(int(it - shown_.begin())), QAbstractItemView::PositionAtTop);
+                const int shownRow = tableModel_->rowOf(controller().directory.value().entries[size_t(*row)]);
+                if (shownRow >= 0)
+                    table_->scrollTo(tableModel_->index(shownRow, 0), QAbstractItemView::PositionAtTop);
             }
+            return true;
+        }
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            activateSelection();
             return true;
         }
     }
     if (watched == table_->viewport() && event->type() == QEvent::Enter)
         table_->setFocus(); // typing goes to the pane under the pointer
+    if (watched == table_->viewport() && event->type() == QEvent::ToolTip) {
+        // Names from a disk are shown as they are, never as markup.
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex at = table_->indexAt(help->pos());
+        if (at.isValid())
+            QToolTip::showText(help->globalPos(), PlainText::toolTip(at.data(Qt::ToolTipRole).toString()), table_->viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
     if ((watched == crumbBar_ || watched == location_) && event->type() == QEvent::MouseButtonRelease) {
         model_->locationBarTapped();
         return true;

@@ -19,8 +19,8 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
+class FileTableModel;
 class QHBoxLayout;
 
 // One pane of the file manager: the side's title, navigation and location
@@ -34,8 +34,12 @@ public:
 
     FilePaneModel& model() { return *model_; }
     FileController& controller() { return model_->controller(); }
-    QTreeWidget* table() const { return table_; }
+    QTreeView* table() const { return table_; }
+    FileTableModel* tableModel() const { return tableModel_; }
     QPushButton* sendButton() const { return send_; }
+
+    // The send button can send only into a folder of the other side.
+    void watchOtherSide(FileController& other);
 
     // Files dropped on the pane, with this pane's side.
     std::function<void(const QStringList& paths, bool isLocal)> onDrop;
@@ -51,10 +55,10 @@ private:
     QWidget* buildNavigation();
     QWidget* buildActions();
     QWidget* buildTable();
-    void rebuildTable();
     void rebuildCrumbs();
-    void refreshSelection();
     void refreshSendButton();
+    void refreshNote();
+    void activateSelection();
     void refreshHeader();
     void applyLocationStatus();
     void showDrivesMenu();
@@ -72,16 +76,20 @@ private:
     QLineEdit* searchEdit_ = nullptr;
     QToolButton* searchButton_ = nullptr;
     QPushButton* send_ = nullptr;
-    QTreeWidget* table_ = nullptr;
+    QTreeView* table_ = nullptr;
+    FileTableModel* tableModel_ = nullptr;
     QLabel* error_ = nullptr;
-    std::vector<EntryPtr> shown_;
     bool applyingWidths_ = false;
+    // The scroll position over a reset of the rows, kept when the same
+    // folder is shown again (a new reading, a sort, a filter).
+    QString pathBeforeReset_;
+    int scrollBeforeReset_ = 0;
 
     rx::Subscription<FileDirectory> dirSub_;
     rx::Subscription<std::vector<EntryPtr>> selSub_;
-    rx::Subscription<std::vector<EntryPtr>> otherSub_;
-    rx::Subscription<QString> searchSub_;
+    rx::Subscription<FileDirectory> otherSub_;
     rx::Subscription<QString> errorSub_;
+    rx::Subscription<QString> noticeSub_;
     rx::Subscription<LocationStatus> statusSub_;
     rx::Subscription<int> nameSub_;
     rx::Subscription<int> modifiedSub_;

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <stdexcept>
 
 // One item of a folder listing. Entry types below 3 are folders, 3 is a
 // drive, 4 and above are files. Selections and the type-ahead search refer
@@ -24,7 +25,16 @@ struct Entry {
     // Every key must be there with its JSON type ("entry_type",
     // "modified_time" and "size" integers, "name" text); throws
     // std::runtime_error naming the key otherwise. map comes from StrictJson.
+    // A well-formed entry that cannot be used here (a name that is empty,
+    // names a folder level or holds a separator; a negative size) throws
+    // Refused.
     static Entry fromJson(const QVariant& value);
+
+    struct Refused : std::runtime_error {
+        Refused(const std::string& why, QString name) :
+            std::runtime_error(why), name(std::move(name)) { }
+        QString name;
+    };
 };
 
 using EntryPtr = std::shared_ptr<Entry>;

@@ -7,10 +7,15 @@
 #include "job_controller.h"
 #include "model_timers.h"
 #include "path_util.h"
+#include "transfer_failure_text.h"
+#include "visible_name.h"
+
+#include <QHash>
 
 #include <QDebug>
 
 #include <exception>
+#include <limits>
 
 namespace {
 
@@ -142,21 +147,58 @@ QCoro::Task<bool> FileController::openDirectory(QString path, bool isBack)
             path += QLatin1Char('\\');
     }
     std::weak_ptr<bool> alive = alive_;
+    requested_ = path;
     try {
         auto fetch = deps_.fileFetcher->fetchDirectory(path, isLocal, opts.showHidden);
         FileDirectory fd = co_await std::move(fetch);
         if (alive.expired())
             co_return false;
         fd.format(options.value().isWindows, sortBy.value(), sortAscending);
-        directory.setAndNotify(std::move(fd));
+        show(std::move(fd));
         lastError.set(QString());
         co_return true;
     } catch (const std::exception& e) {
         qDebug().noquote() << "Failed to openDirectory " + path + ": " + what(e);
         if (!alive.expired())
-            lastError.set(what(e));
+            lastError.set(transferFailureReason(e));
     }
     co_return false;
+}
+
+void FileController::show(FileDirectory fd)
+{
+    notice.set(fd.skipped.isEmpty() ? QString() : skippedNotice(fd.skipped));
+    // A new reading of the same folder keeps the selection: its entries are
+    // new records, so the selected ones are found again by name.
+    std::vector<EntryPtr> kept;
+    const bool sameFolder = fd.path == directory.value().path;
+    const std::vector<EntryPtr> selected = selectedItems().items.value();
+    if (sameFolder && !selected.empty()) {
+        QHash<QString, EntryPtr> byName;
+        byName.reserve(int(fd.entries.size()));
+        for (const EntryPtr& e : fd.entries)
+            byName.insert(e->name, e);
+        for (const EntryPtr& s : selected) {
+            if (const EntryPtr e = byName.value(s->name); e && !e->isDrive())
+                kept.push_back(e);
+        }
+    }
+    directory.setAndNotify(std::move(fd));
+    if (sameFolder && !selected.empty())
+        selectedItems().items.setAndNotify(std::move(kept));
+}
+
+QString FileController::skippedNotice(const QStringList& names)
+{
+    QStringList shown;
+    for (int i = 0; i < names.size() && i < 3; ++i)
+        shown << QLatin1Char('"') + visibleName(names[i]) + QLatin1Char('"');
+    QString list = shown.join(QStringLiteral(", "));
+    if (names.size() > 3)
+        list += QStringLiteral(" and %1 more").arg(names.size() - 3);
+    return (names.size() == 1 ? QStringLiteral("1 item is not shown, its name cannot be used here: ")
+                              : QStringLiteral("%1 items are not shown, their names cannot be used here: ").arg(names.size()))
+        + list;
 }
 
 QCoro::Task<bool> FileController::refresh()
@@ -250,28 +292,47 @@ bool FileController::sendFiles(const SelectedItems& selection, const DirectoryDa
 bool FileController::initDirAndHome(const QVariantMap& evt)
 {
     try {
-        FileDirectory fd = FileDirectory::fromJsonText(evt.value(QStringLiteral("value")).toString());
-        fd.format(options.value().isWindows, sortBy.value(), sortAscending);
-        if (fd.id > 0) {
-            qint64 total = 0;
-            for (const EntryPtr& e : fd.entries)
-                total += e->size;
-            if (deps_.jobController->getJob(int(fd.id)) >= 0) {
-                deps_.jobController->setTotalSizeFromListing(fd.id, total);
-                qDebug().noquote() << "update receive details: " + fd.path;
-            }
-            return false;
-        }
-        if (options.value().home.isEmpty()) {
-            DirectoryOptions opts = options.value();
-            opts.home = fd.path;
-            options.set(opts);
-            qDebug().noquote() << "init remote home: " + fd.path;
-            directory.setAndNotify(std::move(fd));
-            return true;
-        }
+        return initDirAndHome(FileDirectory::fromJsonText(evt.value(QStringLiteral("value")).toString()));
     } catch (const std::exception& e) {
         qDebug().noquote() << "initDirAndHome err=" + what(e);
     }
     return false;
+}
+
+bool FileController::lateListing(FileDirectory fd)
+{
+    if (fd.path != requested_)
+        return false;
+    fd.format(options.value().isWindows, sortBy.value(), sortAscending);
+    show(std::move(fd));
+    lastError.set(QString());
+    return true;
+}
+
+bool FileController::initDirAndHome(FileDirectory fd)
+{
+    if (fd.id > 0) {
+        // Sizes are never negative (Entry::fromJson); the sum saturates.
+        qint64 total = 0;
+        for (const EntryPtr& e : fd.entries)
+            total = e->size > std::numeric_limits<qint64>::max() - total ? std::numeric_limits<qint64>::max() : total + e->size;
+        if (deps_.jobController->getJob(fd.id) >= 0) {
+            deps_.jobController->setTotalSizeFromListing(fd.id, total);
+            qDebug().noquote() << "update receive details: " + fd.path;
+        }
+        return false;
+    }
+    if (!options.value().home.isEmpty())
+        return false;
+    // The entries become this listing's own: the same answer may also
+    // complete a read, which formats its records for itself.
+    for (EntryPtr& e : fd.entries)
+        e = std::make_shared<Entry>(*e);
+    fd.format(options.value().isWindows, sortBy.value(), sortAscending);
+    DirectoryOptions opts = options.value();
+    opts.home = fd.path;
+    options.set(opts);
+    qDebug().noquote() << "init remote home: " + fd.path;
+    show(std::move(fd));
+    return true;
 }

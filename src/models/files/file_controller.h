@@ -46,6 +46,9 @@ public:
     // The last failure of a folder read, empty after a read that worked;
     // the pane shows it.
     rx::Observable<QString> lastError;
+    // What the shown listing left out (entries whose names cannot be used
+    // on this side), as a sentence; empty when nothing was.
+    rx::Observable<QString> notice;
 
     QUuid sessionId() const { return deps_.sessionId(); }
     FileFetcher& fileFetcher() { return *deps_.fileFetcher; }
@@ -79,9 +82,20 @@ public:
     // A remote "file_dir" answer: totals of a job's folder, or the remote
     // home and first listing. True when it was taken as the home.
     bool initDirAndHome(const QVariantMap& evt);
+    bool initDirAndHome(FileDirectory fd);
+    // The answer of a read that timed out: shown when it is of the folder
+    // asked for last, and the time-out's error goes.
+    bool lateListing(FileDirectory fd);
+
+    // "2 items are not shown, ...": the names, at most three, shown visibly.
+    static QString skippedNotice(const QStringList& names);
 
 private:
     void pushHistory();
+    void show(FileDirectory fd);
+
+    // The folder the last openDirectory asked for, as sent.
+    QString requested_;
     QString optionKey(const char* what) const;
 
     Deps deps_;

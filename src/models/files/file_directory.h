@@ -4,6 +4,7 @@
 #include "sort_by.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -15,11 +16,14 @@ struct FileDirectory {
     std::vector<EntryPtr> entries;
     qint64 id = 0;
     QString path;
+    // The names of entries left out because they cannot be used here.
+    QStringList skipped;
 
     bool operator==(const FileDirectory&) const = default;
 
-    // {"id": integer, "path": text, "entries": [entry objects]}; one bad
-    // entry fails the whole listing. Throws std::runtime_error.
+    // {"id": integer, "path": text, "entries": [entry objects]}; one
+    // malformed entry fails the whole listing (throws std::runtime_error),
+    // one that is refused (Entry::Refused) is left out and named in skipped.
     static FileDirectory fromJson(const QVariant& value);
     static FileDirectory fromJsonText(const QString& text);
 

@@ -30,10 +30,16 @@ QCoro::Task<FileDirectory> FileFetcher::fetchDirectory(QString path, bool isLoca
         auto send = core_->sessionReadRemoteDir(id, path, showHidden);
         co_await std::move(send);
     } catch (...) {
-        if (!alive.expired() && readTasks_.value(path) == task)
+        if (!alive.expired() && readTasks_.value(path) == task) {
             readTasks_.remove(path);
+            timers_->stop(timeouts_.take(task.get()));
+        }
         throw;
     }
+    // The time it took the core to take the request (it may list the
+    // folder before it returns) does not count against the answer.
+    if (!alive.expired() && !task->isDone())
+        restartTimeout(path, task);
     co_return co_await task;
 }
 
@@ -43,58 +49,85 @@ std::shared_ptr<ReadCompletion> FileFetcher::registerReadTask(const QString& pat
         throw std::runtime_error("Failed to registerReadTask, already have same read job");
     auto task = std::make_shared<ReadCompletion>();
     readTasks_.insert(path, task);
+    armTimeout(path, task);
+    return task;
+}
+
+void FileFetcher::restartTimeout(const QString& path, const std::shared_ptr<ReadCompletion>& task)
+{
+    if (const int running = timeouts_.take(task.get()))
+        timers_->stop(running);
+    armTimeout(path, task);
+}
+
+void FileFetcher::armTimeout(const QString& path, const std::shared_ptr<ReadCompletion>& task)
+{
     std::weak_ptr<bool> alive = alive_;
     std::weak_ptr<ReadCompletion> weak = task;
-    timers_->start(readTimeoutMs, false, [this, alive, weak, path] {
+    const ReadCompletion* key = task.get();
+    const int id = timers_->start(readTimeoutMs, false, [this, alive, weak, path, key] {
+        if (alive.expired())
+            return;
+        timeouts_.remove(key);
         auto t = weak.lock();
-        if (alive.expired() || !t || t->isDone())
+        if (!t || t->isDone())
             return;
         // Only this read's own entry: a later read of the path stays.
         if (readTasks_.value(path) == t)
             readTasks_.remove(path);
+        timedOut_.insert(path);
         t->fail(std::make_exception_ptr(std::runtime_error("Failed to read dir, timeout")));
     });
-    return task;
+    timeouts_.insert(key, id);
 }
 
 bool FileFetcher::tryCompleteTask(const QString& value, const QString& isLocal, const QString& requestedPath)
 {
-    if (value.isNull() || isLocal.isNull())
+    if (value.isNull() || isLocal.isNull() || !readTasks_.contains(requestedPath))
         return false;
-    auto it = readTasks_.find(requestedPath);
-    if (it == readTasks_.end())
-        return false;
-    FileDirectory dir;
     try {
-        dir = FileDirectory::fromJsonText(value);
+        return tryCompleteTask(FileDirectory::fromJsonText(value), requestedPath);
     } catch (const std::exception& e) {
         qDebug().noquote() << "tryCompleteJob err: " + QString::fromUtf8(e.what());
         return false;
     }
-    std::shared_ptr<ReadCompletion> task = it.value();
-    readTasks_.erase(it);
-    task->complete(std::move(dir));
-    return true;
 }
 
 bool FileFetcher::tryCompleteTask(const QString& value, const QString& isLocal)
 {
     if (value.isNull() || isLocal.isNull())
         return false;
-    FileDirectory dir;
     try {
-        dir = FileDirectory::fromJsonText(value);
+        return tryCompleteTask(FileDirectory::fromJsonText(value));
     } catch (const std::exception& e) {
         qDebug().noquote() << "tryCompleteJob err: " + QString::fromUtf8(e.what());
         return false;
     }
+}
+
+bool FileFetcher::tryCompleteTask(FileDirectory dir)
+{
     if (dir.id > 0 || dir.path.isEmpty())
         return false;
-    auto it = readTasks_.find(dir.path);
+    const QString path = dir.path;
+    if (!readTasks_.contains(path) && timedOut_.remove(path) && onLateListing) {
+        qDebug().noquote() << "late answer for " + path;
+        onLateListing(std::move(dir));
+        return true;
+    }
+    return tryCompleteTask(std::move(dir), path);
+}
+
+bool FileFetcher::tryCompleteTask(FileDirectory dir, const QString& requestedPath)
+{
+    auto it = readTasks_.find(requestedPath);
     if (it == readTasks_.end())
         return false;
     std::shared_ptr<ReadCompletion> task = it.value();
     readTasks_.erase(it);
+    timedOut_.remove(requestedPath);
+    if (const int running = timeouts_.take(task.get()))
+        timers_->stop(running);
     task->complete(std::move(dir));
     return true;
 }

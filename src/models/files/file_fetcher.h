@@ -4,6 +4,7 @@
 #include "read_completion.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -17,7 +18,9 @@ class ModelTimers;
 
 // Reads folders of both sides. Local listings come back from the core's
 // call; a remote one arrives later as a "file_dir" event and completes the
-// read of its path, or the read times out after 2 s. One read per path.
+// read of its path, or the read times out 2 s after the request was handed
+// to the core (a core that lists a big folder before its call returns
+// has answered by then). One read per path.
 class FileFetcher {
 public:
     static constexpr int readTimeoutMs = 2000;
@@ -27,18 +30,35 @@ public:
     // The listing of path, unformatted; throws on a core, JSON or read
     // failure.
     QCoro::Task<FileDirectory> fetchDirectory(QString path, bool isLocal, bool showHidden);
-    // The pending read of path; throws when one is pending already.
+    // The pending read of path, its time-out running; throws when one is
+    // pending already.
     std::shared_ptr<ReadCompletion> registerReadTask(const QString& path);
+    // Starts the read's time-out again from now.
+    void restartTimeout(const QString& path, const std::shared_ptr<ReadCompletion>& task);
     // Completes the read the answer names; false when it completes none.
     bool tryCompleteTask(const QString& value, const QString& isLocal);
+    bool tryCompleteTask(FileDirectory dir);
+    // Completes the pending read of requestedPath with the listing.
+    bool tryCompleteTask(FileDirectory dir, const QString& requestedPath);
     // Completes the pending read of requestedPath with the answer.
     bool tryCompleteTask(const QString& value, const QString& isLocal, const QString& requestedPath);
     int pendingReads() const { return int(readTasks_.size()); }
+
+    // An answer that comes after its read timed out (a busy loop may take
+    // the time-out before the answer it already holds): handed here
+    // instead of being dropped.
+    std::function<void(FileDirectory)> onLateListing;
 
 private:
     std::function<QUuid()> sessionId_;
     std::shared_ptr<FileCorePort> core_;
     std::shared_ptr<ModelTimers> timers_;
+    void armTimeout(const QString& path, const std::shared_ptr<ReadCompletion>& task);
+
     QHash<QString, std::shared_ptr<ReadCompletion>> readTasks_;
+    // The running time-out of each pending read.
+    QHash<const ReadCompletion*, int> timeouts_;
+    // Paths whose read timed out, until an answer for them comes.
+    QSet<QString> timedOut_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

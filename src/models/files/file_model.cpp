@@ -24,6 +24,8 @@ FileModel::FileModel(Ports ports) :
     FileController::Deps deps {getSessionId, fileFetcher, jobController, ports_.core, ports_.session, ports_.timers};
     localController = std::make_unique<FileController>(true, deps, [this] { return remoteController->directoryData(); });
     remoteController = std::make_unique<FileController>(false, deps, [this] { return localController->directoryData(); });
+    // Only the peer's folders arrive as answers of their own.
+    fileFetcher->onLateListing = [this](FileDirectory dir) { remoteController->lateListing(std::move(dir)); };
 }
 
 FileModel::~FileModel() = default;
@@ -49,7 +51,7 @@ bool FileModel::handleEvent(const QString& name, const QVariantMap& evt)
         jobController->tryUpdateJobProgress(evt);
     } else if (name == QLatin1String("job_done")) {
         if (jobController->jobDone(evt))
-            runDetached(refreshAll(), QStringLiteral("refreshAll"));
+            refreshAfterJob();
     } else if (name == QLatin1String("job_error")) {
         jobController->jobError(evt);
     } else if (name == QLatin1String("override_file_confirm")) {
@@ -77,19 +79,27 @@ QCoro::Task<> FileModel::onReady()
 void FileModel::receiveFileDir(const QVariantMap& evt)
 {
     const QVariant isLocal = evt.value(QStringLiteral("is_local"));
-    bool home = false;
-    if (isLocal.toString() == QLatin1String("false"))
-        home = remoteController->initDirAndHome(evt);
     const QVariant value = evt.value(QStringLiteral("value"));
     if (!value.isValid() || !isLocal.isValid())
         return;
-    if (fileFetcher->tryCompleteTask(value.toString(), isLocal.toString()))
+    // Read once: a listing of 100,000 entries is megabytes of JSON.
+    FileDirectory dir;
+    try {
+        dir = FileDirectory::fromJsonText(value.toString());
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "file_dir err: " + QString::fromUtf8(e.what());
+        return;
+    }
+    bool home = false;
+    if (isLocal.toString() == QLatin1String("false"))
+        home = remoteController->initDirAndHome(dir);
+    if (fileFetcher->tryCompleteTask(dir))
         return;
     // The read of the empty path asks for the home folder, and the answer
     // names the folder: that read is answered too, so it does not run
     // into its time-out and report a failure the user never had.
     if (home)
-        fileFetcher->tryCompleteTask(value.toString(), isLocal.toString(), QString());
+        fileFetcher->tryCompleteTask(std::move(dir), QString());
 }
 
 QCoro::Task<> FileModel::refreshAll()
@@ -99,6 +109,43 @@ QCoro::Task<> FileModel::refreshAll()
     if (alive.expired())
         co_return;
     co_await remoteController->refresh();
+}
+
+void FileModel::refreshAfterJob()
+{
+    if (refreshDue_)
+        return;
+    refreshDue_ = true;
+    if (refreshRunning_)
+        return; // the running loop reads once more
+    // On the next turn of the loop, so that the other reports of a burst
+    // that are already queued join this reading.
+    std::weak_ptr<bool> alive = alive_;
+    ports_.timers->start(0, false, [this, alive] {
+        if (!alive.expired())
+            runDetached(runRefreshes(), QStringLiteral("refreshAll"));
+    });
+}
+
+QCoro::Task<> FileModel::runRefreshes()
+{
+    std::weak_ptr<bool> alive = alive_;
+    refreshRunning_ = true;
+    while (refreshDue_) {
+        refreshDue_ = false;
+        ++refreshesRun_;
+        try {
+            auto reading = refreshAll();
+            co_await std::move(reading);
+        } catch (...) {
+            if (!alive.expired())
+                refreshRunning_ = false;
+            throw;
+        }
+        if (alive.expired())
+            co_return;
+    }
+    refreshRunning_ = false;
 }
 
 QCoro::Task<> FileModel::close()

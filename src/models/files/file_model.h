@@ -54,6 +54,11 @@ public:
     QCoro::Task<> onReady();
     void receiveFileDir(const QVariantMap& evt);
     QCoro::Task<> refreshAll();
+    // After a finished job both panes are read again, once for a burst:
+    // jobs that finish while a reading is due or running add one reading
+    // after it, not one each.
+    void refreshAfterJob();
+    int refreshesRun() const { return refreshesRun_; }
     QCoro::Task<> close();
 
     void postOverrideFileConfirm(QVariantMap evt) { evtLoop.pushEvent(std::move(evt)); }
@@ -61,6 +66,11 @@ public:
     QCoro::Task<std::optional<bool>> showFileConfirmDialog(QString title, QString content, bool isIdentical);
 
 private:
+    QCoro::Task<> runRefreshes();
+
     Ports ports_;
+    bool refreshDue_ = false;
+    bool refreshRunning_ = false;
+    int refreshesRun_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -106,12 +106,20 @@ bool FilePaneModel::checkDoubleClick(const EntryPtr& entry)
 bool FilePaneModel::clickName(const EntryPtr& entry)
 {
     if (checkDoubleClick(entry)) {
-        [](QCoro::Task<bool> t) -> QCoro::Task<> { co_await std::move(t); }(deps_.controller->openDirectory(entry->path));
-        deps_.controller->selectedItems().clear();
+        activate(entry);
         return true;
     }
     onSelectedChanged(entry);
     return false;
+}
+
+void FilePaneModel::activate(const EntryPtr& entry)
+{
+    if (!entry)
+        return;
+    lastClickEntry_.reset();
+    [](QCoro::Task<bool> t) -> QCoro::Task<> { co_await std::move(t); }(deps_.controller->openDirectory(entry->path));
+    deps_.controller->selectedItems().clear();
 }
 
 void FilePaneModel::onSelectedChanged(const EntryPtr& entry)

@@ -78,6 +78,9 @@ public:
     // is opened).
     bool clickName(const EntryPtr& entry);
     bool checkDoubleClick(const EntryPtr& entry);
+    // A double click, as the view reports it, or Enter: opens the entry's
+    // path and clears the selection. The next click is a first click again.
+    void activate(const EntryPtr& entry);
     void onSelectedChanged(const EntryPtr& entry);
 
     // A typed character; the row to scroll to, when one was found.

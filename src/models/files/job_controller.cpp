@@ -9,8 +9,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -32,6 +35,13 @@ std::optional<qint64> decimal(const QVariantMap& evt, const char* key)
     return v;
 }
 
+// Sizes, counts and speeds are never negative; a byte count must also
+// fit 64 bits. Anything else from the core is refused, not shown.
+bool plausibleSize(double v)
+{
+    return std::isfinite(v) && v >= 0 && v < 9.2e18;
+}
+
 std::optional<double> real(const QVariantMap& evt, const char* key)
 {
     auto it = evt.constFind(QLatin1String(key));
@@ -39,7 +49,7 @@ std::optional<double> real(const QVariantMap& evt, const char* key)
         return std::nullopt;
     bool ok = false;
     const double v = it->toString().toDouble(&ok);
-    if (!ok)
+    if (!ok || !plausibleSize(v))
         return std::nullopt;
     return v;
 }
@@ -67,7 +77,7 @@ int JobController::add(const Entry& entry, bool isRemote, bool sourceIsWindows)
     return id;
 }
 
-int JobController::getJob(int id) const
+int JobController::getJob(qint64 id) const
 {
     const auto& table = jobTable.value();
     for (size_t i = 0; i < table.size(); ++i) {
@@ -77,13 +87,16 @@ int JobController::getJob(int id) const
     return -1;
 }
 
-QCoro::Task<> JobController::cancelJob(int id)
+QCoro::Task<> JobController::cancelJob(qint64 id)
 {
-    auto cancel = core_->sessionCancelJob(sessionId_(), id);
+    // The core's job ids are 32-bit; ours never grow past them.
+    if (id < 0 || id > std::numeric_limits<int>::max())
+        throw std::runtime_error("job id out of range: " + std::to_string(id));
+    auto cancel = core_->sessionCancelJob(sessionId_(), int(id));
     co_await std::move(cancel);
 }
 
-void JobController::resumeJob(int id)
+void JobController::resumeJob(qint64 id)
 {
     const int index = getJob(id);
     if (index < 0) {
@@ -92,7 +105,7 @@ void JobController::resumeJob(int id)
     }
     const bool isRemote = jobTable.value()[size_t(index)].isRemote;
     try {
-        runDetached(core_->sessionResumeJob(sessionId_(), id, isRemote), "sessionResumeJob");
+        runDetached(core_->sessionResumeJob(sessionId_(), int(id), isRemote), "sessionResumeJob");
     } catch (const std::exception& e) {
         qDebug().noquote() << "sessionResumeJob failed: " + QString::fromUtf8(e.what());
         return;
@@ -120,11 +133,11 @@ bool JobController::tryUpdateJobProgress(const QVariantMap& evt)
     const auto fileNum = id ? decimal(evt, "file_num") : std::nullopt;
     const auto speed = fileNum ? real(evt, "speed") : std::nullopt;
     const auto finished = speed ? decimal(evt, "finished_size") : std::nullopt;
-    if (!finished) {
+    if (!finished || *finished < 0) {
         qDebug().noquote() << "Failed to tryUpdateJobProgress, evt: " + eventText(evt);
         return false;
     }
-    const int index = getJob(int(*id));
+    const int index = getJob(*id);
     if (index < 0)
         return true;
     qDebug().noquote() << QStringLiteral("update job %1 with ").arg(*id) + eventText(evt);
@@ -141,7 +154,7 @@ bool JobController::jobDone(const QVariantMap& evt)
     const auto id = decimal(evt, "id");
     if (!id || !decimal(evt, "file_num"))
         return false;
-    const int index = getJob(int(*id));
+    const int index = getJob(*id);
     if (index < 0)
         return true;
     jobTable.update([&](auto& table) {
@@ -161,7 +174,7 @@ bool JobController::jobError(const QVariantMap& evt)
         const auto id = decimal(evt, "id");
         if (id && decimal(evt, "file_num")) {
             handled = true;
-            const int index = getJob(int(*id));
+            const int index = getJob(*id);
             if (index >= 0) {
                 jobTable.update([&](auto& table) {
                     JobProgress& job = table[size_t(index)];
@@ -241,9 +254,13 @@ bool JobController::updateFolderFiles(const QVariantMap& evt)
     const QVariant id = info.value(QStringLiteral("id"));
     const QVariant numEntries = info.value(QStringLiteral("num_entries"));
     const QVariant total = info.value(QStringLiteral("total_size"));
-    if (!StrictJson::isInteger(id) || !StrictJson::isInteger(numEntries) || !StrictJson::isReal(total))
+    if (!StrictJson::isInteger(id) || !StrictJson::isInteger(numEntries) || !StrictJson::isReal(total)
+        || !plausibleSize(total.toDouble()) || numEntries.toLongLong() < 0) {
+        qDebug().noquote() << "update folder files refused: "
+                + QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(info)).toJson(QJsonDocument::Compact));
         return false;
-    const int index = getJob(int(id.toLongLong()));
+    }
+    const int index = getJob(id.toLongLong());
     if (index >= 0)
         jobTable.update([&](auto& table) { table[size_t(index)].totalSize = qint64(total.toDouble()); });
     qDebug().noquote() << "update folder files: "
@@ -253,7 +270,7 @@ bool JobController::updateFolderFiles(const QVariantMap& evt)
 
 void JobController::setTotalSizeFromListing(qint64 id, qint64 totalSize)
 {
-    const int index = getJob(int(id));
+    const int index = getJob(id);
     if (index < 0)
         return;
     jobTable.update([&](auto& table) { table[size_t(index)].totalSize = totalSize; });

@@ -30,9 +30,9 @@ public:
     // Appends an inProgress job for entry; sourceIsWindows is the style of
     // the side the entry lives on, for its base name.
     int add(const Entry& entry, bool isRemote, bool sourceIsWindows);
-    int getJob(int id) const;
-    QCoro::Task<> cancelJob(int id);
-    void resumeJob(int id);
+    int getJob(qint64 id) const;
+    QCoro::Task<> cancelJob(qint64 id);
+    void resumeJob(qint64 id);
     // Removes the record at index (the transfer list's cancel button).
     void removeAt(int index);
     void setState(int index, JobState state);

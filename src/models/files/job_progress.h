@@ -18,7 +18,9 @@ enum class JobState { none,
 // several GiB are common.
 struct JobProgress {
     JobState state = JobState::none;
-    int id = 0; // the job's actId
+    // The job's actId. Ids from the core's events are 64-bit decimal texts;
+    // kept whole, an id beyond 32 bits matches no job instead of another.
+    qint64 id = 0;
     double speed = 0; // bytes per second
     qint64 finishedSize = 0;
     qint64 totalSize = 0;

@@ -98,11 +98,17 @@ QCoro::Task<bool> PortForwardPageModel::add()
     const auto gone = gone_;
     const std::optional<int> local = portOf(localPortField.value());
     const std::optional<int> remote = portOf(remotePortField.value());
-    if (!local || !remote)
+    // A press that does nothing also leaves no earlier failure standing:
+    // it would read as the answer to these fields.
+    if (!local || !remote) {
+        error.set(QString());
         co_return false;
+    }
     const QString hostField = remoteHostField.value();
-    if (!hostField.isEmpty() && hostField.trimmed().isEmpty())
+    if (!hostField.isEmpty() && hostField.trimmed().isEmpty()) {
+        error.set(QString());
         co_return false;
+    }
     if (!inRange(*local) || !inRange(*remote)) {
         error.set(portRangeMessage());
         co_return false;

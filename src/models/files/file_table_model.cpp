@@ -1,0 +1,124 @@
+#include "file_table_model.h"
+
+#include "file_controller.h"
+#include "file_pane_model.h"
+#include "formatting.h"
+#include "visible_name.h"
+
+#include <QDateTime>
+
+FileTableModel::FileTableModel(FilePaneModel& pane, Looks looks, QObject* parent) :
+    QAbstractTableModel(parent),
+    pane_(pane),
+    looks_(std::move(looks))
+{
+    FileController& c = pane_.controller();
+    shown_ = pane_.shownEntries();
+    path_ = c.directory.value().path;
+    selectionChanged(c.selectedItems().items.value());
+    dirSub_ = rx::Subscription<FileDirectory>(c.directory, [this](const FileDirectory&) { reload(); });
+    searchSub_ = rx::Subscription<QString>(pane_.searchText, [this](const QString&) { reload(); });
+    selSub_ = rx::Subscription<std::vector<EntryPtr>>(c.selectedItems().items, [this](const std::vector<EntryPtr>& items) { selectionChanged(items); });
+}
+
+FileTableModel::~FileTableModel() = default;
+
+int FileTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(shown_.size());
+}
+
+int FileTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+void FileTableModel::reload()
+{
+    beginResetModel();
+    shown_ = pane_.shownEntries();
+    path_ = pane_.controller().directory.value().path;
+    endResetModel();
+}
+
+void FileTableModel::selectionChanged(const std::vector<EntryPtr>& items)
+{
+    QSet<const Entry*> now;
+    now.reserve(int(items.size()));
+    for (const EntryPtr& e : items)
+        now.insert(e.get());
+    if (now == selected_)
+        return;
+    selected_ = std::move(now);
+    // Only the backgrounds change; the view repaints what it shows.
+    if (!shown_.empty())
+        emit dataChanged(index(0, 0), index(int(shown_.size()) - 1, ColumnCount - 1), {Qt::BackgroundRole, SelectedRole});
+}
+
+int FileTableModel::rowOf(const EntryPtr& entry) const
+{
+    for (size_t i = 0; i < shown_.size(); ++i) {
+        if (shown_[i] == entry)
+            return int(i);
+    }
+    return -1;
+}
+
+QString FileTableModel::modifiedText(const Entry& e)
+{
+    if (e.isDrive())
+        return QStringLiteral(" ");
+    return e.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("   ");
+}
+
+QVariant FileTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= int(shown_.size()))
+        return {};
+    const Entry& e = *shown_[size_t(index.row())];
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        if (column == NameColumn) {
+            const QString name = visibleName(e.name);
+            // Spaces do not wrap or collapse in the row.
+            return role == Qt::DisplayRole ? nonBreaking(name) : name;
+        }
+        if (column == ModifiedColumn)
+            return modifiedText(e);
+        return e.entryType < 4 ? QString() : readableFileSize(double(e.size));
+    case Qt::DecorationRole:
+        if (column != NameColumn)
+            return {};
+        return e.isDrive() ? looks_.drive : e.isFolder() ? looks_.folder
+                                                         : looks_.file;
+    case Qt::BackgroundRole:
+        return selected_.contains(&e) ? looks_.selected : looks_.normal;
+    case SelectedRole:
+        return selected_.contains(&e);
+    case EntryTypeRole:
+        return e.entryType;
+    case UnderlyingDataRole:
+        if (column == NameColumn)
+            return e.name;
+        if (column == ModifiedColumn)
+            return e.modifiedTime;
+        return e.size;
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant FileTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const char* const keys[] = {"Name", "Modified", "Size"};
+    if (section < 0 || section >= ColumnCount)
+        return {};
+    const QString key = QLatin1String(keys[section]);
+    return looks_.translate ? looks_.translate(key) : key;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "entry.h"
+#include "file_directory.h"
+#include "observable.h"
+
+#include <QAbstractTableModel>
+#include <QBrush>
+#include <QIcon>
+#include <QSet>
+
+#include <functional>
+#include <vector>
+
+class FilePaneModel;
+
+// The file table of one pane as an item model over its FilePaneModel: the
+// shown folder's entries that pass the name filter, in the controller's
+// order, with the columns Name, Modified and Size. A new folder, a new
+// reading, a sort or a filter resets the rows (the view keeps its scroll
+// position when the folder is the same); a change of the selection is a
+// dataChanged of the background only. Only the rows in view are asked for
+// their texts, and the three icons are made once.
+class FileTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { NameColumn,
+                  ModifiedColumn,
+                  SizeColumn,
+                  ColumnCount };
+    enum Role {
+        // The value a column sorts by: the name, the modification time in
+        // seconds, the size in bytes.
+        UnderlyingDataRole = Qt::UserRole + 1,
+        EntryTypeRole,
+        SelectedRole,
+    };
+
+    struct Looks {
+        QIcon folder;
+        QIcon file;
+        QIcon drive;
+        QBrush selected;
+        QBrush normal;
+        // The header's texts.
+        std::function<QString(const QString&)> translate;
+    };
+
+    FileTableModel(FilePaneModel& pane, Looks looks, QObject* parent = nullptr);
+    ~FileTableModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    const EntryPtr& entryAt(int row) const { return shown_[size_t(row)]; }
+    const std::vector<EntryPtr>& shownEntries() const { return shown_; }
+    // The row of an entry (by identity), or -1.
+    int rowOf(const EntryPtr& entry) const;
+    // The folder of the last reset; the view compares it to keep its
+    // scroll position across a new reading of the same folder.
+    const QString& shownPath() const { return path_; }
+
+    // The modified column's text: the local date and time, then three
+    // spaces; a single space for a drive.
+    static QString modifiedText(const Entry& e);
+
+private:
+    void reload();
+    void selectionChanged(const std::vector<EntryPtr>& items);
+
+    FilePaneModel& pane_;
+    Looks looks_;
+    std::vector<EntryPtr> shown_;
+    QString path_;
+    QSet<const Entry*> selected_;
+    rx::Subscription<FileDirectory> dirSub_;
+    rx::Subscription<QString> searchSub_;
+    rx::Subscription<std::vector<EntryPtr>> selSub_;
+};

@@ -361,6 +361,7 @@ private slots:
         QLineEdit* field = nullptr;
         QTRY_VERIFY((field = page->findChild<QLineEdit*>("passwordField")) && field->text() == password);
         QCOMPARE(field->echoMode(), hidden ? QLineEdit::Password : QLineEdit::Normal);
+        shot(QStringLiteral("password_") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_').remove(','));
         const QChar mask(field->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, field));
         const QString drawn = hidden ? QString(password.size(), mask) : password;
         // QLineEdit keeps 2 px free on either side of its text.
@@ -428,6 +429,7 @@ private slots:
         QCOMPARE(name->textFormat(), Qt::PlainText);
         QVERIFY(name->fontMetrics().horizontalAdvance(name->text()) <= 200);
         if (cut) {
+            shot("settings_long_nickname");
             QVERIFY(name->text().endsWith(QChar(0x2026)));
             QCOMPARE(name->toolTip(), nickname);
         } else {

@@ -15,7 +15,7 @@ constexpr qint64 kEndRecordSize = 22;
 constexpr qint64 kMaxComment = 0xFFFF;
 // An update package's directory is a few hundred KiB; anything announced
 // far beyond that is not read into memory.
-constexpr qint64 kMaxDirectory = 256LL * 1024 * 1024;
+constexpr qint64 kMaxDirectory = 64LL * 1024 * 1024;
 
 quint16 get16(const QByteArray& b, qint64 at)
 {

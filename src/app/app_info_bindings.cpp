@@ -134,11 +134,11 @@ public:
     void enableLaunchAtStart() override { LaunchAtStartup::enable(appName(), QCoreApplication::applicationFilePath()); }
     void disableLaunchAtStart() override { LaunchAtStartup::disable(appName()); }
 
-    QCoro::Task<std::pair<bool, QString>> checkUpdate() override
+    QCoro::Task<AppInfo::UpdateCheck> checkUpdate() override
     {
         const auto info = appInfo();
         if (!info)
-            co_return std::pair<bool, QString> {false, QString()};
+            co_return AppInfo::UpdateCheck {};
         co_return co_await info->checkUpdate();
     }
     void showLoading(const QString& text) override { dialogs_->showLoading(::translate(text), {}, false); }
@@ -159,8 +159,12 @@ std::optional<QString> startDetached(const QString& program, const QStringList& 
     process.setProgram(program);
     process.setArguments(arguments);
     qint64 pid = 0;
-    if (!process.startDetached(&pid))
-        return QStringLiteral("更新程序无法启动：") + process.errorString();
+    if (!process.startDetached(&pid)) {
+        // The system's words go to the log; the toast speaks the
+        // interface's language.
+        qDebug().noquote() << "the updater did not start:" << program << process.errorString();
+        return QStringLiteral("更新程序无法启动");
+    }
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "observable.h"
+#include "tabbar_theme.h"
 
 #include <QColor>
 #include <QMargins>
@@ -21,24 +22,6 @@ enum class ThemeMode { system,
                        dark };
 // The stored form of a mode: "system", "light" or "dark".
 QString toShortString(ThemeMode mode);
-
-// Colours of the tab bar; the same in both themes.
-struct TabbarTheme {
-    QColor selectedTabIconColor;
-    QColor unSelectedTabIconColor;
-    QColor selectedTextColor;
-    QColor unSelectedTextColor;
-    QColor selectedIconColor;
-    QColor unSelectedIconColor;
-    QColor dividerColor;
-    QColor hoverColor;
-    QColor closeHoverColor;
-    QColor selectedTabBackgroundColor;
-
-    static TabbarTheme standard();
-    TabbarTheme lerp(const TabbarTheme& other, double t) const;
-    bool operator==(const TabbarTheme&) const = default;
-};
 
 // The colours of this system that follow the theme: the window border.
 struct ColorThemeExtension {

@@ -77,22 +77,23 @@ int main(int argc, char* argv[])
     qDebug() << "main program:" << quoted(programPath);
     qDebug() << "url:" << url;
 
-    // A move that an earlier run left unfinished (killed, power cut) is
-    // completed or undone before anything else, so the program folder is
-    // never left mixed.
-    QString recoveryError;
-    if (!ZipArchiveExtracter::recoverEarlierRun(QCoreApplication::applicationDirPath() + QStringLiteral("/update"),
-                                                &recoveryError)) {
-        qDebug() << "recovery failed:" << recoveryError;
-        QMessageBox::warning(nullptr, QStringLiteral("更新失败"), QStringLiteral("对不起，解压失败：") + recoveryError,
-                             QMessageBox::Ok);
+    ProcessWaiter waiter([&] { return ProcessWaiter::isProcessRunning(programPath); },
+                         [](int ms) { QThread::msleep(ulong(ms)); }, ProcessWaiter::kMaxChecks, checkIntervalMs());
+    if (!waiter.waitForEnd()) {
         stopHttpWorkers();
         return -1;
     }
 
-    ProcessWaiter waiter([&] { return ProcessWaiter::isProcessRunning(programPath); },
-                         [](int ms) { QThread::msleep(ulong(ms)); }, ProcessWaiter::kMaxChecks, checkIntervalMs());
-    if (!waiter.waitForEnd()) {
+    // A move that an earlier run left unfinished (killed, power cut) is
+    // completed or undone before anything else touches the program folder,
+    // so it is never left mixed; only once the program has ended, since a
+    // running program holds its files.
+    QString recoveryError;
+    const QString ownFolder = QCoreApplication::applicationDirPath();
+    if (!ZipArchiveExtracter::recoverEarlierRun(ownFolder + QStringLiteral("/update"), ownFolder, &recoveryError)) {
+        qDebug() << "recovery failed:" << recoveryError;
+        QMessageBox::warning(nullptr, QStringLiteral("更新失败"), QStringLiteral("对不起，解压失败：") + recoveryError,
+                             QMessageBox::Ok);
         stopHttpWorkers();
         return -1;
     }

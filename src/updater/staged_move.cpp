@@ -20,18 +20,28 @@ QString parentOf(const QString& relative)
 }
 
 // A journal names only places inside the folder it lies in and paths that
-// stay inside the target, whoever wrote it.
-bool plausible(const MoveJournal::Plan& plan, const QString& journalPath)
+// stay inside the target, whoever wrote it: its own staging folder
+// ("staging-" and a name) with the backup beside it, the one target the
+// caller expects, and no file of the journal's own folder.
+bool plausible(const MoveJournal::Plan& plan, const QString& journalPath, const QString& targetFolder)
 {
     const QString home = QFileInfo(journalPath).absolutePath();
     auto inHome = [&](const QString& path) { return QFileInfo(path).absolutePath() == home; };
     auto relativeOk = [](const QString& relative) {
         return ArchiveItemPath::relativePath(relative).value_or(QString()) == relative;
     };
-    if (!inHome(plan.staging) || !inHome(plan.backup) || !QFileInfo(plan.target).isAbsolute())
+    const QString stagingName = QFileInfo(plan.staging).fileName();
+    if (!inHome(plan.staging) || !stagingName.startsWith(QLatin1String("staging-"))
+        || stagingName.size() <= int(qstrlen("staging-")) || plan.backup != plan.staging + QLatin1String(".old"))
         return false;
+    const QString target = QDir::cleanPath(QDir(targetFolder).absolutePath());
+    if (QDir::cleanPath(plan.target) != target || !QFileInfo(plan.target).isAbsolute())
+        return false;
+    const QString ownFolder = QDir(target).relativeFilePath(home);
     for (const QString& f : plan.folders + plan.files) {
         if (!relativeOk(f))
+            return false;
+        if (f == ownFolder || f.startsWith(ownFolder + QLatin1Char('/')))
             return false;
     }
     return true;
@@ -254,7 +264,7 @@ bool StagedMove::rollBack()
     return true;
 }
 
-StagedMove::Recovery StagedMove::recover(const QString& journalPath, QString* error)
+StagedMove::Recovery StagedMove::recover(const QString& journalPath, const QString& targetFolder, QString* error)
 {
     MoveJournal journal(journalPath);
     MoveJournal::Plan plan;
@@ -278,7 +288,7 @@ StagedMove::Recovery StagedMove::recover(const QString& journalPath, QString* er
     case MoveJournal::State::RollBack:
         break;
     }
-    if (!plausible(plan, journalPath))
+    if (!plausible(plan, journalPath, targetFolder))
         return failed(QStringLiteral("move journal %1 names places it may not").arg(journalPath));
     if (NativeFileSystem::kindOf(plan.staging) != Kind::Folder) {
         // A move that went forward to its end and only failed to remove its

@@ -43,8 +43,10 @@ public:
     QString errorString() const { return error_; }
 
     // Finishes a move an earlier process left unfinished (journal at
-    // journalPath); Nothing when there is no journal.
-    static Recovery recover(const QString& journalPath, QString* error);
+    // journalPath); Nothing when there is no journal. The journal is obeyed
+    // only when it moves into targetFolder, from a staging folder of its
+    // own beside the journal, and touches nothing in the journal's folder.
+    static Recovery recover(const QString& journalPath, const QString& targetFolder, QString* error);
 
 private:
     explicit StagedMove(const MoveJournal::Plan& plan, const QString& journalPath);

@@ -72,13 +72,31 @@ void UpdateRun::downloadFinished(long status, int result, const QString& errorTe
     if (state_ != State::Downloading)
         return;
     if (status != 200 || result != 0) {
-        qDebug() << "net error:" << errorText;
-        failureText_ = QStringLiteral("对不起，下载失败：") + errorText;
+        qDebug() << "net error:" << errorText << "status" << status << "result" << result;
+        QString reason = errorText;
+        // An error status comes with no text of its own, nor does a package
+        // file that could not be opened; the user still learns why.
+        if (reason.isEmpty() && result != 0)
+            reason = QStringLiteral("传输错误 %1").arg(result);
+        else if (reason.isEmpty() && status != 0)
+            reason = QStringLiteral("服务器返回 HTTP %1").arg(status);
+        else if (reason.isEmpty())
+            reason = QStringLiteral("更新包无法写入");
+        failureText_ = QStringLiteral("对不起，下载失败：") + reason;
         setState(State::Failed);
         return;
     }
     setState(State::Extracting);
     setPercent(50);
+}
+
+void UpdateRun::downloadFailed(const QString& reason)
+{
+    if (state_ != State::Downloading)
+        return;
+    qDebug() << "download not started:" << reason;
+    failureText_ = QStringLiteral("对不起，下载失败：") + reason;
+    setState(State::Failed);
 }
 
 void UpdateRun::extractSucceeded()

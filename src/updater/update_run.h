@@ -32,8 +32,11 @@ public:
     // Each returns whether the shown percentage changed.
     bool downloadProgress(qint64 total, qint64 received);
     bool extractProgress(std::uint64_t progress, std::uint64_t totalSize);
-    // Status 200 with result 0 starts the extraction; anything else fails.
+    // Status 200 with result 0 starts the extraction; anything else fails,
+    // with the reason shown (the transfer's text, else what the codes say).
     void downloadFinished(long status, int result, const QString& errorText);
+    // The download could not even start (the package cannot be written).
+    void downloadFailed(const QString& reason);
     void extractSucceeded();
     void extractFailed(const QString& message);
 

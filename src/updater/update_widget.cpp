@@ -1,6 +1,7 @@
 #include "update_widget.h"
 
 #include "http_request.h"
+#include "native_file_system.h"
 #include "package_verifier.h"
 #include "zip_archive_extracter.h"
 
@@ -15,6 +16,9 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QVBoxLayout>
+
+#include <filesystem>
+#include <system_error>
 
 UpdateWidget::UpdateWidget(const QString& url, QWidget* parent, const QString& programFolder) :
     QWidget(parent), url_(url),
@@ -100,13 +104,32 @@ void UpdateWidget::buildForm()
 void UpdateWidget::startDownload()
 {
     const QString folder = programFolder_ + QStringLiteral("/update");
-    if (!QDir(folder).exists())
-        QDir().mkpath(folder);
     packagePath_ = folder + QStringLiteral("/updatePack.zip");
-    QFile::remove(packagePath_); // every run downloads the whole package
     progressBar_->setValue(0);
     progressBar_->setTextVisible(false);
     run_.startDownload();
+
+    // A package that cannot be written fails here with the reason (a
+    // read-only program folder, a full disk), not later with none.
+    QString problem;
+    std::error_code ec;
+    std::filesystem::create_directories(NativeFileSystem::path(folder), ec);
+    if (ec || NativeFileSystem::kindOf(folder) != NativeFileSystem::Kind::Folder) {
+        problem = QStringLiteral("无法创建文件夹 %1：%2")
+                      .arg(QDir::toNativeSeparators(folder),
+                           ec ? QString::fromLocal8Bit(ec.message().c_str()) : QStringLiteral("它不是文件夹"));
+    } else {
+        QFile::remove(packagePath_); // every run downloads the whole package
+        QFile probe(packagePath_);
+        if (!probe.open(QIODevice::WriteOnly))
+            problem = QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(packagePath_), probe.errorString());
+    }
+    if (!problem.isEmpty()) {
+        // Reported from the event loop, which is what the failure ends.
+        QMetaObject::invokeMethod(
+            this, [this, problem] { run_.downloadFailed(problem); }, Qt::QueuedConnection);
+        return;
+    }
 
     HttpRequest request;
     request.setUrl(url_);

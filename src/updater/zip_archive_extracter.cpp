@@ -8,6 +8,7 @@
 #include "move_journal.h"
 #include "native_file_system.h"
 #include "package_verifier.h"
+#include "zip_entry_names.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -57,7 +58,8 @@ void removeStaleStaging(const QString& packageFolder)
 
 ZipArchiveExtracter::ZipArchiveExtracter(const QString& archivePath, const QString& extractFolder, QObject* parent) :
     QObject(parent), archivePath_(native(archivePath)), extractFolder_(native(extractFolder)),
-    programFolder_(QCoreApplication::applicationDirPath()), signerKeyPath_(PackageVerifier::defaultSignerKeyPath())
+    programFolder_(QCoreApplication::applicationDirPath()), signerKeyPath_(PackageVerifier::defaultSignerKeyPath()),
+    ownExecutable_(QCoreApplication::applicationFilePath())
 {
     // signalProgress crosses threads; whoever creates an extracter can receive it.
     qRegisterMetaType<uint64_t>("uint64_t");
@@ -77,8 +79,16 @@ QString ZipArchiveExtracter::fallbackLibraryPath() const
     return dir.absolutePath() + QDir::separator() + BitLibrary::fileName();
 }
 
-QVector<std::uint32_t> ZipArchiveExtracter::filterExtractableItems(const QVector<BitArchiveItem>& items) const
+QVector<std::uint32_t> ZipArchiveExtracter::filterExtractableItems(const QVector<BitArchiveItem>& items,
+                                                                   QStringList* refused) const
 {
+    // The files this process holds: it cannot replace them while it runs.
+    QStringList held;
+    for (const QString& path : {ownExecutable_, loadedLibrary_}) {
+        const QString canonical = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
+        if (!canonical.isEmpty())
+            held << canonical;
+    }
     using Kind = NativeFileSystem::Kind;
     // Whether a folder of the program folder exists, asked once per folder;
     // nothing below a missing folder exists, so its items need no probe.
@@ -112,8 +122,13 @@ QVector<std::uint32_t> ZipArchiveExtracter::filterExtractableItems(const QVector
                 // the whole update.
                 QFile probe(target);
                 ok = probe.open(QIODevice::WriteOnly | QIODevice::Append);
-                if (!ok)
+                if (!ok) {
                     qDebug() << "can not write:" << target;
+                    // Leaving out a file of the program would leave the
+                    // folder neither old nor new: the whole update fails.
+                    if (!held.contains(QFileInfo(target).canonicalFilePath()) && refused)
+                        *refused << QStringLiteral("%1 (%2)").arg(target, probe.errorString());
+                }
             }
             seen = writable.insert(*relative, ok);
         }
@@ -123,9 +138,10 @@ QVector<std::uint32_t> ZipArchiveExtracter::filterExtractableItems(const QVector
     return kept;
 }
 
-bool ZipArchiveExtracter::recoverEarlierRun(const QString& packageFolder, QString* error)
+bool ZipArchiveExtracter::recoverEarlierRun(const QString& packageFolder, const QString& programFolder,
+                                            QString* error)
 {
-    if (StagedMove::recover(MoveJournal::pathIn(packageFolder), error) == StagedMove::Recovery::Failed)
+    if (StagedMove::recover(MoveJournal::pathIn(packageFolder), programFolder, error) == StagedMove::Recovery::Failed)
         return false; // its staging folder is still needed
     removeStaleStaging(packageFolder);
     return true;
@@ -165,7 +181,7 @@ void ZipArchiveExtracter::extract()
     const QString packageFolder = QFileInfo(archivePath_).absolutePath();
     const QString journalPath = MoveJournal::pathIn(packageFolder);
     QString recoveryError;
-    if (!recoverEarlierRun(packageFolder, &recoveryError)) {
+    if (!recoverEarlierRun(packageFolder, extractFolder_, &recoveryError)) {
         const QString message = failureText(QStringLiteral("Cannot finish the earlier update: ") + recoveryError,
                                             archivePath_, extractFolder_);
         qDebug() << "extract fail:" << message;
@@ -185,19 +201,52 @@ void ZipArchiveExtracter::extract()
         return;
     }
 
+    // The package folder holds the updater's journal, staging and backup; a
+    // package item there could steer the recovery of a later run.
+    const QString ownFolder = QDir(extractFolder_).relativeFilePath(packageFolder);
+    const bool ownFolderInside = !ownFolder.startsWith(QLatin1String("..")) && !QDir::isAbsolutePath(ownFolder);
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity caseOfNames = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity caseOfNames = Qt::CaseSensitive;
+#endif
+
     ExtractedContents contents;
+    QStringList refused;
     try {
         BitLibrary library(native(libraryPath));
+        loadedLibrary_ = libraryPath;
         BitArchiveReader reader(library, archivePath_, QString());
+        // The library drops bytes of a name it cannot decode; such a name
+        // is refused rather than written as another file.
+        QList<QByteArray> rawNames;
+        QString namesError;
+        if (!ZipEntryNames::read(archivePath_, &rawNames, &namesError))
+            throw BitException(namesError);
+        const QString oddName = ZipEntryNames::firstNotUtf8(rawNames);
+        if (!oddName.isEmpty())
+            throw BitException(QStringLiteral("Refusing item name that is not UTF-8: ") + oddName);
         // One hostile item refuses the whole package before anything is
         // probed or written.
         for (const BitArchiveItem& item : reader.items()) {
             if (item.isSymLink)
                 throw BitException(QStringLiteral("Refusing link in archive: ") + item.path);
-            if (!ArchiveItemPath::relativePath(item.path))
+            const auto relative = ArchiveItemPath::relativePath(item.path);
+            if (!relative)
                 throw BitException(QStringLiteral("Refusing unsafe path in archive: ") + item.path);
+            if (ownFolderInside
+                && (relative->compare(ownFolder, caseOfNames) == 0
+                    || relative->startsWith(ownFolder + QLatin1Char('/'), caseOfNames)))
+                throw BitException(QStringLiteral("Refusing item in the updater's own folder: ") + item.path);
         }
-        const QVector<std::uint32_t> selected = filterExtractableItems(reader.items());
+        const QVector<std::uint32_t> selected = filterExtractableItems(reader.items(), &refused);
+        if (!refused.isEmpty()) {
+            loadedLibrary_.clear();
+            const QString message = QStringLiteral("文件无法写入：") + refused.join(QStringLiteral("，"));
+            qDebug() << "extract fail:" << message;
+            emit signalFail(message);
+            return;
+        }
         BitExtractor extractor(library);
         extractor.setProgressCallback([this](std::uint64_t done) { return onProgress(done); });
         extractor.setTotalCallback([this](std::uint64_t total) { onTotal(total); });
@@ -205,13 +254,16 @@ void ZipArchiveExtracter::extract()
         extractor.setOverwriteMode(BitExtractor::OverwriteMode::Overwrite);
         contents = extractor.extract(reader, std::vector<std::uint32_t>(selected.begin(), selected.end()),
                                      staging.path());
+        loadedLibrary_.clear();
     } catch (const BitException& e) {
+        loadedLibrary_.clear();
         const QString message = QStringLiteral("%1 archPath:%2 exDir:%3")
                                     .arg(QString::fromLocal8Bit(e.what()), archivePath_, extractFolder_);
         qDebug() << "extract fail:" << message;
         emit signalFail(message);
         return; // the staging folder goes with `staging`
     } catch (const std::exception& e) {
+        loadedLibrary_.clear();
         // Anything else (out of memory) still ends the extraction with a message.
         const QString message = QStringLiteral("%1 archPath:%2 exDir:%3")
                                     .arg(QString::fromLocal8Bit(e.what()), archivePath_, extractFolder_);

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <cstdint>
@@ -25,16 +26,25 @@ public:
     // in the sibling folder "common"); the program's folder by default.
     void setProgramFolder(const QString& folder) { programFolder_ = folder; }
     void setSignerKeyPath(const QString& path) { signerKeyPath_ = path; }
+    // The updater's own executable, which a package may carry but the
+    // running updater cannot replace; the running program by default.
+    void setOwnExecutable(const QString& path) { ownExecutable_ = path; }
     // Told of every file of the final move (tests stop the process there).
     void setMoveStepHook(StagedMove::StepHook hook) { moveStepHook_ = std::move(hook); }
 
     void extract();
-    // Completes or undoes a move that an earlier run left unfinished in the
-    // program folder (journal in packageFolder), then removes the staging
+    // Completes or undoes a move that an earlier run left unfinished in
+    // programFolder (journal in packageFolder), then removes the staging
     // folders that crashed runs left there. false with the reason when the
     // folder could not be brought back to one version.
-    static bool recoverEarlierRun(const QString& packageFolder, QString* error);
-    QVector<std::uint32_t> filterExtractableItems(const QVector<BitArchiveItem>& items) const;
+    static bool recoverEarlierRun(const QString& packageFolder, const QString& programFolder, QString* error);
+    // The items to extract, in archive order. An existing file that cannot
+    // be opened for writing is left out when it is one the updater itself
+    // holds (its own executable, the archive library it loaded); any other
+    // one goes to `refused` (target path and reason), and the caller must
+    // not replace anything then.
+    QVector<std::uint32_t> filterExtractableItems(const QVector<BitArchiveItem>& items,
+                                                  QStringList* refused = nullptr) const;
 
     bool onProgress(std::uint64_t processed);
     void onTotal(std::uint64_t total);
@@ -55,5 +65,7 @@ private:
     std::uint64_t totalSize_ = 0;
     QString programFolder_;
     QString signerKeyPath_;
+    QString ownExecutable_;
+    QString loadedLibrary_; // while extract() runs
     StagedMove::StepHook moveStepHook_;
 };

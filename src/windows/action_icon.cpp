@@ -55,8 +55,8 @@ void ActionIcon::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (hover_)
-        p.fillRect(rect(), isClose_ ? QColor(0xFFC42B1C) : palette().color(QPalette::Midlight));
-    const QColor ink = (hover_ && isClose_) ? Qt::white : palette().color(QPalette::WindowText);
+        p.fillRect(rect(), isClose_ ? QColor(0xFFC42B1C) : theme_.hoverColor);
+    const QColor ink = (hover_ && isClose_) ? QColor(Qt::white) : theme_.unSelectedIconColor;
     // The program's icon font when installed, else the same glyphs drawn.
     static const bool haveFont = QFontDatabase().families().contains(QStringLiteral("Tabbar"));
     if (haveFont) {

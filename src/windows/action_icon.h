@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "tabbar_theme.h"
+
 #include <functional>
 
 // Glyphs of the window and tab-bar buttons, by their code points in the
@@ -38,5 +40,6 @@ private:
     std::function<void()> onTap_;
     bool isClose_;
     double iconSize_;
+    TabbarTheme theme_ = TabbarTheme::standard();
     bool hover_ = false;
 };

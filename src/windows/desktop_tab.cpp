@@ -135,6 +135,16 @@ DesktopTab::DesktopTab(std::shared_ptr<DesktopTabController> controller, Desktop
     strip_->setWidgetResizable(true);
     strip_->setFixedHeight(27);
     strip_->viewport()->installEventFilter(this);
+    wheelDebounce_.setSingleShot(true);
+    wheelDebounce_.setInterval(50);
+    connect(&wheelDebounce_, &QTimer::timeout, this, [this] {
+        QScrollBar* sb = strip_->horizontalScrollBar();
+        auto* anim = new QPropertyAnimation(sb, "value", sb);
+        anim->setDuration(200);
+        anim->setEasingCurve(QEasingCurve::InOutQuad);
+        anim->setEndValue(sb->value() - wheelDelta_);
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    });
     stripContent_ = new QWidget;
     stripRow_ = new QHBoxLayout(stripContent_);
     stripRow_->setContentsMargins(0, 0, 0, 0);
@@ -306,7 +316,8 @@ DesktopTabItem* DesktopTab::makeItem(const TabInfo& t, int index, int selected)
         };
     }
     c.maxLabelWidth = options_.maxLabelWidth.value_or(200);
-    c.selectedBackground = options_.selectedTabBackgroundColor.value_or(palette().color(QPalette::Base));
+    c.selectedBackground = options_.selectedTabBackgroundColor.value_or(options_.theme.selectedTabBackgroundColor);
+    c.theme = options_.theme;
     c.selectedBorder = options_.selectedBorderColor;
     c.dividerHidden = tabDividerHidden(index, selected);
     auto* item = new DesktopTabItem(c);
@@ -440,14 +451,13 @@ bool DesktopTab::eventFilter(QObject* watched, QEvent* event)
         if (watched != strip_->viewport())
             break;
         auto* e = static_cast<QWheelEvent*>(event);
-        QScrollBar* sb = strip_->horizontalScrollBar();
-        if (sb->maximum() <= 0)
+        if (strip_->horizontalScrollBar()->maximum() <= 0)
             break;
-        auto* anim = new QPropertyAnimation(sb, "value", sb);
-        anim->setDuration(200);
-        anim->setEasingCurve(QEasingCurve::InOutQuad);
-        anim->setEndValue(sb->value() - e->angleDelta().y());
-        anim->start(QAbstractAnimation::DeleteWhenStopped);
+        wheelDelta_ = e->angleDelta().y();
+        wheelDebounce_.start();
+        // Taken here: an ignored wheel event would go on to the scroll area,
+        // which scrolls at once.
+        e->accept();
         return true;
     }
     default:

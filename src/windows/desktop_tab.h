@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include "desktop_tab_controller.h"
 #include "desktop_tab_rules.h"
 #include "observable.h"
+#include "tabbar_theme.h"
 #include "window_action_panel.h"
 
 class QHBoxLayout;
@@ -35,8 +37,9 @@ struct DesktopTabOptions {
     // Builds a tab's content from its key, icon and label views.
     std::function<QWidget*(const QString& key, QWidget* icon, QWidget* label, TabThemeConf conf)> tabBuilder;
     QWidget* tail = nullptr;
-    std::optional<QColor> selectedTabBackgroundColor;
+    std::optional<QColor> selectedTabBackgroundColor; // none: the theme's
     std::optional<QColor> selectedBorderColor;
+    TabbarTheme theme = TabbarTheme::standard();
 };
 
 // A window below the OS frame: the 28 px tab bar (logo and title, the tabs,
@@ -95,6 +98,10 @@ private:
     QPoint pressPos_;
     bool pressed_ = false;
     bool dragged_ = false;
+    // Wheel turns over the strip within 50 ms make one scroll, by the last
+    // turn's delta.
+    QTimer wheelDebounce_;
+    int wheelDelta_ = 0;
     int stateListener_ = 0;
     rx::Subscription<bool> tabBarSub_;
 };

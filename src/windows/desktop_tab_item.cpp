@@ -12,6 +12,20 @@
 #include "dialog_port.h"
 #include "plain_text.h"
 
+namespace {
+
+// The icon's shape in one colour of the tab-bar theme.
+QPixmap tinted(const QIcon& icon, int size, const QColor& color)
+{
+    QPixmap pixmap = icon.pixmap(size, size);
+    QPainter p(&pixmap);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(pixmap.rect(), color);
+    return pixmap;
+}
+
+} // namespace
+
 QIcon tabIcon(const QString& name, bool selected)
 {
     QStyle* s = QApplication::style();
@@ -67,8 +81,10 @@ DesktopTabItem::DesktopTabItem(Config config, QWidget* parent) :
     close_->setObjectName(QStringLiteral("tabCloseButton"));
     close_->setAutoRaise(true);
     close_->setFixedSize(18, 18);
-    close_->setIcon(QApplication::style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    close_->setStyleSheet(QStringLiteral("QToolButton { border-radius: 9px; } QToolButton:hover { background: palette(midlight); }"));
+    close_->setIcon(QIcon(tinted(QApplication::style()->standardIcon(QStyle::SP_TitleBarCloseButton), 18,
+                                 isSelected() ? c_.theme.selectedIconColor : c_.theme.unSelectedIconColor)));
+    close_->setStyleSheet(QStringLiteral("QToolButton { border-radius: 9px; } QToolButton:hover { background: %1; }")
+                              .arg(c_.theme.closeHoverColor.name(QColor::HexArgb)));
     outer->addSpacing(10);
     outer->addWidget(close_);
     outer->addSpacing(5);
@@ -79,7 +95,7 @@ DesktopTabItem::DesktopTabItem(Config config, QWidget* parent) :
 
     divider_ = new QWidget;
     divider_->setFixedWidth(1);
-    divider_->setStyleSheet(QStringLiteral("background: palette(mid);"));
+    divider_->setStyleSheet(QStringLiteral("background: %1;").arg(c_.theme.dividerColor.name(QColor::HexArgb)));
     divider_->setContentsMargins(0, 10, 0, 10);
     auto* dividerBox = new QVBoxLayout;
     dividerBox->setContentsMargins(0, 10, 0, 10);
@@ -94,11 +110,16 @@ DesktopTabItem::DesktopTabItem(Config config, QWidget* parent) :
 
 void DesktopTabItem::applySelection()
 {
+    const bool selected = isSelected();
     if (!c_.selectedIcon.isEmpty() && !c_.unselectedIcon.isEmpty())
-        iconView_->setPixmap(tabIcon(isSelected() ? c_.selectedIcon : c_.unselectedIcon, isSelected()).pixmap(18, 18));
+        iconView_->setPixmap(tinted(tabIcon(selected ? c_.selectedIcon : c_.unselectedIcon, selected), 18,
+                                    selected ? c_.theme.selectedTabIconColor : c_.theme.unSelectedTabIconColor));
     QPalette pal = labelView_->palette();
-    pal.setColor(QPalette::WindowText, palette().color(isSelected() ? QPalette::WindowText : QPalette::Mid));
+    pal.setColor(QPalette::WindowText, selected ? c_.theme.selectedTextColor : c_.theme.unSelectedTextColor);
     labelView_->setPalette(pal);
+    if (close_)
+        close_->setIcon(QIcon(tinted(QApplication::style()->standardIcon(QStyle::SP_TitleBarCloseButton), 18,
+                                     selected ? c_.theme.selectedIconColor : c_.theme.unSelectedIconColor)));
 }
 
 void DesktopTabItem::setPlacement(int index, int selected, bool dividerHidden)

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "observable.h"
+#include "tabbar_theme.h"
 
 class QLabel;
 class QToolButton;
@@ -32,6 +33,7 @@ public:
         QColor selectedBackground;
         std::optional<QColor> selectedBorder;
         bool dividerHidden = false;
+        TabbarTheme theme = TabbarTheme::standard();
     };
 
     explicit DesktopTabItem(Config config, QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 
 #include "desktop_tab.h"
 #include "desktop_tab_controller.h"
+#include "remote_count_state.h"
 #include "shared_registry.h"
 #include "state_global.h"
 #include "sub_window_drag_to_resize_area.h"
@@ -13,6 +14,7 @@ DesktopTabPage::DesktopTabPage(std::function<QWidget*()> homePage, QWidget* pare
     QWidget(parent), controller_(std::make_shared<DesktopTabController>(DesktopTabType::main))
 {
     rx::SharedRegistry::instance().put(controller_);
+    RemoteCountState::init();
 
     TabInfo home;
     home.key = QStringLiteral("Home");

@@ -19,6 +19,7 @@
 #include "reconnect_panel.h"
 #include "right_panel_page.h"
 #include "server_model.h"
+#include "user_info_item.h"
 #include "user_instance.h"
 #include "update_launcher.h"
 #include "update_panel_content.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -69,7 +71,7 @@ public:
     bool launchAtStartEnabled() override { return registered; }
     void enableLaunchAtStart() override { registered = true; }
     void disableLaunchAtStart() override { registered = false; }
-    QCoro::Task<std::pair<bool, QString>> checkUpdate() override { co_return std::pair<bool, QString> {false, {}}; }
+    QCoro::Task<AppInfo::UpdateCheck> checkUpdate() override { co_return AppInfo::UpdateCheck {}; }
     void showLoading(const QString&) override { }
     void dismissAllDialogs() override { }
     void toast(const QString&) override { }
@@ -319,6 +321,55 @@ private slots:
         QVERIFY(!host->findChild<RightPanelPage*>());
     }
 
+    // The password fits its 90 px box also while masked, measured with the
+    // mask the field really draws.
+    void passwordFitsItsBox_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("masked, six") << "abc123" << true;
+        QTest::newRow("masked, ten") << "abcdefghij" << true;
+        QTest::newRow("shown, wide letters") << "WWWWWWWW" << false;
+    }
+    void passwordFitsItsBox()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, hidden);
+        QTemporaryDir dir;
+        PreferencesStore prefs(dir.filePath("p.json"));
+        FakeSecretStore secrets;
+        auto core = std::make_shared<FakeServerCore>();
+        // The permanent password: the panel reads it itself.
+        core->options["verification-method"] = "use-permanent-password";
+        core->permanentPassword = password;
+        ServerModel server({core, {}, {}, {}, {}}, false);
+        HomeServices s;
+        s.server = [&server] { return &server; };
+        s.serverCore = core;
+        s.connectBox = std::make_shared<NoConnect>();
+        s.state = std::make_shared<DevicePanelState>();
+        s.state->passwordHidden = hidden;
+        s.dialogs = dialogs;
+        s.account = std::make_shared<AccountContext>();
+        s.account->user = std::make_shared<UserInstance>(prefs, secrets);
+        auto timers = std::make_shared<FakeTimers>();
+        s.account->timers = timers;
+        s.translate = [](const QString& t) { return t; };
+        auto* page = new RightPanelPage(s, host.get());
+        page->show();
+        timers->advance(1000); // the panel's first read of the passwords
+        QLineEdit* field = nullptr;
+        QTRY_VERIFY((field = page->findChild<QLineEdit*>("passwordField")) && field->text() == password);
+        QCOMPARE(field->echoMode(), hidden ? QLineEdit::Password : QLineEdit::Normal);
+        shot(QStringLiteral("password_") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_').remove(','));
+        const QChar mask(field->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, field));
+        const QString drawn = hidden ? QString(password.size(), mask) : password;
+        // QLineEdit keeps 2 px free on either side of its text.
+        QVERIFY2(QFontMetrics(field->font()).horizontalAdvance(drawn) <= 90 - 4,
+                 qPrintable(QString::number(QFontMetrics(field->font()).horizontalAdvance(drawn))));
+        delete page;
+    }
+
     void settingsPage()
     {
         auto port = std::make_shared<Settings>();
@@ -342,6 +393,50 @@ private slots:
         QCOMPARE(page->findChild<QLabel*>("aboutName")->text(), QStringLiteral("Vantiro"));
         QCOMPARE(page->findChild<QLabel*>("aboutVersion")->text(), QStringLiteral("V1.0.0.0"));
         shot("about");
+        delete page;
+    }
+
+    // The account row cuts a long nickname as the home page does and shows
+    // it whole on hover; a name that looks like markup stays text.
+    void settingsAccountName_data()
+    {
+        QTest::addColumn<QString>("nickname");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short") << QStringLiteral("小王") << false;
+        QTest::newRow("long") << QString(300, QChar(0x738B)) << true;
+        QTest::newRow("markup") << QStringLiteral("<b>x</b>") << false;
+    }
+    void settingsAccountName()
+    {
+        QFETCH(QString, nickname);
+        QFETCH(bool, cut);
+        QTemporaryDir dir;
+        PreferencesStore prefs(dir.filePath("p.json"));
+        FakeSecretStore secrets;
+        auto user = std::make_shared<UserInstance>(prefs, secrets);
+        QTRY_COMPARE(user->pendingChecks(), 0);
+        UserInfoItem info;
+        info.nickname = nickname;
+        info.uid = 42;
+        user->userInfo.set(info);
+        user->isLogin.setAndNotify(true);
+        auto port = std::make_shared<Settings>();
+        auto* page = new AppSettingPage({port, {}}, user, host.get());
+        page->setGeometry(host->rect());
+        page->show();
+        auto* name = page->findChild<QLabel*>("accountName");
+        QTRY_VERIFY(!name->text().isEmpty() && name->text() != QStringLiteral("未登录"));
+        QCOMPARE(name->textFormat(), Qt::PlainText);
+        QVERIFY(name->fontMetrics().horizontalAdvance(name->text()) <= 200);
+        if (cut) {
+            shot("settings_long_nickname");
+            QVERIFY(name->text().endsWith(QChar(0x2026)));
+            QCOMPARE(name->toolTip(), nickname);
+        } else {
+            QCOMPARE(name->text(), nickname);
+            QVERIFY(name->toolTip().isEmpty());
+        }
+        QCOMPARE(page->findChild<QLabel*>("accountId")->text(), QStringLiteral("ID(42)"));
         delete page;
     }
 };

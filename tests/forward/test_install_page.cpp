@@ -1,12 +1,14 @@
 // The installer page's widgets over a recording core: the rows flip their
 // options, the driver confirmation appears under its tag and Cancel keeps
 // the page editable, and once installing every control is disabled.
+#include "app_window.h"
 #include "close_confirm_dialog.h"
 #include "install_core_port.h"
 #include "install_model.h"
 #include "install_page.h"
 #include "overlay_dialog_manager.h"
 #include "platform_ffi.h"
+#include "window_manager.h"
 
 #include "await_task.h"
 #include "wait_until.h"
@@ -106,6 +108,33 @@ private slots:
         QTest::mouseClick(page.optionBox("desktopIcon"), Qt::LeftButton);
         QVERIFY(page.model().desktopIcon.value());
         QVERIFY(page.optionBox("desktopIcon")->isChecked());
+    }
+
+    // One press of "Cancel", or one close of the window (its ×), closes it:
+    // the page's close handling runs inside the window's refused close.
+    void oneCloseClosesTheWindow_data()
+    {
+        QTest::addColumn<bool>("byCancel");
+        QTest::newRow("Cancel") << true;
+        QTest::newRow("window close") << false;
+    }
+    void oneCloseClosesTheWindow()
+    {
+        QFETCH(bool, byCancel);
+        auto core = std::make_shared<FakeInstallCore>();
+        auto* page = new InstallPage({}, nullptr, core);
+        AppWindow window(QStringLiteral("install"), page, ThemeMode::light, false);
+        windowManager().attach(&window);
+        window.resize(800, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(windowManager().isPreventClose());
+        if (byCancel)
+            QTest::mouseClick(page->button("cancelInstall"), Qt::LeftButton);
+        else
+            window.close();
+        QVERIFY(waitUntil([&] { return !window.isVisible(); }));
+        QVERIFY(core->calls.isEmpty());
     }
 
     void noRunWithoutInstallWhenTheCoreSaysSo()

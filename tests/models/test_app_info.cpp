@@ -333,6 +333,11 @@ private slots:
         QTest::newRow("data not an object") << QByteArray(R"({"code":0,"msg":"","data":[1]})") << false
                                             << "the update answer's \"data\" is not an object" << QStringList {} << ""
                                             << "" << false;
+        // The sign-in has expired: the account layer tells the user; the
+        // result says so, so that nothing else is shown on top.
+        QTest::newRow("code 403") << QByteArray(R"({"code":403,"msg":"","data":null})") << false << "null"
+                                  << QStringList {} << ""
+                                  << "" << false;
         QTest::newRow("not JSON") << QByteArray("oops") << false << "服务器应答无效" << QStringList {} << ""
                                   << "" << false;
     }
@@ -345,8 +350,9 @@ private slots:
         QFETCH(QStringList, calls);
         server_.setRoute("/api/config/update", LoopbackHttpFixture::json(answer));
         const auto result = testing::await(info_->checkUpdate());
-        QCOMPARE(result.first, offered);
-        QCOMPARE(result.second, text);
+        QCOMPARE(result.offered, offered);
+        QCOMPARE(result.reason, text);
+        QCOMPARE(result.sessionExpired, answer.contains("\"code\":403"));
         QCOMPARE(port_->calls, calls);
         QCOMPARE(server_.requestsTo("/api/config/update").first().rawTarget,
                  QByteArray("/api/config/update?curr_ver=1.0.0.0&soft_id=parvex_win&source=S1&os_type=1"));
@@ -368,7 +374,9 @@ private slots:
         auto api = std::make_shared<AccountApi>(AccountApiEndpoint(server_.url()), noSource);
         AppInfo info({api, nullptr, port_, prefs_.get(), {}});
         const auto result = testing::await(info.checkUpdate());
-        QCOMPARE(result, (std::pair<bool, QString> {false, QStringLiteral("渠道码不能为空")}));
+        QVERIFY(!result.offered);
+        QCOMPARE(result.reason, QStringLiteral("渠道码不能为空"));
+        QVERIFY(!result.sessionExpired);
         QVERIFY(server_.requestsTo("/api/config/update").isEmpty());
     }
 

@@ -22,7 +22,7 @@ public:
     bool makeFolderWorks = true;
     bool registered = false;
     bool registrationFails = false;
-    std::pair<bool, QString> update {false, QString()};
+    AppInfo::UpdateCheck update;
     QStringList calls;
 
     QCoro::Task<QString> mainGetOption(QString key) override { co_return options.value(key); }
@@ -64,7 +64,7 @@ public:
         calls << "disable";
         registered = false;
     }
-    QCoro::Task<std::pair<bool, QString>> checkUpdate() override
+    QCoro::Task<AppInfo::UpdateCheck> checkUpdate() override
     {
         calls << "checkUpdate";
         co_return update;
@@ -219,16 +219,21 @@ private slots:
     void checkUpdate_data()
     {
         QTest::addColumn<bool>("offered");
+        QTest::addColumn<bool>("expired");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("no update") << false << QStringList {"loading 检查更新中...", "checkUpdate", "dismissAll", "toast 暂无更新"};
-        QTest::newRow("offered: the panel stays") << true << QStringList {"loading 检查更新中...", "checkUpdate"};
+        QTest::newRow("no update") << false << false << QStringList {"loading 检查更新中...", "checkUpdate", "dismissAll", "toast 暂无更新"};
+        QTest::newRow("offered: the panel stays") << true << false << QStringList {"loading 检查更新中...", "checkUpdate"};
+        // The request to sign in again is the one message shown.
+        QTest::newRow("sign-in expired: no second toast")
+            << false << true << QStringList {"loading 检查更新中...", "checkUpdate", "dismissAll"};
     }
 
     void checkUpdate()
     {
         QFETCH(bool, offered);
+        QFETCH(bool, expired);
         QFETCH(QStringList, calls);
-        port_->update = {offered, offered ? QString() : QStringLiteral("null")};
+        port_->update = {offered, offered ? QString() : QStringLiteral("null"), expired};
         testing::await(model_->checkUpdate());
         QCOMPARE(port_->calls, calls);
     }

@@ -91,12 +91,12 @@ private slots:
             QVERIFY(MoveJournal(journal).markRollBack(nullptr));
 
         QString error;
-        QCOMPARE(int(StagedMove::recover(journal, &error)), recovery);
+        QCOMPARE(int(StagedMove::recover(journal, target_, &error)), recovery);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(tree(withoutPackages(target_)), wasUndoing ? withoutPackagesTree(old_) : new_);
         QCOMPARE(QDir(packages_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         // A second start finds nothing left to do.
-        QCOMPARE(StagedMove::recover(journal, &error), StagedMove::Recovery::Nothing);
+        QCOMPARE(StagedMove::recover(journal, target_, &error), StagedMove::Recovery::Nothing);
     }
 
     void journalStates_data()
@@ -109,6 +109,12 @@ private slots:
         QTest::newRow("path leaving the target") << QByteArray("plan:outside") << int(StagedMove::Recovery::Failed);
         QTest::newRow("moved to the end, journal left") << QByteArray("plan:done") << int(StagedMove::Recovery::RolledForward);
         QTest::newRow("undoing without staged files") << QByteArray("plan:undo-gone") << int(StagedMove::Recovery::Failed);
+        // Only the expected target, from a staging folder of the updater's
+        // own, and nothing in the journal's folder.
+        QTest::newRow("another target") << QByteArray("plan:foreign-target") << int(StagedMove::Recovery::Failed);
+        QTest::newRow("another source") << QByteArray("plan:foreign-staging") << int(StagedMove::Recovery::Failed);
+        QTest::newRow("backup elsewhere") << QByteArray("plan:foreign-backup") << int(StagedMove::Recovery::Failed);
+        QTest::newRow("over the journal itself") << QByteArray("plan:own-folder") << int(StagedMove::Recovery::Failed);
     }
     void journalStates()
     {
@@ -120,6 +126,23 @@ private slots:
             MoveJournal::Plan plan {staging_, staging_ + QStringLiteral(".old"), target_, {}, {"../outside.txt"}};
             QVERIFY(MoveJournal(journal).write(plan, nullptr));
             QVERIFY(writeAll(staging_ + QStringLiteral("/../../outside.txt"), "x"));
+        } else if (content == "plan:foreign-target") {
+            QVERIFY(writeAll(root_->filePath(QStringLiteral("elsewhere/a.txt")), "keep"));
+            MoveJournal::Plan plan {staging_, staging_ + QStringLiteral(".old"), root_->filePath(QStringLiteral("elsewhere")), {}, {"a.txt"}};
+            QVERIFY(MoveJournal(journal).write(plan, nullptr));
+        } else if (content == "plan:foreign-staging" || content == "plan:foreign-backup") {
+            const QString other = packages_ + QStringLiteral("/elsewhere");
+            QVERIFY(writeAll(other + QStringLiteral("/a.txt"), "other"));
+            MoveJournal::Plan plan {content == "plan:foreign-staging" ? other : staging_,
+                                    content == "plan:foreign-staging" ? other + QStringLiteral(".old") : other,
+                                    target_,
+                                    {},
+                                    {"a.txt"}};
+            QVERIFY(MoveJournal(journal).write(plan, nullptr));
+        } else if (content == "plan:own-folder") {
+            QVERIFY(writeAll(staging_ + QStringLiteral("/update/move.journal"), "vantiro-move 1\n"));
+            MoveJournal::Plan plan {staging_, staging_ + QStringLiteral(".old"), target_, {"update"}, {"update/move.journal"}};
+            QVERIFY(MoveJournal(journal).write(plan, nullptr));
         } else if (content.startsWith("plan:")) {
             MoveJournal::Plan plan {gone, gone + QStringLiteral(".old"), target_, {}, {"a.txt", "sub/b.txt"}};
             QVERIFY(MoveJournal(journal).write(plan, nullptr));
@@ -130,11 +153,15 @@ private slots:
         }
         const Tree before = tree(target_);
         QString error;
-        QCOMPARE(int(StagedMove::recover(journal, &error)), recovery);
+        QCOMPARE(int(StagedMove::recover(journal, target_, &error)), recovery);
         QCOMPARE(error.isEmpty(), recovery != int(StagedMove::Recovery::Failed));
         QCOMPARE(QFile::exists(journal), recovery == int(StagedMove::Recovery::Failed));
         QCOMPARE(tree(withoutPackages(target_)), withoutPackagesTree(before));
         QVERIFY(!QFile::exists(root_->filePath(QStringLiteral("outside.txt"))));
+        if (content == "plan:foreign-target")
+            QCOMPARE(tree(root_->filePath(QStringLiteral("elsewhere"))), (Tree {{"a.txt", "keep"}}));
+        if (recovery == int(StagedMove::Recovery::Failed))
+            QCOMPARE(MoveJournal(journal).read(nullptr) == MoveJournal::State::Unreadable, !content.startsWith("plan:"));
     }
 
 private:

@@ -143,12 +143,14 @@ private slots:
         QVERIFY(mixed != new_);
 
         // The next start, while a main program still runs (a copy: the
-        // one in the program folder may be half moved): the move is finished
-        // first, then the updater gives up waiting, without a window.
+        // one in the program folder may be half moved): that program holds
+        // its files, so nothing is touched; the updater gives up waiting,
+        // without a window.
         const QString running = root_->filePath(QStringLiteral("running/deskui"));
         QVERIFY(QDir().mkpath(QFileInfo(running).absolutePath()));
         QVERIFY(QFile::copy(QStringLiteral(STANDIN_MAIN_PROGRAM), running));
-        // What a run killed during its extraction leaves behind goes too.
+        // What a run killed during its extraction leaves behind goes too,
+        // once the move is finished.
         QVERIFY(writeAll(prog_ + QStringLiteral("/update/staging-AbC123/数据/f00.txt"), "half written"));
         QProcess main;
         main.start(running, {QStringLiteral("--exit-after-ms"), QStringLiteral("120000")});
@@ -160,6 +162,17 @@ private slots:
         main.waitForFinished();
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 255); // -1: the main program never ended
+        QCOMPARE(tree(prog_), mixed);
+        QVERIFY(QFile::exists(journal));
+        QVERIFY(QFile::exists(prog_ + QStringLiteral("/update/staging-AbC123")));
+
+        // Once it has ended, the next start finishes the move first, then
+        // updates as usual.
+        QProcess third;
+        startUpdate(third, url, QString(), running);
+        QVERIFY(third.waitForFinished(120000));
+        QCOMPARE(third.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(third.exitCode(), 0);
         QCOMPARE(tree(prog_), new_);
         QVERIFY(!QFile::exists(journal));
         QCOMPARE(QDir(prog_ + QStringLiteral("/update")).entryList({QStringLiteral("staging-*")}, QDir::AllEntries | QDir::Hidden),

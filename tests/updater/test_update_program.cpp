@@ -78,6 +78,32 @@ private slots:
         QVERIFY(!QFile::exists(prog_ + QStringLiteral("/update"))); // no window was opened
     }
 
+    // An unfinished move of an earlier run is completed only once the main
+    // program has ended: a running program holds its files.
+    void recoveryWaitsForTheProgram()
+    {
+        const QString staging = prog_ + QStringLiteral("/update/staging-earlier");
+        QVERIFY(QDir().mkpath(staging));
+        QVERIFY(writeAll(staging + QStringLiteral("/version.txt"), "2"));
+        auto line = [](const char* key, const QString& value) {
+            return QByteArray(key) + ' ' + value.toUtf8().toPercentEncoding() + '\n';
+        };
+        const QByteArray journal = "vantiro-move 1\n" + line("staging", staging)
+            + line("backup", staging + QStringLiteral(".old")) + line("target", prog_) + line("file", "version.txt")
+            + "end\n";
+        QVERIFY(writeAll(prog_ + QStringLiteral("/update/move.journal"), journal));
+        QProcess main;
+        main.start(prog_ + QStringLiteral("/deskui"), {QStringLiteral("--exit-after-ms"), QStringLiteral("120000")});
+        QVERIFY(main.waitForStarted());
+        const int code = runUpdate({prog_ + QStringLiteral("/deskui"), QStringLiteral("http://127.0.0.1:1/x")}, 1);
+        main.kill();
+        main.waitForFinished();
+        QCOMPARE(code, 255);
+        QCOMPARE(readAll(prog_ + QStringLiteral("/version.txt")), QByteArray("1"));
+        QCOMPARE(readAll(prog_ + QStringLiteral("/update/move.journal")), journal);
+        QVERIFY(QFile::exists(staging + QStringLiteral("/version.txt")));
+    }
+
     void updateReplacesFilesAndRestartsTheProgram()
     {
         // Signer key: the private half signs the package, the public half is

@@ -66,8 +66,14 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("success") << 200L << 0 << ""
                                  << "" << int(UpdateRun::State::Succeeded) << "";
+        // A failure always says why, also when the transfer gave no text.
         QTest::newRow("404") << 404L << 0 << ""
-                             << "" << int(UpdateRun::State::Failed) << "对不起，下载失败：";
+                             << "" << int(UpdateRun::State::Failed) << "对不起，下载失败：服务器返回 HTTP 404";
+        QTest::newRow("package file not opened") << 0L << 0 << ""
+                                                 << "" << int(UpdateRun::State::Failed)
+                                                 << "对不起，下载失败：更新包无法写入";
+        QTest::newRow("result without text") << 0L << 7 << ""
+                                             << "" << int(UpdateRun::State::Failed) << "对不起，下载失败：传输错误 7";
         QTest::newRow("unknown host") << 0L << 6 << "Couldn't resolve host name"
                                       << ""
                                       << int(UpdateRun::State::Failed) << "对不起，下载失败：Couldn't resolve host name";

@@ -114,7 +114,11 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("refusedPort");
         QTest::addColumn<QString>("text");
-        QTest::newRow("404") << "/missing" << false << "对不起，下载失败：";
+        QTest::newRow("404") << "/missing" << false << "对不起，下载失败：服务器返回 HTTP 404";
+        // Where the package folder should be lies a file: the package
+        // cannot be written, and the box says so.
+        QTest::newRow("package folder not creatable")
+            << "/pack.zip" << false << "对不起，下载失败：无法创建文件夹 %1/prog/update：";
         QTest::newRow("no server") << "/x" << true << "对不起，下载失败：Couldn't connect to server";
         QTest::newRow("no 7-Zip library") << "/pack.zip" << false << "对不起，解压失败：路径不存在：%1/7z.so";
     }
@@ -129,7 +133,13 @@ private slots:
             QVERIFY(closed.start());
             url = closed.url(path);
         }
+        const bool blocked = QString::fromUtf8(QTest::currentDataTag()) == QLatin1String("package folder not creatable");
+        if (blocked) {
+            QFile file(prog_ + QStringLiteral("/update"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
         const QStringList before = tree(prog_);
+        const int requestsBefore = server_.requests().size();
         UpdateWidget widget(url, nullptr, prog_);
         widget.show();
         QString boxTitle, boxText;
@@ -145,7 +155,14 @@ private slots:
         QCOMPARE(QApplication::exec(), -1);
         widget.waitForExtraction();
         QCOMPARE(boxTitle, QStringLiteral("更新失败"));
-        QCOMPARE(boxText, text.contains(QLatin1String("%1")) ? text.arg(root_->path()) : text);
+        if (blocked) {
+            // The reason after the folder is the system's own words.
+            QVERIFY2(boxText.startsWith(text.arg(root_->path())) && boxText.size() > text.arg(root_->path()).size(),
+                     qPrintable(boxText));
+            QCOMPARE(server_.requests().size(), requestsBefore); // nothing was fetched
+        } else {
+            QCOMPARE(boxText, text.contains(QLatin1String("%1")) ? text.arg(root_->path()) : text);
+        }
         QCOMPARE(tree(prog_), before);
         // A failed download leaves no partial package; a failed extraction
         // keeps the package it could not use.

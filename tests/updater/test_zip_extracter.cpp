@@ -117,6 +117,7 @@ private slots:
         QVERIFY(QFile::copy(keys_.filePath(QStringLiteral("signer.pub")), prog_ + QStringLiteral("/update_signer.pem")));
         QVERIFY(QFile::link(QStringLiteral(SEVEN_ZIP_LIBRARY), prog_ + QStringLiteral("/7z.so")));
         archive_ = prog_ + QStringLiteral("/update/updatePack.zip");
+        ownExecutable_.clear();
     }
 
     void itemPaths_data()
@@ -168,6 +169,7 @@ private slots:
         zip.addDir("sub");
         zip.addFile("sub/b.txt", "new b");
         zip.addFile("fresh/deep/c.txt", "c");
+        zip.addFile("updates/notes.txt", "beside the updater's folder, not in it");
         zip.addDir("logs/empty");
         addSigned(zip, "deskui", program_, 0100755, "signer");
         QVERIFY(zip.write(archive_));
@@ -179,6 +181,7 @@ private slots:
         QCOMPARE(readAll(prog_ + QStringLiteral("/a.txt")), QByteArray("new a"));
         QCOMPARE(readAll(prog_ + QStringLiteral("/sub/b.txt")), QByteArray("new b"));
         QCOMPARE(readAll(prog_ + QStringLiteral("/fresh/deep/c.txt")), QByteArray("c"));
+        QVERIFY(QFile::exists(prog_ + QStringLiteral("/updates/notes.txt")));
         QVERIFY(QFileInfo(prog_ + QStringLiteral("/logs/empty")).isDir());
         QCOMPARE(readAll(prog_ + QStringLiteral("/deskui")), program_);
         QVERIFY(QFileInfo(prog_ + QStringLiteral("/deskui")).isExecutable());
@@ -308,24 +311,45 @@ private slots:
         QCOMPARE(snapshot(root_->path()), before);
     }
 
-    void unwritableTargetIsLeftOut()
+    // A running program cannot be opened for writing. When it is the
+    // updater itself, it is left out and the rest is installed; any other
+    // such file fails the whole update, naming it, before anything moves.
+    void unwritableTarget_data()
     {
-        // A running program cannot be opened for writing.
+        QTest::addColumn<bool>("heldByTheUpdater");
+        QTest::newRow("the updater's own executable") << true;
+        QTest::newRow("another running program") << false;
+    }
+    void unwritableTarget()
+    {
+        QFETCH(bool, heldByTheUpdater);
         QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), prog_ + QStringLiteral("/runner")));
         QProcess runner;
         runner.start(prog_ + QStringLiteral("/runner"), {QStringLiteral("60")});
         QVERIFY(runner.waitForStarted());
+        if (heldByTheUpdater)
+            ownExecutable_ = prog_ + QStringLiteral("/runner");
         const QByteArray running = readAll(prog_ + QStringLiteral("/runner"));
         ZipWriter zip;
         addSigned(zip, "runner", program_, 0100755, "signer");
         zip.addFile("a.txt", "new a");
+        zip.addFile("sub/b.txt", "new b");
         QVERIFY(zip.write(archive_));
+        const Snapshot before = snapshot(prog_);
         const Outcome out = run();
         runner.kill();
         runner.waitForFinished();
-        QVERIFY2(out.succeeded, qPrintable(out.failure));
         QCOMPARE(readAll(prog_ + QStringLiteral("/runner")), running);
-        QCOMPARE(readAll(prog_ + QStringLiteral("/a.txt")), QByteArray("new a"));
+        if (heldByTheUpdater) {
+            QVERIFY2(out.succeeded, qPrintable(out.failure));
+            QCOMPARE(readAll(prog_ + QStringLiteral("/a.txt")), QByteArray("new a"));
+            QCOMPARE(readAll(prog_ + QStringLiteral("/sub/b.txt")), QByteArray("new b"));
+        } else {
+            QVERIFY(!out.succeeded);
+            QVERIFY2(out.failure.startsWith(QStringLiteral("文件无法写入：") + prog_ + QStringLiteral("/runner (")),
+                     qPrintable(out.failure));
+            QCOMPARE(snapshot(prog_), before);
+        }
     }
 
     void allItemsLeftOutFails()
@@ -334,6 +358,7 @@ private slots:
         QProcess runner;
         runner.start(prog_ + QStringLiteral("/runner"), {QStringLiteral("60")});
         QVERIFY(runner.waitForStarted());
+        ownExecutable_ = prog_ + QStringLiteral("/runner");
         ZipWriter zip;
         zip.addFile("runner", program_, 0100755);
         QVERIFY(zip.write(archive_));
@@ -454,6 +479,12 @@ private slots:
         QTest::newRow("absolute") << QByteArray("/tmp/abs-from-zip") << false;
         QTest::newRow("drive") << QByteArray("C:\\x") << false;
         QTest::newRow("symlink") << QByteArray("link") << true;
+        // The updater's own folder holds its journal, staging and backup.
+        QTest::newRow("the updater's journal") << QByteArray("update/move.journal") << false;
+        QTest::newRow("the updater's folder itself") << QByteArray("update") << false;
+        QTest::newRow("the updater's staging") << QByteArray("./update//staging-x/a.txt") << false;
+        // A byte the library cannot decode would be dropped from the name.
+        QTest::newRow("name not UTF-8") << QByteArray("caf\xE9.txt") << false;
     }
     void hostileArchiveIsRefused()
     {
@@ -472,6 +503,8 @@ private slots:
         const Outcome out = run();
         QVERIFY(!out.succeeded);
         QVERIFY2(out.failure.contains(QStringLiteral("Refusing")), qPrintable(out.failure));
+        if (name.contains('\xE9'))
+            QVERIFY2(out.failure.contains(QStringLiteral("caf\\xE9.txt")), qPrintable(out.failure));
         QCOMPARE(snapshot(root_->path()), before);
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/abs-from-zip")));
     }
@@ -531,6 +564,8 @@ private:
         ZipArchiveExtracter extracter(archive_, prog_);
         extracter.setProgramFolder(prog_);
         extracter.setSignerKeyPath(prog_ + QStringLiteral("/update_signer.pem"));
+        if (!ownExecutable_.isEmpty())
+            extracter.setOwnExecutable(ownExecutable_);
         Outcome out;
         int endSignals = 0;
         connect(&extracter, &ZipArchiveExtracter::signalSuccess, this, [&] { out.succeeded = true; ++endSignals; });
@@ -560,6 +595,7 @@ private:
     std::unique_ptr<QTemporaryDir> root_;
     QString prog_;
     QString archive_;
+    QString ownExecutable_;
     QByteArray program_;
 };
 

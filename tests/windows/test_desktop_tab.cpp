@@ -3,8 +3,11 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "action_icon.h"
 #include "await_task.h"
@@ -20,6 +23,7 @@
 #include "ffi.h"
 #include "overlay_dialog_manager.h"
 #include "refresh_wrapper.h"
+#include "remote_count_state.h"
 #include "shared_registry.h"
 #include "state_global.h"
 #include "window_manager.h"
@@ -119,7 +123,11 @@ private slots:
 
     void mainWindowBar()
     {
+        // A count an earlier page left behind starts again at one tab.
+        auto stale = std::make_shared<rx::RxInt>(7);
+        rx::SharedRegistry::instance().put<rx::RxInt>(stale, RemoteCountState::tag());
         auto* page = new DesktopTabPage({}, host);
+        QCOMPARE(RemoteCountState::find()->value(), 1);
         page->resize(host->size());
         page->show();
         DesktopTab* bar = page->tabBar();
@@ -219,6 +227,77 @@ private slots:
         c->jumpTo(1);
         QTRY_COMPARE(t->tabItems().size(), 2);
         QCOMPARE(spy.shown, QStringList());
+        delete t;
+    }
+
+    // The bar draws with the tab-bar theme: label colours by selection,
+    // and the window buttons' hover and icon colours.
+    void barUsesItsTheme()
+    {
+        auto c = std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen);
+        c->add(tab("A"));
+        c->add(tab("B"));
+        auto* t = new DesktopTab(c, {}, host);
+        t->resize(800, 400);
+        t->show();
+        const TabbarTheme theme = TabbarTheme::standard();
+        auto items = t->tabItems();
+        QCOMPARE(items.size(), 2);
+        auto ink = [](DesktopTabItem* item) {
+            return item->findChild<QLabel*>("tabLabel")->palette().color(QPalette::WindowText);
+        };
+        const int selected = c->state.value().selected;
+        QCOMPARE(ink(items[selected]), QColor::fromRgba(0xFF000000));
+        QCOMPARE(ink(items[1 - selected]), QColor::fromRgba(0xFF707070));
+
+        auto* minimize = t->actionPanel()->findChild<ActionIcon*>("minimizeButton");
+        QVERIFY(minimize);
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(minimize, &enter);
+        // Over black, white at 54 % shows as grey 138; the glyph is 0xFF606060.
+        QImage image(minimize->size(), QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        minimize->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        QCOMPARE(QColor(image.pixel(1, 1)), QColor(138, 138, 138));
+        QCOMPARE(theme.hoverColor, QColor(255, 255, 255, 138));
+        // The glyph blends 0x60 grey into the hover: never darker than that.
+        int darkest = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                darkest = qMin(darkest, qGray(image.pixel(x, y)));
+        QVERIFY2(darkest >= 0x60 - 2 && darkest < 138, qPrintable(QString::number(darkest)));
+        delete t;
+    }
+
+    // Wheel turns over a strip that can scroll are taken together: only the
+    // last one moves it, once they stop.
+    void wheelOverTheStripIsDebounced()
+    {
+        auto c = std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen);
+        for (int i = 0; i < 30; ++i)
+            c->add(tab(QStringLiteral("tab %1").arg(i)));
+        auto* t = new DesktopTab(c, {}, host);
+        t->resize(500, 300);
+        t->show();
+        auto* strip = t->findChild<QScrollArea*>();
+        QVERIFY(strip);
+        QScrollBar* sb = strip->horizontalScrollBar();
+        QTRY_VERIFY(sb->maximum() > 300);
+        sb->setValue(0);
+        auto turn = [&](int delta) {
+            const QPoint at(strip->viewport()->width() / 2, strip->viewport()->height() / 2);
+            QWheelEvent e(QPointF(at), QPointF(strip->viewport()->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(strip->viewport(), &e);
+            QVERIFY(e.isAccepted());
+        };
+        turn(-120);
+        turn(-120);
+        turn(-100);
+        QCOMPARE(sb->value(), 0); // nothing moves while the turns come
+        QTRY_COMPARE(sb->value(), 100);
+        QTest::qWait(300); // no scroll of the earlier turns follows
+        QCOMPARE(sb->value(), 100);
         delete t;
     }
 

@@ -125,6 +125,7 @@ QWidget* AppSettingPage::buildSettingPanel()
     accountName_ = new QLabel;
     accountName_->setTextFormat(Qt::PlainText); // the account server's nickname
     accountName_->setObjectName(QStringLiteral("accountName"));
+    accountName_->setTextFormat(Qt::PlainText);
     QFont bold = accountName_->font();
     bold.setBold(true);
     accountName_->setFont(bold);
@@ -132,6 +133,7 @@ QWidget* AppSettingPage::buildSettingPanel()
     accountId_ = new QLabel;
     accountId_->setTextFormat(Qt::PlainText);
     accountId_->setObjectName(QStringLiteral("accountId"));
+    accountId_->setTextFormat(Qt::PlainText);
     account->addWidget(accountId_);
     account->addStretch();
     grid->addLayout(account, r++, 1);
@@ -235,7 +237,11 @@ void AppSettingPage::refreshAccount()
 {
     const bool signedIn = user_ && user_->isLogin.value();
     const auto [name, rest] = AppSettingPageModel::accountText(signedIn, user_ ? user_->userInfo.value() : UserInfoItem {});
-    accountName_->setText(name);
+    // A long nickname is cut with an ellipsis, as on the home page; the
+    // whole of it shows on hover.
+    const QString shown = accountName_->fontMetrics().elidedText(name, Qt::ElideRight, kAccountNameWidth);
+    accountName_->setText(shown);
+    accountName_->setToolTip(shown == name ? QString() : name.toHtmlEscaped());
     accountId_->setText(rest);
     accountId_->setVisible(!rest.isEmpty());
 }

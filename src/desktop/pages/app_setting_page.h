@@ -28,6 +28,7 @@ private:
     QWidget* record();
     void refresh();
     void refreshAccount();
+    static constexpr int kAccountNameWidth = 200;
     void refreshCheckBox();
 
     AppSettingPageModel* model_;

@@ -78,7 +78,6 @@ InstallPage::InstallPage(QVariantMap arguments, QWidget* parent, std::shared_ptr
     controller_->add(tab);
 
     DesktopTabOptions o;
-    o.showMaximize = false;
     auto* tabView = new DesktopTab(controller_, o);
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
@@ -97,10 +96,12 @@ InstallPage::InstallPage(QVariantMap arguments, QWidget* parent, std::shared_ptr
             onWindowClose();
             return;
         }
-        // The page went without a successor: the window just closes.
+        // The page went without a successor: the window just closes, once
+        // its refused close is over.
         WindowManager& m = windowManager();
         m.setPreventClose(false);
-        m.close();
+        if (QWidget* window = m.window())
+            QTimer::singleShot(0, window, [] { windowManager().close(); });
     };
 }
 
@@ -317,5 +318,8 @@ void InstallPage::onWindowClose()
         runDetached(ffi->close(), "close");
     WindowManager& wm = windowManager();
     wm.setPreventClose(false);
-    wm.close();
+    // This runs inside the window's own refused close, where Qt ignores a
+    // second close of the same window: the close comes right after it.
+    if (QWidget* window = wm.window())
+        QTimer::singleShot(0, window, [] { windowManager().close(); });
 }

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QtDebug>
 
@@ -156,10 +157,12 @@ void MyDevicePanel::refresh()
     if (field_->echoMode() != echo)
         field_->setEchoMode(echo);
     // The box is 90 wide: a long password (or its wider dots) gets a
-    // smaller font rather than being cut.
-    const QString shown = hidden ? model_->maskedPassword() : password;
+    // smaller font rather than being cut. A masked field draws the style's
+    // own mask character, so that is what is measured.
+    const QChar mask(field_->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, field_));
+    const QString shown = hidden ? QString(password.size(), mask) : password;
     QFont pwFont = id_->font();
-    for (qreal pt = 13; pt >= 7; pt -= 0.5) {
+    for (qreal pt = 13; pt >= 5; pt -= 0.5) {
         pwFont.setPointSizeF(pt);
         if (QFontMetrics(pwFont).horizontalAdvance(shown) <= 84)
             break;

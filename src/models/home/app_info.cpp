@@ -93,7 +93,7 @@ QCoro::Task<> AppInfo::online()
     }
 }
 
-QCoro::Task<std::pair<bool, QString>> AppInfo::checkUpdate()
+QCoro::Task<AppInfo::UpdateCheck> AppInfo::checkUpdate()
 {
     const Services s = s_;
     try {
@@ -101,15 +101,15 @@ QCoro::Task<std::pair<bool, QString>> AppInfo::checkUpdate()
         const BaseModel answer = co_await s.api->fetch(request);
         qDebug().noquote() << "update check answer: code" << answer.code << answer.msg;
         if (!answer.ok())
-            co_return std::pair<bool, QString> {false, textOf(answer.data)};
+            co_return UpdateCheck {false, textOf(answer.data), answer.code == 403};
         if (!answer.data.isObject())
             throw std::runtime_error("the update answer's \"data\" is not an object");
         const UpdateCheckModel model = UpdateCheckModel::fromJson(answer.data.toObject());
         showUpdatePanel(model);
-        co_return std::pair<bool, QString> {true, QString()};
+        co_return UpdateCheck {true, QString(), false};
     } catch (const std::exception& e) {
         qDebug().noquote() << "update check failed:" << errorText(e);
-        co_return std::pair<bool, QString> {false, errorText(e)};
+        co_return UpdateCheck {false, errorText(e), false};
     }
 }
 

@@ -21,6 +21,14 @@ struct UpdateCheckModel;
 // reconnect panel and the settings page find it there.
 class AppInfo {
 public:
+    // What an update check came to: the offer reached the update panel, or
+    // not and why (for the log). When the server said the sign-in has
+    // expired, the user was already told so and nothing more is shown.
+    struct UpdateCheck {
+        bool offered = false;
+        QString reason;
+        bool sessionExpired = false;
+    };
     struct Services {
         std::shared_ptr<AccountApi> api;
         std::shared_ptr<ConfigServer> config;
@@ -36,9 +44,9 @@ public:
 
     // Reports this device once per calendar day. Never shows anything.
     QCoro::Task<> online();
-    // (true, "") once the offer reached the update panel, else (false,
-    // why). Never throws.
-    QCoro::Task<std::pair<bool, QString>> checkUpdate();
+    // Offered once the offer reached the update panel, else the reason.
+    // Never throws.
+    QCoro::Task<UpdateCheck> checkUpdate();
     // Hands the configured rendezvous server and key to the core and
     // starts the service. Errors become the toast "服务器错误：".
     QCoro::Task<> setupNetwork();

@@ -191,10 +191,13 @@ QCoro::Task<> AppSettingPageModel::checkUpdate()
 {
     const auto port = s_.port;
     port->showLoading(QStringLiteral("检查更新中..."));
-    const std::pair<bool, QString> result = co_await port->checkUpdate();
-    if (result.first)
+    const AppInfo::UpdateCheck result = co_await port->checkUpdate();
+    if (result.offered)
         co_return;
-    qDebug().noquote() << "no update:" << result.second;
+    qDebug().noquote() << "no update:" << result.reason;
     port->dismissAllDialogs();
-    port->toast(QStringLiteral("暂无更新"));
+    // An expired sign-in has closed the dialogs and asked to sign in again;
+    // "no update" on top of it would say something the check never found.
+    if (!result.sessionExpired)
+        port->toast(QStringLiteral("暂无更新"));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_info.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -28,7 +30,7 @@ public:
     virtual void enableLaunchAtStart() = 0;
     virtual void disableLaunchAtStart() = 0;
 
-    virtual QCoro::Task<std::pair<bool, QString>> checkUpdate() = 0;
+    virtual QCoro::Task<AppInfo::UpdateCheck> checkUpdate() = 0;
     virtual void showLoading(const QString& text) = 0;
     virtual void dismissAllDialogs() = 0;
     virtual void toast(const QString& text) = 0;

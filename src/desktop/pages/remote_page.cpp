@@ -264,10 +264,13 @@ void RemotePage::initState()
     // Keys reach the peer while the picture has focus; entering and leaving
     // it is told to the peer. The session may outlive this page only through
     // its close, so the callback holds it weakly.
-    new RawKeyFocusScope(image_, input, [weak = std::weak_ptr<FFI>(ffi_)](bool in) {
+    auto* keys = new RawKeyFocusScope(image_, input, [weak = std::weak_ptr<FFI>(ffi_)](bool in) {
         if (const auto ffi = weak.lock())
             ffi->inputModel->enterOrLeave(in);
     });
+    // The picture takes the keys whenever its page is the shown one, unless
+    // a dialog of the session is up or the window is blurred.
+    keys->setAutofocus(this, [this] { return !windowBlurred_ && dialogs_->manager().tags().isEmpty(); });
     image_->installEventFilter(this);
     // Touches go through the gesture region around the picture; their raw
     // downs still tell the input model that no mouse drives the pointer.
@@ -389,6 +392,10 @@ void RemotePage::initState()
                 qDebug().noquote() << QStringLiteral("pluginSyncUi: ") + QString::fromUtf8(e.what());
             }
         }(deps_.core);
+    }
+    // A session whose quality panel was left on shows it from the start.
+    ffi_->qualityMonitorModel->checkShowQualityMonitor(ffi_->sessionId);
+    if (deps_.core) {
         try {
             showRemoteCursor_->set(deps_.core->sessionGetToggleOptionSync(ffi_->sessionId, QStringLiteral("show-remote-cursor")));
             zoomCursor_->set(deps_.core->sessionGetToggleOptionSync(ffi_->sessionId, QStringLiteral("zoom-cursor")));
@@ -400,7 +407,13 @@ void RemotePage::initState()
     DesktopMultiWindow::addListener(windowEvents_.get());
     blockable_->applyFfi(ffi_);
 
-    phaseSub_ = ffi_->ffiModel->onPhase([this](SessionPhase) { onConnectionPhase(); });
+    phaseSub_ = ffi_->ffiModel->onPhase([this](SessionPhase phase) {
+        // Past connecting the session exists in the core, with its peer's
+        // view style.
+        if (phase == SessionPhase::WaitingForImage || phase == SessionPhase::Showing)
+            toolbar_->readViewStyle();
+        onConnectionPhase();
+    });
     cursorSub_ = rx::Subscription<bool>(*showRemoteCursor_, [this](bool) { updateLayers(); });
     movedSub_ = rx::Subscription<bool>(*remoteCursorMoved_, [this](bool) { updateLayers(); });
     onConnectionPhase();

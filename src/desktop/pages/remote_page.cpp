@@ -6,13 +6,14 @@
 #include "close_session_on_dispose.h"
 #include "cpu_texture_renderer.h"
 #include "cursor_paint.h"
-#include "draggable_chat_window.h"
+#include "custom_alert_dialog.h"
 #include "desktop_multi_window.h"
 #include "desktop_tab_controller.h"
+#include "draggable_chat_window.h"
 #include "ffi.h"
+#include "ffi_touch_input_sink.h"
 #include "image_paint.h"
 #include "instance_context.h"
-#include "ffi_touch_input_sink.h"
 #include "kb_layout_type_chooser.h"
 #include "keep_awake.h"
 #include "multi_window_listener.h"
@@ -20,9 +21,9 @@
 #include "overlay_session_dialogs.h"
 #include "peer_bool_option.h"
 #include "peer_state.h"
+#include "qt_custom_cursors.h"
 #include "quality_monitor.h"
 #include "quality_monitor_model.h"
-#include "qt_custom_cursors.h"
 #include "raw_key_focus_scope.h"
 #include "raw_pointer_mouse_region.h"
 #include "raw_touch_gesture_detector_region.h"
@@ -269,8 +270,16 @@ void RemotePage::initState()
             ffi->inputModel->enterOrLeave(in);
     });
     // The picture takes the keys whenever its page is the shown one, unless
-    // a dialog of the session is up or the window is blurred.
-    keys->setAutofocus(this, [this] { return !windowBlurred_ && dialogs_->manager().tags().isEmpty(); });
+    // the window is blurred or a dialog is up: the session's, or one of the
+    // window over the page (the question before closing tabs).
+    keys->setAutofocus(this, [this] {
+        if (windowBlurred_ || !dialogs_->manager().tags().isEmpty())
+            return false;
+        for (CustomAlertDialog* d : window()->findChildren<CustomAlertDialog*>())
+            if (d->isVisible())
+                return false;
+        return true;
+    });
     image_->installEventFilter(this);
     // Touches go through the gesture region around the picture; their raw
     // downs still tell the input model that no mouse drives the pointer.

@@ -137,6 +137,12 @@ QCoro::Task<MultiWindowCallResult> BriskoMultiWindowManager::newSession(WindowTy
                                                                         std::optional<bool> isRDP,
                                                                         std::optional<QString> switchUuid)
 {
+    // The session windows answer their peers as one comma-joined list: an
+    // ID with a comma would read back as two peers.
+    if (remoteId.contains(QLatin1Char(','))) {
+        qWarning().noquote() << QStringLiteral("Not connecting to \"%1\": a peer ID cannot contain a comma").arg(remoteId);
+        co_return MultiWindowCallResult {};
+    }
     const QString args = sessionArgs(type, remoteId, password, forceRelay, switchUuid, isRDP);
     const bool inTabs = opensInTabs(type);
     if (windows->size() > 1 || !inTabs) {

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -91,6 +93,10 @@ private slots:
     void elevationRequest();
     void restartAsksFirst();
     void recordFinishedOpensOnlyAnExistingFolder();
+    void recordFinishedShowsALongFolderWhole();
+    void dialogsShowTheirWholeContent_data();
+    void dialogsShowTheirWholeContent();
+    void oneButtonBoxKeepsAShortTextOnOneLine();
     void relayHintButtons_data();
     void relayHintButtons();
     void messageBoxOkClosesThePeersConnection();
@@ -395,6 +401,61 @@ void TestSessionDialogs::recordFinishedOpensOnlyAnExistingFolder()
     QCOMPARE(m_port->opened.size(), 1);
     button("关闭")->click();
     QVERIFY(!topDialog());
+}
+
+void TestSessionDialogs::recordFinishedShowsALongFolderWhole()
+{
+    QString path = QStringLiteral("/home/alice");
+    for (int i = 0; i < 30; ++i)
+        path += QStringLiteral("/recordings-of-the-week");
+    path += QStringLiteral("/<last>");
+    sessionDialogViews::showRecordFinishedDialog(path, m_dialogs->manager());
+    QLabel* where = find<QLabel>("recordPath");
+    // Its start and end, and the whole path as plain text in the tooltip.
+    QVERIFY(where->text().startsWith("/home/alice/"));
+    QVERIFY(where->text().endsWith("/<last>"));
+    QVERIFY(where->text().contains(QChar(0x2026)));
+    QVERIFY(where->width() <= 600);
+    QVERIFY(where->toolTip().contains(path.toHtmlEscaped()));
+    QVERIFY(!where->toolTip().contains("<last>"));
+}
+
+void TestSessionDialogs::dialogsShowTheirWholeContent_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("OS login and password") << "login";
+    QTest::newRow("elevation with an administrator's account") << "elevation";
+}
+
+void TestSessionDialogs::dialogsShowTheirWholeContent()
+{
+    QFETCH(QString, dialog);
+    if (dialog == "login") {
+        testing::await(sessionDialogViews::connectDialog({kSession, "peer-1", m_core}, m_dialogs->sharedManager(),
+                                                         LoginForm::Fields {true, true}));
+    } else {
+        sessionDialogViews::showRequestElevationDialog({kSession, "peer-1", m_core}, m_dialogs->manager());
+        find<QRadioButton>("logon")->click();
+    }
+    QCoreApplication::processEvents();
+    CustomAlertDialog* top = topDialog();
+    QVERIFY(top);
+    auto* scroll = top->findChild<QScrollArea*>();
+    QVERIFY(scroll && scroll->widget());
+    // The window has room: nothing of the content lies outside the area.
+    QTRY_VERIFY(scroll->widget()->height() <= scroll->viewport()->height());
+    QVERIFY(!scroll->verticalScrollBar()->isVisible());
+}
+
+void TestSessionDialogs::oneButtonBoxKeepsAShortTextOnOneLine()
+{
+    const QString text = QStringLiteral("The peer closed the connection after a while");
+    m_dialogs->msgBox(kSession, {"error", "Connection Error", text, ""}, false, {});
+    QCoreApplication::processEvents();
+    QLabel* body = find<QLabel>("msgboxBody");
+    QVERIFY(body);
+    QCOMPARE(button("Cancel"), nullptr);
+    QVERIFY(body->height() < 2 * body->fontMetrics().lineSpacing());
 }
 
 void TestSessionDialogs::relayHintButtons_data()

@@ -29,6 +29,7 @@ const XKey xA {Qt::Key_A, 38, 0x61, "a"};
 const XKey xShift {Qt::Key_Shift, 50, 0xffe1, {}};
 const XKey xAltGr {Qt::Key_AltGr, 108, 0xfe03, {}};
 const XKey xF5 {Qt::Key_F5, 71, 0xffc2, {}};
+const XKey xSuperL {Qt::Key_Super_L, 133, 0xffeb, {}};
 
 // Qt's modifiers of a key event are the state before it; its own key is
 // added or taken away by QKeyEvent::modifiers().
@@ -84,9 +85,11 @@ private slots:
         sendKey(v.view, QEvent::KeyPress, xAltGr);
         sendKey(v.view, QEvent::KeyRelease, xAltGr, Qt::GroupSwitchModifier);
         sendKey(v.view, QEvent::KeyPress, xF5);
-        QCOMPARE(f.core->take(), (QStringList {"key VK_SHIFT 1 0 0 0 1 0", "key VK_A 1 0 0 0 1 0", "key VK_A 0 1 0 0 1 0",
-                                               "key VK_A 0 0 0 0 1 0", "key VK_SHIFT 0 0 0 0 0 0", "key RAlt 1 0 1 0 0 0",
-                                               "key RAlt 0 0 0 0 0 0", "key VK_F5 1 0 0 0 0 0"}));
+        // Super: X reports it as its own key, not as Meta; its press
+        // carries the command flag all the same.
+        sendKey(v.view, QEvent::KeyPress, xSuperL);
+        sendKey(v.view, QEvent::KeyRelease, xSuperL, Qt::MetaModifier, 0x40);
+        QCOMPARE(f.core->take(), (QStringList {"key VK_SHIFT 1 0 0 0 1 0", "key VK_A 1 0 0 0 1 0", "key VK_A 0 1 0 0 1 0", "key VK_A 0 0 0 0 1 0", "key VK_SHIFT 0 0 0 0 0 0", "key RAlt 1 0 1 0 0 0", "key RAlt 0 0 0 0 0 0", "key VK_F5 1 0 0 0 0 0", "key Meta 1 0 0 0 0 1", "key Meta 0 0 0 0 0 0"}));
     }
 
     void xcbKeysInMapMode()
@@ -167,6 +170,66 @@ private slots:
                                                R"(mouse {"buttons":"right","type":"down","x":"0","y":"0"})",
                                                R"(mouse {"buttons":"right","type":"","x":"45","y":"65"})",
                                                R"(mouse {"buttons":"right","type":"up","x":"0","y":"0"})"}));
+        QCOMPARE(v.downs, 1);
+    }
+
+    // Qt reports a second button as its own press (or release) with the
+    // bits of both; the peer gets each button's down and up in order.
+    void buttonsWithinOneContact_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QStringList>("sent");
+        // "<press|move|release> <button> <buttons held after it>"
+        QTest::newRow("right over a held left")
+            << QStringList {"press L L", "move - L", "press R LR", "move - LR", "release R L", "move - L", "release L -"}
+            << QStringList {R"({"buttons":"left","type":"down","x":"0","y":"0"})", R"({"buttons":"left","type":"","x":"40","y":"60"})",
+                            R"({"buttons":"right","type":"down","x":"0","y":"0"})", R"({"buttons":"","type":"","x":"40","y":"60"})",
+                            R"({"buttons":"right","type":"up","x":"0","y":"0"})", R"({"buttons":"left","type":"","x":"40","y":"60"})",
+                            R"({"buttons":"left","type":"up","x":"0","y":"0"})"};
+        QTest::newRow("left over a held right, released first")
+            << QStringList {"press R R", "press L LR", "release L R", "release R -"}
+            << QStringList {R"({"buttons":"right","type":"down","x":"0","y":"0"})", R"({"buttons":"left","type":"down","x":"0","y":"0"})",
+                            R"({"buttons":"left","type":"up","x":"0","y":"0"})", R"({"buttons":"right","type":"up","x":"0","y":"0"})"};
+        QTest::newRow("the first button released first")
+            << QStringList {"press L L", "press R LR", "release L R", "release R -"}
+            << QStringList {R"({"buttons":"left","type":"down","x":"0","y":"0"})", R"({"buttons":"right","type":"down","x":"0","y":"0"})",
+                            R"({"buttons":"left","type":"up","x":"0","y":"0"})", R"({"buttons":"right","type":"up","x":"0","y":"0"})"};
+    }
+
+    void buttonsWithinOneContact()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(QStringList, sent);
+        InputFixture f;
+        View v(f);
+        const QPoint local(30, 40);
+        const auto buttonsOf = [](const QString& code) {
+            Qt::MouseButtons b;
+            if (code.contains('L'))
+                b |= Qt::LeftButton;
+            if (code.contains('R'))
+                b |= Qt::RightButton;
+            return b;
+        };
+        // The pointer is over the view before any button.
+        QMouseEvent hover(QEvent::MouseMove, local, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(v.view, &hover);
+        f.core->take();
+        for (const QString& e : events) {
+            const QStringList part = e.split(' ');
+            const QEvent::Type type = part[0] == "press" ? QEvent::MouseButtonPress
+                : part[0] == "release"                   ? QEvent::MouseButtonRelease
+                                                         : QEvent::MouseMove;
+            const Qt::MouseButton button = part[1] == "L" ? Qt::LeftButton : part[1] == "R" ? Qt::RightButton
+                                                                                            : Qt::NoButton;
+            QMouseEvent m(type, local, button, buttonsOf(part[2]), Qt::NoModifier);
+            QApplication::sendEvent(v.view, &m);
+        }
+        QStringList expected;
+        for (const QString& s : sent)
+            expected << "mouse " + s;
+        QCOMPARE(f.core->take(), expected);
+        // Only the contact's first press is a pointer down for the page.
         QCOMPARE(v.downs, 1);
     }
 

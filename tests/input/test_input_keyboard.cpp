@@ -101,6 +101,20 @@ private slots:
                                    linuxKey(Kind::repeat, evA, Qt::Key_A), linuxKey(Kind::other, evA, Qt::Key_A),
                                    linuxKey(Kind::up, evA, Qt::Key_A)}
             << QStringList {"key VK_A 1 0 0 0 0 0", "key VK_A 0 1 0 0 0 0", "key VK_A 0 1 0 0 0 0", "key VK_A 0 0 0 0 0 0"};
+        QTest::newRow("a press of a held key is its repeat")
+            << QList<RawKeyEvent> {linuxKey(Kind::down, evA, Qt::Key_A), linuxKey(Kind::down, evA, Qt::Key_A),
+                                   linuxKey(Kind::down, evA, Qt::Key_A), linuxKey(Kind::up, evA, Qt::Key_A),
+                                   linuxKey(Kind::down, evA, Qt::Key_A)}
+            << QStringList {"key VK_A 1 0 0 0 0 0", "key VK_A 0 1 0 0 0 0", "key VK_A 0 1 0 0 0 0", "key VK_A 0 0 0 0 0 0",
+                            "key VK_A 1 0 0 0 0 0"};
+        QTest::newRow("another key between presses of a held one")
+            << QList<RawKeyEvent> {linuxKey(Kind::down, evLeftShift, Qt::Key_Shift, Qt::ShiftModifier),
+                                   linuxKey(Kind::down, evA, Qt::Key_A, Qt::ShiftModifier),
+                                   linuxKey(Kind::down, evLeftShift, Qt::Key_Shift, Qt::ShiftModifier),
+                                   linuxKey(Kind::up, evA, Qt::Key_A, Qt::ShiftModifier),
+                                   linuxKey(Kind::up, evLeftShift, Qt::Key_Shift, {})}
+            << QStringList {"key VK_SHIFT 1 0 0 0 1 0", "key VK_A 1 0 0 0 1 0", "key VK_SHIFT 0 1 0 0 1 0", "key VK_A 0 0 0 0 1 0",
+                            "key VK_SHIFT 0 0 0 0 0 0"};
         QTest::newRow("a repeat does not set a modifier")
             << QList<RawKeyEvent> {linuxKey(Kind::repeat, evLeftShift, Qt::Key_Shift, Qt::ShiftModifier)}
             << QStringList {"key VK_SHIFT 0 1 0 0 0 0"};
@@ -197,6 +211,18 @@ private slots:
         f.model->inputKey(QStringLiteral("VK_ENTER"), true);
         f.model->inputKey(QStringLiteral("VK_ENTER"), std::nullopt, false);
         QCOMPARE(f.core->take(), (QStringList {"key VK_ENTER 0 1 0 0 0 0", "key VK_ENTER 1 0 0 0 0 0", "key VK_ENTER 0 0 0 0 0 0"}));
+    }
+
+    // The release of a key held as the view loses the focus goes elsewhere:
+    // its next press is a new one.
+    void focusLossForgetsHeldKeys()
+    {
+        InputFixture f;
+        f.model->handleRawKeyEvent(linuxKey(Kind::down, evA, Qt::Key_A));
+        f.model->enterOrLeave(false);
+        f.model->enterOrLeave(true);
+        f.model->handleRawKeyEvent(linuxKey(Kind::down, evA, Qt::Key_A));
+        QCOMPARE(f.core->take(), (QStringList {"key VK_A 1 0 0 0 0 0", "enter 0", "enter 1", "key VK_A 1 0 0 0 0 0"}));
     }
 
     void resetModifiersClearsAll()

@@ -198,6 +198,8 @@ private slots:
         qputenv("TESSARO_SIM_PROFILES", R"({"222222222":{"displays":2,"own_picture":true,"direct":true},
                                             "333333333":{"platform":"Mac OS"},
                                             "161616161":{"platform":"Android"},
+                                            "414141414":{"own_picture":true,"view_style":"original"},
+                                            "424242424":{"own_picture":true,"view_style":"adaptive","toggles":{"show-quality-monitor":true}},
                                             "*":{"own_picture":true,"view_style":"adaptive"}})");
         testing::await(platformFFI().init(QStringLiteral("remote"), 5));
         QVERIFY(platformFFI().ffiBind.isBound());
@@ -561,6 +563,62 @@ private slots:
         QVERIFY(spinUntil([&] { return !QDir(videos.path()).entryList(QDir::Files).isEmpty(); }));
         reg.remove<FFI>();
         reg.remove<DialogPort>();
+    }
+
+    // The toolbar shows the session's own values once they are known: the
+    // view style the peer keeps and a quality panel left on; the collapse
+    // button stays in its place whether the bar is shown or not.
+    void toolbarFollowsTheSession_data()
+    {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<QString>("viewLabel");
+        QTest::addColumn<QString>("afterTap");
+        QTest::addColumn<bool>("quality");
+        QTest::newRow("original size") << "414141414" << QString::fromUtf8("原始尺寸") << "adaptive" << false;
+        QTest::newRow("quality panel left on") << "424242424" << QString::fromUtf8("适应窗口") << "original" << true;
+    }
+
+    void toolbarFollowsTheSession()
+    {
+        QFETCH(QString, peer);
+        QFETCH(QString, viewLabel);
+        QFETCH(QString, afterTap);
+        QFETCH(bool, quality);
+        ConnectionTabPage page({{"id", peer}, {"windowId", 11}});
+        page.resize(1000, 600);
+        page.show();
+        RemotePage* p = page.page(peer);
+        QVERIFY(spinUntil([&] { return connected(p) && !p->blockedUnderToolbar(); }));
+        settle();
+        QVERIFY2(spinUntil([&] { return toolbarTexts(p).contains(viewLabel); }), qPrintable(toolbarTexts(p).join(", ")));
+        QVERIFY(spinUntil([&] { return p->qualityMonitor()->isVisible() == quality; }));
+        settle();
+        QCOMPARE(p->qualityMonitor()->isVisible(), quality);
+        // One tap turns the style over, and the label with it.
+        QVERIFY(tap(p, "viewStyleButton"));
+        QVERIFY(spinUntil([&] { return toolbarTexts(p).contains(afterTap == "original" ? QString::fromUtf8("原始尺寸") : QString::fromUtf8("适应窗口")); }));
+        QVERIFY(spinUntil([&] { return p->ffi()->canvasModel->currentViewStyle().style == afterTap; }));
+        QCOMPARE(testing::await(platformFFI().ffiBind.sessionGetViewStyle(p->ffi()->sessionId)), std::optional<QString>(afterTap));
+        // The first tap on the quality button turns the shown panel off.
+        QVERIFY(tap(p, "qualityButton"));
+        QVERIFY(spinUntil([&] { return p->qualityMonitor()->isVisible() == !quality; }));
+
+        // The collapse button's right edge is 160 from the page's, shown or hidden.
+        const auto collapseEdge = [&](const QString& name) {
+            for (StateButton* b : p->toolbar()->findChildren<StateButton*>(name))
+                if (b->isVisibleTo(p))
+                    return p->width() - b->mapTo(p, QPoint(b->width(), 0)).x();
+            return -1;
+        };
+        QCOMPARE(collapseEdge("collapseClose"), 160);
+        QVERIFY(tap(p, "collapseClose"));
+        QVERIFY(spinUntil([&] { return collapseEdge("collapseOpen") != -1; }));
+        settle();
+        QCOMPARE(collapseEdge("collapseOpen"), 160);
+        QVERIFY(tap(p, "collapseOpen"));
+        QVERIFY(spinUntil([&] { return collapseEdge("collapseClose") != -1; }));
+        settle();
+        QCOMPARE(collapseEdge("collapseClose"), 160);
     }
 
     // The monitor dropdown of a peer with two displays switches the display

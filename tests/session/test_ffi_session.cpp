@@ -4,7 +4,10 @@
 #include "cpu_texture_renderer.h"
 #include "ffi.h"
 #include "image_paint.h"
+#include "peer_state.h"
 #include "platform_ffi.h"
+#include "predefined_cursor.h"
+#include "qt_custom_cursors.h"
 #include "render_texture.h"
 #include "session_fakes.h"
 #include "shared_registry.h"
@@ -94,6 +97,7 @@ private slots:
     void closeKeepsTheCoreSessionWhenAsked();
     void viewStyles_data();
     void viewStyles();
+    void canvasFollowsThePointerOnlyWhereThePictureOverflows_data();
     void canvasFollowsThePointerOnlyWhereThePictureOverflows();
     void movedTabReplaysTheCachedRecord_data();
     void movedTabReplaysTheCachedRecord();
@@ -103,6 +107,8 @@ private slots:
     void framesThroughATexture();
     void windowFallbackGoesToTheLastBoundDispatcher();
     void viewPaintsTheFrame();
+    void pictureCursorFollowsItsStates_data();
+    void pictureCursorFollowsItsStates();
     void scrollBarModeCentresAndScrolls();
 
 private:
@@ -146,6 +152,12 @@ void TestFfiSession::sessionWithASimulatedPeer()
         // One added while the list is walked waits for the next first frame.
         ffi->imageModel->firstImageCallbacks.push_back([&](const QString& id) { firstImages << "late " + id; });
     });
+    // The peer information closes the session's dialogs too: what the
+    // first frame closes is told apart by a mark set as it arrives.
+    rx::Subscription<bool> mark(ffi->ffiModel->pi.received, [&](bool in) {
+        if (in)
+            m_log->append("peer info in");
+    });
     ffi->start(QStringLiteral("111111111"));
     QCOMPARE(ffi->id, QStringLiteral("111111111"));
     QCOMPARE(ffi->connType, ConnType::defaultConn);
@@ -175,7 +187,8 @@ void TestFfiSession::sessionWithASimulatedPeer()
     QCOMPARE(qBlue(image.pixel(63, 0)), 255);
     QCOMPARE(firstImages, QStringList {"111111111"});
     QVERIFY(m_log->contains("dialogs.dismissByTag " + key(ffi->sessionId) + "-waiting-for-image"));
-    QVERIFY(m_log->contains("dialogs.dismissAll"));
+    QVERIFY(m_log->contains("peer info in"));
+    QVERIFY(m_log->lastIndexOf("dialogs.dismissAll") > m_log->indexOf("peer info in"));
     // The cursor starts one pixel inside the display's corner.
     QCOMPARE(ffi->cursorModel->displayOriginX(), 0.0);
 
@@ -398,10 +411,28 @@ void TestFfiSession::viewStyles()
     QCOMPARE(ffi->canvasModel->imageExceedsView(), exceeds);
 }
 
+void TestFfiSession::canvasFollowsThePointerOnlyWhereThePictureOverflows_data()
+{
+    // A 2000 x 500 picture in a 1000 x 600 view: centred at (-500, 50), it
+    // overflows only horizontally.
+    QTest::addColumn<QPointF>("pointer");
+    QTest::addColumn<QPointF>("canvas");
+    QTest::newRow("left edge") << QPointF(0, 300) << QPointF(0, 50);
+    QTest::newRow("right edge") << QPointF(1000, 0) << QPointF(-1000, 50);
+    QTest::newRow("middle") << QPointF(500, 100) << QPointF(-500, 50);
+    QTest::newRow("past the left edge") << QPointF(-40, 300) << QPointF(0, 50);
+    QTest::newRow("past the right edge") << QPointF(1300, 300) << QPointF(-1000, 50);
+    QTest::newRow("above the view, over the tab bar") << QPointF(200, -30) << QPointF(-200, 50);
+}
+
 void TestFfiSession::canvasFollowsThePointerOnlyWhereThePictureOverflows()
 {
+    QFETCH(QPointF, pointer);
+    QFETCH(QPointF, canvas);
+    const QString peer = QStringLiteral("888888888");
+    auto moved = RemoteCursorMovedState::init(peer);
     auto ffi = FFI::create();
-    ffi->start(QStringLiteral("888888888"));
+    ffi->start(peer);
     testing::await(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("original")));
     ffi->ffiModel->activeDisplay.width = 2000;
     ffi->ffiModel->activeDisplay.height = 500;
@@ -409,12 +440,14 @@ void TestFfiSession::canvasFollowsThePointerOnlyWhereThePictureOverflows()
     testing::await(ffi->canvasModel->updateViewStyle());
     QCOMPARE(ffi->canvasModel->x(), -500.0);
     QCOMPARE(ffi->canvasModel->y(), 50.0);
-    ffi->canvasModel->moveDesktopMouse(0, 300);
-    QCOMPARE(ffi->canvasModel->x(), 0.0);
-    QCOMPARE(ffi->canvasModel->y(), 50.0);
-    ffi->canvasModel->moveDesktopMouse(1000, 0);
-    QCOMPARE(ffi->canvasModel->x(), -1000.0);
-    QCOMPARE(ffi->canvasModel->y(), 50.0);
+    // The peer moved its cursor; the local pointer takes it back.
+    moved->set(true);
+    ffi->ffiModel->permissions.insert(QStringLiteral("keyboard"), true);
+    ffi->canvasModel->moveDesktopMouse(pointer.x(), pointer.y());
+    QCOMPARE(QPointF(ffi->canvasModel->x(), ffi->canvasModel->y()), canvas);
+    QVERIFY(!moved->value());
+    RemoteCursorMovedState::remove(peer);
+    testing::await(ffi->close());
 }
 
 void TestFfiSession::movedTabReplaysTheCachedRecord_data()
@@ -584,6 +617,56 @@ void TestFfiSession::viewPaintsTheFrame()
     testing::await(ffi->close());
 }
 
+void TestFfiSession::pictureCursorFollowsItsStates_data()
+{
+    // The local pointer over the picture, as the peer's states were when it
+    // came in and as they changed while it stayed.
+    QTest::addColumn<bool>("keyboardBefore");
+    QTest::addColumn<bool>("movedBefore");
+    QTest::addColumn<bool>("keyboardAfter");
+    QTest::addColumn<bool>("movedAfter");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("as it came: the peer's cursor") << true << false << true << false << "default";
+    QTest::newRow("the peer moved its cursor: hidden") << true << false << true << true << "blank";
+    QTest::newRow("the local pointer took it back") << true << true << true << false << "default";
+    QTest::newRow("keyboard taken away: forbidden") << true << false << false << false << "forbidden";
+    QTest::newRow("keyboard given back") << false << false << true << false << "default";
+}
+
+void TestFfiSession::pictureCursorFollowsItsStates()
+{
+    QFETCH(bool, keyboardBefore);
+    QFETCH(bool, movedBefore);
+    QFETCH(bool, keyboardAfter);
+    QFETCH(bool, movedAfter);
+    QFETCH(QString, shown);
+    auto cursors = std::make_shared<QtCustomCursors>([] { return 1.0; });
+    rx::SharedRegistry::instance().put<CustomCursorPort>(cursors);
+    auto ffi = FFI::create();
+    ImagePaint::Options options;
+    options.keyboardEnabled = std::make_shared<rx::RxBool>(keyboardBefore);
+    options.remoteCursorMoved = std::make_shared<rx::RxBool>(movedBefore);
+    options.cursors = cursors.get();
+    ImagePaint view(ffi, options);
+    view.resize(100, 80);
+    view.show();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(&view, &enter);
+    options.keyboardEnabled->set(keyboardAfter);
+    options.remoteCursorMoved->set(movedAfter);
+
+    const auto keyOf = [&](PredefinedCursor& c) { return ffi->cursorModel->registerCursor(*c.data, 1.0); };
+    if (shown == QLatin1String("blank")) {
+        QCOMPARE(view.cursor().shape(), Qt::BlankCursor);
+    } else {
+        const QString key = keyOf(shown == QLatin1String("forbidden") ? PredefinedCursor::preForbiddenCursor() : PredefinedCursor::preDefaultCursor());
+        QVERIFY(cursors->cursor(key));
+        QCOMPARE(view.cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(view.cursor().pixmap().cacheKey(), cursors->cursor(key)->pixmap().cacheKey());
+    }
+    rx::SharedRegistry::instance().remove<CustomCursorPort>();
+}
+
 void TestFfiSession::scrollBarModeCentresAndScrolls()
 {
     auto ffi = FFI::create();
@@ -649,6 +732,17 @@ void TestFfiSession::scrollBarModeCentresAndScrolls()
     QCoreApplication::sendEvent(&view, &wheel);
     QTest::qWait(120);
     QCOMPARE(horizontal->value(), oneTurn);
+    // Parts of a notch, as high-resolution wheels and touchpads turn, add
+    // up to a scroll.
+    view.cursorOverImage.set(false);
+    horizontal->setValue(0);
+    const auto nudge = [&] {
+        QWheelEvent part(QPointF(10, 10), QPointF(view.mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(-30, 0), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&view, &part);
+        return horizontal->value() > 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(nudge(), 5000);
     testing::await(ffi->close());
 }
 

@@ -150,6 +150,12 @@ void TestSessionLogin::passwordPromptToFirstFrame()
     topDialog()->findChild<QPushButton*>("Retry")->click();
     QVERIFY(spinUntil([&] { return topDialog() && topDialog()->findChild<QLineEdit*>("connectPassword"); }));
     field = topDialog()->findChild<QLineEdit*>("connectPassword");
+    // The peer information closes the dialogs as well: one shown as it
+    // comes in is left for the first frame to close.
+    rx::Subscription<bool> between(ffi->ffiModel->pi.received, [this](bool in) {
+        if (in)
+            m_dialogs->manager().showLoading(QStringLiteral("between peer information and picture"));
+    });
     QTest::keyClicks(field, kRight);
     QTest::keyClick(field, Qt::Key_Return);
 
@@ -157,6 +163,7 @@ void TestSessionLogin::passwordPromptToFirstFrame()
     QVERIFY(spinUntil([&] { return ffi->imageModel->hasImage(); }));
     QVERIFY(spinUntil([&] { return !ffi->ffiModel->awaitingFirstFrame(); }));
     QCoreApplication::processEvents();
+    QVERIFY(ffi->ffiModel->pi.received());
     QVERIFY(m_dialogs->manager().tags().isEmpty());
     QVERIFY(!topDialog());
     QCOMPARE(ops().count("session_login"), 2);

@@ -133,6 +133,7 @@ private slots:
 
     void messageBoxTypeOpensItsDialog_data();
     void messageBoxTypeOpensItsDialog();
+    void cancelMsgBoxClosesTheSessionsTaggedDialog();
     void retryDelayDoublesAndResets();
     void retryDelayStopsAtOneHour();
     void reconnectButtonReconnects();
@@ -147,6 +148,7 @@ private slots:
     void viewOnlyNeedsAPeerOfOneTwo();
     void malformedPeerInfoChangesNothing_data();
     void malformedPeerInfoChangesNothing();
+    void switchDisplayMovesToTheDisplay_data();
     void switchDisplayMovesToTheDisplay();
     void incompleteSwitchDisplayChangesNothing();
     void syncPeerInfoReplacesTheDisplays();
@@ -241,6 +243,14 @@ void TestSessionMessages::messageBoxTypeOpensItsDialog()
     QFETCH(QString, dialog);
     handled(msgbox(type, "Title", text));
     QCOMPARE(m_dialogs->calls, QStringList {dialog});
+}
+
+void TestSessionMessages::cancelMsgBoxClosesTheSessionsTaggedDialog()
+{
+    // The core cancels a dialog by its type; the session's dialogs carry
+    // the session ID before it.
+    handled({{"name", "cancel_msgbox"}, {"tag", "wait-uac"}});
+    QCOMPARE(m_dialogs->calls, QStringList {"dismissByTag " + m_ffi->sessionId.toString(QUuid::WithoutBraces) + "-wait-uac"});
 }
 
 void TestSessionMessages::retryDelayDoublesAndResets()
@@ -448,21 +458,40 @@ void TestSessionMessages::malformedPeerInfoChangesNothing()
     QVERIFY(ops().isEmpty());
 }
 
+void TestSessionMessages::switchDisplayMovesToTheDisplay_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("recording");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("second display") << 1 << false << true;
+    QTest::newRow("second display while recording: recorded anew") << 1 << true << true;
+    QTest::newRow("past the list") << 250 << false << false;
+    QTest::newRow("negative") << -1 << false << false;
+}
+
 void TestSessionMessages::switchDisplayMovesToTheDisplay()
 {
+    QFETCH(int, index);
+    QFETCH(bool, recording);
+    QFETCH(bool, moves);
     auto current = CurrentDisplayState::init("peer-1");
     handled(peerInfo("0", displaysText(twoDisplays())));
+    if (recording)
+        testing::await(m_ffi->recordingModel->toggle());
+    drainCore();
     StandinCore::instance().clearJournal();
-    handled(switchDisplay(1, 800, 1024, 768));
+    handled(switchDisplay(index, 800, 1024, 768));
     const FfiModel& m = *m_ffi->ffiModel;
-    QCOMPARE(m.pi.currentDisplay, 1);
-    QCOMPARE(m.activeDisplay.x, 800);
-    QCOMPARE(m.activeDisplay.height, 768);
-    QCOMPARE(m_ffi->cursorModel->displayOriginX(), 800.0);
-    QCOMPARE((*current)(), 1);
-    // Not recording: the recording is not started again.
-    QVERIFY(!ops().contains("session_record_screen"));
-    QCOMPARE(ops().count("session_set_size"), 1);
+    QCOMPARE(m.pi.currentDisplay, moves ? index : 0);
+    QCOMPARE(m.activeDisplay.x, moves ? 800 : 0);
+    QCOMPARE(m.activeDisplay.height, moves ? 768 : 600);
+    QCOMPARE(m_ffi->cursorModel->displayOriginX(), moves ? 800.0 : 0.0);
+    QCOMPARE((*current)(), moves ? index : 0);
+    // A recording goes on with the new display.
+    QCOMPARE(ops().count("session_record_screen"), recording ? 1 : 0);
+    QCOMPARE(ops().count("session_set_size"), moves ? 1 : 0);
+    if (recording)
+        testing::await(m_ffi->recordingModel->toggle());
     CurrentDisplayState::remove("peer-1");
 }
 

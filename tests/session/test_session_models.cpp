@@ -2,6 +2,7 @@
 // peer record, the view styles, the cursors and the painter.
 #include "await_task.h"
 #include "cached_peer_data.h"
+#include "cm_file_model.h"
 #include "connection_type_state.h"
 #include "cursor_data.h"
 #include "ffi.h"
@@ -152,6 +153,9 @@ void TestSessionModels::dispatcherRoutesEachEventToItsOwner_data()
                                                   << QStringList {"global ab.changePassword 1 p", "global ab.pushAb 0 0"};
     QTest::newRow("password, not the main window") << "sync_peer_password_to_ab" << QByteArray(R"({"id":"1","password":"p"})") << false << QStringList {};
     QTest::newRow("password missing") << "sync_peer_password_to_ab" << QByteArray(R"({"id":"1"})") << true << QStringList {};
+    QTest::newRow("transfer log to the window's own model") << "cm_file_transfer_log"
+                                                            << QByteArray(R"({"log":"{\"connId\":3,\"id\":1,\"totalSize\":10}"})") << true
+                                                            << QStringList {"global cmFile jobs of 3"};
     QTest::newRow("unknown") << "no_such_event" << k << true << QStringList {};
 }
 
@@ -186,8 +190,12 @@ void TestSessionModels::dispatcherRoutesEachEventToItsOwner()
     testing::await(dispatch(eventOf(name, json)));
     QCoreApplication::processEvents(); // what a handler queued
     QStringList all = *log;
+    if (ffi->cmFileModel->jobTable(3))
+        all.append("cmFile jobs of 3");
     for (const QString& g : std::as_const(*globalLog))
         all.append("global " + g);
+    if (global->cmFileModel->jobTable(3))
+        all.append("global cmFile jobs of 3");
     QCOMPARE(all, calls);
 }
 
@@ -225,6 +233,8 @@ void TestSessionModels::sessionModelsTakeTheirEvents()
     auto ffi = FFI::create();
     const QString peer = QStringLiteral("123456789");
     auto fingerprint = FingerprintState::init(peer);
+    auto keyboardEnabled = KeyboardEnabledState::init(peer);
+    auto cursorMoved = RemoteCursorMovedState::init(peer);
     auto connection = rx::SharedRegistry::instance().put(std::make_shared<ConnectionTypeState>(), ConnectionTypeState::tag(peer));
     auto dispatch = ffi->ffiModel->startEventListener(ffi->sessionId, peer);
 
@@ -245,6 +255,10 @@ void TestSessionModels::sessionModelsTakeTheirEvents()
     testing::await(dispatch(eventOf("permission", R"({"keyboard":"false","clipboard":"true"})")));
     QVERIFY(!ffi->ffiModel->keyboard());
     QVERIFY(ffi->ffiModel->permissions.value("clipboard"));
+    // The picture's cursor follows the permission.
+    QVERIFY(!keyboardEnabled->value());
+    testing::await(dispatch(eventOf("permission", R"({"keyboard":"true"})")));
+    QVERIFY(keyboardEnabled->value());
 
     testing::await(dispatch(cursorEvent("3", "2", "1", QString::fromLatin1(colors(8)))));
     testing::await(dispatch(eventOf("cursor_id", R"({"id":"3"})")));
@@ -253,6 +267,9 @@ void TestSessionModels::sessionModelsTakeTheirEvents()
     testing::await(dispatch(eventOf("cursor_position", R"({"x":"40","y":"50"})")));
     QCOMPARE(ffi->cursorModel->x(), 40.0);
     QCOMPARE(ffi->cursorModel->y(), 50.0);
+    QVERIFY(cursorMoved->value());
+    KeyboardEnabledState::remove(peer);
+    RemoteCursorMovedState::remove(peer);
 
     // States a page registers are skipped once the page is gone.
     FingerprintState::remove(peer);
@@ -544,6 +561,23 @@ void TestSessionModels::painterFilter()
     QFETCH(double, scale);
     QFETCH(int, quality);
     QCOMPARE(int(ImagePainter::filterQuality(scale)), quality);
+    // And the painting follows it: black and white columns drawn without
+    // filtering stay black and white, filtered they blend at the edges.
+    QImage stripes(64, 4, QImage::Format_RGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 64; ++x)
+            stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    QImage target(int(std::ceil(64 * scale)), 2, QImage::Format_RGB32);
+    target.fill(Qt::black);
+    QPainter p(&target);
+    ImagePainter {&stripes, 0, 0, scale}.paint(p);
+    p.end();
+    int blended = 0;
+    for (int x = 0; x < target.width(); ++x) {
+        const int grey = qRed(target.pixel(x, 1));
+        blended += grey != 0 && grey != 255 ? 1 : 0;
+    }
+    QCOMPARE(blended > 0, quality != int(ImagePainter::FilterQuality::none));
 }
 
 void TestSessionModels::painterDrawsTheFrameScaledAndPlaced()

@@ -229,20 +229,24 @@ private slots:
 
     void connect_data()
     {
+        QTest::addColumn<QString>("id");
         QTest::addColumn<bool>("mainInstance");
         QTest::addColumn<QString>("coreAnswer"); // empty: the id unchanged
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("spaces removed, no relay")
-            << true << "" << QStringList {kCreate};
+            << "123 456 789" << true << "" << QStringList {kCreate};
         QTest::newRow("core strips a marker: relay forced")
-            << true << "123456789x"
+            << "123 456 789" << true << "123456789x"
             << QStringList {kCreateRelay};
         QTest::newRow("session window asks the main window")
-            << false << "" << QStringList {"invoke 0 connect {forceRelay=false,id=123456789,isFileTransfer=false,isRDP=false,isTcpTunneling=false}"};
+            << "123 456 789" << false << "" << QStringList {"invoke 0 connect {forceRelay=false,id=123456789,isFileTransfer=false,isRDP=false,isTcpTunneling=false}"};
+        // The windows list their peers joined by commas.
+        QTest::newRow("a comma in the ID: refused") << "123,456" << true << "" << QStringList {};
     }
 
     void connect()
     {
+        QFETCH(QString, id);
         QFETCH(bool, mainInstance);
         QFETCH(QString, coreAnswer);
         QFETCH(QStringList, calls);
@@ -252,14 +256,16 @@ private slots:
             r.core->relay = [coreAnswer](const QString&) { return coreAnswer; };
         QString shown;
         r.m->showIdInConnectBox = [&](const QString& t) { shown = t; };
-        testing::await(r.m->connect("123 456 789"));
-        QCOMPARE(r.core->calls, QStringList {"mainHandleRelayId 123456789"});
+        if (id.contains(','))
+            QTest::ignoreMessage(QtWarningMsg, "Not connecting to \"123,456\": a peer ID cannot contain a comma");
+        testing::await(r.m->connect(id));
+        QCOMPARE(r.core->calls, QStringList {"mainHandleRelayId " + QString(id).remove(' ')});
         QStringList sent;
         for (const QString& c : r.kit->calls)
             if (c.startsWith("createWindow") || c.startsWith("invoke"))
                 sent << c;
         QCOMPARE(sent, calls);
-        QCOMPARE(shown, mainInstance ? QString("123 456 789") : QString());
+        QCOMPARE(shown, mainInstance ? id : QString());
         testing::await(r.m->connect(""));
         QCOMPARE(r.core->calls.size(), 1); // an empty id does nothing
     }

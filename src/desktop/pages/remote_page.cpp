@@ -6,13 +6,14 @@
 #include "close_session_on_dispose.h"
 #include "cpu_texture_renderer.h"
 #include "cursor_paint.h"
-#include "draggable_chat_window.h"
+#include "custom_alert_dialog.h"
 #include "desktop_multi_window.h"
 #include "desktop_tab_controller.h"
+#include "draggable_chat_window.h"
 #include "ffi.h"
+#include "ffi_touch_input_sink.h"
 #include "image_paint.h"
 #include "instance_context.h"
-#include "ffi_touch_input_sink.h"
 #include "kb_layout_type_chooser.h"
 #include "keep_awake.h"
 #include "multi_window_listener.h"
@@ -20,9 +21,9 @@
 #include "overlay_session_dialogs.h"
 #include "peer_bool_option.h"
 #include "peer_state.h"
+#include "qt_custom_cursors.h"
 #include "quality_monitor.h"
 #include "quality_monitor_model.h"
-#include "qt_custom_cursors.h"
 #include "raw_key_focus_scope.h"
 #include "raw_pointer_mouse_region.h"
 #include "raw_touch_gesture_detector_region.h"
@@ -264,9 +265,20 @@ void RemotePage::initState()
     // Keys reach the peer while the picture has focus; entering and leaving
     // it is told to the peer. The session may outlive this page only through
     // its close, so the callback holds it weakly.
-    new RawKeyFocusScope(image_, input, [weak = std::weak_ptr<FFI>(ffi_)](bool in) {
+    auto* keys = new RawKeyFocusScope(image_, input, [weak = std::weak_ptr<FFI>(ffi_)](bool in) {
         if (const auto ffi = weak.lock())
             ffi->inputModel->enterOrLeave(in);
+    });
+    // The picture takes the keys whenever its page is the shown one, unless
+    // the window is blurred or a dialog is up: the session's, or one of the
+    // window over the page (the question before closing tabs).
+    keys->setAutofocus(this, [this] {
+        if (windowBlurred_ || !dialogs_->manager().tags().isEmpty())
+            return false;
+        for (CustomAlertDialog* d : window()->findChildren<CustomAlertDialog*>())
+            if (d->isVisible())
+                return false;
+        return true;
     });
     image_->installEventFilter(this);
     // Touches go through the gesture region around the picture; their raw
@@ -389,6 +401,10 @@ void RemotePage::initState()
                 qDebug().noquote() << QStringLiteral("pluginSyncUi: ") + QString::fromUtf8(e.what());
             }
         }(deps_.core);
+    }
+    // A session whose quality panel was left on shows it from the start.
+    ffi_->qualityMonitorModel->checkShowQualityMonitor(ffi_->sessionId);
+    if (deps_.core) {
         try {
             showRemoteCursor_->set(deps_.core->sessionGetToggleOptionSync(ffi_->sessionId, QStringLiteral("show-remote-cursor")));
             zoomCursor_->set(deps_.core->sessionGetToggleOptionSync(ffi_->sessionId, QStringLiteral("zoom-cursor")));
@@ -400,7 +416,13 @@ void RemotePage::initState()
     DesktopMultiWindow::addListener(windowEvents_.get());
     blockable_->applyFfi(ffi_);
 
-    phaseSub_ = ffi_->ffiModel->onPhase([this](SessionPhase) { onConnectionPhase(); });
+    phaseSub_ = ffi_->ffiModel->onPhase([this](SessionPhase phase) {
+        // Past connecting the session exists in the core, with its peer's
+        // view style.
+        if (phase == SessionPhase::WaitingForImage || phase == SessionPhase::Showing)
+            toolbar_->readViewStyle();
+        onConnectionPhase();
+    });
     cursorSub_ = rx::Subscription<bool>(*showRemoteCursor_, [this](bool) { updateLayers(); });
     movedSub_ = rx::Subscription<bool>(*remoteCursorMoved_, [this](bool) { updateLayers(); });
     onConnectionPhase();

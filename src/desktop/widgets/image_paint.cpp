@@ -32,6 +32,13 @@ ImagePaint::ImagePaint(std::shared_ptr<FFI> ffi, Options options, QWidget* paren
         options_.keyboardEnabled = std::make_shared<rx::RxBool>(true);
     if (!options_.remoteCursorMoved)
         options_.remoteCursorMoved = std::make_shared<rx::RxBool>(false);
+    keyboardSub_ = rx::Subscription<bool>(*options_.keyboardEnabled, [this](bool) { updateCursor(); });
+    movedSub_ = rx::Subscription<bool>(*options_.remoteCursorMoved, [this](bool) {
+        updateCursor();
+        if (options_.showRemoteCursor)
+            update();
+    });
+    zoomSub_ = rx::Subscription<bool>(*options_.zoomCursor, [this](bool) { updateCursor(); });
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Grey bars that are not permanently shown: only while the picture
@@ -213,15 +220,23 @@ void ImagePaint::wheelEvent(QWheelEvent* event)
         return;
     }
     event->accept();
-    if (lastWheel_.isValid() && lastWheel_.elapsed() < wheelThrottleMs)
-        return;
-    lastWheel_.restart();
     const QPoint delta = event->angleDelta();
     QScrollBar* bar = (delta.x() != 0 && hBar_->isVisible()) || !vBar_->isVisible() ? hBar_ : vBar_;
     if (!bar->isVisible())
         return;
+    // High-resolution wheels and touchpads turn by parts of a notch (120):
+    // the parts add up, also across throttled turns, instead of each
+    // rounding to nothing.
     const int turn = delta.x() != 0 ? delta.x() : delta.y();
-    const int step = -turn / 120 * bar->singleStep() * 3 * wheelSpeedUp;
+    double& pending = bar == hBar_ ? wheelPending_.rx() : wheelPending_.ry();
+    pending += -turn * double(bar->singleStep() * 3 * wheelSpeedUp) / 120.0;
+    if (lastWheel_.isValid() && lastWheel_.elapsed() < wheelThrottleMs)
+        return;
+    const int step = int(std::trunc(pending));
+    if (step == 0)
+        return;
+    pending -= step;
+    lastWheel_.restart();
     if (!wheelAnimation_)
         wheelAnimation_ = new QPropertyAnimation(this);
     wheelAnimation_->stop();

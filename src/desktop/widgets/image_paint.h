@@ -61,7 +61,13 @@ private:
     QScrollBar* vBar_;
     QPropertyAnimation* wheelAnimation_ = nullptr;
     QElapsedTimer lastWheel_;
+    // Wheel turns not yet scrolled, in pixels of each bar.
+    QPointF wheelPending_;
     bool lastRemoteCursorMoved_ = false;
+    // The cursor over the picture follows these as they change.
+    rx::Subscription<bool> keyboardSub_;
+    rx::Subscription<bool> movedSub_;
+    rx::Subscription<bool> zoomSub_;
     int textureListener_ = 0;
     bool layoutQueued_ = false;
 };

@@ -13,10 +13,21 @@
 // destruction included: what it uses must outlive the view. The model is bound to the
 // window's grab flag (StateGlobal::grabKeyboard) unless a port is given.
 // The model must outlive the scope, or the scope must be deleted first.
+//
+// Autofocus: whenever the view is shown in an active window, that window
+// becomes active, the focus moves elsewhere in the window (a tab strip, a
+// closed dialog's neighbour) or a child of the autofocus area goes away,
+// the view takes the focus back on the next turn of the loop, unless the
+// focus is inside the autofocus area (a dialog or the chat window over the
+// picture), in another window (a popup menu), or `allowed` says no. The
+// area is the view's window unless setAutofocus names one.
+// On X11 the scope also asks the server for detectable auto-repeat, so that
+// a held key reaches the model as presses only.
 
 #include "keyboard_grab_port.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -30,11 +41,21 @@ public:
     RawKeyFocusScope(QWidget* view, InputModel* model, std::function<void(bool)> onFocusChange = {},
                      std::shared_ptr<KeyboardGrabPort> grab = {});
 
+    void setAutofocus(QWidget* area, std::function<bool()> allowed = {});
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void watchWindow();
+    void queueAutofocus();
+    void autofocus();
+
     QWidget* view_;
     InputModel* model_;
     std::function<void(bool)> onFocusChange_;
+    QPointer<QWidget> area_;
+    QPointer<QWidget> window_;
+    std::function<bool()> allowed_;
+    bool queued_ = false;
 };

@@ -32,6 +32,10 @@ bool RawPointerMouseRegion::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         auto* e = static_cast<QMouseEvent*>(event);
+        if (QtInputEvents::changesHeldButtons(*e)) {
+            model_->onPointMoveImage(QtInputEvents::pointerInput(*e, inWindow(e->localPos())));
+            return true;
+        }
         if (options_.onPointerDown)
             options_.onPointerDown();
         model_->onPointDownImage(QtInputEvents::pointerInput(*e, inWindow(e->localPos())));
@@ -39,6 +43,10 @@ bool RawPointerMouseRegion::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseButtonRelease: {
         auto* e = static_cast<QMouseEvent*>(event);
+        if (QtInputEvents::changesHeldButtons(*e)) {
+            model_->onPointMoveImage(QtInputEvents::pointerInput(*e, inWindow(e->localPos())));
+            return true;
+        }
         model_->onPointUpImage(QtInputEvents::pointerInput(*e, inWindow(e->localPos())));
         return true;
     }

@@ -7,7 +7,9 @@
 // installs itself as its event filter. Positions are the view's positions
 // in its window (mapTo(window())), so the canvas's real edges are taken off
 // by the model. Press runs `onPointerDown` first; press, release, move with
-// buttons and hover go to onPointDown/Up/Move/HoverImage; a wheel without
+// buttons and hover go to onPointDown/Up/Move/HoverImage, except that a
+// press or release while another button stays held is a move with the new
+// button bits (the model turns it into that button's down or up); a wheel without
 // phases is a scroll signal; a phased wheel (touchpad pan) and Qt's native
 // zoom gesture are the pan-zoom start, updates and end, with the zoom
 // scale multiplied up from 1 within one gesture. Enter and leave run

@@ -262,6 +262,12 @@ RemoteToolbar::RemoteToolbar(ToolbarSession session, std::shared_ptr<ToolbarStat
     clockSub_ = rx::Subscription<QString>(clock_->dateString, [this](const QString& t) { setText(clockLabel_, t); });
     styleSub_ = rx::Subscription<QString>(viewStyle_, [this](const QString&) { refresh(); });
 
+    readViewStyle();
+    refresh();
+}
+
+void RemoteToolbar::readViewStyle()
+{
     // The view style as the session keeps it.
     if (core_) {
         [](QPointer<RemoteToolbar> self, std::shared_ptr<RemoteCorePort> core, QUuid sid) -> QCoro::Task<> {
@@ -276,7 +282,6 @@ RemoteToolbar::RemoteToolbar(ToolbarSession session, std::shared_ptr<ToolbarStat
                 self->viewStyle_.set(style.value_or(QString()));
         }(this, core_, session_.sessionId);
     }
-    refresh();
 }
 
 RemoteToolbar::~RemoteToolbar() = default;

@@ -36,6 +36,9 @@ public:
     // displays, permissions, codec changed); what did not change is left
     // alone.
     void refresh();
+    // Reads the session's view style again: a toolbar built before its
+    // session is open in the core reads none.
+    void readViewStyle();
     // The view style as read from the session; "" until read.
     const QString& viewStyle() const { return viewStyle_(); }
     QWidget* bar() const { return bar_; }

@@ -34,12 +34,13 @@ namespace {
 
 using Close = OverlayDialogManager::Close;
 
-QLabel* label(const QString& text, qreal points, bool bold = false, const QString& color = {})
+// Sizes in pixels, like the toolbar's menus and the quality panel.
+QLabel* label(const QString& text, int px, bool bold = false, const QString& color = {})
 {
     auto* l = new QLabel(text);
     l->setTextFormat(Qt::PlainText); // the core's and the peer's words
     QFont f = l->font();
-    f.setPointSizeF(points);
+    f.setPixelSize(px);
     f.setBold(bold);
     l->setFont(f);
     l->setWordWrap(true);
@@ -175,9 +176,15 @@ void showRecordFinishedDialog(const QString& path, OverlayDialogManager& dm)
         row->addWidget(saved);
         auto* where = label(path, 14, true, QStringLiteral("#333333"));
         where->setObjectName(QStringLiteral("recordPath"));
-        // On one line when it fits; a long path wraps in a box of its own
-        // width, not in the narrow one a wrapping label asks for.
-        where->setMinimumWidth(std::min(QFontMetrics(where->font()).horizontalAdvance(path) + 2, 560));
+        // On one line; a path too long for it (a path has few places to
+        // wrap) keeps its start and end, and shows whole as the tooltip.
+        where->setWordWrap(false);
+        const QFontMetrics metrics(where->font());
+        constexpr int widest = 560;
+        if (metrics.horizontalAdvance(path) > widest) {
+            where->setText(metrics.elidedText(path, Qt::ElideMiddle, widest));
+            where->setToolTip(QStringLiteral("<p style='white-space:pre'>%1</p>").arg(path.toHtmlEscaped()));
+        }
         row->addWidget(where, 1);
 
         auto open = [path] {
@@ -264,7 +271,7 @@ QCoro::Task<> connectDialog(SessionDialogContext ctx, Manager dm, LoginForm::Fie
             password->setObjectName(QStringLiteral("connectPassword"));
             password->setFrame(false);
             QFont pf = password->font();
-            pf.setPointSizeF(14);
+            pf.setPixelSize(14);
             password->setFont(pf);
             password->setPlaceholderText(QStringLiteral("请输入密码"));
             password->setEchoMode(QLineEdit::Password);

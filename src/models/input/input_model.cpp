@@ -137,6 +137,32 @@ InputModel::KeyEventResult InputModel::handleRawKeyEvent(const RawKeyEvent& even
     // is still held.
     if (!ports_.keyboardGrab || !ports_.keyboardGrab->grabKeyboard() || !open() || event.kind == RawKeyEvent::Kind::other)
         return KeyEventResult::handled;
+    const RawKeyEvent* keyEvent = &event;
+    RawKeyEvent asRepeat;
+    if (const quint64 key = heldKeyOf(event)) {
+        if (event.kind == RawKeyEvent::Kind::down && heldKeys_.contains(key)) {
+            asRepeat = event;
+            asRepeat.kind = RawKeyEvent::Kind::repeat;
+            keyEvent = &asRepeat;
+        } else if (event.kind == RawKeyEvent::Kind::down) {
+            heldKeys_.insert(key);
+        } else if (event.kind == RawKeyEvent::Kind::up) {
+            heldKeys_.remove(key);
+        }
+    }
+    return handleKeyEvent(*keyEvent);
+}
+
+quint64 InputModel::heldKeyOf(const RawKeyEvent& event)
+{
+    // The physical key where the platform names it, else its meaning.
+    if (event.nativeScanCode != 0)
+        return quint64(event.nativeScanCode) | (Q_UINT64_C(1) << 63);
+    return event.logicalId;
+}
+
+InputModel::KeyEventResult InputModel::handleKeyEvent(const RawKeyEvent& event)
+{
 
     // The answer lands after this event was sent: it applies from the next.
     const std::weak_ptr<int> alive = alive_;
@@ -626,8 +652,11 @@ void InputModel::tryMoveEdgeOnExit(QPointF position)
 
 void InputModel::enterOrLeave(bool enter)
 {
-    if (!enter)
+    // The releases of keys held now go elsewhere.
+    if (!enter) {
         resetModifiers();
+        heldKeys_.clear();
+    }
     cancelFlingTimer();
     if (open())
         ports_.core->sessionEnterOrLeave(ports_.sessionId, enter);

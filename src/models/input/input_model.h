@@ -16,6 +16,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <QSet>
+
 #include <memory>
 #include <optional>
 
@@ -24,7 +26,7 @@
 //
 // Keys: nothing goes out unless the window grabs the keyboard. The session's
 // keyboard mode is asked of the core with every key and applies from the
-// next one; "map" sends the platform's codes, anything else sends key names
+// next one; a press of a key already held counts as its repeat; "map" sends the platform's codes, anything else sends key names
 // with the four modifier flags, and only while the peer grants the keyboard.
 //
 // Pointer: positions are in one frame throughout, the view's position in its
@@ -116,6 +118,8 @@ public:
 
 private:
     bool open() const;
+    static quint64 heldKeyOf(const RawKeyEvent& event);
+    KeyEventResult handleKeyEvent(const RawKeyEvent& event);
     void sendMouseText(const QString& msg);
     void sendPointerText(const QString& msg);
     void scheduleFling(double x, double y);
@@ -125,6 +129,10 @@ private:
 
     Ports ports_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // The keys pressed and not yet released while the view had the focus:
+    // a platform that repeats a held key as plain presses (X11 with
+    // detectable auto-repeat) still gives the peer one down.
+    QSet<quint64> heldKeys_;
     QString keyboardMode_ = QStringLiteral("legacy");
     ModifierKeys modifiers_;
     int lastButtons_ = 0;

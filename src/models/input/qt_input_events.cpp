@@ -84,7 +84,10 @@ RawKeyEvent rawKeyEvent(const QKeyEvent& event, KeyCodes::KeyPlatform platform)
     e.altPressed = held.testFlag(Qt::AltModifier) || held.testFlag(Qt::GroupSwitchModifier);
     e.controlPressed = held.testFlag(Qt::ControlModifier);
     e.shiftPressed = held.testFlag(Qt::ShiftModifier);
-    e.metaPressed = held.testFlag(Qt::MetaModifier);
+    // Qt adds a modifier key's own press to its modifiers for Meta, but
+    // not for the Super keys X11 reports instead.
+    const bool superKey = event.key() == Qt::Key_Super_L || event.key() == Qt::Key_Super_R;
+    e.metaPressed = held.testFlag(Qt::MetaModifier) || (superKey && event.type() == QEvent::KeyPress);
     return e;
 }
 
@@ -111,6 +114,12 @@ PointerInput pointerInput(const QMouseEvent& event, QPointF position)
     p.buttons = buttonBits(event.buttons());
     p.position = position;
     return p;
+}
+
+bool changesHeldButtons(const QMouseEvent& event)
+{
+    const Qt::MouseButtons others = event.buttons() & ~event.button();
+    return others != Qt::NoButton && (event.type() == QEvent::MouseButtonPress || event.type() == QEvent::MouseButtonDblClick || event.type() == QEvent::MouseButtonRelease);
 }
 
 QPointF scrollDelta(const QWheelEvent& event)

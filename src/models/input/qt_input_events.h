@@ -29,6 +29,11 @@ int buttonBits(Qt::MouseButtons buttons);
 // Mouse events Qt made up from touches count as touch.
 PointerInput pointerInput(const QMouseEvent& event, QPointF position);
 
+// A press or release while another button stays held: Qt reports it as
+// its own press or release, the peer's model as a change of the buttons
+// within one contact (a move whose button bits differ).
+bool changesHeldButtons(const QMouseEvent& event);
+
 // A wheel's scroll delta, positive when the content scrolls down or right
 // (Qt's angle delta points the other way).
 QPointF scrollDelta(const QWheelEvent& event);

@@ -154,6 +154,10 @@ void CanvasModel::moveDesktopMouse(double x, double y)
         return;
     const double dw = getDisplayWidth() * scale_;
     const double dh = getDisplayHeight() * scale_;
+    // A pointer past the view (over the tab bar, or left fast) pans no
+    // further than the picture's edge: never a band of nothing beside it.
+    x = qBound(0.0, x, size_.width());
+    y = qBound(0.0, y, size_.height());
     double dx = 0;
     double dy = 0;
     if (dw > size_.width())

@@ -836,6 +836,12 @@ QCoro::Task<> FfiModel::handleSwitchDisplay(EventMap event, QUuid sessionId, QSt
         qDebug().noquote() << "switch_display dropped: display is not an integer:" << text(event, "display");
         co_return;
     }
+    // An index past the peer's displays names no display: it would show
+    // as a display the menus cannot offer.
+    if (*index < 0 || (!pi.displays.isEmpty() && *index >= pi.displays.size())) {
+        qDebug().noquote() << "switch_display dropped: no display" << *index << "of" << pi.displays.size();
+        co_return;
+    }
     pi.currentDisplay = int(*index);
     Display d;
     d.x = toInt(eventValues::real(event.value(QStringLiteral("x"))).value_or(0));

@@ -7,6 +7,29 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+namespace {
+
+// The content's scroll area asks for the whole content, however tall
+// (a plain one asks for at most 24 lines): it scrolls only where the
+// window is too short for it.
+class ContentScrollArea : public QScrollArea {
+public:
+    QSize sizeHint() const override
+    {
+        QWidget* w = widget();
+        if (!w)
+            return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        const int width = std::min(w->sizeHint().width(), maximumWidth() - frame);
+        const int height = w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+        return QSize(width + frame, height + frame);
+    }
+};
+
+} // namespace
+
 CustomAlertDialog::CustomAlertDialog(const Config& config, QWidget* parent) :
     QFrame(parent), onSubmit_(config.onSubmit), onCancel_(config.onCancel)
 {
@@ -26,7 +49,7 @@ CustomAlertDialog::CustomAlertDialog(const Config& config, QWidget* parent) :
         col->addWidget(box);
     }
     if (config.content) {
-        auto* scroll = new QScrollArea;
+        auto* scroll = new ContentScrollArea;
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setWidgetResizable(true);
@@ -55,7 +78,10 @@ CustomAlertDialog::CustomAlertDialog(const Config& config, QWidget* parent) :
     // The dialog is a focus scope: it sees the keys of its controls first.
     qApp->installEventFilter(this);
     QTimer::singleShot(0, this, [this] {
-        QWidget* f = QApplication::focusWidget();
+        // The window's own focus child: in a window that is not active yet,
+        // a control's focus request has no application focus to show, and
+        // the control must still get the focus once the window activates.
+        QWidget* f = window()->focusWidget();
         if (!f || !(f == this || isAncestorOf(f)))
             setFocus(Qt::OtherFocusReason);
     });

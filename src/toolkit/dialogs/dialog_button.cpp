@@ -7,7 +7,7 @@ QPushButton* dialogButton(const QString& text, std::function<void()> action, con
 {
     auto* b = new QPushButton(dialogTr(text));
     QFont f = b->font();
-    f.setPointSizeF(14);
+    f.setPixelSize(14);
     b->setFont(f);
     b->setFlat(true);
     // Enter presses a focused dialog button once Tab moved the focus to it.

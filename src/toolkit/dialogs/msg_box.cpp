@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QUrl>
+
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "custom_alert_dialog.h"
 #include "dialog_button.h"
@@ -19,7 +21,7 @@ QLabel* text14(const QString& text, bool bold)
 {
     auto* l = new QLabel(text);
     QFont f = l->font();
-    f.setPointSizeF(14);
+    f.setPixelSize(14);
     f.setBold(bold);
     l->setFont(f);
     l->setWordWrap(true);
@@ -80,6 +82,12 @@ QWidget* msgboxContent(const QString& type, const QString& title, const QString&
     col->addLayout(row);
     auto* body = text14(msgboxTranslateText(text, dialogTr), false);
     body->setObjectName(QStringLiteral("msgboxBody"));
+    // A wrapping label asks for a narrow box of its own: the text takes the
+    // width it needs on one line, up to 400, before it wraps.
+    int longest = 0;
+    for (const QString& line : body->text().split(QLatin1Char('\n')))
+        longest = std::max(longest, body->fontMetrics().horizontalAdvance(line));
+    body->setMinimumWidth(std::min(longest + 2, 400));
     col->addWidget(body);
     return w;
 }

@@ -227,7 +227,7 @@ QString OverlayDialogManager::showLoading(const QString& text, std::function<voi
             col->addSpacing(20);
             auto* label = new QLabel(dialogTr(text));
             QFont f = label->font();
-            f.setPointSizeF(14);
+            f.setPixelSize(14);
             label->setFont(f);
             label->setAlignment(Qt::AlignCenter);
             label->setWordWrap(true);

@@ -1,0 +1,430 @@
+// Keys, buttons and the focus of the remote-desktop window as a user meets
+// them: real X input (XTEST through xdotool) into the window processes of
+// the host runner, on the test's own X server, read back from the
+// simulated peers' journals. Nothing is clicked before typing: the picture
+// of the shown tab has the keys when the window starts, after a second tab
+// opens, after a tab is clicked or closed, and after a dialog closes.
+#include "child_processes.h"
+#include "wait_until.h"
+#include "xvfb_display.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QTemporaryDir* gRoot = nullptr;
+
+QString built(const QString& name)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+}
+
+QString run(const QString& tool, const QStringList& args)
+{
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The sessions of one window instance (role "remote," and its kit window
+// id) with their peers' input journals.
+QJsonArray sessionsOf(int windowId)
+{
+    QProcess p;
+    p.start(built("tessaro-sim"), {R"({"sim":"input_journal","reply":true})", QStringLiteral("remote,%1").arg(windowId)});
+    if (!p.waitForFinished(10000))
+        return {};
+    QJsonArray sessions;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+        for (const QJsonValue& s : QJsonDocument::fromJson(line).object().value("sessions").toArray())
+            sessions.append(s);
+    return sessions;
+}
+
+// What a peer saw: "key <name> down|repeat|up", "mouse <buttons> down|up",
+// "move <buttons>", "enter" and "leave".
+QStringList journalOf(const QJsonObject& session)
+{
+    QStringList out;
+    for (const QJsonValue& v : session.value("input").toArray()) {
+        const QJsonObject e = v.toObject();
+        const QString kind = e.value("kind").toString();
+        if (kind == "key") {
+            const QString how = e.value("down").toBool() ? "down" : e.value("press").toBool() ? "repeat"
+                                                                                              : "up";
+            out << QStringLiteral("key %1 %2").arg(e.value("name").toString(), how);
+        } else if (kind == "mouse" && e.value("type").toString().isEmpty() && e.contains("buttons")) {
+            out << QStringLiteral("move %1").arg(e.value("buttons").toString());
+        } else if (kind == "mouse" && e.contains("buttons")) {
+            out << QStringLiteral("mouse %1 %2").arg(e.value("buttons").toString(), e.value("type").toString());
+        } else if (kind == "enter") {
+            out << (e.value("enter").toBool() ? "enter" : "leave");
+        }
+    }
+    return out;
+}
+
+QStringList only(const QStringList& journal, const QString& prefix)
+{
+    QStringList out;
+    for (const QString& e : journal)
+        if (e.startsWith(prefix))
+            out << e;
+    return out;
+}
+
+QString windowTitled(const QString& title)
+{
+    return run("xdotool", {"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(title) + "$"}).section('\n', 0, 0);
+}
+
+QString titleOf(const QString& peerId)
+{
+    return peerId + QString::fromUtf8(" - 远程桌面 - Vantiro");
+}
+
+QImage grab(const QString& window)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(WId(window.toULongLong())).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A strip of the peer's picture (640 x 400, centred) beside the middle of
+// the window, where a dialog would be.
+QImage pictureArea(const QImage& shot)
+{
+    return shot.copy(shot.width() / 2 - 310, shot.height() / 2 - 50, 60, 100);
+}
+
+QImage middleOf(const QImage& shot)
+{
+    return shot.copy(shot.width() / 2 - 100, shot.height() / 2 - 60, 200, 120);
+}
+
+double changed(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1.0;
+    qint64 n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return double(n) / (a.width() * a.height());
+}
+
+double lightShare(const QImage& image)
+{
+    qint64 n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.red() > 220 && c.green() > 220 && c.blue() > 220 ? 1 : 0;
+        }
+    return double(n) / qMax(1, image.width() * image.height());
+}
+
+// The peer's picture moves beside the middle of the window, where a
+// dialog would be.
+bool pictureMoves(const QString& window)
+{
+    const QImage first = pictureArea(grab(window));
+    return waitUntil([&] { return changed(first, pictureArea(grab(window))) > 0.3; }, 20000);
+}
+
+void saveShot(const QImage& shot, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("E2E_SHOTS");
+    if (!dir.isEmpty())
+        shot.save(dir + QLatin1Char('/') + name);
+}
+
+// The password prompt: a dialog in the middle of the page with a filled
+// (blue) OK button, which the "Connecting..." one before it has not.
+bool passwordPromptShown(const QImage& shot)
+{
+    const QImage middle = shot.copy(shot.width() / 2 - 200, shot.height() / 2 - 150, 400, 300);
+    int blue = 0;
+    for (int y = 0; y < middle.height(); ++y)
+        for (int x = 0; x < middle.width(); ++x)
+            blue += middle.pixel(x, y) == qRgb(0x00, 0x70, 0xFF) ? 1 : 0;
+    return blue > 500;
+}
+
+void xdotool(const QStringList& args)
+{
+    run("xdotool", args);
+}
+
+} // namespace
+
+class TestE2eSessionInput : public QObject {
+    Q_OBJECT
+
+    QProcess main_;
+    QByteArray mainLog_;
+    QString window_;
+
+    QByteArray mainLog() { return mainLog_ += main_.readAll(); }
+
+    // The sessions of the window instance by peer, as they were opened.
+    QMap<QString, QString> sessionIds_;
+    int windowId_ = 1;
+
+    // Waits for the session a link to `peer` opened: the one the window's
+    // core did not have before.
+    bool waitForSession(const QString& peer)
+    {
+        return waitUntil(
+            [&] {
+                for (const QJsonValue& v : sessionsOf(windowId_)) {
+                    const QString id = v.toObject().value("session").toString();
+                    if (!sessionIds_.values().contains(id)) {
+                        sessionIds_.insert(peer, id);
+                        return true;
+                    }
+                }
+                return false;
+            },
+            30000);
+    }
+
+    QJsonObject session(const QString& peer)
+    {
+        for (const QJsonValue& v : sessionsOf(windowId_))
+            if (v.toObject().value("session").toString() == sessionIds_.value(peer))
+                return v.toObject();
+        return {};
+    }
+    bool sessionOpen(const QString& peer) { return !session(peer).isEmpty(); }
+
+    // Waits until the journal of a peer's session satisfies `enough`;
+    // gives the journal as it is then (or after 20 s, for the message).
+    QStringList waitForJournal(const QString& peer, const std::function<bool(const QStringList&)>& enough)
+    {
+        QStringList journal;
+        waitUntil(
+            [&] {
+                journal = journalOf(session(peer));
+                return enough(journal);
+            },
+            20000);
+        return journal;
+    }
+
+    // The picture of a session has the keys: its peer was told the view
+    // was entered, and not left since.
+    bool waitForFocus(const QString& peer)
+    {
+        const auto entered = [](const QStringList& j) { return j.lastIndexOf("enter") > j.lastIndexOf("leave"); };
+        return entered(waitForJournal(peer, entered));
+    }
+
+    // Types one key and waits until the peer saw it go up; gives that
+    // peer's keys.
+    QStringList typeInto(const QString& peer, const QString& key, const QString& name)
+    {
+        xdotool({"key", key});
+        const QString up = "key " + name + " up";
+        return only(waitForJournal(peer, [&](const QStringList& j) { return j.contains(up); }), "key ");
+    }
+
+    void startMain(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+    {
+        mainLog_.clear();
+        main_.setProcessEnvironment(env);
+        main_.setProcessChannelMode(QProcess::MergedChannels);
+        main_.start(built("vantiro"), args);
+        QVERIFY(main_.waitForStarted(10000));
+    }
+
+    void stopMain() { testing::stopWithWindows(main_, built("vantiro")); }
+
+    void openSecondLink(const QString& peer)
+    {
+        QProcess second;
+        second.start(built("vantiro"), {"brisko://connect/" + peer});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(waitUntil([&] { return windowTitled(titleOf(peer)) == window_; }, 30000), mainLog().right(3000).constData());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char* file : {"vantiro", "libdeskui.so", "libtessaro.so", "tessaro-sim"})
+            if (!QFile::exists(built(file)))
+                QSKIP(qPrintable(QStringLiteral("%1 is not built").arg(file)));
+        if (QStandardPaths::findExecutable("xdotool").isEmpty())
+            QSKIP("needs xdotool");
+    }
+
+    void typingNeedsNoClickAtStart()
+    {
+        startMain({"brisko://connect/123456789"});
+        QVERIFY2(waitUntil([&] { return !(window_ = windowTitled(titleOf("123456789"))).isEmpty(); }, 60000), mainLog().constData());
+        QVERIFY(waitForSession("123456789"));
+        // No window manager here: the window is given the focus directly.
+        xdotool({"windowfocus", "--sync", window_});
+        QVERIFY2(pictureMoves(window_), "the peer's picture does not move");
+        QVERIFY2(waitForFocus("123456789"), qPrintable(journalOf(session("123456789")).join(", ")));
+        QCOMPARE(typeInto("123456789", "b", "VK_B"), (QStringList {"key VK_B down", "key VK_B up"}));
+        // Nothing was clicked.
+        QVERIFY(only(journalOf(session("123456789")), "mouse").isEmpty());
+    }
+
+    void typingGoesToASecondTab()
+    {
+        openSecondLink("222222222");
+        QVERIFY(waitForSession("222222222"));
+        QVERIFY2(pictureMoves(window_), "the second peer's picture does not move");
+        QVERIFY2(waitForFocus("222222222"), qPrintable(journalOf(session("222222222")).join(", ")));
+        QCOMPARE(typeInto("222222222", "c", "VK_C"), (QStringList {"key VK_C down", "key VK_C up"}));
+        QVERIFY(only(journalOf(session("123456789")), "key VK_C").isEmpty());
+        saveShot(grab(window_), "session-input-two-tabs.png");
+    }
+
+    void typingGoesToAClickedTab()
+    {
+        // The first peer's tab, after the main window's own in the tab bar.
+        xdotool({"mousemove", "--window", window_, "260", "14", "click", "1"});
+        QVERIFY2(waitForFocus("123456789"), qPrintable(journalOf(session("123456789")).join(", ")));
+        QCOMPARE(typeInto("123456789", "d", "VK_D"), (QStringList {"key VK_B down", "key VK_B up", "key VK_D down", "key VK_D up"}));
+        QVERIFY(only(journalOf(session("222222222")), "key VK_D").isEmpty());
+    }
+
+    void chordedButtonsReachThePeer()
+    {
+        // Left held, right pressed and released on top of it, then left
+        // released, moving in between.
+        const QString peer = "123456789";
+        xdotool({"mousemove", "--window", window_, "500", "300", "mousedown", "1", "mousemove", "--window", window_, "510", "305",
+                 "mousedown", "3", "mousemove", "--window", window_, "520", "310", "mouseup", "3", "mousemove", "--window", window_,
+                 "530", "315", "mouseup", "1"});
+        const QStringList journal = waitForJournal(peer, [](const QStringList& j) { return j.contains("mouse left up"); });
+        QVERIFY2(only(journal, "mouse ") == (QStringList {"mouse left down", "mouse right down", "mouse right up", "mouse left up"}),
+                 qPrintable(journal.join(", ")));
+        // A move with only the left button held names it.
+        const QStringList afterChord = journal.mid(journal.indexOf("mouse right up"));
+        QVERIFY2(afterChord.contains("move left"), qPrintable(journal.join(", ")));
+    }
+
+    void heldKeyIsOneDownAndOneUp()
+    {
+        const QString peer = "123456789";
+        xdotool({"keydown", "x", "sleep", "1.5", "keyup", "x"});
+        const QStringList keys = only(waitForJournal(peer, [](const QStringList& j) { return j.contains("key VK_X up"); }), "key VK_X");
+        QCOMPARE(keys.count("key VK_X down"), 1);
+        QCOMPARE(keys.count("key VK_X up"), 1);
+        QCOMPARE(keys.first(), QStringLiteral("key VK_X down"));
+        QCOMPARE(keys.last(), QStringLiteral("key VK_X up"));
+        QVERIFY2(keys.count("key VK_X repeat") >= 1, qPrintable(keys.join(", ")));
+    }
+
+    void typingGoesOnAfterATabCloses()
+    {
+        // The shown tab closes with the toolbar's stop button, confirmed
+        // with Enter; the other is shown.
+        const int width = grab(window_).width();
+        xdotool({"mousemove", "--window", window_, QString::number(width - 47), "85", "click", "1"});
+        QVERIFY2(waitUntil([&] { return lightShare(middleOf(grab(window_))) > 0.3; }, 20000), "no question before closing");
+        xdotool({"key", "Return"});
+        QVERIFY(waitUntil([&] { return !sessionOpen("123456789"); }, 20000));
+        QVERIFY2(waitForFocus("222222222"), qPrintable(journalOf(session("222222222")).join(", ")));
+        // (The release of the Enter that closed the dialog may reach it.)
+        QCOMPARE(only(typeInto("222222222", "e", "VK_E"), "key VK_E "), (QStringList {"key VK_E down", "key VK_E up"}));
+    }
+
+    void typingGoesOnAfterTheLayoutChooserCloses()
+    {
+        // A peer on Mac OS asks for the local keyboard's layout first.
+        openSecondLink("333333333");
+        QVERIFY(waitForSession("333333333"));
+        QVERIFY2(pictureMoves(window_), "the third peer's picture does not move");
+        QVERIFY2(waitUntil([&] { return lightShare(middleOf(grab(window_))) > 0.5; }, 20000), "no layout chooser");
+        saveShot(grab(window_), "session-input-layout-chooser.png");
+        xdotool({"key", "Escape"});
+        QVERIFY2(waitUntil([&] { return lightShare(middleOf(grab(window_))) < 0.2; }, 20000), "the chooser stays");
+        QVERIFY2(waitForFocus("333333333"), qPrintable(journalOf(session("333333333")).join(", ")));
+        QCOMPARE(only(typeInto("333333333", "f", "VK_F"), "key VK_F"), (QStringList {"key VK_F down", "key VK_F up"}));
+    }
+
+    // A password prompt that comes while the window is not active still
+    // has the keys once it is; after the login, the picture has them.
+    void passwordPromptHasTheKeysOnceTheWindowIsActive()
+    {
+        stopMain();
+        sessionIds_.clear();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TESSARO_SIM_PASSWORD", "pw-4711");
+        startMain({"brisko://connect/444444444"}, env);
+        QVERIFY2(waitUntil([&] { return !(window_ = windowTitled(titleOf("444444444"))).isEmpty(); }, 60000), mainLog().constData());
+        QVERIFY(waitForSession("444444444"));
+        // The prompt is up before the window is given the focus.
+        QVERIFY2(waitUntil([&] { return passwordPromptShown(grab(window_)); }, 30000), mainLog().right(2000).constData());
+        saveShot(grab(window_), "session-input-password.png");
+        xdotool({"windowfocus", "--sync", window_});
+        xdotool({"type", "--delay", "30", "pw-4711"});
+        xdotool({"key", "Return"});
+        QVERIFY2(pictureMoves(window_), "no login: the picture does not move");
+        QVERIFY2(waitForFocus("444444444"), qPrintable(journalOf(session("444444444")).join(", ")));
+        QCOMPARE(only(typeInto("444444444", "g", "VK_G"), "key VK_G"), (QStringList {"key VK_G down", "key VK_G up"}));
+    }
+
+    void cleanupTestCase() { stopMain(); }
+};
+
+// The test's own X server, so that the windows are real; none without Xvfb.
+int main(int argc, char** argv)
+{
+    QTemporaryDir root;
+    gRoot = &root;
+    testing::XvfbDisplay xvfb {QSize(1600, 900)};
+    if (!xvfb.start()) {
+        qWarning("%s: skipped", qPrintable(xvfb.error()));
+        return 0;
+    }
+    qputenv("DISPLAY", xvfb.display().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("QT_XCB_GL_INTEGRATION");
+    for (const char* dir : {"home", "runtime", "data", "config", "xstate"})
+        QDir().mkpath(root.path() + "/" + dir);
+    QFile::setPermissions(root.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("HOME", QFile::encodeName(root.path() + "/home"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.path() + "/runtime"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root.path() + "/data"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.path() + "/config"));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(root.path() + "/xstate"));
+    qputenv("TESSARO_STATE_DIR", QFile::encodeName(root.path() + "/state"));
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // Legacy keys, so that the journal names them; a peer's user who moves
+    // the cursor only when told (its moves hold local input back).
+    qputenv("TESSARO_SIM_PEER", "1");
+    qputenv("TESSARO_SIM_DISPLAY", "640x400");
+    qputenv("TESSARO_SIM_FPS", "15");
+    qputenv("TESSARO_SIM_CURSOR_MOVES", "0");
+    qputenv("TESSARO_SIM_KEYBOARD_MODE", "legacy");
+    qputenv("TESSARO_SIM_PROFILES", R"({"333333333":{"own_picture":true,"platform":"Mac OS"},"*":{"own_picture":true}})");
+    int rc = 0;
+    {
+        QGuiApplication app(argc, argv);
+        TestE2eSessionInput t;
+        rc = QTest::qExec(&t, argc, argv);
+    }
+    xvfb.stop();
+    return rc;
+}
+
+#include "test_e2e_session_input.moc"

@@ -85,7 +85,7 @@ private slots:
         testing::writeJsonFile(home.filePath("state/device.json"), {{"id", "135792468"}, {"permanent_password", "e2e-pass1"}});
         testing::writeJsonFile(home.filePath("state/options.json"), {{"verification-method", "use-permanent-password"}});
         QVERIFY(instance->start());
-        QVERIFY(!instance->waitForWindow().isEmpty());
+        QVERIFY2(!instance->waitForWindow().isEmpty(), instance->output().constData());
     }
 
     void showsTheStandInsIdAndPassword()

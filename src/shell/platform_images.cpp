@@ -1,7 +1,8 @@
 #include "platform_images.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
+#include "asset_picture.h"
+
+#include <QGuiApplication>
 
 static void initShellAssets()
 {
@@ -28,13 +29,13 @@ QString platformImageAsset(const QString& platform)
 
 QPixmap getPlatformImage(const QString& platform, int size)
 {
+    if (!platform.isEmpty()) {
+        ensureShellAssets();
+        const QPixmap pm = assetPicture(platformImageAsset(platform), QSize(size, size), qApp->devicePixelRatio());
+        if (!pm.isNull())
+            return pm;
+    }
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
-    if (platform.isEmpty())
-        return pixmap;
-    ensureShellAssets();
-    QSvgRenderer renderer(platformImageAsset(platform));
-    QPainter painter(&pixmap);
-    renderer.render(&painter, QRectF(0, 0, size, size));
     return pixmap;
 }

@@ -13,13 +13,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <set>
 
 #include "action_icon.h"
+#include "asset_picture.h"
 #include "desktop_tab_item.h"
 #include "peer_label.h"
 #include "small_views.h"
@@ -59,12 +59,10 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         static const QString asset = QStringLiteral(":/assets/logo.svg");
-        if (QFile::exists(asset)) {
-            QSvgRenderer svg(asset);
-            if (svg.isValid()) {
-                svg.render(&p, rect());
-                return;
-            }
+        const QPixmap logo = assetPicture(asset, size(), this);
+        if (!logo.isNull()) {
+            p.drawPixmap(rect(), logo);
+            return;
         }
         p.setBrush(QColor(0xFF0070FF));
         p.setPen(Qt::NoPen);

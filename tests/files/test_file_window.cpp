@@ -114,15 +114,15 @@ private slots:
         QCOMPARE(awake(), 1);
 
         // The same peer again: one tab, the window to the front.
-        testing::await(page.handleMethod({"new_file_transfer", args("111")}, 0));
+        testing::await(page.handler().handle("new_file_transfer", args("111"), 0));
         QCOMPARE(keys(page), QStringList {"111"});
         QVERIFY(kit_->calls.contains("focus 5"));
-        testing::await(page.handleMethod({"new_file_transfer", args("222")}, 0));
+        testing::await(page.handler().handle("new_file_transfer", args("222"), 0));
         QCOMPARE(keys(page), (QStringList {"111", "222"}));
         QCOMPARE(awake(), 2);
         // Arguments that name no peer add nothing; other methods do nothing.
-        QVERIFY_EXCEPTION_THROWN(testing::await(page.handleMethod({"new_file_transfer", QString("[]")}, 0)), std::exception);
-        testing::await(page.handleMethod({"get_remote_list", QVariant()}, 0));
+        QVERIFY_EXCEPTION_THROWN(testing::await(page.handler().handle("new_file_transfer", QString("[]"), 0)), std::exception);
+        testing::await(page.handler().handle("get_remote_list", QVariant(), 0));
         QCOMPARE(keys(page), (QStringList {"111", "222"}));
 
         // Selecting a tab titles the window after that peer.
@@ -512,7 +512,7 @@ private slots:
     {
         FileManagerTabPage page({{"id", "111"}, {"windowId", 7}});
         page.addTab("222", std::nullopt, std::nullopt);
-        testing::await(page.handleMethod({"onDestroy", QVariant()}, 0));
+        testing::await(page.handler().handle("onDestroy", QVariant(), 0));
         QVERIFY(keys(page).isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!rx::SharedRegistry::instance().find<FFI>("ft_111"));

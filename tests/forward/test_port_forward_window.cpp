@@ -119,12 +119,12 @@ private slots:
         qInstallMessageHandler(capture);
         gLog.clear();
         // The same peer again: the window to the front, no second tab.
-        testing::await(page.handleMethod({"new_port_forward", args("111", false, "s3cr3t-pw")}, 0));
+        testing::await(page.handler().handle("new_port_forward", args("111", false, "s3cr3t-pw"), 0));
         QCOMPARE(keys(page), QStringList {"111"});
         QVERIFY(kit_->calls.contains("focus 5"));
         QVERIFY(gLog.contains("port forward 111 exists"));
         // Another peer as an RDP tab.
-        testing::await(page.handleMethod({"new_port_forward", args("222", true, "s3cr3t-pw")}, 3));
+        testing::await(page.handler().handle("new_port_forward", args("222", true, "s3cr3t-pw"), 3));
         qInstallMessageHandler(nullptr);
         QCOMPARE(keys(page), (QStringList {"111", "222"}));
         QVERIFY(gLog.contains("[Port Forward] call new_port_forward from window 3"));
@@ -135,8 +135,8 @@ private slots:
         QVERIFY(!rdp->localPortField());
 
         // Arguments that name no peer add nothing; other methods do nothing.
-        QVERIFY_EXCEPTION_THROWN(testing::await(page.handleMethod({"new_port_forward", QString("{\"id\":\"\"}")}, 0)), std::exception);
-        testing::await(page.handleMethod({"get_remote_list", QVariant()}, 0));
+        QVERIFY_EXCEPTION_THROWN(testing::await(page.handler().handle("new_port_forward", QString("{\"id\":\"\"}"), 0)), std::exception);
+        testing::await(page.handler().handle("get_remote_list", QVariant(), 0));
         QCOMPARE(keys(page), (QStringList {"111", "222"}));
 
         // Closing one tab ends its session; the last one closes the window.
@@ -153,7 +153,7 @@ private slots:
     {
         PortForwardTabPage page({{"id", "111"}, {"windowId", 7}, {"isRDP", false}});
         page.addTab(*PortForwardParams::fromJson(args("222")));
-        testing::await(page.handleMethod({"onDestroy", QVariant()}, 0));
+        testing::await(page.handler().handle("onDestroy", QVariant(), 0));
         QVERIFY(keys(page).isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!rx::SharedRegistry::instance().find<FFI>("pf_111"));

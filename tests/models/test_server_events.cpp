@@ -1,13 +1,20 @@
 // The core's events of incoming clients, chat and transfer log reach their
-// models; a bad key is dropped with a debug line.
+// models through the connection manager's dispatcher (the rows of the
+// session's event table that are theirs); a bad key is dropped with a debug
+// line.
 #include "chat_model.h"
 #include "cm_file_model.h"
 #include "fake_server_core.h"
-#include "server_events.h"
+#include "ffi.h"
+#include "ffi_model.h"
 #include "server_model.h"
+#include "shared_registry.h"
+
+#include "await_task.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -18,30 +25,63 @@ QString clientText(int id)
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
+QStringList gDebug;
+
+void captureDebug(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    gDebug << text;
+}
+
 } // namespace
 
 class TestServerEvents : public QObject {
     Q_OBJECT
     std::shared_ptr<FakeServerCore> core = std::make_shared<FakeServerCore>();
-    std::unique_ptr<ServerModel> server;
-    std::unique_ptr<ChatModel> chat;
-    std::unique_ptr<CmFileModel> log;
+    std::shared_ptr<FFI> ffi;
+    ServerModel* server = nullptr;
+    ChatModel* chat = nullptr;
+    CmFileModel* log = nullptr;
+    FfiModel::Dispatcher dispatch;
 
-    bool route(const QString& name, const QVariantMap& event) { return routeServerEvent(*server, *chat, *log, name, event); }
+    // True when the dispatcher took the event, false when it names one
+    // that is not the connection manager's.
+    bool route(const QString& name, QVariantMap event)
+    {
+        event.insert("name", name);
+        gDebug.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureDebug);
+        testing::await(dispatch(event));
+        qInstallMessageHandler(previous);
+        return gDebug.filter(QRegularExpression("^Unknown event name: ")).isEmpty();
+    }
 
 private slots:
     void init()
     {
+        rx::SharedRegistry::instance().clear();
+        // The window's own FFI: the transfer log is its.
+        ffi = rx::SharedRegistry::instance().put<FFI>(FFI::create());
         ServerModel::Services s;
         s.core = core;
-        server = std::make_unique<ServerModel>(s, false);
+        ffi->serverModel = std::make_unique<ServerModel>(s, false);
         ChatModel::Services c;
         c.core = core;
-        chat = std::make_unique<ChatModel>(QUuid::createUuid(), c);
-        server->setChatModel(chat.get());
-        chat->setServerModel(server.get());
-        log = std::make_unique<CmFileModel>([] { return qint64(0); });
-        log->setServerModel(server.get());
+        ffi->chatModel = std::make_unique<ChatModel>(QUuid::createUuid(), c);
+        ffi->cmFileModel = std::make_unique<CmFileModel>([] { return qint64(0); });
+        server = ffi->serverModel.get();
+        chat = ffi->chatModel.get();
+        log = ffi->cmFileModel.get();
+        server->setChatModel(chat);
+        chat->setServerModel(server);
+        log->setServerModel(server);
+        dispatch = ffi->ffiModel->startIncomingEventListener();
+    }
+
+    void cleanup()
+    {
+        dispatch = nullptr;
+        ffi.reset();
+        rx::SharedRegistry::instance().clear();
     }
 
     void routes()
@@ -60,7 +100,20 @@ private slots:
         QCOMPARE(chat->voiceCallStatus.value(), VoiceCallStatus::waitingForResponse);
         QVERIFY(route("on_client_remove", {{"id", "3"}, {"close", "true"}}));
         QVERIFY(server->clients.empty());
+        // A session's own events are not the connection manager's.
         QVERIFY(!route("peer_info", {}));
+        QVERIFY(!route("msgbox", {{"type", "error"}, {"title", "t"}, {"text", "x"}}));
+    }
+
+    // Every row the connection manager takes is a row of the one table.
+    void incomingRowsAreTheTablesRows()
+    {
+        QStringList incoming;
+        for (const auto& r : FfiModel::routes())
+            if (r.incoming)
+                incoming << QString::fromLatin1(r.name);
+        incoming.sort();
+        QCOMPARE(incoming, (QStringList {"add_connection", "chat_client_mode", "chat_server_mode", "cm_file_transfer_log", "on_client_remove", "on_voice_call_closed", "on_voice_call_incoming", "on_voice_call_started", "on_voice_call_waiting", "show_elevation", "update_voice_call_state"}));
     }
 
     void badKeysDropped_data()

@@ -226,6 +226,10 @@ void TestSessionModels::serverAndChatEventsReachTheirModels()
     QTest::ignoreMessage(QtDebugMsg, "chat_server_mode dropped: id is not an integer: 5.5");
     testing::await(dispatch(eventOf("chat_server_mode", R"({"id":"5.5","text":"yo"})")));
     QVERIFY(ffi->chatModel->conversations().empty());
+    // Nor does a client's message under the controlling side's own id.
+    QTest::ignoreMessage(QtDebugMsg, "chat_server_mode dropped: the controlling side's id: -1");
+    testing::await(dispatch(eventOf("chat_server_mode", R"({"id":"-1","text":"yo"})")));
+    QVERIFY(ffi->chatModel->conversations().empty());
 }
 
 void TestSessionModels::sessionModelsTakeTheirEvents()

@@ -9,7 +9,7 @@
 #include "held_keys.h"
 #include "platform_ffi.h"
 #include "detached_task.h"
-#include "server_events.h"
+#include "ffi_model.h"
 #include "server_window_port.h"
 #include "shared_registry.h"
 #include "window_manager.h"
@@ -27,17 +27,11 @@
 namespace {
 
 // Until the session's own dispatcher takes over, the events of the
-// incoming clients reach the global models through this one.
-void installServerEvents(std::weak_ptr<FFI> weak)
+// incoming clients reach the global models through the rows of the
+// session's table that are theirs.
+void installServerEvents(const std::shared_ptr<FFI>& ffi)
 {
-    (void)platformFFI().setEventCallback([weak](const EventMap& event) -> QCoro::Task<void> {
-        const auto ffi = weak.lock();
-        if (!ffi)
-            co_return;
-        const QString name = event.value(QStringLiteral("name")).toString();
-        if (!routeServerEvent(*ffi->serverModel, *ffi->chatModel, *ffi->cmFileModel, name, event))
-            qDebug().noquote() << QStringLiteral("Unknown event name: ") + name;
-    });
+    (void)platformFFI().setEventCallback(ffi->ffiModel->startIncomingEventListener());
 }
 
 } // namespace

@@ -18,8 +18,6 @@
 #include "windows_runtime.h"
 
 #include <QDebug>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -48,9 +46,11 @@ FileManagerTabPage::FileManagerTabPage(QVariantMap params, QWidget* parent) :
 
     addTab(params_.value(QStringLiteral("id")).toString(), optText(params_.value(QStringLiteral("password"))),
            optBool(params_.value(QStringLiteral("forceRelay"))));
+    handler_ = std::make_unique<FileTransferWindowHandler>(windowId_, controller_, static_cast<FileTransferWindowHandler::Host&>(*this));
     // After the shell's own handler, which this one replaces.
     QTimer::singleShot(0, this, [this] {
-        DesktopMultiWindow::setMethodHandler([this](MethodCall call, int from) { return handleMethod(std::move(call), from); });
+        DesktopMultiWindow::setMethodHandler(
+            [this](MethodCall call, int from) { return handler_->handle(call.method, call.arguments, from); });
     });
 }
 
@@ -79,24 +79,14 @@ void FileManagerTabPage::addTab(const QString& id, std::optional<QString> passwo
     controller_->add(tab);
 }
 
-QCoro::Task<QVariant> FileManagerTabPage::handleMethod(MethodCall call, int fromWindowId)
+QCoro::Task<> FileManagerTabPage::windowOnTop(int windowId)
 {
-    // The arguments carry the session password: never printed.
-    qDebug().noquote() << QStringLiteral("[FileTransfer] call %1 from window %2 to %3").arg(call.method).arg(fromWindowId).arg(windowId_);
-    if (call.method == QLatin1String("new_file_transfer")) {
-        const QJsonDocument doc = QJsonDocument::fromJson(call.arguments.toString().toUtf8());
-        const QJsonObject args = doc.object();
-        if (!doc.isObject() || !args.value(QStringLiteral("id")).isString())
-            throw std::runtime_error("new_file_transfer: the arguments name no peer");
-        co_await windowOnTop(windowId_);
-        addTab(args.value(QStringLiteral("id")).toString(), optText(args.value(QStringLiteral("password")).toVariant()),
-               optBool(args.value(QStringLiteral("forceRelay")).toVariant()));
-    } else if (call.method == QLatin1String("onDestroy")) {
-        controller_->clear();
-    } else if (call.method == QLatin1String("rebuild")) {
-        reloadCurrentWindow();
-    }
-    co_return QVariant();
+    return ::windowOnTop(windowId);
+}
+
+void FileManagerTabPage::rebuild()
+{
+    reloadCurrentWindow();
 }
 
 QCoro::Task<std::optional<bool>> FileManagerTabPage::handleWindowCloseButton()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "file_transfer_window_handler.h"
+
 #include <QVariantMap>
 #include <QWidget>
 
@@ -10,11 +12,10 @@
 
 class DesktopTab;
 class DesktopTabController;
-struct MethodCall;
 
 // The tabs of a file-transfer window, one file-manager page per peer, and
 // the window's answers to calls from other windows.
-class FileManagerTabPage : public QWidget {
+class FileManagerTabPage : public QWidget, private FileTransferWindowHandler::Host {
     Q_OBJECT
 public:
     explicit FileManagerTabPage(QVariantMap params, QWidget* parent = nullptr);
@@ -23,15 +24,18 @@ public:
     int windowId() const { return windowId_; }
     DesktopTabController& tabController() { return *controller_; }
     // Adds the peer's tab, or selects it when it is there.
-    void addTab(const QString& id, std::optional<QString> password, std::optional<bool> forceRelay);
+    void addTab(const QString& id, std::optional<QString> password, std::optional<bool> forceRelay) override;
     QCoro::Task<std::optional<bool>> handleWindowCloseButton();
-    QCoro::Task<QVariant> handleMethod(MethodCall call, int fromWindowId);
+    FileTransferWindowHandler& handler() { return *handler_; }
 
 private:
+    QCoro::Task<> windowOnTop(int windowId) override;
+    void rebuild() override;
     void onRemoveId();
 
     QVariantMap params_;
     int windowId_ = 0;
     std::shared_ptr<DesktopTabController> controller_;
     DesktopTab* tab_ = nullptr;
+    std::unique_ptr<FileTransferWindowHandler> handler_;
 };

@@ -43,9 +43,11 @@ PortForwardTabPage::PortForwardTabPage(QVariantMap params, QWidget* parent) :
 
     addTab(first);
     controller_->onRemoved = [this](int, const QString&) { onRemoveId(); };
+    handler_ = std::make_unique<PortForwardWindowHandler>(windowId_, controller_, static_cast<PortForwardWindowHandler::Host&>(*this));
     // After the shell's own handler, which this one replaces.
     QTimer::singleShot(0, this, [this] {
-        DesktopMultiWindow::setMethodHandler([this](MethodCall call, int from) { return handleMethod(std::move(call), from); });
+        DesktopMultiWindow::setMethodHandler(
+            [this](MethodCall call, int from) { return handler_->handle(call.method, call.arguments, from); });
     });
 }
 
@@ -73,28 +75,14 @@ void PortForwardTabPage::addTab(const PortForwardParams& params)
     controller_->add(tab);
 }
 
-QCoro::Task<QVariant> PortForwardTabPage::handleMethod(MethodCall call, int fromWindowId)
+QCoro::Task<> PortForwardTabPage::windowOnTop(int windowId)
 {
-    // The arguments may carry the session password: never printed.
-    qDebug().noquote() << QStringLiteral("[Port Forward] call %1 from window %2").arg(call.method).arg(fromWindowId);
-    if (call.method == QLatin1String("new_port_forward")) {
-        const std::optional<PortForwardParams> params = PortForwardParams::fromJson(call.arguments.toString());
-        if (!params)
-            throw std::runtime_error("new_port_forward: the arguments name no peer");
-        co_await windowOnTop(windowId_);
-        bool exists = false;
-        for (const TabInfo& t : controller_->state.value().tabs)
-            exists = exists || t.key == params->id;
-        if (exists)
-            qDebug().noquote() << "port forward " + params->id + " exists";
-        else
-            addTab(*params);
-    } else if (call.method == QLatin1String("onDestroy")) {
-        controller_->clear();
-    } else if (call.method == QLatin1String("rebuild")) {
-        reloadCurrentWindow();
-    }
-    co_return QVariant();
+    return ::windowOnTop(windowId);
+}
+
+void PortForwardTabPage::rebuild()
+{
+    reloadCurrentWindow();
 }
 
 void PortForwardTabPage::onRemoveId()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "port_forward_window_handler.h"
+
 #include <QVariantMap>
 #include <QWidget>
 
@@ -10,12 +12,11 @@
 
 class DesktopTab;
 class DesktopTabController;
-struct MethodCall;
 struct PortForwardParams;
 
 // The tabs of a port-forward window, one port-forward page per peer, and
 // the window's answers to calls from other windows.
-class PortForwardTabPage : public QWidget {
+class PortForwardTabPage : public QWidget, private PortForwardWindowHandler::Host {
     Q_OBJECT
 public:
     explicit PortForwardTabPage(QVariantMap params, QWidget* parent = nullptr);
@@ -25,14 +26,17 @@ public:
     bool isRDP() const { return isRDP_; }
     DesktopTabController& tabController() { return *controller_; }
     // Adds the peer's tab unless one has its key.
-    void addTab(const PortForwardParams& params);
-    QCoro::Task<QVariant> handleMethod(MethodCall call, int fromWindowId);
+    void addTab(const PortForwardParams& params) override;
+    PortForwardWindowHandler& handler() { return *handler_; }
 
 private:
+    QCoro::Task<> windowOnTop(int windowId) override;
+    void rebuild() override;
     void onRemoveId();
 
     int windowId_ = 0;
     bool isRDP_ = false;
     std::shared_ptr<DesktopTabController> controller_;
     DesktopTab* tab_ = nullptr;
+    std::unique_ptr<PortForwardWindowHandler> handler_;
 };

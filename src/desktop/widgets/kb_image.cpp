@@ -1,9 +1,9 @@
 #include "kb_image.h"
 
+#include "asset_picture.h"
 #include "platform_images.h"
 #include <QPainter>
 #include <QPainterPath>
-#include <QSvgRenderer>
 
 KBImage::KBImage(QString option, int width, rx::Observable<QString>& chosen, QWidget* parent) :
     QWidget(parent), option_(std::move(option)), chosen_(chosen)
@@ -29,6 +29,6 @@ void KBImage::paintEvent(QPaintEvent*)
     const QString file = QStringLiteral(":/assets/") + (option_ == QLatin1String("ISO") ? QStringLiteral("kb_layout_iso")
                                                                                           : QStringLiteral("kb_layout_not_iso"))
                          + QStringLiteral(".svg");
-    QSvgRenderer svg(file);
-    svg.render(&p, frame.adjusted(2 + 4, 2 + 4, -2 - 4, -2 - 4));
+    const QRect target = frame.adjusted(2 + 4, 2 + 4, -2 - 4, -2 - 4).toRect();
+    p.drawPixmap(target, assetPicture(file, target.size(), this));
 }

@@ -1,6 +1,7 @@
 #include "remote_tab_label_view.h"
 
 #include "platform_images.h"
+#include "asset_picture.h"
 #include "connection_type_state.h"
 #include "peer_state.h"
 #include "remote_tab_label.h"
@@ -11,23 +12,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSvgRenderer>
-
-namespace {
-
-QPixmap svgPixmap(const QString& path, int size)
-{
-    const qreal ratio = 2.0;
-    QPixmap pm(QSize(size, size) * ratio);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    QSvgRenderer(QStringLiteral(":/") + path).render(&p);
-    p.end();
-    pm.setDevicePixelRatio(ratio);
-    return pm;
-}
-
-} // namespace
 
 RemoteTabLabelView::RemoteTabLabelView(QString key, QWidget* icon, QWidget* label, MenuRequest onPress, QWidget* parent) :
     QWidget(parent), key_(std::move(key)), onPress_(std::move(onPress)), icon_(icon), label_(label)
@@ -65,7 +49,7 @@ void RemoteTabLabelView::rebuild()
         c->setObjectName(QStringLiteral("connectionIcon"));
         c->setFixedSize(18 + 5, 18);
         c->setContentsMargins(0, 0, 5, 0);
-        c->setPixmap(svgPixmap(RemoteTabLabel::iconAsset(type_->secure(), type_->direct()), 18));
+        c->setPixmap(assetPicture(QStringLiteral(":/") + RemoteTabLabel::iconAsset(type_->secure(), type_->direct()), QSize(18, 18), c));
         // Plain as it is: a tooltip is read as rich text only when its first
         // line looks like markup, and that line is ours, not the peer's.
         c->setToolTip(RemoteTabLabel::tooltip(type_->secure(), type_->direct(), fingerprint_ ? fingerprint_->value() : QString(),

@@ -1,5 +1,6 @@
 #include "main_window_method_handler.h"
 
+#include "kit_vocabulary.h"
 #include "main_window_actions.h"
 
 #include <QJsonDocument>
@@ -84,9 +85,9 @@ MainWindowMethodHandler::MainWindowMethodHandler(MainWindowActions& actions) :
 QCoro::Task<QVariant> MainWindowMethodHandler::handle(QString method, QVariant arguments, int fromWindowId)
 {
     qDebug().noquote() << "[Main] call " + method + " from window " + QString::number(fromWindowId);
-    if (method == QLatin1String("main_window_on_top")) {
+    if (method == kit::call::mainWindowOnTop) {
         onTopDetached(actions_);
-    } else if (method == QLatin1String("get_window_info")) {
+    } else if (method == kit::call::getWindowInfo) {
         const auto screen = actions_.mainWindowScreen();
         if (!screen)
             co_return QString();
@@ -96,17 +97,17 @@ QCoro::Task<QVariant> MainWindowMethodHandler::handle(QString method, QVariant a
             {"scaleFactor", screen->scaleFactor},
         };
         co_return QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Compact));
-    } else if (method == QLatin1String("rebuild")) {
+    } else if (method == kit::call::rebuild) {
         actions_.rebuild();
-    } else if (method == QLatin1String("show") || method == QLatin1String("hide")) {
+    } else if (method == kit::call::show || method == kit::call::hide) {
         const auto id = integer(argumentMap(method, arguments).value(QStringLiteral("id")));
         if (!id)
             badArguments(method, "\"id\" must be an integer window id");
-        if (method == QLatin1String("show"))
+        if (method == kit::call::show)
             co_await actions_.registerActiveWindow(*id);
         else
             co_await actions_.unregisterActiveWindow(*id);
-    } else if (method == QLatin1String("connect")) {
+    } else if (method == kit::call::connect) {
         const QVariantMap m = argumentMap(method, arguments);
         const QVariant id = m.value(QStringLiteral("id"));
         if (id.userType() != QMetaType::QString)

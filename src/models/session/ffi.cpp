@@ -11,6 +11,7 @@
 #include "ffi_file_session.h"
 #include "job_id.h"
 #include "keep_awake.h"
+#include "kit_vocabulary.h"
 #include "platform_ffi.h"
 #include "qt_model_timers.h"
 #include "session_shell_port.h"
@@ -290,7 +291,7 @@ QCoro::Task<> FFI::fetchCachedData(std::weak_ptr<FFI> weak, int tabWindowId, QSt
         qDebug() << "Unreachable, the cached data is empty.";
         co_return;
     }
-    const std::optional<QString> answer = co_await shell->invokeWindowMethod(tabWindowId, QStringLiteral("get_cached_session_data"), peerId);
+    const std::optional<QString> answer = co_await shell->invokeWindowMethod(tabWindowId, kit::call::getCachedSessionData, peerId);
     if (!answer) {
         qDebug() << "Unreachable, the cached data is empty.";
         co_return;

@@ -89,7 +89,9 @@ bool parseDisplays(const QString& json, QList<Display>& out, QString& error)
 }
 
 #define ROUTE(name, method) \
-    FfiModel::Route { name, &FfiModel::method }
+    FfiModel::Route { name, &FfiModel::method, false }
+#define INCOMING(name, method) \
+    FfiModel::Route { name, &FfiModel::method, true }
 
 } // namespace
 
@@ -106,8 +108,8 @@ std::span<const FfiModel::Route> FfiModel::routes()
         ROUTE("cursor_position", onCursorPosition),
         ROUTE("clipboard", onClipboard),
         ROUTE("permission", onPermission),
-        ROUTE("chat_client_mode", onChatClientMode),
-        ROUTE("chat_server_mode", onChatServerMode),
+        INCOMING("chat_client_mode", onChatClientMode),
+        INCOMING("chat_server_mode", onChatServerMode),
         ROUTE("file_dir", onFileEvent),
         ROUTE("job_progress", onFileEvent),
         ROUTE("job_done", onFileEvent),
@@ -115,34 +117,35 @@ std::span<const FfiModel::Route> FfiModel::routes()
         ROUTE("override_file_confirm", onFileEvent),
         ROUTE("load_last_job", onFileEvent),
         ROUTE("update_folder_files", onFileEvent),
-        ROUTE("add_connection", onAddConnection),
-        ROUTE("on_client_remove", onClientRemove),
+        INCOMING("add_connection", onAddConnection),
+        INCOMING("on_client_remove", onClientRemove),
         ROUTE("update_quality_status", onUpdateQualityStatus),
         ROUTE("update_block_input_state", onUpdateBlockInputState),
         ROUTE("update_privacy_mode", onUpdatePrivacyMode),
         ROUTE("alias", onAlias),
-        ROUTE("show_elevation", onShowElevation),
+        INCOMING("show_elevation", onShowElevation),
         ROUTE("cancel_msgbox", onCancelMsgBox),
         ROUTE("switch_back", onSwitchBack),
         ROUTE("portable_service_running", onPortableServiceRunning),
         ROUTE("on_url_scheme_received", onUrlScheme),
-        ROUTE("on_voice_call_waiting", onVoiceCallWaiting),
-        ROUTE("on_voice_call_started", onVoiceCallStarted),
-        ROUTE("on_voice_call_closed", onVoiceCallClosed),
-        ROUTE("on_voice_call_incoming", onVoiceCallIncoming),
-        ROUTE("update_voice_call_state", onUpdateVoiceCallState),
+        INCOMING("on_voice_call_waiting", onVoiceCallWaiting),
+        INCOMING("on_voice_call_started", onVoiceCallStarted),
+        INCOMING("on_voice_call_closed", onVoiceCallClosed),
+        INCOMING("on_voice_call_incoming", onVoiceCallIncoming),
+        INCOMING("update_voice_call_state", onUpdateVoiceCallState),
         ROUTE("fingerprint", onFingerprint),
         ROUTE("plugin_manager", onPluginManager),
         ROUTE("plugin_event", onPluginEvent),
         ROUTE("plugin_reload", onPluginReload),
         ROUTE("plugin_option", onPluginOption),
         ROUTE("sync_peer_password_to_ab", onSyncPeerPasswordToAb),
-        ROUTE("cm_file_transfer_log", onCmFileTransferLog),
+        INCOMING("cm_file_transfer_log", onCmFileTransferLog),
     };
     return table;
 }
 
 #undef ROUTE
+#undef INCOMING
 
 FfiModel::FfiModel(std::weak_ptr<FFI> parent, QUuid sessionId) :
     parent_(std::move(parent)), sessionId_(sessionId), timers_(std::make_shared<QtModelTimers>())
@@ -183,7 +186,15 @@ FfiModel::Dispatcher FfiModel::startEventListener(QUuid sessionId, QString peerI
 {
     const std::weak_ptr<FFI> weak = parent_;
     return [weak, context = EventContext {sessionId, peerId}](const EventMap& event) {
-        return dispatch(weak, event, context);
+        return dispatch(weak, event, context, false);
+    };
+}
+
+FfiModel::Dispatcher FfiModel::startIncomingEventListener()
+{
+    const std::weak_ptr<FFI> weak = parent_;
+    return [weak, context = EventContext {sessionId_, QString()}](const EventMap& event) {
+        return dispatch(weak, event, context, true);
     };
 }
 
@@ -192,7 +203,7 @@ QCoro::Task<> FfiModel::updateEventListener(QUuid sessionId, QString peerId)
     co_await platformFFI().setEventCallback(startEventListener(sessionId, peerId));
 }
 
-QCoro::Task<> FfiModel::dispatch(std::weak_ptr<FFI> parent, EventMap event, EventContext context)
+QCoro::Task<> FfiModel::dispatch(std::weak_ptr<FFI> parent, EventMap event, EventContext context, bool incomingOnly)
 {
     // Held for the whole handling: a handler that waits finds its models
     // where it left them.
@@ -201,7 +212,7 @@ QCoro::Task<> FfiModel::dispatch(std::weak_ptr<FFI> parent, EventMap event, Even
         co_return;
     const QString name = event.value(QStringLiteral("name")).toString();
     for (const Route& route : routes()) {
-        if (name != QLatin1String(route.name))
+        if (name != QLatin1String(route.name) || (incomingOnly && !route.incoming))
             continue;
         try {
             co_await (p->ffiModel.get()->*route.handle)(event, context);
@@ -283,6 +294,11 @@ QCoro::Task<> FfiModel::onChatServerMode(EventMap e, EventContext)
     const auto id = eventValues::integer(e.value(QStringLiteral("id")));
     if (!id || *id < INT_MIN || *id > INT_MAX) {
         qDebug().noquote() << "chat_server_mode dropped: id is not an integer:" << text(e, "id");
+        co_return;
+    }
+    // The controlling side's own conversation cannot come from a client.
+    if (*id == ChatModel::clientModeId) {
+        qDebug().noquote() << "chat_server_mode dropped: the controlling side's id:" << text(e, "id");
         co_return;
     }
     if (const auto p = parent_.lock())

@@ -37,10 +37,13 @@ public:
     };
     using Dispatcher = std::function<QCoro::Task<>(const EventMap& event)>;
     using Handler = QCoro::Task<> (FfiModel::*)(EventMap event, EventContext context);
-    // One row of the dispatcher: an event name and the call that handles it.
+    // One row of the dispatcher: an event name, the call that handles it,
+    // and whether it is an event of the incoming connections (clients,
+    // chat, transfer log), which the connection manager's window takes too.
     struct Route {
         const char* name;
         Handler handle;
+        bool incoming = false;
     };
     // Every event name the dispatcher knows, in the order it compares them.
     static std::span<const Route> routes();
@@ -91,6 +94,9 @@ public:
     // The dispatcher of the session (or, with an empty peer ID, of the
     // window); it does nothing once the FFI is gone.
     Dispatcher startEventListener(QUuid sessionId, QString peerId);
+    // The dispatcher of the connection manager's window: only the rows of
+    // the incoming connections, for the window's own FFI.
+    Dispatcher startIncomingEventListener();
     // The same dispatcher as the window's handler of events that no named
     // handler takes; the last call wins.
     QCoro::Task<> updateEventListener(QUuid sessionId, QString peerId);
@@ -131,7 +137,7 @@ signals:
     void changed();
 
 private:
-    static QCoro::Task<> dispatch(std::weak_ptr<FFI> parent, EventMap event, EventContext context);
+    static QCoro::Task<> dispatch(std::weak_ptr<FFI> parent, EventMap event, EventContext context, bool incomingOnly);
 
     // One method per route; each reaches its owner through the parent.
     QCoro::Task<> onMsgBox(EventMap e, EventContext c);

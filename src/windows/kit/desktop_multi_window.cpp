@@ -2,6 +2,7 @@
 
 #include "kit_error.h"
 #include "kit_native.h"
+#include "kit_vocabulary.h"
 #include "multi_window_listener.h"
 
 #include <QtDebug>
@@ -50,7 +51,7 @@ void callMatching(MultiWindowListener* l, const QString& name)
 // one of its calls is still running.
 QCoro::Task<QVariant> dispatchIncoming(DesktopMultiWindow::MethodHandler handler, QString method, QVariant arguments)
 {
-    if (method == QLatin1String("onEvent")) {
+    if (method == kit::control::onEvent) {
         DesktopMultiWindow::deliverWindowEvent(arguments);
         co_return QVariant();
     }
@@ -77,7 +78,7 @@ void DesktopMultiWindow::setChannelForTesting(KitChannel* channel)
 
 QCoro::Task<std::shared_ptr<WindowControllerMainImpl>> DesktopMultiWindow::createWindow(QString arguments)
 {
-    const QString method = QString::fromLatin1("createWindow");
+    const QString method = kit::control::createWindow;
     const QVariant a = arguments;
     const QVariant id = co_await channel().invoke(multiWindowChannel, method, a);
     bool ok = false;
@@ -91,7 +92,7 @@ QCoro::Task<QList<int>> DesktopMultiWindow::getAllSubWindowIds()
 {
     QList<int> ids;
     try {
-        const QString method = QString::fromLatin1("getAllSubWindowIds");
+        const QString method = kit::control::getAllSubWindowIds;
         const QVariant none;
         const QVariant answer = co_await channel().invoke(multiWindowChannel, method, none);
         for (const QVariant& v : answer.toList()) {

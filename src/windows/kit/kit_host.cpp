@@ -156,7 +156,7 @@ void KitHost::resolve(int fromWindow, const QString& channel, const QString& met
         done(KitReply::failure(KitError::kBadArguments, QStringLiteral("unknown channel ") + channel));
         return;
     }
-    if (method == QLatin1String("createWindow")) {
+    if (method == kit::control::createWindow) {
         // Only the main window opens session windows; a session window asks
         // it to ("connect"), so a window that was taken over cannot start
         // processes of its own.
@@ -167,7 +167,7 @@ void KitHost::resolve(int fromWindow, const QString& channel, const QString& met
         createWindow(arguments.toString(), std::move(done));
         return;
     }
-    if (method == QLatin1String("getAllSubWindowIds")) {
+    if (method == kit::control::getAllSubWindowIds) {
         QVariantList ids;
         for (int id : liveWindowIds())
             ids.push_back(id);

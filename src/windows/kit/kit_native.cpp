@@ -4,6 +4,7 @@
 #include "kit_error.h"
 #include "kit_host.h"
 #include "kit_pending_reply.h"
+#include "kit_vocabulary.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -48,7 +49,7 @@ KitNative& KitNative::instance()
 KitNative::KitNative()
 {
     binding_.onEvent = [this](const QString& name) {
-        dispatchLocal(false, QStringLiteral("onEvent"),
+        dispatchLocal(false, kit::control::onEvent,
                       QVariantMap {{QStringLiteral("arguments"), QVariantMap {{QStringLiteral("eventName"), name}}}},
                       [](const KitReply&) {});
     };
@@ -183,7 +184,7 @@ void KitNative::dispatchLocal(bool control, const QString& method, const QVarian
         }
         return;
     }
-    if (!handler_ && method != QLatin1String("onEvent")) {
+    if (!handler_ && method != kit::control::onEvent) {
         // The window connects long before its view installs the handler;
         // a call in between (the main window's next session for it) waits
         // instead of being lost.

@@ -1,6 +1,7 @@
 #include "kit_window_binding.h"
 
 #include "kit_error.h"
+#include "kit_vocabulary.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -80,7 +81,7 @@ void KitWindowBinding::emitEvent(const QString& name)
 QVariant KitWindowBinding::apply(const QString& method, const QVariant& arguments)
 {
     QWidget* w = window_;
-    if (method == QLatin1String("show")) {
+    if (method == kit::control::show) {
         wantVisible_ = true;
         if (w) {
             if (w->isMinimized())
@@ -90,13 +91,13 @@ QVariant KitWindowBinding::apply(const QString& method, const QVariant& argument
         }
         return {};
     }
-    if (method == QLatin1String("hide")) {
+    if (method == kit::control::hide) {
         wantVisible_ = false;
         if (w)
             w->hide();
         return {};
     }
-    if (method == QLatin1String("close")) {
+    if (method == kit::control::close) {
         wantVisible_ = false;
         if (w) {
             // An explicit close from the kit is not a user's close request.
@@ -106,32 +107,32 @@ QVariant KitWindowBinding::apply(const QString& method, const QVariant& argument
         }
         return {};
     }
-    if (method == QLatin1String("setTitle")) {
+    if (method == kit::control::setTitle) {
         title_ = mapArg(method, arguments).value(QStringLiteral("title")).toString();
         hasTitle_ = true;
         if (w)
             w->setWindowTitle(title_);
         return {};
     }
-    if (method == QLatin1String("showTitleBar")) {
+    if (method == kit::control::showTitleBar) {
         titleBarShown_ = mapArg(method, arguments).value(QStringLiteral("show")).toBool();
         applyTitleBar();
         return {};
     }
-    if (method == QLatin1String("setPreventClose")) {
+    if (method == kit::control::setPreventClose) {
         preventClose_ = mapArg(method, arguments).value(QStringLiteral("setPreventClose")).toBool();
         return {};
     }
-    if (method == QLatin1String("isMaximized"))
+    if (method == kit::control::isMaximized)
         return w ? w->isMaximized() : false;
-    if (method == QLatin1String("getFrame")) {
+    if (method == kit::control::getFrame) {
         const QRect g = w ? w->frameGeometry() : QRect();
         return QVariantMap {{QStringLiteral("x"), double(g.x())},
                             {QStringLiteral("y"), double(g.y())},
                             {QStringLiteral("width"), double(g.width())},
                             {QStringLiteral("height"), double(g.height())}};
     }
-    if (method == QLatin1String("setFrame")) {
+    if (method == kit::control::setFrame) {
         const QVariantMap m = mapArg(method, arguments);
         if (!w)
             deferredPlacement_.emplace_back(method, arguments);
@@ -150,11 +151,11 @@ QVariant KitWindowBinding::apply(const QString& method, const QVariant& argument
         return {};
     }
     if (!w) {
-        if (method == QLatin1String("center"))
+        if (method == kit::control::center)
             deferredPlacement_.emplace_back(method, arguments);
-        return method == QLatin1String("startResizing") ? QVariant(false) : QVariant();
+        return method == kit::control::startResizing ? QVariant(false) : QVariant();
     }
-    if (method == QLatin1String("center")) {
+    if (method == kit::control::center) {
         if (QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen()) {
             QRect r = w->frameGeometry();
             r.moveCenter(s->availableGeometry().center());
@@ -162,36 +163,36 @@ QVariant KitWindowBinding::apply(const QString& method, const QVariant& argument
         }
         return {};
     }
-    if (method == QLatin1String("focus")) {
+    if (method == kit::control::focus) {
         w->raise();
         w->activateWindow();
         return {};
     }
-    if (method == QLatin1String("minimize")) {
+    if (method == kit::control::minimize) {
         w->showMinimized();
         return {};
     }
-    if (method == QLatin1String("maximize")) {
+    if (method == kit::control::maximize) {
         w->showMaximized();
         return {};
     }
-    if (method == QLatin1String("unmaximize")) {
+    if (method == kit::control::unmaximize) {
         w->showNormal();
         return {};
     }
-    if (method == QLatin1String("setFullscreen")) {
+    if (method == kit::control::setFullscreen) {
         if (mapArg(method, arguments).value(QStringLiteral("fullscreen")).toBool())
             w->showFullScreen();
         else
             w->showNormal();
         return {};
     }
-    if (method == QLatin1String("startDragging")) {
+    if (method == kit::control::startDragging) {
         if (QWindow* h = w->windowHandle())
             h->startSystemMove();
         return {};
     }
-    if (method == QLatin1String("startResizing")) {
+    if (method == kit::control::startResizing) {
         const QVariantMap m = mapArg(method, arguments);
         Qt::Edges edges;
         if (m.value(QStringLiteral("top")).toBool())

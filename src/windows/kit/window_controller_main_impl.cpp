@@ -2,6 +2,7 @@
 
 #include "desktop_multi_window.h"
 #include "kit_channel.h"
+#include "kit_vocabulary.h"
 
 std::shared_ptr<WindowController> WindowController::fromWindowId(int windowId)
 {
@@ -19,19 +20,19 @@ QCoro::Task<> WindowControllerMainImpl::callById(QString method)
     co_await call(method, id);
 }
 
-QCoro::Task<> WindowControllerMainImpl::show() { return callById(QString::fromLatin1("show")); }
-QCoro::Task<> WindowControllerMainImpl::hide() { return callById(QString::fromLatin1("hide")); }
-QCoro::Task<> WindowControllerMainImpl::close() { return callById(QString::fromLatin1("close")); }
-QCoro::Task<> WindowControllerMainImpl::center() { return callById(QString::fromLatin1("center")); }
-QCoro::Task<> WindowControllerMainImpl::focus() { return callById(QString::fromLatin1("focus")); }
-QCoro::Task<> WindowControllerMainImpl::minimize() { return callById(QString::fromLatin1("minimize")); }
-QCoro::Task<> WindowControllerMainImpl::maximize() { return callById(QString::fromLatin1("maximize")); }
-QCoro::Task<> WindowControllerMainImpl::unmaximize() { return callById(QString::fromLatin1("unmaximize")); }
-QCoro::Task<> WindowControllerMainImpl::startDragging() { return callById(QString::fromLatin1("startDragging")); }
+QCoro::Task<> WindowControllerMainImpl::show() { return callById(kit::control::show); }
+QCoro::Task<> WindowControllerMainImpl::hide() { return callById(kit::control::hide); }
+QCoro::Task<> WindowControllerMainImpl::close() { return callById(kit::control::close); }
+QCoro::Task<> WindowControllerMainImpl::center() { return callById(kit::control::center); }
+QCoro::Task<> WindowControllerMainImpl::focus() { return callById(kit::control::focus); }
+QCoro::Task<> WindowControllerMainImpl::minimize() { return callById(kit::control::minimize); }
+QCoro::Task<> WindowControllerMainImpl::maximize() { return callById(kit::control::maximize); }
+QCoro::Task<> WindowControllerMainImpl::unmaximize() { return callById(kit::control::unmaximize); }
+QCoro::Task<> WindowControllerMainImpl::startDragging() { return callById(kit::control::startDragging); }
 
 QCoro::Task<bool> WindowControllerMainImpl::isMaximized()
 {
-    const QString method = QString::fromLatin1("isMaximized");
+    const QString method = kit::control::isMaximized;
     const QVariant id = windowId_;
     const QVariant v = co_await call(method, id);
     co_return v.isValid() && !v.isNull() && v.toBool();
@@ -55,28 +56,28 @@ QVariant args(std::initializer_list<std::pair<const char*, QVariant>> items)
 QCoro::Task<> WindowControllerMainImpl::setFullscreen(bool fullscreen)
 {
     const QVariant a = args({{"windowId", windowId_}, {"fullscreen", fullscreen}});
-    const QString method = QString::fromLatin1("setFullscreen");
+    const QString method = kit::control::setFullscreen;
     co_await call(method, a);
 }
 
 QCoro::Task<> WindowControllerMainImpl::setTitle(QString title)
 {
     const QVariant a = args({{"windowId", windowId_}, {"title", title}});
-    const QString method = QString::fromLatin1("setTitle");
+    const QString method = kit::control::setTitle;
     co_await call(method, a);
 }
 
 QCoro::Task<> WindowControllerMainImpl::showTitleBar(bool show)
 {
     const QVariant a = args({{"windowId", windowId_}, {"show", show}});
-    const QString method = QString::fromLatin1("showTitleBar");
+    const QString method = kit::control::showTitleBar;
     co_await call(method, a);
 }
 
 QCoro::Task<> WindowControllerMainImpl::setPreventClose(bool setPreventClose)
 {
     const QVariant a = args({{"setPreventClose", setPreventClose}, {"windowId", windowId_}});
-    const QString method = QString::fromLatin1("setPreventClose");
+    const QString method = kit::control::setPreventClose;
     co_await call(method, a);
 }
 
@@ -87,14 +88,14 @@ QCoro::Task<> WindowControllerMainImpl::setFrame(QRectF frame)
                              {"top", frame.top()},
                              {"width", frame.width()},
                              {"height", frame.height()}});
-    const QString method = QString::fromLatin1("setFrame");
+    const QString method = kit::control::setFrame;
     co_await call(method, a);
 }
 
 QCoro::Task<QRectF> WindowControllerMainImpl::getFrame()
 {
     const QVariant a = args({{"windowId", windowId_}});
-    const QString method = QString::fromLatin1("getFrame");
+    const QString method = kit::control::getFrame;
     const QVariantMap m = (co_await call(method, a)).toMap();
     const double x = m.value(QString::fromLatin1("x")).toDouble();
     const double y = m.value(QString::fromLatin1("y")).toDouble();
@@ -112,7 +113,7 @@ QCoro::Task<bool> WindowControllerMainImpl::startResizing(SubWindowResizeEdge ed
                              {"bottom", s.bottom},
                              {"right", s.right},
                              {"left", s.left}});
-    const QString method = QString::fromLatin1("startResizing");
+    const QString method = kit::control::startResizing;
     const QVariant v = co_await call(method, a);
     co_return v.toBool();
 }

@@ -21,7 +21,7 @@ public:
     // every input: building one per input would take most of the time.
     MessageReader(const uint8_t* data, size_t size, MessagePool& pool, MessageObject* millionDeep);
 
-    bool atEnd() const { return m_pos >= m_size; }
+    bool atEnd() const { return pos_ >= size_; }
     // The next byte, 0 once the input is used up.
     uint8_t byte();
     QByteArray bytes(size_t n);
@@ -33,26 +33,26 @@ public:
         const MessageObject* object;
         const int* released;
     };
-    const std::vector<Lent>& lent() const { return m_lent; }
+    const std::vector<Lent>& lent() const { return lent_; }
 
 private:
     MessageObject* readNode(int level);
     // How many values a copy of `object` makes, cycles cut where they close.
     size_t copiesOf(const MessageObject* object) const;
 
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-    MessagePool& m_pool;
-    MessageObject* m_millionDeep;
-    std::vector<MessageObject*> m_named;
-    std::deque<int> m_released;
-    std::vector<Lent> m_lent;
-    size_t m_nodesLeft = 4096;
-    size_t m_chainLeft = 4096;
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+    MessagePool& pool_;
+    MessageObject* millionDeep_;
+    std::vector<MessageObject*> named_;
+    std::deque<int> released_;
+    std::vector<Lent> lent_;
+    size_t nodesLeft_ = 4096;
+    size_t chainLeft_ = 4096;
     // Naming arrays again can make a small input copy a million values (the
     // limit of a message, which the tests reach); the fuzzer stays far below
     // that, where each input is quick.
-    std::unordered_map<const MessageObject*, size_t> m_copies;
-    size_t m_copiesLeft = size_t(1) << 15;
+    std::unordered_map<const MessageObject*, size_t> copies_;
+    size_t copiesLeft_ = size_t(1) << 15;
 };

@@ -1,5 +1,5 @@
-#include "main_entry.h"
 #include "detached_task.h"
+#include "main_entry.h"
 
 #include "app_info.h"
 #include "app_window.h"
@@ -21,10 +21,10 @@
 #include "link_instance_channel.h"
 #include "main_home.h"
 #include "main_home_services.h"
-#include "native_ui_binding.h"
 #include "multi_window_listener.h"
 #include "my_http_overrides.h"
 #include "my_theme.h"
+#include "native_ui_binding.h"
 #include "platform_ffi.h"
 #include "refresh_wrapper.h"
 #include "shared_registry.h"

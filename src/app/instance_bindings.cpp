@@ -4,7 +4,6 @@
 #include "dialog_port.h"
 #include "ffi_remote_core_port.h"
 #include "ffi_window_core_port.h"
-#include "keep_awake.h"
 #include "instance_context.h"
 #include "keep_awake.h"
 #include "kit_window_port.h"

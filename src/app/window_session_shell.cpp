@@ -2,9 +2,9 @@
 
 #include "desktop_multi_window.h"
 #include "detached_task.h"
+#include "state_global.h"
 #include "uni_links.h"
 #include "window_manager.h"
-#include "state_global.h"
 #include "windows_runtime.h"
 
 #include <QDebug>

@@ -33,17 +33,17 @@ public:
 
     BridgeError(QString code, QString message, QVariant details = {});
 
-    const QString& code() const { return m_code; }
-    const QString& message() const { return m_message; }
-    const QVariant& details() const { return m_details; }
+    const QString& code() const { return code_; }
+    const QString& message() const { return message_; }
+    const QVariant& details() const { return details_; }
 
     // "BridgeError(code: ..., message: ..., details: ...)"
     QString toString() const;
     const char* what() const noexcept override;
 
 private:
-    QString m_code;
-    QString m_message;
-    QVariant m_details;
-    QByteArray m_what;
+    QString code_;
+    QString message_;
+    QVariant details_;
+    QByteArray what_;
 };

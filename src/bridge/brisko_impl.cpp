@@ -52,7 +52,7 @@ BriskoImpl::BriskoImpl() = default;
 BriskoImpl::BriskoImpl(SymbolLookup lookup)
 {
     auto wire = std::make_unique<BriskoWire>(std::move(lookup));
-    m_platform = std::make_unique<BriskoPlatform>(std::move(wire));
+    platform_ = std::make_unique<BriskoPlatform>(std::move(wire));
 }
 
 BriskoImpl::BriskoImpl(BriskoImpl&& other) noexcept = default;
@@ -61,11 +61,11 @@ BriskoImpl::~BriskoImpl() = default;
 
 BriskoPlatform& BriskoImpl::requirePlatform() const
 {
-    if (!m_platform) {
+    if (!platform_) {
         throw BridgeError(QString::fromLatin1(BridgeError::kNotInitialized),
                           QStringLiteral("the core library is not loaded"));
     }
-    return *m_platform;
+    return *platform_;
 }
 
 #define BRISKO_BODY_ASYNC(method, exp, decoder, args)                                            \

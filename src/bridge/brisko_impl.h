@@ -41,8 +41,8 @@ public:
     BriskoImpl& operator=(BriskoImpl&& other) noexcept;
     ~BriskoImpl();
 
-    bool isBound() const { return bool(m_platform); }
-    BriskoPlatform* platform() const { return m_platform.get(); }
+    bool isBound() const { return bool(platform_); }
+    BriskoPlatform* platform() const { return platform_.get(); }
 
 #define BRISKO_OP(kind, method, exp, decoder, args) \
     BRISKO_RESULT_##kind(decoder) method(BRISKO_STRIP_COMMA(BRISKO_PARAMS(args)));
@@ -67,5 +67,5 @@ public:
 private:
     BriskoPlatform& requirePlatform() const;
 
-    std::unique_ptr<BriskoPlatform> m_platform;
+    std::unique_ptr<BriskoPlatform> platform_;
 };

@@ -113,17 +113,17 @@ QVariant toVariant(const MessageValue& v)
 } // namespace
 
 BriskoPlatform::BriskoPlatform(std::unique_ptr<BriskoWire> wire) :
-    m_wire(std::move(wire))
+    wire_(std::move(wire))
 {
     if (g_platformExists.exchange(true)) {
         throw BridgeError(QString::fromLatin1(BridgeError::kAlreadyInitialized),
                           QStringLiteral("the bridge of this instance exists already"));
     }
     try {
-        m_ports = std::make_unique<ReceivePorts>();
-        m_wire->store_post_object(&ReceivePorts::post);
+        ports_ = std::make_unique<ReceivePorts>();
+        wire_->store_post_object(&ReceivePorts::post);
     } catch (...) {
-        m_ports.reset();
+        ports_.reset();
         g_platformExists = false;
         throw;
     }
@@ -131,7 +131,7 @@ BriskoPlatform::BriskoPlatform(std::unique_ptr<BriskoWire> wire) :
 
 BriskoPlatform::~BriskoPlatform()
 {
-    m_ports.reset();
+    ports_.reset();
     g_platformExists = false;
 }
 
@@ -158,7 +158,7 @@ void BriskoPlatform::checkStringList(const QStringList& texts)
 
 wire_uint_8_list* BriskoPlatform::api2wire_uint_8_list(const uint8_t* bytes, int32_t len)
 {
-    wire_uint_8_list* list = checkedList(m_wire->new_uint_8_list_0(len), len, "a list");
+    wire_uint_8_list* list = checkedList(wire_->new_uint_8_list_0(len), len, "a list");
     if (len > 0)
         std::memcpy(list->ptr, bytes, size_t(len));
     return list;
@@ -168,7 +168,7 @@ wire_uint_8_list* BriskoPlatform::api2wire_String(const QString& text)
 {
     checkText(text);
     const int32_t len = int32_t(utf8Length(text));
-    wire_uint_8_list* list = checkedList(m_wire->new_uint_8_list_0(len), len, "a text");
+    wire_uint_8_list* list = checkedList(wire_->new_uint_8_list_0(len), len, "a text");
     if (len > 0)
         encodeUtf8(text, list->ptr);
     return list;
@@ -199,7 +199,7 @@ wire_StringList* BriskoPlatform::api2wire_StringList(const QStringList& texts)
     // Every text is checked before the first list is asked for.
     checkStringList(texts);
     const int32_t len = int32_t(texts.size());
-    wire_StringList* list = checkedList(m_wire->new_StringList_0(len), len, "a list of texts");
+    wire_StringList* list = checkedList(wire_->new_StringList_0(len), len, "a list of texts");
     for (int i = 0; i < texts.size(); ++i)
         list->ptr[i] = api2wire_String(texts.at(i));
     return list;
@@ -282,7 +282,7 @@ MessageValue BriskoPlatform::unpackSyncReturn(const MessageObject* object, const
 void BriskoPlatform::releaseSyncReturn(WireSyncReturn value) noexcept
 {
     try {
-        m_wire->free_WireSyncReturn(value);
+        wire_->free_WireSyncReturn(value);
     } catch (...) {
         // A core without free_WireSyncReturn leaks the return; the call's
         // own outcome still stands.

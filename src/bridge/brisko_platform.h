@@ -28,8 +28,8 @@ public:
     BriskoPlatform(const BriskoPlatform&) = delete;
     BriskoPlatform& operator=(const BriskoPlatform&) = delete;
 
-    BriskoWire& wire() { return *m_wire; }
-    ReceivePorts& ports() { return *m_ports; }
+    BriskoWire& wire() { return *wire_; }
+    ReceivePorts& ports() { return *ports_; }
 
     // Argument converters. Each copies its bytes once, straight into a list
     // that the core allocates; the list then belongs to the core.
@@ -69,7 +69,7 @@ public:
     template <typename Call>
     ReplyAwaiter executeNormal(const OpDescriptor& op, Call&& call)
     {
-        return ReplyAwaiter(*m_ports, op, std::forward<Call>(call));
+        return ReplyAwaiter(*ports_, op, std::forward<Call>(call));
     }
 
     // Sync kind: calls the export, reads the returned [payload, ok] object,
@@ -100,8 +100,8 @@ public:
 private:
     void releaseSyncReturn(WireSyncReturn value) noexcept;
 
-    std::unique_ptr<BriskoWire> m_wire;
-    std::unique_ptr<ReceivePorts> m_ports;
+    std::unique_ptr<BriskoWire> wire_;
+    std::unique_ptr<ReceivePorts> ports_;
 };
 
 template <typename Call, typename Decode>

@@ -19,22 +19,22 @@ public:
 
     BriskoStream() = default;
     BriskoStream(ReceivePorts& ports, const OpDescriptor& op, BriskoStreamState::Start start, Decoder decode) :
-        m_state(std::make_shared<BriskoStreamState>(ports, op, std::move(start))), m_decode(decode) { }
+        state_(std::make_shared<BriskoStreamState>(ports, op, std::move(start))), decode_(decode) { }
 
     static BriskoStream failed(const BridgeError& error)
     {
         BriskoStream s;
-        s.m_state = std::make_shared<BriskoStreamState>(error);
+        s.state_ = std::make_shared<BriskoStreamState>(error);
         return s;
     }
 
     void listen(std::function<void(T)> onItem, std::function<void(const BridgeError&)> onError = {},
                 std::function<void()> onDone = {})
     {
-        if (!m_state)
+        if (!state_)
             throw std::logic_error("listen on an empty stream");
-        Decoder decode = m_decode;
-        m_state->listen(
+        Decoder decode = decode_;
+        state_->listen(
             [decode, onItem = std::move(onItem)](const MessageValue& item) {
                 T value = decode(item); // a BridgeError here ends the stream
                 if (!onItem)
@@ -53,14 +53,14 @@ public:
 
     void cancel()
     {
-        if (m_state)
-            m_state->cancel();
+        if (state_)
+            state_->cancel();
     }
 
-    bool isValid() const { return bool(m_state); }
-    BriskoStreamState::State state() const { return m_state ? m_state->state() : BriskoStreamState::State::Done; }
+    bool isValid() const { return bool(state_); }
+    BriskoStreamState::State state() const { return state_ ? state_->state() : BriskoStreamState::State::Done; }
 
 private:
-    std::shared_ptr<BriskoStreamState> m_state;
-    Decoder m_decode = nullptr;
+    std::shared_ptr<BriskoStreamState> state_;
+    Decoder decode_ = nullptr;
 };

@@ -8,20 +8,20 @@
 #include <stdexcept>
 
 BriskoStreamState::BriskoStreamState(ReceivePorts& ports, const OpDescriptor& op, Start start) :
-    m_ports(&ports), m_op(&op), m_start(std::move(start))
+    ports_(&ports), op_(&op), start_(std::move(start))
 {
 }
 
 BriskoStreamState::BriskoStreamState(BridgeError error) :
-    m_startError(std::move(error)) { }
+    startError_(std::move(error)) { }
 
 void BriskoStreamState::setState(State state)
 {
-    m_state = state;
+    state_ = state;
     if (state == State::Listening)
-        m_self = shared_from_this();
+        self_ = shared_from_this();
     else if (state == State::Done)
-        m_self.reset();
+        self_.reset();
 }
 
 void BriskoStreamState::reportListenerFailure(const std::exception& e)
@@ -36,21 +36,21 @@ void BriskoStreamState::reportListenerFailure()
 
 void BriskoStreamState::listen(Deliver deliver, ErrorFn onError, DoneFn onDone)
 {
-    if (m_state != State::Idle || m_deliver)
+    if (state_ != State::Idle || deliver_)
         throw std::logic_error("Stream has already been listened to.");
-    m_deliver = std::move(deliver);
-    m_onError = std::move(onError);
-    m_onDone = std::move(onDone);
+    deliver_ = std::move(deliver);
+    onError_ = std::move(onError);
+    onDone_ = std::move(onDone);
     setState(State::Listening);
 
-    std::optional<BridgeError> failure = m_startError;
-    if (!failure && !m_ports)
+    std::optional<BridgeError> failure = startError_;
+    if (!failure && !ports_)
         failure = BridgeError(QString::fromLatin1(BridgeError::kNotInitialized),
                               QStringLiteral("the bridge is gone"));
     if (!failure) {
-        m_port = m_ports->open(this, m_op->debugName, false);
+        port_ = ports_->open(this, op_->debugName, false);
         try {
-            m_start(m_port);
+            start_(port_);
         } catch (const BridgeError& e) {
             failure = e;
         } catch (const std::exception& e) {
@@ -70,27 +70,27 @@ void BriskoStreamState::listen(Deliver deliver, ErrorFn onError, DoneFn onDone)
 
 void BriskoStreamState::cancel()
 {
-    if (m_state != State::Listening)
+    if (state_ != State::Listening)
         return;
-    if (m_ports && m_port)
-        m_ports->close(m_port);
+    if (ports_ && port_)
+        ports_->close(port_);
     setState(State::Done);
 }
 
 void BriskoStreamState::end(const BridgeError* error)
 {
-    if (m_state != State::Listening)
+    if (state_ != State::Listening)
         return;
-    if (m_ports && m_port)
-        m_ports->close(m_port);
+    if (ports_ && port_)
+        ports_->close(port_);
     auto keep = shared_from_this(); // stay alive through the callbacks
     setState(State::Done);
     try {
         if (error) {
-            if (m_onError)
-                m_onError(*error);
-        } else if (m_onDone) {
-            m_onDone();
+            if (onError_)
+                onError_(*error);
+        } else if (onDone_) {
+            onDone_();
         }
     } catch (const std::exception& e) {
         reportListenerFailure(e);
@@ -101,7 +101,7 @@ void BriskoStreamState::end(const BridgeError* error)
 
 void BriskoStreamState::onPortMessage(MessageValue&& message)
 {
-    if (m_state != State::Listening)
+    if (state_ != State::Listening)
         return;
     auto keep = shared_from_this();
     try {
@@ -110,7 +110,7 @@ void BriskoStreamState::onPortMessage(MessageValue&& message)
             end(nullptr);
             return;
         }
-        m_deliver(reply.value);
+        deliver_(reply.value);
     } catch (const BridgeError& e) {
         end(&e);
     } catch (const std::exception& e) {

@@ -37,8 +37,8 @@ public:
     // Closes the port; nothing is sent to the core and nothing is delivered
     // any more.
     void cancel();
-    State state() const { return m_state; }
-    qint64 port() const { return m_port; }
+    State state() const { return state_; }
+    qint64 port() const { return port_; }
 
     void onPortMessage(MessageValue&& message) override;
     // The debug line for listener code that raised: an exception, or
@@ -50,16 +50,16 @@ private:
     void setState(State state);
     void end(const BridgeError* error);
 
-    QPointer<ReceivePorts> m_ports;
-    const OpDescriptor* m_op = nullptr;
-    Start m_start;
-    std::optional<BridgeError> m_startError;
-    qint64 m_port = 0;
-    State m_state = State::Idle;
-    Deliver m_deliver;
-    ErrorFn m_onError;
-    DoneFn m_onDone;
+    QPointer<ReceivePorts> ports_;
+    const OpDescriptor* op_ = nullptr;
+    Start start_;
+    std::optional<BridgeError> startError_;
+    qint64 port_ = 0;
+    State state_ = State::Idle;
+    Deliver deliver_;
+    ErrorFn onError_;
+    DoneFn onDone_;
     // Keeps a listened stream alive until it ends, also when the caller
     // drops every handle to it.
-    std::shared_ptr<BriskoStreamState> m_self;
+    std::shared_ptr<BriskoStreamState> self_;
 };

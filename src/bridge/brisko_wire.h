@@ -55,14 +55,14 @@ private:
     Sig* resolve(Slot<Sig>& slot, const char* exportName);
     void* lookupOrThrow(const char* exportName);
 
-    SymbolLookup m_lookup;
+    SymbolLookup lookup_;
 
-    Slot<void(PostObjectFn)> m_store_post_object;
-    Slot<wire_uint_8_list*(int32_t)> m_new_uint_8_list_0;
-    Slot<wire_StringList*(int32_t)> m_new_StringList_0;
-    Slot<void(WireSyncReturn)> m_free_WireSyncReturn;
+    Slot<void(PostObjectFn)> store_post_object_;
+    Slot<wire_uint_8_list*(int32_t)> new_uint_8_list_0_;
+    Slot<wire_StringList*(int32_t)> new_StringList_0_;
+    Slot<void(WireSyncReturn)> free_WireSyncReturn_;
 
-#define BRISKO_OP(kind, method, exp, decoder, args) Slot<BRISKO_NSIG_##kind(args)> m_##exp;
+#define BRISKO_OP(kind, method, exp, decoder, args) Slot<BRISKO_NSIG_##kind(args)> exp##_;
 #include "operations.def"
 #undef BRISKO_OP
 };

@@ -19,12 +19,12 @@ public:
     static EventToUI rgba() { return EventToUI(Rgba {}); }
 
     EventToUI() :
-        m_value(Rgba {}) { }
+        value_(Rgba {}) { }
 
-    bool isEvent() const { return std::holds_alternative<Event>(m_value); }
-    bool isRgba() const { return std::holds_alternative<Rgba>(m_value); }
+    bool isEvent() const { return std::holds_alternative<Event>(value_); }
+    bool isRgba() const { return std::holds_alternative<Rgba>(value_); }
     // The JSON text of an event item; empty for rgba.
-    QString field0() const { return isEvent() ? std::get<Event>(m_value).field0 : QString(); }
+    QString field0() const { return isEvent() ? std::get<Event>(value_).field0 : QString(); }
 
     // "EventToUI.event(field0: <text>)" or "EventToUI.rgba()"
     QString toString() const;
@@ -33,6 +33,6 @@ public:
 
 private:
     explicit EventToUI(std::variant<Event, Rgba> value) :
-        m_value(std::move(value)) { }
-    std::variant<Event, Rgba> m_value;
+        value_(std::move(value)) { }
+    std::variant<Event, Rgba> value_;
 };

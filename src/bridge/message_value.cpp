@@ -16,7 +16,7 @@ namespace {
 class Copier {
 public:
     Copier(const MessageValue::Limits& limits, std::vector<MessageValue::Release>& releases) :
-        m_limits(limits), m_releases(releases)
+        limits_(limits), releases_(releases)
     {
     }
 
@@ -24,8 +24,8 @@ public:
     {
         if (!object)
             return MessageValue::invalid(QStringLiteral("null message object"));
-        if (++m_values > m_limits.maxValues)
-            return MessageValue::invalid(QStringLiteral("more than %1 values in one message").arg(m_limits.maxValues));
+        if (++values_ > limits_.maxValues)
+            return MessageValue::invalid(QStringLiteral("more than %1 values in one message").arg(limits_.maxValues));
         switch (object->type) {
         case kMessageNull:
             return MessageValue();
@@ -51,8 +51,8 @@ public:
             // The copy is all the UI keeps, so the buffer can go back to the
             // core once the message is accepted; once, however often the
             // message names it.
-            if (!copy.isInvalid() && d.callback && m_lent.insert(object).second)
-                m_releases.push_back(MessageValue::Release {d.callback, d.peer});
+            if (!copy.isInvalid() && d.callback && lent_.insert(object).second)
+                releases_.push_back(MessageValue::Release {d.callback, d.peer});
             return copy;
         }
         default:
@@ -63,9 +63,9 @@ public:
 private:
     bool spendBytes(qint64 n)
     {
-        if (n > m_limits.maxBytes - m_bytes)
+        if (n > limits_.maxBytes - bytes_)
             return false;
-        m_bytes += n;
+        bytes_ += n;
         return true;
     }
 
@@ -74,11 +74,11 @@ private:
         if (!text)
             return MessageValue::fromText(QString());
         // Never looks further than the longest text a QString holds.
-        const size_t n = strnlen(text, size_t(m_limits.maxTextBytes) + 1);
-        if (qint64(n) > m_limits.maxTextBytes)
-            return MessageValue::invalid(QStringLiteral("text longer than %1 bytes").arg(m_limits.maxTextBytes));
+        const size_t n = strnlen(text, size_t(limits_.maxTextBytes) + 1);
+        if (qint64(n) > limits_.maxTextBytes)
+            return MessageValue::invalid(QStringLiteral("text longer than %1 bytes").arg(limits_.maxTextBytes));
         if (!spendBytes(qint64(n)))
-            return MessageValue::invalid(QStringLiteral("more than %1 bytes in one message").arg(m_limits.maxBytes));
+            return MessageValue::invalid(QStringLiteral("more than %1 bytes in one message").arg(limits_.maxBytes));
         return MessageValue::fromText(QString::fromUtf8(text, int(n)));
     }
 
@@ -86,10 +86,10 @@ private:
     {
         if (length < 0 || (length > 0 && !bytes))
             return MessageValue::invalid(QStringLiteral("malformed typed data"));
-        if (qint64(length) > m_limits.maxBytes)
+        if (qint64(length) > limits_.maxBytes)
             return MessageValue::invalid(QStringLiteral("typed data of %1 bytes is too large").arg(qint64(length)));
         if (!spendBytes(length))
-            return MessageValue::invalid(QStringLiteral("more than %1 bytes in one message").arg(m_limits.maxBytes));
+            return MessageValue::invalid(QStringLiteral("more than %1 bytes in one message").arg(limits_.maxBytes));
         return MessageValue::fromBytes(QByteArray(reinterpret_cast<const char*>(bytes), int(length)));
     }
 
@@ -98,40 +98,40 @@ private:
         const MessageArray& a = object->value.as_array;
         if (a.length < 0 || (a.length > 0 && !a.values))
             return MessageValue::invalid(QStringLiteral("malformed array"));
-        if (depth >= m_limits.maxDepth)
-            return MessageValue::invalid(QStringLiteral("arrays nested deeper than %1").arg(m_limits.maxDepth));
+        if (depth >= limits_.maxDepth)
+            return MessageValue::invalid(QStringLiteral("arrays nested deeper than %1").arg(limits_.maxDepth));
         // Checked before anything is reserved: the length may be absurd.
-        if (qint64(a.length) > m_limits.maxValues)
+        if (qint64(a.length) > limits_.maxValues)
             return MessageValue::invalid(QStringLiteral("array of %1 values is too long").arg(qint64(a.length)));
-        if (qint64(a.length) > m_limits.maxValues - m_values)
-            return MessageValue::invalid(QStringLiteral("more than %1 values in one message").arg(m_limits.maxValues));
-        for (const MessageObject* outer : m_path) {
+        if (qint64(a.length) > limits_.maxValues - values_)
+            return MessageValue::invalid(QStringLiteral("more than %1 values in one message").arg(limits_.maxValues));
+        for (const MessageObject* outer : path_) {
             if (outer == object)
                 return MessageValue::invalid(QStringLiteral("array contains itself"));
         }
-        m_path.push_back(object);
+        path_.push_back(object);
         std::vector<MessageValue> items;
         items.reserve(size_t(a.length));
         for (intptr_t i = 0; i < a.length; ++i) {
             MessageValue item = copy(a.values[i], depth + 1);
             if (item.isInvalid()) {
-                m_path.pop_back();
+                path_.pop_back();
                 return item;
             }
             items.push_back(std::move(item));
         }
-        m_path.pop_back();
+        path_.pop_back();
         return MessageValue::fromArray(std::move(items));
     }
 
-    const MessageValue::Limits& m_limits;
-    std::vector<MessageValue::Release>& m_releases;
-    qint64 m_values = 0;
-    qint64 m_bytes = 0;
+    const MessageValue::Limits& limits_;
+    std::vector<MessageValue::Release>& releases_;
+    qint64 values_ = 0;
+    qint64 bytes_ = 0;
     // The arrays being copied, outermost first.
-    std::vector<const MessageObject*> m_path;
+    std::vector<const MessageObject*> path_;
     // The lent buffers met so far.
-    std::unordered_set<const MessageObject*> m_lent;
+    std::unordered_set<const MessageObject*> lent_;
 };
 
 } // namespace

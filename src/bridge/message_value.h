@@ -69,7 +69,7 @@ public:
     static MessageValue fromObject(const MessageObject* object) noexcept;
     static void release(const std::vector<Release>& releases) noexcept;
 
-    Kind kind() const { return static_cast<Kind>(m_value.index()); }
+    Kind kind() const { return static_cast<Kind>(value_.index()); }
     bool isNull() const { return kind() == Kind::Null; }
     bool isBool() const { return kind() == Kind::Bool; }
     bool isInt() const { return kind() == Kind::Int; }
@@ -78,14 +78,14 @@ public:
     bool isArray() const { return kind() == Kind::Array; }
     bool isInvalid() const { return kind() == Kind::Invalid; }
 
-    bool toBool() const { return std::get<bool>(m_value); }
-    qint64 toInt() const { return std::get<qint64>(m_value); }
-    double toDouble() const { return std::get<double>(m_value); }
-    const QString& toText() const { return std::get<QString>(m_value); }
-    const std::vector<MessageValue>& toArray() const { return std::get<std::vector<MessageValue>>(m_value); }
-    std::vector<MessageValue>& toArray() { return std::get<std::vector<MessageValue>>(m_value); }
-    const QByteArray& toBytes() const { return std::get<QByteArray>(m_value); }
-    const QString& invalidReason() const { return std::get<Invalid>(m_value).reason; }
+    bool toBool() const { return std::get<bool>(value_); }
+    qint64 toInt() const { return std::get<qint64>(value_); }
+    double toDouble() const { return std::get<double>(value_); }
+    const QString& toText() const { return std::get<QString>(value_); }
+    const std::vector<MessageValue>& toArray() const { return std::get<std::vector<MessageValue>>(value_); }
+    std::vector<MessageValue>& toArray() { return std::get<std::vector<MessageValue>>(value_); }
+    const QByteArray& toBytes() const { return std::get<QByteArray>(value_); }
+    const QString& invalidReason() const { return std::get<Invalid>(value_).reason; }
 
     // The kind's name, for type errors.
     QString kindName() const;
@@ -99,9 +99,9 @@ private:
     static MessageValue invalidNoThrow(const char* reason) noexcept;
     template <typename T>
     explicit MessageValue(T v) :
-        m_value(std::move(v)) { }
+        value_(std::move(v)) { }
 
     // Order follows Kind.
     std::variant<std::monostate, bool, qint64, double, QString, std::vector<MessageValue>, QByteArray, Invalid>
-        m_value;
+        value_;
 };

@@ -80,8 +80,8 @@ NativeLibrary NativeLibrary::open(const QString& fileName)
 void* NativeLibrary::symbol(const char* name) const
 {
 #ifdef Q_OS_WIN
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(m_handle), name));
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
 #else
-    return dlsym(m_handle, name);
+    return dlsym(handle_, name);
 #endif
 }

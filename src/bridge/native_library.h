@@ -15,11 +15,11 @@ public:
     static NativeLibrary open(const QString& fileName);
 
     void* symbol(const char* name) const;
-    const QString& path() const { return m_path; }
+    const QString& path() const { return path_; }
 
 private:
     NativeLibrary(void* handle, QString path) :
-        m_handle(handle), m_path(std::move(path)) { }
-    void* m_handle = nullptr;
-    QString m_path;
+        handle_(handle), path_(std::move(path)) { }
+    void* handle_ = nullptr;
+    QString path_;
 };

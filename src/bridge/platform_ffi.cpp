@@ -61,29 +61,29 @@ const QString& localeName()
 
 PlatformFFI::PlatformFFI()
 {
-    m_device.computerName = &DeviceInfo::computerName;
-    m_device.documentsFolder = &DeviceInfo::documentsFolder;
-    m_device.windowsBuildNumber = &DeviceInfo::windowsBuildNumber;
+    device_.computerName = &DeviceInfo::computerName;
+    device_.documentsFolder = &DeviceInfo::documentsFolder;
+    device_.windowsBuildNumber = &DeviceInfo::windowsBuildNumber;
 }
 
 QCoro::Task<void> PlatformFFI::init(QString appType, int windowId)
 {
-    m_appType = appType;
+    appType_ = appType;
     // Not guarded: an instance whose core does not open does not start.
-    m_library = NativeLibrary::open(NativeLibrary::coreFileName());
+    library_ = NativeLibrary::open(NativeLibrary::coreFileName());
     debugLine(QStringLiteral("initializing FFI ") + appType);
     try {
-        const NativeLibrary library = *m_library;
-        m_getRgba = reinterpret_cast<uint8_t* (*)(const char*)>(library.symbol("session_get_rgba"));
-        if (!m_getRgba) {
+        const NativeLibrary library = *library_;
+        getRgba_ = reinterpret_cast<uint8_t* (*)(const char*)>(library.symbol("session_get_rgba"));
+        if (!getRgba_) {
             throw BridgeError(QString::fromLatin1(BridgeError::kMissingExport),
                               QStringLiteral("Failed to lookup symbol 'session_get_rgba'"));
         }
         try {
-            m_documentsDir = m_device.documentsFolder();
+            documentsDir_ = device_.documentsFolder();
         } catch (const std::exception& e) {
             debugLine(QStringLiteral("Failed to get documents directory: ") + errorText(e));
-            m_documentsDir.clear();
+            documentsDir_.clear();
         }
         ffiBind = BriskoImpl([library](const char* name) { return library.symbol(name); });
 
@@ -93,8 +93,8 @@ QCoro::Task<void> PlatformFFI::init(QString appType, int windowId)
 
         QString name;
         try {
-            m_osBuildNumber = m_device.windowsBuildNumber();
-            name = m_device.computerName();
+            osBuildNumber_ = device_.windowsBuildNumber();
+            name = device_.computerName();
             if (name.isEmpty())
                 throw std::runtime_error("the computer name is empty");
         } catch (const std::exception& e) {
@@ -102,14 +102,14 @@ QCoro::Task<void> PlatformFFI::init(QString appType, int windowId)
             debugLine(currentStackTrace());
             name = QStringLiteral("unknown");
         }
-        debugLine(QStringLiteral("_appType:") + appType + QStringLiteral(",info1-id:") + name + QStringLiteral(",info2-name:") + name + QStringLiteral(",dir:") + m_documentsDir);
+        debugLine(QStringLiteral("_appType:") + appType + QStringLiteral(",info1-id:") + name + QStringLiteral(",info2-name:") + name + QStringLiteral(",dir:") + documentsDir_);
 
         if (appType == QLatin1String("cm"))
             co_await ffiBind.cmInit();
         co_await ffiBind.mainDeviceId(name);
         co_await ffiBind.mainDeviceName(name);
         co_await ffiBind.mainSetHomeDir();
-        co_await ffiBind.mainInit(m_documentsDir);
+        co_await ffiBind.mainInit(documentsDir_);
     } catch (const std::exception& e) {
         debugLine(QStringLiteral("initialize failed: ") + errorText(e));
         debugLine(currentStackTrace());
@@ -121,10 +121,10 @@ QCoro::Task<void> PlatformFFI::init(QString appType, int windowId)
 
 void PlatformFFI::startGlobalEventStream(const QString& argument)
 {
-    m_globalStream = ffiBind.startGlobalEventStream(argument);
+    globalStream_ = ffiBind.startGlobalEventStream(argument);
     // Listened to for the life of the instance, without an error handler: a
     // stream that ends is not opened again.
-    m_globalStream.listen([this](QString text) { handleGlobalEvent(std::move(text)); });
+    globalStream_.listen([this](QString text) { handleGlobalEvent(std::move(text)); });
 }
 
 QCoro::Task<void> PlatformFFI::handleGlobalEvent(QString text)
@@ -145,7 +145,7 @@ QCoro::Task<void> PlatformFFI::handleGlobalEvent(QString text)
         const EventMap event = doc.object().toVariantMap();
         const bool handled = co_await tryHandle(event);
         if (!handled) {
-            EventHandler fallback = m_fallback;
+            EventHandler fallback = fallback_;
             if (fallback)
                 co_await fallback(event);
         }
@@ -158,7 +158,7 @@ QCoro::Task<void> PlatformFFI::handleGlobalEvent(QString text)
 
 PlatformFFI::HandlerList* PlatformFFI::entryFor(const QString& eventName)
 {
-    for (auto& entry : m_handlers) {
+    for (auto& entry : handlers_) {
         if (entry.first == eventName)
             return &entry.second;
     }
@@ -170,7 +170,7 @@ bool PlatformFFI::registerEventHandler(const QString& eventName, const QString& 
     debugLine(QStringLiteral("registerEventHandler ") + eventName + QLatin1Char(' ') + handlerName);
     HandlerList* entry = entryFor(eventName);
     if (!entry) {
-        m_handlers.emplace_back(eventName, HandlerList {{handlerName, std::move(handler)}});
+        handlers_.emplace_back(eventName, HandlerList {{handlerName, std::move(handler)}});
         return true;
     }
     for (const auto& h : *entry) {
@@ -197,7 +197,7 @@ void PlatformFFI::unregisterEventHandler(const QString& eventName, const QString
 
 QCoro::Task<void> PlatformFFI::setEventCallback(EventHandler handler)
 {
-    m_fallback = std::move(handler);
+    fallback_ = std::move(handler);
     co_return;
 }
 
@@ -224,12 +224,12 @@ QString PlatformFFI::translate(const QString& name, const QString& locale)
 
 std::optional<std::span<const uint8_t>> PlatformFFI::getRgba(const QUuid& sessionId, quint64 size)
 {
-    if (!m_getRgba)
+    if (!getRgba_)
         return std::nullopt;
     // The text lives on this frame: allocated here, freed on every way out.
     char text[37];
     uuidText(sessionId, text);
-    const uint8_t* data = m_getRgba(text);
+    const uint8_t* data = getRgba_(text);
     if (!data)
         return std::nullopt;
     return std::span<const uint8_t>(data, size_t(size));

@@ -63,10 +63,10 @@ public:
     // of the UI loop.
     QCoro::Task<bool> invokeMethod();
 
-    const QString& appType() const { return m_appType; }
-    const QString& documentsDir() const { return m_documentsDir; }
+    const QString& appType() const { return appType_; }
+    const QString& documentsDir() const { return documentsDir_; }
     // The Windows build number read during init; 0 elsewhere.
-    int osBuildNumber() const { return m_osBuildNumber; }
+    int osBuildNumber() const { return osBuildNumber_; }
 
     // Where init reads this computer's facts; tests replace them. Each may
     // throw std::exception when the fact cannot be read.
@@ -75,7 +75,7 @@ public:
         std::function<QString()> documentsFolder;
         std::function<int()> windowsBuildNumber;
     };
-    void setDeviceSource(DeviceSource source) { m_device = std::move(source); }
+    void setDeviceSource(DeviceSource source) { device_ = std::move(source); }
 
     // The binding of the core's operations; unbound (every call fails) until
     // init has created it.
@@ -90,15 +90,15 @@ private:
     using HandlerList = std::vector<std::pair<QString, EventHandler>>;
     HandlerList* entryFor(const QString& eventName);
 
-    QString m_appType;
-    QString m_documentsDir;
-    int m_osBuildNumber = 0;
-    DeviceSource m_device;
-    std::optional<NativeLibrary> m_library;
-    uint8_t* (*m_getRgba)(const char* sessionId) = nullptr;
-    std::vector<std::pair<QString, HandlerList>> m_handlers;
-    EventHandler m_fallback;
-    BriskoStream<QString> m_globalStream;
+    QString appType_;
+    QString documentsDir_;
+    int osBuildNumber_ = 0;
+    DeviceSource device_;
+    std::optional<NativeLibrary> library_;
+    uint8_t* (*getRgba_)(const char* sessionId) = nullptr;
+    std::vector<std::pair<QString, HandlerList>> handlers_;
+    EventHandler fallback_;
+    BriskoStream<QString> globalStream_;
 };
 
 // The process-wide PlatformFFI.

@@ -31,7 +31,7 @@ ReceivePorts* g_target = nullptr;
 
 ReceivePorts::ReceivePorts()
 {
-    m_ports.reserve(64);
+    ports_.reserve(64);
     std::unique_lock lock(g_targetLock);
     g_target = this;
 }
@@ -49,18 +49,18 @@ ReceivePorts::~ReceivePorts()
 qint64 ReceivePorts::open(PortListener* listener, const char* label, bool singleUse)
 {
     const qint64 port = g_nextPort.fetch_add(1, std::memory_order_relaxed);
-    std::lock_guard lock(m_lock);
-    m_ports.push_back(Entry {port, listener, label, singleUse, false});
+    std::lock_guard lock(lock_);
+    ports_.push_back(Entry {port, listener, label, singleUse, false});
     return port;
 }
 
 void ReceivePorts::close(qint64 port)
 {
-    std::lock_guard lock(m_lock);
-    for (auto it = m_ports.begin(); it != m_ports.end(); ++it) {
+    std::lock_guard lock(lock_);
+    for (auto it = ports_.begin(); it != ports_.end(); ++it) {
         if (it->port == port) {
-            *it = m_ports.back();
-            m_ports.pop_back();
+            *it = ports_.back();
+            ports_.pop_back();
             return;
         }
     }
@@ -73,8 +73,8 @@ bool ReceivePorts::isOpen(qint64 port) const
 
 const char* ReceivePorts::label(qint64 port) const
 {
-    std::lock_guard lock(m_lock);
-    for (const Entry& e : m_ports) {
+    std::lock_guard lock(lock_);
+    for (const Entry& e : ports_) {
         if (e.port == port)
             return e.label ? e.label : "";
     }
@@ -83,8 +83,8 @@ const char* ReceivePorts::label(qint64 port) const
 
 bool ReceivePorts::accepts(qint64 port, bool take)
 {
-    std::lock_guard lock(m_lock);
-    for (Entry& e : m_ports) {
+    std::lock_guard lock(lock_);
+    for (Entry& e : ports_) {
         if (e.port != port)
             continue;
         if (e.singleUse && e.taken)
@@ -132,14 +132,14 @@ void ReceivePorts::deliver(qint64 port, MessageValue&& message)
 {
     PortListener* listener = nullptr;
     {
-        std::lock_guard lock(m_lock);
-        for (auto it = m_ports.begin(); it != m_ports.end(); ++it) {
+        std::lock_guard lock(lock_);
+        for (auto it = ports_.begin(); it != ports_.end(); ++it) {
             if (it->port != port)
                 continue;
             listener = it->listener;
             if (it->singleUse) {
-                *it = m_ports.back();
-                m_ports.pop_back();
+                *it = ports_.back();
+                ports_.pop_back();
             }
             break;
         }

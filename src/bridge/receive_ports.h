@@ -23,7 +23,7 @@ public:
     qint64 open(PortListener* listener, const char* label, bool singleUse);
     void close(qint64 port);
     bool isOpen(qint64 port) const;
-    int openCount() const { return int(m_ports.size()); }
+    int openCount() const { return int(ports_.size()); }
     // The label a port was opened with, for diagnostics; null when closed.
     const char* label(qint64 port) const;
 
@@ -54,9 +54,9 @@ private:
 
     // The list is changed on the UI thread and read by the post function on
     // the core's threads.
-    mutable std::mutex m_lock;
+    mutable std::mutex lock_;
 
     // Few ports are open at a time, so a flat list beats a hash here and
     // opening a port allocates nothing once the list has grown.
-    std::vector<Entry> m_ports;
+    std::vector<Entry> ports_;
 };

@@ -14,14 +14,14 @@ class ReplyAwaiter final : public PortListener {
 public:
     template <typename Call>
     ReplyAwaiter(ReceivePorts& ports, const OpDescriptor& op, Call&& call) :
-        m_ports(ports)
+        ports_(ports)
     {
-        m_port = ports.open(this, op.debugName, true);
+        port_ = ports.open(this, op.debugName, true);
         try {
-            call(m_port);
+            call(port_);
         } catch (...) {
-            ports.close(m_port);
-            m_port = 0;
+            ports.close(port_);
+            port_ = 0;
             throw;
         }
     }
@@ -31,32 +31,32 @@ public:
     ~ReplyAwaiter() override
     {
         // A coroutine destroyed while waiting takes its port with it.
-        if (m_port && !m_received)
-            m_ports.close(m_port);
+        if (port_ && !received_)
+            ports_.close(port_);
     }
 
     // What a coroutine awaits: `co_await awaiter.reply()`. A small copyable
     // handle, since the awaiter itself must stay where its port points.
     struct Reply {
         ReplyAwaiter* owner;
-        bool await_ready() const noexcept { return owner->m_received; }
-        void await_suspend(std::coroutine_handle<> handle) noexcept { owner->m_handle = handle; }
-        MessageValue await_resume() { return std::move(owner->m_value); }
+        bool await_ready() const noexcept { return owner->received_; }
+        void await_suspend(std::coroutine_handle<> handle) noexcept { owner->handle_ = handle; }
+        MessageValue await_resume() { return std::move(owner->value_); }
     };
     Reply reply() { return Reply {this}; }
 
     void onPortMessage(MessageValue&& message) override
     {
-        m_value = std::move(message);
-        m_received = true;
-        if (m_handle)
-            m_handle.resume(); // may destroy this object; nothing follows
+        value_ = std::move(message);
+        received_ = true;
+        if (handle_)
+            handle_.resume(); // may destroy this object; nothing follows
     }
 
 private:
-    ReceivePorts& m_ports;
-    qint64 m_port = 0;
-    bool m_received = false;
-    std::coroutine_handle<> m_handle;
-    MessageValue m_value;
+    ReceivePorts& ports_;
+    qint64 port_ = 0;
+    bool received_ = false;
+    std::coroutine_handle<> handle_;
+    MessageValue value_;
 };

@@ -3,7 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-bool busRelayable(const QString &json)
+bool busRelayable(const QString& json)
 {
     const QJsonObject event = QJsonDocument::fromJson(json.toUtf8()).object();
     return event.value(QStringLiteral("name")).toString() != QLatin1String("native_ui");

@@ -12,18 +12,30 @@
 
 // How an operation answers: one message on a port, a returned object, or
 // a stream of messages on a port.
-enum class CallKind { Async, Sync, Stream };
+enum class CallKind { Async,
+                      Sync,
+                      Stream };
 
 // The result types of the operations table, for default answers.
-enum class ResultType { Unit, String, OptString, Bool, OptBool, I32, I64, Usize, F64, StringList, EventToUi };
+enum class ResultType { Unit,
+                        String,
+                        OptString,
+                        Bool,
+                        OptBool,
+                        I32,
+                        I64,
+                        Usize,
+                        F64,
+                        StringList,
+                        EventToUi };
 
 // One argument as it arrived, copied out of the UI's lists.
 struct CallArg {
     QByteArray name;
-    QByteArray type;  // TEXT, UUID, STRLIST, BOOL, I32, USIZE
-    QByteArray bytes;  // TEXT and UUID
-    QList<QByteArray> items;  // STRLIST
-    qint64 number = 0;  // BOOL, I32, USIZE
+    QByteArray type; // TEXT, UUID, STRLIST, BOOL, I32, USIZE
+    QByteArray bytes; // TEXT and UUID
+    QList<QByteArray> items; // STRLIST
+    qint64 number = 0; // BOOL, I32, USIZE
     bool listWasNull = false;
 
     QJsonObject toJson() const;
@@ -31,7 +43,7 @@ struct CallArg {
 
 // One call of an operation export.
 struct Call {
-    QByteArray op;  // debug name: "main_get_option"
+    QByteArray op; // debug name: "main_get_option"
     CallKind kind = CallKind::Async;
     ResultType result = ResultType::Unit;
     int64_t port = 0;

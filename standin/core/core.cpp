@@ -20,12 +20,12 @@ QString defaultStateDir()
     return QDir::homePath() + QStringLiteral("/.local/state/vantiro");
 }
 
-const char *const kStoreFiles[] = {"options.json", "local.json", "user_default.json", "local_ui.json",
-                                   "peers.json",   "recent.json", "ab.json",          "device.json"};
+const char* const kStoreFiles[] = {"options.json", "local.json", "user_default.json", "local_ui.json",
+                                   "peers.json", "recent.json", "ab.json", "device.json"};
 
-}  // namespace
+} // namespace
 
-Core &Core::instance()
+Core& Core::instance()
 {
     static Core core;
     return core;
@@ -33,34 +33,34 @@ Core &Core::instance()
 
 Core::Core()
 {
-    m_stateDir = defaultStateDir();
-    QDir().mkpath(m_stateDir);
-    QFile::setPermissions(m_stateDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    for (const char *file : kStoreFiles)
-        m_stores.push_back(std::make_unique<JsonFileStore>(m_stateDir + QLatin1Char('/') + QLatin1String(file)));
-    m_journalOn = qEnvironmentVariableIntValue("TESSARO_JOURNAL") != 0;
+    stateDir_ = defaultStateDir();
+    QDir().mkpath(stateDir_);
+    QFile::setPermissions(stateDir_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (const char* file : kStoreFiles)
+        stores_.push_back(std::make_unique<JsonFileStore>(stateDir_ + QLatin1Char('/') + QLatin1String(file)));
+    journalOn_ = qEnvironmentVariableIntValue("TESSARO_JOURNAL") != 0;
 
-    registerMainOps(m_registry);
-    registerPeerOps(m_registry);
-    registerUiOps(m_registry);
-    registerSessionOps(m_registry);
-    registerRemoteSessionOps(m_registry);
-    registerCmOps(m_registry);
-    registerInstallOps(m_registry);
-    registerPluginOps(m_registry);
-    registerForwardOps(m_registry);
-    registerFileSimOps(m_registry);
+    registerMainOps(registry_);
+    registerPeerOps(registry_);
+    registerUiOps(registry_);
+    registerSessionOps(registry_);
+    registerRemoteSessionOps(registry_);
+    registerCmOps(registry_);
+    registerInstallOps(registry_);
+    registerPluginOps(registry_);
+    registerForwardOps(registry_);
+    registerFileSimOps(registry_);
 }
 
-JsonFileStore &Core::store(StoreId id)
+JsonFileStore& Core::store(StoreId id)
 {
-    return *m_stores[size_t(id)];
+    return *stores_[size_t(id)];
 }
 
-Core::Session *Core::session(const QString &key)
+Core::Session* Core::session(const QString& key)
 {
-    auto it = m_sessions.find(key);
-    return it == m_sessions.end() ? nullptr : &it.value();
+    auto it = sessions_.find(key);
+    return it == sessions_.end() ? nullptr : &it.value();
 }
 
 CoreValue Core::defaultFor(ResultType type)
@@ -81,54 +81,54 @@ CoreValue Core::defaultFor(ResultType type)
     case ResultType::F64:
         return CoreValue(0.0);
     case ResultType::StringList:
-        return CoreValue(std::vector<CoreValue>{});
+        return CoreValue(std::vector<CoreValue> {});
     case ResultType::EventToUi:
         return CoreValue();
     }
     return CoreValue();
 }
 
-Core::Outcome Core::run(const Call &call)
+Core::Outcome Core::run(const Call& call)
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     if (journalOn())
         journal(call.toJson());
     Outcome out;
-    if (auto it = m_rawNext.find(call.op); it != m_rawNext.end()) {
+    if (auto it = rawNext_.find(call.op); it != rawNext_.end()) {
         out.kind = Outcome::Raw;
         out.value = it.value();
-        m_rawNext.erase(it);
+        rawNext_.erase(it);
         return out;
     }
-    if (auto it = m_failNext.find(call.op); it != m_failNext.end()) {
+    if (auto it = failNext_.find(call.op); it != failNext_.end()) {
         out.kind = Outcome::Failure;
         out.failure = it.value();
-        m_failNext.erase(it);
+        failNext_.erase(it);
         return out;
     }
-    const OpRegistry::Handler *handler = m_registry.find(call.op);
+    const OpRegistry::Handler* handler = registry_.find(call.op);
     if (!handler) {
         out.value = defaultFor(call.result);
         return out;
     }
     try {
         out.value = (*handler)(*this, call);
-    } catch (const CoreFailure &f) {
+    } catch (const CoreFailure& f) {
         out.kind = Outcome::Failure;
         out.failure = f;
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         out.kind = Outcome::Failure;
-        out.failure = CoreFailure{QStringLiteral("CORE"), QString::fromUtf8(e.what())};
+        out.failure = CoreFailure {QStringLiteral("CORE"), QString::fromUtf8(e.what())};
     }
     return out;
 }
 
-void Core::handleAsync(Call &&call)
+void Core::handleAsync(Call&& call)
 {
     Outcome out = run(call);
     switch (out.kind) {
     case Outcome::Raw:
-        m_poster.enqueue(call.port, std::move(out.value));
+        poster_.enqueue(call.port, std::move(out.value));
         break;
     case Outcome::Failure:
         postError(call.port, out.failure.code, out.failure.message);
@@ -139,49 +139,49 @@ void Core::handleAsync(Call &&call)
     }
 }
 
-WireSyncReturn Core::handleSync(Call &&call)
+WireSyncReturn Core::handleSync(Call&& call)
 {
     Outcome out = run(call);
     switch (out.kind) {
     case Outcome::Raw:
         return out.value.toObject();
     case Outcome::Failure:
-        return CoreValue(std::vector<CoreValue>{out.failure.message, false}).toObject();
+        return CoreValue(std::vector<CoreValue> {out.failure.message, false}).toObject();
     case Outcome::Value:
         break;
     }
-    return CoreValue(std::vector<CoreValue>{std::move(out.value), true}).toObject();
+    return CoreValue(std::vector<CoreValue> {std::move(out.value), true}).toObject();
 }
 
-void Core::handleStream(Call &&call)
+void Core::handleStream(Call&& call)
 {
     Outcome out = run(call);
     if (out.kind == Outcome::Raw)
-        m_poster.enqueue(call.port, std::move(out.value));
+        poster_.enqueue(call.port, std::move(out.value));
     else if (out.kind == Outcome::Failure)
         postError(call.port, out.failure.code, out.failure.message);
 }
 
 void Core::postSuccess(int64_t port, CoreValue value)
 {
-    m_poster.enqueue(port, CoreValue(std::vector<CoreValue>{qint64(0), std::move(value)}));
+    poster_.enqueue(port, CoreValue(std::vector<CoreValue> {qint64(0), std::move(value)}));
 }
 
-void Core::postError(int64_t port, const QString &code, const QString &message)
+void Core::postError(int64_t port, const QString& code, const QString& message)
 {
-    m_poster.enqueue(port, CoreValue(std::vector<CoreValue>{qint64(1), code, message, CoreValue()}));
+    poster_.enqueue(port, CoreValue(std::vector<CoreValue> {qint64(1), code, message, CoreValue()}));
 }
 
 void Core::postEnd(int64_t port)
 {
-    m_poster.enqueue(port, CoreValue(std::vector<CoreValue>{qint64(2)}));
+    poster_.enqueue(port, CoreValue(std::vector<CoreValue> {qint64(2)}));
 }
 
-int Core::postGlobalEventText(const QString &json, const QString &appType)
+int Core::postGlobalEventText(const QString& json, const QString& appType)
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     int n = 0;
-    for (const GlobalStream &s : m_globalStreams) {
+    for (const GlobalStream& s : globalStreams_) {
         if (appType.isEmpty() || s.appType == appType) {
             postSuccess(s.port, json);
             ++n;
@@ -190,20 +190,20 @@ int Core::postGlobalEventText(const QString &json, const QString &appType)
     return n;
 }
 
-int Core::postGlobalEvent(const QJsonObject &event, const QString &appType)
+int Core::postGlobalEvent(const QJsonObject& event, const QString& appType)
 {
     return postGlobalEventText(QString::fromUtf8(QJsonDocument(event).toJson(QJsonDocument::Compact)), appType);
 }
 
 QString Core::deviceId()
 {
-    std::lock_guard lock(m_mutex);
-    JsonFileStore &device = store(StoreId::Device);
+    std::lock_guard lock(mutex_);
+    JsonFileStore& device = store(StoreId::Device);
     QString id = device.text(QStringLiteral("id"));
     if (id.isEmpty()) {
         // Nine digits, the first not 0; kept for every later start.
         id = QString::number(QRandomGenerator::system()->bounded(100000000, 1000000000));
-        device.update([&](QJsonObject &data) {
+        device.update([&](QJsonObject& data) {
             if (data.value(QStringLiteral("id")).toString().isEmpty())
                 data.insert(QStringLiteral("id"), id);
             else
@@ -215,12 +215,12 @@ QString Core::deviceId()
 
 QString Core::deviceUuid()
 {
-    std::lock_guard lock(m_mutex);
-    JsonFileStore &device = store(StoreId::Device);
+    std::lock_guard lock(mutex_);
+    JsonFileStore& device = store(StoreId::Device);
     QString uuid = device.text(QStringLiteral("uuid"));
     if (uuid.isEmpty()) {
         uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        device.update([&](QJsonObject &data) {
+        device.update([&](QJsonObject& data) {
             if (data.value(QStringLiteral("uuid")).toString().isEmpty())
                 data.insert(QStringLiteral("uuid"), uuid);
             else
@@ -232,15 +232,15 @@ QString Core::deviceUuid()
 
 QString Core::temporaryPassword()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_tempPassword.isEmpty())
+    std::lock_guard lock(mutex_);
+    if (tempPassword_.isEmpty())
         renewTemporaryPassword();
-    return m_tempPassword;
+    return tempPassword_;
 }
 
 void Core::renewTemporaryPassword()
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     bool ok = false;
     int length = store(StoreId::Global).text(QStringLiteral("temporary-password-length")).toInt(&ok);
     if (!ok || (length != 6 && length != 8 && length != 10))
@@ -249,15 +249,15 @@ void Core::renewTemporaryPassword()
     QString pw;
     for (int i = 0; i < length; ++i)
         pw += QLatin1Char(chars[QRandomGenerator::system()->bounded(int(sizeof(chars) - 1))]);
-    m_tempPassword = pw;
+    tempPassword_ = pw;
 }
 
-bool Core::pushFrame(const QString &key, const QByteArray &bgra, int width, int height)
+bool Core::pushFrame(const QString& key, const QByteArray& bgra, int width, int height)
 {
     int64_t port = 0;
     {
-        std::lock_guard lock(m_mutex);
-        Session *s = session(key);
+        std::lock_guard lock(mutex_);
+        Session* s = session(key);
         if (!s)
             return false;
         if (s->frameReady) {
@@ -271,63 +271,63 @@ bool Core::pushFrame(const QString &key, const QByteArray &bgra, int width, int 
         port = s->streamPort;
     }
     if (port)
-        postSuccess(port, CoreValue(std::vector<CoreValue>{qint64(1)}));
+        postSuccess(port, CoreValue(std::vector<CoreValue> {qint64(1)}));
     return true;
 }
 
-const uint8_t *Core::currentFrame(const QString &key)
+const uint8_t* Core::currentFrame(const QString& key)
 {
-    std::lock_guard lock(m_mutex);
-    Session *s = session(key);
+    std::lock_guard lock(mutex_);
+    Session* s = session(key);
     if (!s || !s->frameReady || s->frame.isEmpty())
         return nullptr;
-    return reinterpret_cast<const uint8_t *>(s->frame.constData());
+    return reinterpret_cast<const uint8_t*>(s->frame.constData());
 }
 
 void Core::setJournalEnabled(bool on)
 {
-    std::lock_guard lock(m_mutex);
-    m_journalOn = on;
+    std::lock_guard lock(mutex_);
+    journalOn_ = on;
 }
 
-void Core::journal(const QJsonObject &entry)
+void Core::journal(const QJsonObject& entry)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_journalOn)
-        m_journal.append(entry);
+    std::lock_guard lock(mutex_);
+    if (journalOn_)
+        journal_.append(entry);
 }
 
 QJsonArray Core::journalEntries()
 {
-    std::lock_guard lock(m_mutex);
-    return m_journal;
+    std::lock_guard lock(mutex_);
+    return journal_;
 }
 
 void Core::clearJournal()
 {
-    std::lock_guard lock(m_mutex);
-    m_journal = QJsonArray();
+    std::lock_guard lock(mutex_);
+    journal_ = QJsonArray();
 }
 
-void Core::failNext(const QByteArray &op, CoreFailure failure)
+void Core::failNext(const QByteArray& op, CoreFailure failure)
 {
-    std::lock_guard lock(m_mutex);
-    m_failNext.insert(op, std::move(failure));
+    std::lock_guard lock(mutex_);
+    failNext_.insert(op, std::move(failure));
 }
 
-void Core::answerNextRaw(const QByteArray &op, CoreValue raw)
+void Core::answerNextRaw(const QByteArray& op, CoreValue raw)
 {
-    std::lock_guard lock(m_mutex);
-    m_rawNext.insert(op, std::move(raw));
+    std::lock_guard lock(mutex_);
+    rawNext_.insert(op, std::move(raw));
 }
 
 void Core::reset()
 {
-    std::lock_guard lock(m_mutex);
-    m_journal = QJsonArray();
-    m_failNext.clear();
-    m_rawNext.clear();
-    m_globalStreams.clear();
-    m_sessions.clear();
-    m_runtime.clear();
+    std::lock_guard lock(mutex_);
+    journal_ = QJsonArray();
+    failNext_.clear();
+    rawNext_.clear();
+    globalStreams_.clear();
+    sessions_.clear();
+    runtime_.clear();
 }

@@ -7,9 +7,9 @@
 #include "sim_clients.h"
 
 #include <QHash>
-#include <QMap>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QString>
 #include <atomic>
 #include <memory>
@@ -23,7 +23,14 @@ class SimTunnel;
 // identity, the event streams it serves and the sessions it holds.
 class Core {
 public:
-    enum class StoreId { Global, Local, UserDefault, LocalUi, Peers, Recent, AddressBook, Device };
+    enum class StoreId { Global,
+                         Local,
+                         UserDefault,
+                         LocalUi,
+                         Peers,
+                         Recent,
+                         AddressBook,
+                         Device };
 
     struct Session {
         QString peerId;
@@ -52,31 +59,31 @@ public:
         QString appType;
     };
 
-    static Core &instance();
+    static Core& instance();
 
     // Operation exports land here.
-    void handleAsync(Call &&call);
-    WireSyncReturn handleSync(Call &&call);
-    void handleStream(Call &&call);
+    void handleAsync(Call&& call);
+    WireSyncReturn handleSync(Call&& call);
+    void handleStream(Call&& call);
 
-    Poster &poster() { return m_poster; }
+    Poster& poster() { return poster_; }
     void postSuccess(int64_t port, CoreValue value);
-    void postError(int64_t port, const QString &code, const QString &message);
+    void postError(int64_t port, const QString& code, const QString& message);
     void postEnd(int64_t port);
     // Posts an event to the global streams of this process, all of them or
     // those opened under `appType`; returns how many got it.
-    int postGlobalEvent(const QJsonObject &event, const QString &appType = {});
-    int postGlobalEventText(const QString &json, const QString &appType = {});
+    int postGlobalEvent(const QJsonObject& event, const QString& appType = {});
+    int postGlobalEventText(const QString& json, const QString& appType = {});
 
     // Everything below is guarded by mutex().
-    std::recursive_mutex &mutex() { return m_mutex; }
-    JsonFileStore &store(StoreId id);
-    QString stateDir() const { return m_stateDir; }
-    QHash<QString, Session> &sessions() { return m_sessions; }
-    Session *session(const QString &key);
-    std::vector<GlobalStream> &globalStreams() { return m_globalStreams; }
-    QHash<QString, QString> &runtime() { return m_runtime; }
-    SimClients &simClients() { return m_simClients; }
+    std::recursive_mutex& mutex() { return mutex_; }
+    JsonFileStore& store(StoreId id);
+    QString stateDir() const { return stateDir_; }
+    QHash<QString, Session>& sessions() { return sessions_; }
+    Session* session(const QString& key);
+    std::vector<GlobalStream>& globalStreams() { return globalStreams_; }
+    QHash<QString, QString>& runtime() { return runtime_; }
+    SimClients& simClients() { return simClients_; }
 
     QString deviceId();
     QString deviceUuid();
@@ -84,19 +91,19 @@ public:
     void renewTemporaryPassword();
 
     // Frames of a session, produced by the test hooks or a simulated peer.
-    bool pushFrame(const QString &key, const QByteArray &bgra, int width, int height);
-    const uint8_t *currentFrame(const QString &key);
+    bool pushFrame(const QString& key, const QByteArray& bgra, int width, int height);
+    const uint8_t* currentFrame(const QString& key);
 
     // Test hooks.
     void setJournalEnabled(bool on);
-    void journal(const QJsonObject &entry);
+    void journal(const QJsonObject& entry);
     // Whether calls are journaled: an entry is only made then, since
     // making it costs more than most calls.
-    bool journalOn() const { return m_journalOn.load(std::memory_order_relaxed); }
+    bool journalOn() const { return journalOn_.load(std::memory_order_relaxed); }
     QJsonArray journalEntries();
     void clearJournal();
-    void failNext(const QByteArray &op, CoreFailure failure);
-    void answerNextRaw(const QByteArray &op, CoreValue raw);
+    void failNext(const QByteArray& op, CoreFailure failure);
+    void answerNextRaw(const QByteArray& op, CoreValue raw);
     void reset();
 
 private:
@@ -104,24 +111,27 @@ private:
     static CoreValue defaultFor(ResultType type);
     // The raw answer, failure or handler result for a call.
     struct Outcome {
-        enum { Value, Failure, Raw } kind = Value;
+        enum { Value,
+               Failure,
+               Raw } kind
+            = Value;
         CoreValue value;
         CoreFailure failure;
     };
-    Outcome run(const Call &call);
+    Outcome run(const Call& call);
 
-    std::recursive_mutex m_mutex;
-    QString m_stateDir;
-    std::vector<std::unique_ptr<JsonFileStore>> m_stores;
-    OpRegistry m_registry;
-    Poster m_poster;
-    QHash<QString, Session> m_sessions;
-    std::vector<GlobalStream> m_globalStreams;
-    QHash<QString, QString> m_runtime;
-    QString m_tempPassword;
-    std::atomic<bool> m_journalOn{false};
-    QJsonArray m_journal;
-    QHash<QByteArray, CoreFailure> m_failNext;
-    QHash<QByteArray, CoreValue> m_rawNext;
-    SimClients m_simClients{*this};
+    std::recursive_mutex mutex_;
+    QString stateDir_;
+    std::vector<std::unique_ptr<JsonFileStore>> stores_;
+    OpRegistry registry_;
+    Poster poster_;
+    QHash<QString, Session> sessions_;
+    std::vector<GlobalStream> globalStreams_;
+    QHash<QString, QString> runtime_;
+    QString tempPassword_;
+    std::atomic<bool> journalOn_ {false};
+    QJsonArray journal_;
+    QHash<QByteArray, CoreFailure> failNext_;
+    QHash<QByteArray, CoreValue> rawNext_;
+    SimClients simClients_ {*this};
 };

@@ -6,16 +6,16 @@
 #include <cmath>
 #include <cstring>
 
-CoreValue CoreValue::list(const QStringList &texts)
+CoreValue CoreValue::list(const QStringList& texts)
 {
     std::vector<CoreValue> items;
     items.reserve(size_t(texts.size()));
-    for (const QString &t : texts)
+    for (const QString& t : texts)
         items.emplace_back(t);
     return CoreValue(std::move(items));
 }
 
-CoreValue CoreValue::fromJson(const QJsonValue &json)
+CoreValue CoreValue::fromJson(const QJsonValue& json)
 {
     switch (json.type()) {
     case QJsonValue::Bool:
@@ -30,18 +30,18 @@ CoreValue CoreValue::fromJson(const QJsonValue &json)
         return CoreValue(json.toString());
     case QJsonValue::Array: {
         std::vector<CoreValue> items;
-        for (const QJsonValue &v : json.toArray())
+        for (const QJsonValue& v : json.toArray())
             items.push_back(fromJson(v));
         return CoreValue(std::move(items));
     }
     case QJsonValue::Object: {
         const QJsonObject o = json.toObject();
         if (o.contains(QLatin1String("i32")))
-            return CoreValue(Int32{int32_t(o.value(QLatin1String("i32")).toInt())});
+            return CoreValue(Int32 {int32_t(o.value(QLatin1String("i32")).toInt())});
         if (o.contains(QLatin1String("tag")))
-            return CoreValue(BareTag{int32_t(o.value(QLatin1String("tag")).toInt())});
+            return CoreValue(BareTag {int32_t(o.value(QLatin1String("tag")).toInt())});
         if (o.contains(QLatin1String("bytes")))
-            return CoreValue(Bytes{QByteArray::fromHex(o.value(QLatin1String("bytes")).toString().toLatin1())});
+            return CoreValue(Bytes {QByteArray::fromHex(o.value(QLatin1String("bytes")).toString().toLatin1())});
         return CoreValue();
     }
     default:
@@ -49,19 +49,19 @@ CoreValue CoreValue::fromJson(const QJsonValue &json)
     }
 }
 
-CoreValue CoreValue::fromJsonText(const QByteArray &text)
+CoreValue CoreValue::fromJsonText(const QByteArray& text)
 {
     // Wrapped so that a bare scalar parses too.
     const QJsonDocument doc = QJsonDocument::fromJson("[" + text + "]");
     return fromJson(doc.array().at(0));
 }
 
-MessageObject *CoreValue::toObject() const
+MessageObject* CoreValue::toObject() const
 {
-    auto *o = new MessageObject;
+    auto* o = new MessageObject;
     std::memset(o, 0, sizeof(*o));
     std::visit(
-        [o](const auto &v) {
+        [o](const auto& v) {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, std::monostate>) {
                 o->type = 0;
@@ -85,25 +85,25 @@ MessageObject *CoreValue::toObject() const
             } else if constexpr (std::is_same_v<T, std::vector<CoreValue>>) {
                 o->type = 6;
                 o->value.as_array.length = intptr_t(v.size());
-                o->value.as_array.values = v.empty() ? nullptr : new MessageObject *[v.size()];
+                o->value.as_array.values = v.empty() ? nullptr : new MessageObject*[v.size()];
                 for (size_t i = 0; i < v.size(); ++i)
                     o->value.as_array.values[i] = v[i].toObject();
             } else if constexpr (std::is_same_v<T, BareTag>) {
                 o->type = v.tag;
             } else if constexpr (std::is_same_v<T, Bytes>) {
                 o->type = 7;
-                o->value.as_typed_data.type = 2;  // uint8
+                o->value.as_typed_data.type = 2; // uint8
                 o->value.as_typed_data.length = intptr_t(v.data.size());
-                auto *copy = new uint8_t[size_t(v.data.size()) + 1];
+                auto* copy = new uint8_t[size_t(v.data.size()) + 1];
                 std::memcpy(copy, v.data.constData(), size_t(v.data.size()));
                 o->value.as_typed_data.values = copy;
             }
         },
-        m_value);
+        value_);
     return o;
 }
 
-void CoreValue::freeObject(MessageObject *o)
+void CoreValue::freeObject(MessageObject* o)
 {
     if (!o)
         return;

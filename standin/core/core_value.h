@@ -25,30 +25,41 @@ public:
     };
 
     CoreValue() = default;
-    CoreValue(std::nullptr_t) {}
-    CoreValue(bool v) : m_value(v) {}
-    CoreValue(int v) : m_value(qint64(v)) {}
-    CoreValue(qint64 v) : m_value(v) {}
-    CoreValue(quint64 v) : m_value(qint64(v)) {}
-    CoreValue(double v) : m_value(v) {}
-    CoreValue(Int32 v) : m_value(v) {}
-    CoreValue(BareTag v) : m_value(v) {}
-    CoreValue(Bytes v) : m_value(std::move(v)) {}
-    CoreValue(const char *v) : m_value(QString::fromUtf8(v)) {}
-    CoreValue(QString v) : m_value(std::move(v)) {}
-    CoreValue(std::vector<CoreValue> v) : m_value(std::move(v)) {}
-    static CoreValue list(const QStringList &texts);
+    CoreValue(std::nullptr_t) { }
+    CoreValue(bool v) :
+        value_(v) { }
+    CoreValue(int v) :
+        value_(qint64(v)) { }
+    CoreValue(qint64 v) :
+        value_(v) { }
+    CoreValue(quint64 v) :
+        value_(qint64(v)) { }
+    CoreValue(double v) :
+        value_(v) { }
+    CoreValue(Int32 v) :
+        value_(v) { }
+    CoreValue(BareTag v) :
+        value_(v) { }
+    CoreValue(Bytes v) :
+        value_(std::move(v)) { }
+    CoreValue(const char* v) :
+        value_(QString::fromUtf8(v)) { }
+    CoreValue(QString v) :
+        value_(std::move(v)) { }
+    CoreValue(std::vector<CoreValue> v) :
+        value_(std::move(v)) { }
+    static CoreValue list(const QStringList& texts);
 
     // The notation tests use for raw answers: JSON null, bool, string,
     // array; integral numbers as int64, others as double; {"i32": n} as an
     // int32, {"tag": n} as a bare tag, {"bytes": "hex"} as typed data.
-    static CoreValue fromJson(const QJsonValue &json);
-    static CoreValue fromJsonText(const QByteArray &text);
+    static CoreValue fromJson(const QJsonValue& json);
+    static CoreValue fromJsonText(const QByteArray& text);
 
     // A new message object tree; release it with freeObject.
-    MessageObject *toObject() const;
-    static void freeObject(MessageObject *object);
+    MessageObject* toObject() const;
+    static void freeObject(MessageObject* object);
 
 private:
-    std::variant<std::monostate, bool, qint64, double, Int32, BareTag, Bytes, QString, std::vector<CoreValue>> m_value;
+    std::variant<std::monostate, bool, qint64, double, Int32, BareTag, Bytes, QString, std::vector<CoreValue>> value_;
 };

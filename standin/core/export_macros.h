@@ -7,20 +7,20 @@
 #define TESSARO_STRIP_COMMA_I(first, ...) __VA_ARGS__
 
 // Native parameters with names, with a leading comma.
-#define TESSARO_PARAMS(args) TESSARO_PARAMS_A args ()
+#define TESSARO_PARAMS(args) TESSARO_PARAMS_A args()
 #define TESSARO_PARAMS_A(...) __VA_OPT__(TESSARO_PARAMS_ITEM(__VA_ARGS__) TESSARO_PARAMS_B)
 #define TESSARO_PARAMS_B(...) __VA_OPT__(TESSARO_PARAMS_ITEM(__VA_ARGS__) TESSARO_PARAMS_A)
 #define TESSARO_PARAMS_ITEM(k, t, n, ...) , TESSARO_WT_##t n
 
 // Statements copying every argument into `call`.
-#define TESSARO_TAKE(args) TESSARO_TAKE_A args ()
+#define TESSARO_TAKE(args) TESSARO_TAKE_A args()
 #define TESSARO_TAKE_A(...) __VA_OPT__(TESSARO_TAKE_ITEM(__VA_ARGS__) TESSARO_TAKE_B)
 #define TESSARO_TAKE_B(...) __VA_OPT__(TESSARO_TAKE_ITEM(__VA_ARGS__) TESSARO_TAKE_A)
 #define TESSARO_TAKE_ITEM(k, t, n, ...) call.args.push_back(take_##t(#n, n));
 
-#define TESSARO_WT_TEXT wire_uint_8_list *
-#define TESSARO_WT_UUID wire_uint_8_list *
-#define TESSARO_WT_STRLIST wire_StringList *
+#define TESSARO_WT_TEXT wire_uint_8_list*
+#define TESSARO_WT_UUID wire_uint_8_list*
+#define TESSARO_WT_STRLIST wire_StringList*
 #define TESSARO_WT_BOOL bool
 #define TESSARO_WT_I32 int32_t
 #define TESSARO_WT_USIZE uintptr_t

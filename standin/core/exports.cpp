@@ -7,12 +7,11 @@
 
 #include <cstring>
 
-
 namespace {
 
 // Argument lists belong to the core once the UI passed them: copied here
 // and released.
-void freeList(wire_uint_8_list *list)
+void freeList(wire_uint_8_list* list)
 {
     if (!list)
         return;
@@ -20,29 +19,29 @@ void freeList(wire_uint_8_list *list)
     delete list;
 }
 
-CallArg take_TEXT(const char *name, wire_uint_8_list *list)
+CallArg take_TEXT(const char* name, wire_uint_8_list* list)
 {
-    CallArg a{name, "TEXT", {}, {}, 0, list == nullptr};
+    CallArg a {name, "TEXT", {}, {}, 0, list == nullptr};
     if (list && list->len > 0)
-        a.bytes = QByteArray(reinterpret_cast<const char *>(list->ptr), list->len);
+        a.bytes = QByteArray(reinterpret_cast<const char*>(list->ptr), list->len);
     freeList(list);
     return a;
 }
 
-CallArg take_UUID(const char *name, wire_uint_8_list *list)
+CallArg take_UUID(const char* name, wire_uint_8_list* list)
 {
     CallArg a = take_TEXT(name, list);
     a.type = "UUID";
     return a;
 }
 
-CallArg take_STRLIST(const char *name, wire_StringList *list)
+CallArg take_STRLIST(const char* name, wire_StringList* list)
 {
-    CallArg a{name, "STRLIST", {}, {}, 0, list == nullptr};
+    CallArg a {name, "STRLIST", {}, {}, 0, list == nullptr};
     if (list) {
         for (int32_t i = 0; i < list->len; ++i) {
-            wire_uint_8_list *item = list->ptr[i];
-            a.items.append(item && item->len > 0 ? QByteArray(reinterpret_cast<const char *>(item->ptr), item->len)
+            wire_uint_8_list* item = list->ptr[i];
+            a.items.append(item && item->len > 0 ? QByteArray(reinterpret_cast<const char*>(item->ptr), item->len)
                                                  : QByteArray());
             freeList(item);
         }
@@ -52,22 +51,22 @@ CallArg take_STRLIST(const char *name, wire_StringList *list)
     return a;
 }
 
-CallArg take_BOOL(const char *name, bool v)
+CallArg take_BOOL(const char* name, bool v)
 {
-    return CallArg{name, "BOOL", {}, {}, v ? 1 : 0, false};
+    return CallArg {name, "BOOL", {}, {}, v ? 1 : 0, false};
 }
 
-CallArg take_I32(const char *name, int32_t v)
+CallArg take_I32(const char* name, int32_t v)
 {
-    return CallArg{name, "I32", {}, {}, v, false};
+    return CallArg {name, "I32", {}, {}, v, false};
 }
 
-CallArg take_USIZE(const char *name, uintptr_t v)
+CallArg take_USIZE(const char* name, uintptr_t v)
 {
-    return CallArg{name, "USIZE", {}, {}, qint64(v), false};
+    return CallArg {name, "USIZE", {}, {}, qint64(v), false};
 }
 
-Call makeCall(const char *op, CallKind kind, ResultType result, int64_t port)
+Call makeCall(const char* op, CallKind kind, ResultType result, int64_t port)
 {
     Call call;
     call.op = op;
@@ -77,15 +76,15 @@ Call makeCall(const char *op, CallKind kind, ResultType result, int64_t port)
     return call;
 }
 
-void journalSupport(const char *name, qint64 value)
+void journalSupport(const char* name, qint64 value)
 {
     if (!Core::instance().journalOn())
         return;
-    Core::instance().journal(QJsonObject{{QStringLiteral("export"), QString::fromLatin1(name)},
-                                         {QStringLiteral("value"), QString::number(value)}});
+    Core::instance().journal(QJsonObject {{QStringLiteral("export"), QString::fromLatin1(name)},
+                                          {QStringLiteral("value"), QString::number(value)}});
 }
 
-}  // namespace
+} // namespace
 
 TESSARO_EXPORT void store_post_object(PostObjectFn post)
 {
@@ -93,21 +92,21 @@ TESSARO_EXPORT void store_post_object(PostObjectFn post)
     Core::instance().poster().setPostFunction(post);
 }
 
-TESSARO_EXPORT wire_uint_8_list *new_uint_8_list_0(int32_t len)
+TESSARO_EXPORT wire_uint_8_list* new_uint_8_list_0(int32_t len)
 {
     journalSupport("new_uint_8_list_0", len);
-    auto *list = new wire_uint_8_list;
+    auto* list = new wire_uint_8_list;
     list->len = len;
     list->ptr = len > 0 ? new uint8_t[size_t(len)] : nullptr;
     return list;
 }
 
-TESSARO_EXPORT wire_StringList *new_StringList_0(int32_t len)
+TESSARO_EXPORT wire_StringList* new_StringList_0(int32_t len)
 {
     journalSupport("new_StringList_0", len);
-    auto *list = new wire_StringList;
+    auto* list = new wire_StringList;
     list->len = len;
-    list->ptr = len > 0 ? new wire_uint_8_list *[size_t(len)]() : nullptr;
+    list->ptr = len > 0 ? new wire_uint_8_list*[size_t(len)]() : nullptr;
     return list;
 }
 
@@ -119,7 +118,7 @@ TESSARO_EXPORT void free_WireSyncReturn(WireSyncReturn value)
 
 #ifndef TESSARO_WITHOUT_FRAME_FETCH
 // A build without it stands for a core that lacks the frame fetch.
-TESSARO_EXPORT const uint8_t *session_get_rgba(const char *sessionId)
+TESSARO_EXPORT const uint8_t* session_get_rgba(const char* sessionId)
 {
     if (!sessionId)
         return nullptr;
@@ -127,26 +126,26 @@ TESSARO_EXPORT const uint8_t *session_get_rgba(const char *sessionId)
 }
 #endif
 
-#define TESSARO_EXPORT_ASYNC(exp, decoder, args)                                                      \
-    TESSARO_EXPORT void wire_##exp(int64_t port TESSARO_PARAMS(args))                                 \
-    {                                                                                                 \
-        Call call = makeCall(#exp, CallKind::Async, TESSARO_RESULT_##decoder, port);                  \
-        TESSARO_TAKE(args)                                                                            \
-        Core::instance().handleAsync(std::move(call));                                                \
+#define TESSARO_EXPORT_ASYNC(exp, decoder, args)                                     \
+    TESSARO_EXPORT void wire_##exp(int64_t port TESSARO_PARAMS(args))                \
+    {                                                                                \
+        Call call = makeCall(#exp, CallKind::Async, TESSARO_RESULT_##decoder, port); \
+        TESSARO_TAKE(args)                                                           \
+        Core::instance().handleAsync(std::move(call));                               \
     }
-#define TESSARO_EXPORT_STREAM(exp, decoder, args)                                                     \
-    TESSARO_EXPORT void wire_##exp(int64_t port TESSARO_PARAMS(args))                                 \
-    {                                                                                                 \
-        Call call = makeCall(#exp, CallKind::Stream, TESSARO_RESULT_##decoder, port);                 \
-        TESSARO_TAKE(args)                                                                            \
-        Core::instance().handleStream(std::move(call));                                               \
+#define TESSARO_EXPORT_STREAM(exp, decoder, args)                                     \
+    TESSARO_EXPORT void wire_##exp(int64_t port TESSARO_PARAMS(args))                 \
+    {                                                                                 \
+        Call call = makeCall(#exp, CallKind::Stream, TESSARO_RESULT_##decoder, port); \
+        TESSARO_TAKE(args)                                                            \
+        Core::instance().handleStream(std::move(call));                               \
     }
-#define TESSARO_EXPORT_SYNC(exp, decoder, args)                                                       \
-    TESSARO_EXPORT WireSyncReturn wire_##exp(TESSARO_STRIP_COMMA(TESSARO_PARAMS(args)))               \
-    {                                                                                                 \
-        Call call = makeCall(#exp, CallKind::Sync, TESSARO_RESULT_##decoder, 0);                      \
-        TESSARO_TAKE(args)                                                                            \
-        return Core::instance().handleSync(std::move(call));                                          \
+#define TESSARO_EXPORT_SYNC(exp, decoder, args)                                         \
+    TESSARO_EXPORT WireSyncReturn wire_##exp(TESSARO_STRIP_COMMA(TESSARO_PARAMS(args))) \
+    {                                                                                   \
+        Call call = makeCall(#exp, CallKind::Sync, TESSARO_RESULT_##decoder, 0);        \
+        TESSARO_TAKE(args)                                                              \
+        return Core::instance().handleSync(std::move(call));                            \
     }
 
 #define BRISKO_OP(kind, method, exp, decoder, args) TESSARO_EXPORT_##kind(exp, decoder, args)

@@ -23,13 +23,12 @@ constexpr const char kSuffix[] = ".sock";
 
 // "<pid>-<role, percent-encoded>.sock": roles hold commas and spaces
 // ("remote,3", "file transfer").
-QString socketName(qint64 pid, const QString &role)
+QString socketName(qint64 pid, const QString& role)
 {
-    return QString::number(pid) + QLatin1Char('-') + QString::fromLatin1(QUrl::toPercentEncoding(role)) +
-           QLatin1String(kSuffix);
+    return QString::number(pid) + QLatin1Char('-') + QString::fromLatin1(QUrl::toPercentEncoding(role)) + QLatin1String(kSuffix);
 }
 
-bool parseName(const QString &name, qint64 &pid, QString &role)
+bool parseName(const QString& name, qint64& pid, QString& role)
 {
     if (!name.endsWith(QLatin1String(kSuffix)))
         return false;
@@ -45,7 +44,7 @@ bool parseName(const QString &name, qint64 &pid, QString &role)
     return true;
 }
 
-bool fillAddress(const QString &path, sockaddr_un &addr)
+bool fillAddress(const QString& path, sockaddr_un& addr)
 {
     const QByteArray native = QFile::encodeName(path);
     if (native.size() >= int(sizeof(addr.sun_path)))
@@ -61,46 +60,46 @@ bool processGone(qint64 pid)
     return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
-}  // namespace
+} // namespace
 
-InstanceBus &InstanceBus::instance()
+InstanceBus& InstanceBus::instance()
 {
     static InstanceBus bus;
     return bus;
 }
 
-void InstanceBus::join(const QString &stateDir, const QString &role)
+void InstanceBus::join(const QString& stateDir, const QString& role)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_fd >= 0 || !m_dir.isEmpty())
+    std::lock_guard lock(mutex_);
+    if (fd_ >= 0 || !dir_.isEmpty())
         return;
-    m_dir = stateDir + QStringLiteral("/bus");
-    QDir().mkpath(m_dir);
-    QFile::setPermissions(m_dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    dir_ = stateDir + QStringLiteral("/bus");
+    QDir().mkpath(dir_);
+    QFile::setPermissions(dir_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     // Sockets left behind by processes that ended without cleaning up.
-    const QStringList names = QDir(m_dir).entryList({QStringLiteral("*") + QLatin1String(kSuffix)}, QDir::System);
-    for (const QString &name : names) {
+    const QStringList names = QDir(dir_).entryList({QStringLiteral("*") + QLatin1String(kSuffix)}, QDir::System);
+    for (const QString& name : names) {
         qint64 pid = 0;
         QString r;
         if (parseName(name, pid, r) && processGone(pid))
-            QFile::remove(m_dir + QLatin1Char('/') + name);
+            QFile::remove(dir_ + QLatin1Char('/') + name);
     }
 
-    m_ownPath = m_dir + QLatin1Char('/') + socketName(::getpid(), role);
+    ownPath_ = dir_ + QLatin1Char('/') + socketName(::getpid(), role);
     sockaddr_un addr;
-    if (!fillAddress(m_ownPath, addr))
+    if (!fillAddress(ownPath_, addr))
         return; // path too long for a socket: this instance just stays off the bus
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return;
     ::unlink(addr.sun_path);
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
         ::close(fd);
         return;
     }
     ::chmod(addr.sun_path, 0600);
-    m_fd = fd;
+    fd_ = fd;
     std::thread([this, fd] { receiveLoop(fd); }).detach();
 }
 
@@ -110,7 +109,7 @@ void InstanceBus::receiveLoop(int fd)
     for (;;) {
         sockaddr_un from;
         socklen_t fromLength = sizeof(from);
-        const ssize_t n = ::recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
+        const ssize_t n = ::recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -121,7 +120,7 @@ void InstanceBus::receiveLoop(int fd)
         // control tool binds an address for that).
         if (const auto reply = SimPeer::handleControl(Core::instance(), text)) {
             if (fromLength > socklen_t(sizeof(sa_family_t)))
-                ::sendto(fd, reply->constData(), size_t(reply->size()), MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&from), fromLength);
+                ::sendto(fd, reply->constData(), size_t(reply->size()), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&from), fromLength);
             continue;
         }
         if (Core::instance().simClients().handleControl(text))
@@ -131,22 +130,22 @@ void InstanceBus::receiveLoop(int fd)
     }
 }
 
-int InstanceBus::broadcast(const QString &json, const QString &role, bool onlyOne)
+int InstanceBus::broadcast(const QString& json, const QString& role, bool onlyOne)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_dir.isEmpty())
+    std::lock_guard lock(mutex_);
+    if (dir_.isEmpty())
         return 0;
     const QByteArray payload = json.toUtf8();
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return 0;
     int sent = 0;
-    QStringList names = QDir(m_dir).entryList({QStringLiteral("*") + QLatin1String(kSuffix)}, QDir::System, QDir::Name);
-    for (const QString &name : names) {
-        const QString path = m_dir + QLatin1Char('/') + name;
+    QStringList names = QDir(dir_).entryList({QStringLiteral("*") + QLatin1String(kSuffix)}, QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        const QString path = dir_ + QLatin1Char('/') + name;
         qint64 pid = 0;
         QString r;
-        if (path == m_ownPath || !parseName(name, pid, r) || pid == ::getpid())
+        if (path == ownPath_ || !parseName(name, pid, r) || pid == ::getpid())
             continue;
         if (!role.isEmpty() && r != role)
             continue;
@@ -154,7 +153,8 @@ int InstanceBus::broadcast(const QString &json, const QString &role, bool onlyOn
         if (!fillAddress(path, addr))
             continue;
         if (::sendto(fd, payload.constData(), size_t(payload.size()), MSG_NOSIGNAL,
-                     reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) >= 0) {
+                     reinterpret_cast<sockaddr*>(&addr), sizeof(addr))
+            >= 0) {
             ++sent;
             if (onlyOne)
                 break;

@@ -13,23 +13,23 @@
 // the UI sees it as any other core event.
 class InstanceBus {
 public:
-    static InstanceBus &instance();
+    static InstanceBus& instance();
 
     // Binds this process's socket once, under the role of its first global
     // stream, and starts the receiving thread. Failures only disable the bus.
-    void join(const QString &stateDir, const QString &role);
+    void join(const QString& stateDir, const QString& role);
 
     // Sends the event text to the other instances, all of them or those of
     // `role`; with `onlyOne` to the first such instance only. Returns how
     // many sockets took it. Sockets of processes that have gone are removed.
-    int broadcast(const QString &json, const QString &role = {}, bool onlyOne = false);
+    int broadcast(const QString& json, const QString& role = {}, bool onlyOne = false);
 
 private:
     InstanceBus() = default;
     void receiveLoop(int fd);
 
-    std::mutex m_mutex;
-    QString m_dir;
-    QString m_ownPath;
-    int m_fd = -1;
+    std::mutex mutex_;
+    QString dir_;
+    QString ownPath_;
+    int fd_ = -1;
 };

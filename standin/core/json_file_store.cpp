@@ -11,21 +11,22 @@
 #include <sys/stat.h>
 #endif
 
-JsonFileStore::JsonFileStore(QString path) : m_path(std::move(path)) {}
+JsonFileStore::JsonFileStore(QString path) :
+    path_(std::move(path)) { }
 
 JsonFileStore::Stamp JsonFileStore::stampOnDisk() const
 {
     Stamp s;
 #ifdef Q_OS_UNIX
     struct stat st;
-    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+    if (::stat(QFile::encodeName(path_).constData(), &st) != 0)
         return s;
     s.exists = true;
     s.inode = quint64(st.st_ino);
     s.size = qint64(st.st_size);
     s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 #else
-    const QFileInfo fi(m_path);
+    const QFileInfo fi(path_);
     if (!fi.exists())
         return s;
     s.exists = true;
@@ -38,31 +39,31 @@ JsonFileStore::Stamp JsonFileStore::stampOnDisk() const
 void JsonFileStore::reloadIfChanged()
 {
     const Stamp now = stampOnDisk();
-    if (m_loaded && now == m_stamp)
+    if (loaded_ && now == stamp_)
         return;
-    m_loaded = true;
-    m_stamp = now;
-    m_data = QJsonObject();
+    loaded_ = true;
+    stamp_ = now;
+    data_ = QJsonObject();
     if (!now.exists)
         return;
-    QFile f(m_path);
+    QFile f(path_);
     if (!f.open(QIODevice::ReadOnly))
         return;
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
     if (doc.isObject())
-        m_data = doc.object();
+        data_ = doc.object();
 }
 
 QJsonObject JsonFileStore::read()
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     reloadIfChanged();
-    return m_data;
+    return data_;
 }
 
-bool JsonFileStore::write(const QJsonObject &data)
+bool JsonFileStore::write(const QJsonObject& data)
 {
-    QSaveFile f(m_path);
+    QSaveFile f(path_);
     if (!f.open(QIODevice::WriteOnly))
         return false;
     // Owner-only before the first byte is written.
@@ -71,34 +72,34 @@ bool JsonFileStore::write(const QJsonObject &data)
     return f.commit();
 }
 
-bool JsonFileStore::update(const std::function<void(QJsonObject &data)> &change)
+bool JsonFileStore::update(const std::function<void(QJsonObject& data)>& change)
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     // Serialises writers of all processes, so no write is lost to another
     // that started from older content.
-    QLockFile fileLock(m_path + QStringLiteral(".lock"));
+    QLockFile fileLock(path_ + QStringLiteral(".lock"));
     fileLock.setStaleLockTime(10000);
     if (!fileLock.lock())
         return false;
-    m_loaded = false;
+    loaded_ = false;
     reloadIfChanged();
-    QJsonObject data = m_data;
+    QJsonObject data = data_;
     change(data);
     if (!write(data))
         return false;
-    m_data = data;
-    m_stamp = stampOnDisk();
+    data_ = data;
+    stamp_ = stampOnDisk();
     return true;
 }
 
-QString JsonFileStore::text(const QString &key)
+QString JsonFileStore::text(const QString& key)
 {
     return read().value(key).toString();
 }
 
-bool JsonFileStore::setText(const QString &key, const QString &value)
+bool JsonFileStore::setText(const QString& key, const QString& value)
 {
-    return update([&](QJsonObject &data) {
+    return update([&](QJsonObject& data) {
         // An empty value removes the option, so unset and empty read alike.
         if (value.isEmpty())
             data.remove(key);

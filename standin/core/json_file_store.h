@@ -16,13 +16,13 @@ public:
     QJsonObject read();
     // Applies `change` to the current content and writes it; returns false
     // (and keeps the old content) when the file cannot be written.
-    bool update(const std::function<void(QJsonObject &data)> &change);
+    bool update(const std::function<void(QJsonObject& data)>& change);
 
     // The object's values as texts, for the flat option stores.
-    QString text(const QString &key);
-    bool setText(const QString &key, const QString &value);
+    QString text(const QString& key);
+    bool setText(const QString& key, const QString& value);
 
-    const QString &path() const { return m_path; }
+    const QString& path() const { return path_; }
 
 private:
     struct Stamp {
@@ -30,15 +30,15 @@ private:
         quint64 inode = 0;
         qint64 size = 0;
         qint64 mtimeNs = 0;
-        bool operator==(const Stamp &) const = default;
+        bool operator==(const Stamp&) const = default;
     };
     Stamp stampOnDisk() const;
     void reloadIfChanged();
-    bool write(const QJsonObject &data);
+    bool write(const QJsonObject& data);
 
-    QString m_path;
-    QJsonObject m_data;
-    Stamp m_stamp;
-    bool m_loaded = false;
-    std::recursive_mutex m_mutex;
+    QString path_;
+    QJsonObject data_;
+    Stamp stamp_;
+    bool loaded_ = false;
+    std::recursive_mutex mutex_;
 };

@@ -13,26 +13,26 @@ class Core;
 // write is applied before its reply goes out.
 class OpRegistry {
 public:
-    using Handler = std::function<CoreValue(Core &core, const Call &call)>;
+    using Handler = std::function<CoreValue(Core& core, const Call& call)>;
 
-    void add(const char *op, Handler handler) { m_handlers.insert(QByteArray(op), std::move(handler)); }
-    const Handler *find(const QByteArray &op) const
+    void add(const char* op, Handler handler) { handlers_.insert(QByteArray(op), std::move(handler)); }
+    const Handler* find(const QByteArray& op) const
     {
-        auto it = m_handlers.constFind(op);
-        return it == m_handlers.constEnd() ? nullptr : &it.value();
+        auto it = handlers_.constFind(op);
+        return it == handlers_.constEnd() ? nullptr : &it.value();
     }
 
 private:
-    QHash<QByteArray, Handler> m_handlers;
+    QHash<QByteArray, Handler> handlers_;
 };
 
 // One function per family; each lives in its own source file.
-void registerMainOps(OpRegistry &registry);
-void registerPeerOps(OpRegistry &registry);
-void registerUiOps(OpRegistry &registry);
-void registerSessionOps(OpRegistry &registry);
-void registerRemoteSessionOps(OpRegistry &registry);
-void registerCmOps(OpRegistry &registry);
-void registerInstallOps(OpRegistry &registry);
-void registerPluginOps(OpRegistry &registry);
-void registerForwardOps(OpRegistry &registry);
+void registerMainOps(OpRegistry& registry);
+void registerPeerOps(OpRegistry& registry);
+void registerUiOps(OpRegistry& registry);
+void registerSessionOps(OpRegistry& registry);
+void registerRemoteSessionOps(OpRegistry& registry);
+void registerCmOps(OpRegistry& registry);
+void registerInstallOps(OpRegistry& registry);
+void registerPluginOps(OpRegistry& registry);
+void registerForwardOps(OpRegistry& registry);

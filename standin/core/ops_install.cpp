@@ -11,7 +11,7 @@
 
 namespace {
 
-void recordInstallCall(Core &core, const QJsonObject &call)
+void recordInstallCall(Core& core, const QJsonObject& call)
 {
     const QString path = core.stateDir() + QStringLiteral("/install_calls.json");
     QJsonArray calls;
@@ -27,20 +27,18 @@ void recordInstallCall(Core &core, const QJsonObject &call)
     }
 }
 
-}  // namespace
+} // namespace
 
-void registerInstallOps(OpRegistry &r)
+void registerInstallOps(OpRegistry& r)
 {
-    r.add("install_install_path", [](Core &, const Call &) { return CoreValue(QDir::homePath() + QStringLiteral("/Vantiro")); });
-    r.add("install_show_run_without_install", [](Core &, const Call &) { return CoreValue(false); });
-    r.add("install_install_me", [](Core &c, const Call &k) {
-        recordInstallCall(c, QJsonObject{{QStringLiteral("op"), QStringLiteral("install_me")},
-                                         {QStringLiteral("options"), k.text(0)},
-                                         {QStringLiteral("path"), k.text(1)}});
+    r.add("install_install_path", [](Core&, const Call&) { return CoreValue(QDir::homePath() + QStringLiteral("/Vantiro")); });
+    r.add("install_show_run_without_install", [](Core&, const Call&) { return CoreValue(false); });
+    r.add("install_install_me", [](Core& c, const Call& k) {
+        recordInstallCall(c, QJsonObject {{QStringLiteral("op"), QStringLiteral("install_me")}, {QStringLiteral("options"), k.text(0)}, {QStringLiteral("path"), k.text(1)}});
         return CoreValue();
     });
-    r.add("install_run_without_install", [](Core &c, const Call &) {
-        recordInstallCall(c, QJsonObject{{QStringLiteral("op"), QStringLiteral("run_without_install")}});
+    r.add("install_run_without_install", [](Core& c, const Call&) {
+        recordInstallCall(c, QJsonObject {{QStringLiteral("op"), QStringLiteral("run_without_install")}});
         return CoreValue();
     });
 }

@@ -2,4 +2,4 @@
 // answer.
 #include "core.h"
 
-void registerPluginOps(OpRegistry &) {}
+void registerPluginOps(OpRegistry&) { }

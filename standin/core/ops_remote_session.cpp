@@ -12,20 +12,20 @@
 
 namespace {
 
-Core::Session *sessionFor(Core &core, const Call &k)
+Core::Session* sessionFor(Core& core, const Call& k)
 {
     return core.session(k.sessionKey(0));
 }
 
-void journal(Core &core, const Call &k, const QString &what, QJsonObject extra = {})
+void journal(Core& core, const Call& k, const QString& what, QJsonObject extra = {})
 {
-    if (Core::Session *s = sessionFor(core, k)) {
+    if (Core::Session* s = sessionFor(core, k)) {
         extra.insert(QStringLiteral("op"), what);
         recordPeerEvent(core, s->peerId, extra);
     }
 }
 
-QString videoFolder(Core &core)
+QString videoFolder(Core& core)
 {
     const QString chosen = core.store(Core::StoreId::Global).text(QStringLiteral("video-save-directory"));
     if (!chosen.isEmpty())
@@ -38,12 +38,12 @@ QString videoFolder(Core &core)
 
 // A recording is a small file in the video folder, named after the peer
 // and the time it started; answers its path, "" when it cannot be written.
-QString startRecordingFile(Core &core, const Core::Session &s)
+QString startRecordingFile(Core& core, const Core::Session& s)
 {
     const QString dir = videoFolder(core);
     QDir().mkpath(dir);
     const QString file = dir + QLatin1Char('/') + s.peerId + QLatin1Char('_')
-                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz")) + QStringLiteral(".webm");
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz")) + QStringLiteral(".webm");
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         return QString();
@@ -51,35 +51,35 @@ QString startRecordingFile(Core &core, const Core::Session &s)
     return file;
 }
 
-}  // namespace
+} // namespace
 
-void registerRemoteSessionOps(OpRegistry &r)
+void registerRemoteSessionOps(OpRegistry& r)
 {
-    r.add("session_switch_display", [](Core &c, const Call &k) {
+    r.add("session_switch_display", [](Core& c, const Call& k) {
         const int index = int(k.number(1));
         journal(c, k, QStringLiteral("switch_display"), {{QStringLiteral("display"), index}});
-        if (Core::Session *s = sessionFor(c, k); s && s->sim)
+        if (Core::Session* s = sessionFor(c, k); s && s->sim)
             s->sim->switchDisplay(index);
         return CoreValue();
     });
-    r.add("session_lock_screen", [](Core &c, const Call &k) {
+    r.add("session_lock_screen", [](Core& c, const Call& k) {
         journal(c, k, QStringLiteral("lock_screen"));
         return CoreValue();
     });
-    r.add("session_ctrl_alt_del", [](Core &c, const Call &k) {
+    r.add("session_ctrl_alt_del", [](Core& c, const Call& k) {
         journal(c, k, QStringLiteral("ctrl_alt_del"));
         return CoreValue();
     });
-    r.add("session_restart_remote_device", [](Core &c, const Call &k) {
+    r.add("session_restart_remote_device", [](Core& c, const Call& k) {
         journal(c, k, QStringLiteral("restart"));
         return CoreValue();
     });
     // Switching the status on starts a recording of the shown display, as
     // a real core does with the refresh that follows.
-    r.add("session_record_status", [](Core &c, const Call &k) {
+    r.add("session_record_status", [](Core& c, const Call& k) {
         QJsonObject entry {{QStringLiteral("status"), k.flag(1)}};
         if (k.flag(1)) {
-            if (Core::Session *s = sessionFor(c, k)) {
+            if (Core::Session* s = sessionFor(c, k)) {
                 const QString file = startRecordingFile(c, *s);
                 if (!file.isEmpty())
                     entry.insert(QStringLiteral("file"), file);
@@ -88,8 +88,8 @@ void registerRemoteSessionOps(OpRegistry &r)
         journal(c, k, QStringLiteral("record_status"), entry);
         return CoreValue();
     });
-    r.add("session_record_screen", [](Core &c, const Call &k) {
-        Core::Session *s = sessionFor(c, k);
+    r.add("session_record_screen", [](Core& c, const Call& k) {
+        Core::Session* s = sessionFor(c, k);
         if (!s)
             return CoreValue();
         const bool start = k.flag(1);

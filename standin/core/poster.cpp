@@ -1,53 +1,54 @@
 #include "poster.h"
 
-Poster::Poster() : m_thread([this] { run(); }) {}
+Poster::Poster() :
+    thread_([this] { run(); }) { }
 
 Poster::~Poster()
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
+        std::lock_guard lock(mutex_);
+        stop_ = true;
     }
-    m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void Poster::enqueue(int64_t port, CoreValue message)
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_queue.emplace_back(port, std::move(message));
+        std::lock_guard lock(mutex_);
+        queue_.emplace_back(port, std::move(message));
     }
-    m_wake.notify_one();
+    wake_.notify_one();
 }
 
 void Poster::waitIdle()
 {
-    std::unique_lock lock(m_mutex);
-    m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
 }
 
 void Poster::run()
 {
-    std::unique_lock lock(m_mutex);
+    std::unique_lock lock(mutex_);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-        if (m_stop)
+        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        if (stop_)
             return;
-        auto item = std::move(m_queue.front());
-        m_queue.pop_front();
-        m_busy = true;
+        auto item = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
         lock.unlock();
-        if (PostObjectFn post = m_post.load()) {
-            MessageObject *object = item.second.toObject();
+        if (PostObjectFn post = post_.load()) {
+            MessageObject* object = item.second.toObject();
             post(item.first, object);
             // The UI copied what it needs before post returned.
             CoreValue::freeObject(object);
         }
         lock.lock();
-        m_busy = false;
-        if (m_queue.empty())
-            m_idle.notify_all();
+        busy_ = false;
+        if (queue_.empty())
+            idle_.notify_all();
     }
 }

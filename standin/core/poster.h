@@ -17,8 +17,8 @@ public:
     Poster();
     ~Poster();
 
-    void setPostFunction(PostObjectFn post) { m_post.store(post); }
-    PostObjectFn postFunction() const { return m_post.load(); }
+    void setPostFunction(PostObjectFn post) { post_.store(post); }
+    PostObjectFn postFunction() const { return post_.load(); }
 
     void enqueue(int64_t port, CoreValue message);
     // Blocks until everything queued so far has been handed to the post
@@ -28,12 +28,12 @@ public:
 private:
     void run();
 
-    std::atomic<PostObjectFn> m_post{nullptr};
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_idle;
-    std::deque<std::pair<int64_t, CoreValue>> m_queue;
-    bool m_busy = false;
-    bool m_stop = false;
-    std::thread m_thread;
+    std::atomic<PostObjectFn> post_ {nullptr};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<std::pair<int64_t, CoreValue>> queue_;
+    bool busy_ = false;
+    bool stop_ = false;
+    std::thread thread_;
 };

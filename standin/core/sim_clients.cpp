@@ -47,8 +47,8 @@ QJsonObject SimClients::normalised(const QJsonObject& client)
 
 int SimClients::indexOf(int id) const
 {
-    for (int i = 0; i < m_clients.size(); ++i) {
-        if (m_clients[i].toObject().value(QStringLiteral("id")).toInt() == id)
+    for (int i = 0; i < clients_.size(); ++i) {
+        if (clients_[i].toObject().value(QStringLiteral("id")).toInt() == id)
             return i;
     }
     return -1;
@@ -56,23 +56,23 @@ int SimClients::indexOf(int id) const
 
 void SimClients::record(const QString& what)
 {
-    m_journal << what;
+    journal_ << what;
     save();
 }
 
 void SimClients::save()
 {
-    QSaveFile file(m_core.stateDir() + QStringLiteral("/sim_clients.json"));
+    QSaveFile file(core_.stateDir() + QStringLiteral("/sim_clients.json"));
     if (!file.open(QIODevice::WriteOnly))
         return;
-    const QJsonObject state {{QStringLiteral("clients"), m_clients}, {QStringLiteral("calls"), QJsonArray::fromStringList(m_journal)}};
+    const QJsonObject state {{QStringLiteral("clients"), clients_}, {QStringLiteral("calls"), QJsonArray::fromStringList(journal_)}};
     file.write(QJsonDocument(state).toJson());
     file.commit();
 }
 
 void SimClients::post(const QJsonObject& event)
 {
-    m_core.postGlobalEvent(event, QStringLiteral("cm"));
+    core_.postGlobalEvent(event, QStringLiteral("cm"));
 }
 
 bool SimClients::handleControl(const QString& json)
@@ -81,28 +81,28 @@ bool SimClients::handleControl(const QString& json)
     const QString cmd = msg.value(QStringLiteral("sim")).toString();
     if (cmd.isEmpty())
         return false;
-    if (SimPeer::handleControl(m_core, msg) || SimAddressBook::handleControl(m_core, msg))
+    if (SimPeer::handleControl(core_, msg) || SimAddressBook::handleControl(core_, msg))
         return true;
-    std::lock_guard lock(m_core.mutex());
+    std::lock_guard lock(core_.mutex());
     const int id = msg.value(QStringLiteral("id")).toInt();
     const int i = indexOf(id);
     if (cmd == QLatin1String("add_client")) {
         const QJsonObject c = normalised(msg);
         if (i >= 0)
-            m_clients[i] = c;
+            clients_[i] = c;
         else
-            m_clients.append(c);
+            clients_.append(c);
         save();
         post({{QStringLiteral("name"), QStringLiteral("add_connection")}, {QStringLiteral("client"), compact(c)}});
     } else if (cmd == QLatin1String("remove_client")) {
         const bool close = msg.value(QStringLiteral("close")).toBool(true);
         if (i >= 0) {
             if (close) {
-                m_clients.removeAt(i);
+                clients_.removeAt(i);
             } else {
-                QJsonObject c = m_clients[i].toObject();
+                QJsonObject c = clients_[i].toObject();
                 c[QStringLiteral("disconnected")] = true;
-                m_clients[i] = c;
+                clients_[i] = c;
             }
         }
         save();
@@ -116,10 +116,10 @@ bool SimClients::handleControl(const QString& json)
     } else if (cmd == QLatin1String("voice_call")) {
         if (i < 0)
             return true;
-        QJsonObject c = m_clients[i].toObject();
+        QJsonObject c = clients_[i].toObject();
         c[QStringLiteral("incoming_voice_call")] = msg.value(QStringLiteral("incoming")).toBool();
         c[QStringLiteral("in_voice_call")] = msg.value(QStringLiteral("in_call")).toBool();
-        m_clients[i] = c;
+        clients_[i] = c;
         save();
         post({{QStringLiteral("name"), QStringLiteral("update_voice_call_state")}, {QStringLiteral("client"), compact(c)}});
     } else if (cmd == QLatin1String("show_elevation")) {
@@ -136,51 +136,51 @@ bool SimClients::handleControl(const QString& json)
         // to the service's own state.
         const QJsonValue status = msg.value(QStringLiteral("status"));
         if (status.isDouble())
-            m_core.runtime().insert(QStringLiteral("sim_connect_status"), QString::number(status.toInt()));
+            core_.runtime().insert(QStringLiteral("sim_connect_status"), QString::number(status.toInt()));
         else
-            m_core.runtime().remove(QStringLiteral("sim_connect_status"));
+            core_.runtime().remove(QStringLiteral("sim_connect_status"));
     } else if (cmd == QLatin1String("server_check")) {
         // What main_test_if_valid_server answers from now on (a text is a
         // rejection); null goes back to the built-in check.
         const QJsonValue answer = msg.value(QStringLiteral("answer"));
         if (answer.isString())
-            m_core.runtime().insert(QStringLiteral("sim_server_check"), answer.toString());
+            core_.runtime().insert(QStringLiteral("sim_server_check"), answer.toString());
         else
-            m_core.runtime().remove(QStringLiteral("sim_server_check"));
+            core_.runtime().remove(QStringLiteral("sim_server_check"));
     } else if (cmd == QLatin1String("recent_peer")) {
         // {"sim":"recent_peer","id":..,"hostname":..,"platform":..,"alias":..,"online":..}
-        seedRecentPeer(m_core, msg);
+        seedRecentPeer(core_, msg);
     } else if (cmd == QLatin1String("can_elevate")) {
-        m_canElevate = msg.value(QStringLiteral("can")).toBool();
+        canElevate_ = msg.value(QStringLiteral("can")).toBool();
     } else if (cmd == QLatin1String("remote_input")) {
-        m_remoteInputMs = double(QDateTime::currentMSecsSinceEpoch() - msg.value(QStringLiteral("ago_ms")).toInt());
+        remoteInputMs_ = double(QDateTime::currentMSecsSinceEpoch() - msg.value(QStringLiteral("ago_ms")).toInt());
     }
     return true;
 }
 
 QString SimClients::clientsState()
 {
-    std::lock_guard lock(m_core.mutex());
-    return compact(m_clients);
+    std::lock_guard lock(core_.mutex());
+    return compact(clients_);
 }
 
 int SimClients::count()
 {
-    std::lock_guard lock(m_core.mutex());
-    return m_clients.size();
+    std::lock_guard lock(core_.mutex());
+    return clients_.size();
 }
 
 void SimClients::loginRes(int id, bool accept)
 {
-    std::lock_guard lock(m_core.mutex());
+    std::lock_guard lock(core_.mutex());
     const int i = indexOf(id);
     if (i >= 0) {
         if (accept) {
-            QJsonObject c = m_clients[i].toObject();
+            QJsonObject c = clients_[i].toObject();
             c[QStringLiteral("authorized")] = true;
-            m_clients[i] = c;
+            clients_[i] = c;
         } else {
-            m_clients.removeAt(i);
+            clients_.removeAt(i);
         }
     }
     record(QStringLiteral("cm_login_res %1 %2").arg(id).arg(accept ? "true" : "false"));
@@ -188,10 +188,10 @@ void SimClients::loginRes(int id, bool accept)
 
 void SimClients::closeConnection(int id)
 {
-    std::lock_guard lock(m_core.mutex());
+    std::lock_guard lock(core_.mutex());
     const int i = indexOf(id);
     if (i >= 0)
-        m_clients.removeAt(i);
+        clients_.removeAt(i);
     record(QStringLiteral("cm_close_connection %1").arg(id));
     if (i >= 0) {
         post({{QStringLiteral("name"), QStringLiteral("on_client_remove")},
@@ -202,46 +202,46 @@ void SimClients::closeConnection(int id)
 
 void SimClients::removeDisconnected(int id)
 {
-    std::lock_guard lock(m_core.mutex());
+    std::lock_guard lock(core_.mutex());
     const int i = indexOf(id);
-    if (i >= 0 && m_clients[i].toObject().value(QStringLiteral("disconnected")).toBool())
-        m_clients.removeAt(i);
+    if (i >= 0 && clients_[i].toObject().value(QStringLiteral("disconnected")).toBool())
+        clients_.removeAt(i);
     record(QStringLiteral("cm_remove_disconnected_connection %1").arg(id));
 }
 
 void SimClients::switchPermission(int id, const QString& name, bool enabled)
 {
-    std::lock_guard lock(m_core.mutex());
+    std::lock_guard lock(core_.mutex());
     const int i = indexOf(id);
     if (i >= 0) {
-        QJsonObject c = m_clients[i].toObject();
+        QJsonObject c = clients_[i].toObject();
         c[name] = enabled;
-        m_clients[i] = c;
+        clients_[i] = c;
     }
     record(QStringLiteral("cm_switch_permission %1 %2 %3").arg(id).arg(name, enabled ? "true" : "false"));
 }
 
 void SimClients::switchBack(int id)
 {
-    std::lock_guard lock(m_core.mutex());
+    std::lock_guard lock(core_.mutex());
     record(QStringLiteral("cm_switch_back %1").arg(id));
 }
 
 void SimClients::elevate(int id)
 {
-    std::lock_guard lock(m_core.mutex());
+    std::lock_guard lock(core_.mutex());
     record(QStringLiteral("cm_elevate_portable %1").arg(id));
 }
 
 void SimClients::voiceCall(int id, bool accept)
 {
-    std::lock_guard lock(m_core.mutex());
+    std::lock_guard lock(core_.mutex());
     const int i = indexOf(id);
     if (i >= 0) {
-        QJsonObject c = m_clients[i].toObject();
+        QJsonObject c = clients_[i].toObject();
         c[QStringLiteral("incoming_voice_call")] = false;
         c[QStringLiteral("in_voice_call")] = accept;
-        m_clients[i] = c;
+        clients_[i] = c;
         post({{QStringLiteral("name"), QStringLiteral("update_voice_call_state")}, {QStringLiteral("client"), compact(c)}});
     }
     record(QStringLiteral("cm_handle_incoming_voice_call %1 %2").arg(id).arg(accept ? "true" : "false"));
@@ -249,12 +249,12 @@ void SimClients::voiceCall(int id, bool accept)
 
 void SimClients::closeVoiceCall(int id)
 {
-    std::lock_guard lock(m_core.mutex());
+    std::lock_guard lock(core_.mutex());
     const int i = indexOf(id);
     if (i >= 0) {
-        QJsonObject c = m_clients[i].toObject();
+        QJsonObject c = clients_[i].toObject();
         c[QStringLiteral("in_voice_call")] = false;
-        m_clients[i] = c;
+        clients_[i] = c;
         post({{QStringLiteral("name"), QStringLiteral("update_voice_call_state")}, {QStringLiteral("client"), compact(c)}});
     }
     record(QStringLiteral("cm_close_voice_call %1").arg(id));
@@ -262,7 +262,7 @@ void SimClients::closeVoiceCall(int id)
 
 void SimClients::sendChat(int id, const QString& text)
 {
-    std::lock_guard lock(m_core.mutex());
+    std::lock_guard lock(core_.mutex());
     record(QStringLiteral("cm_send_chat %1 %2").arg(id).arg(text));
     // The client answers in kind.
     if (indexOf(id) >= 0) {
@@ -274,22 +274,22 @@ void SimClients::sendChat(int id, const QString& text)
 
 void SimClients::sessionChat(const QString& sessionKey, const QString& text)
 {
-    std::lock_guard lock(m_core.mutex());
-    Core::Session* s = m_core.session(sessionKey);
+    std::lock_guard lock(core_.mutex());
+    Core::Session* s = core_.session(sessionKey);
     if (!s || !s->streamPort)
         return;
     const QJsonObject event {{QStringLiteral("name"), QStringLiteral("chat_client_mode")}, {QStringLiteral("text"), QStringLiteral("echo: ") + text}};
-    m_core.postSuccess(s->streamPort, CoreValue(std::vector<CoreValue> {qint64(0), compact(event)}));
+    core_.postSuccess(s->streamPort, CoreValue(std::vector<CoreValue> {qint64(0), compact(event)}));
 }
 
 double SimClients::clickTime()
 {
-    std::lock_guard lock(m_core.mutex());
-    return m_remoteInputMs;
+    std::lock_guard lock(core_.mutex());
+    return remoteInputMs_;
 }
 
 bool SimClients::canElevate()
 {
-    std::lock_guard lock(m_core.mutex());
-    return m_canElevate;
+    std::lock_guard lock(core_.mutex());
+    return canElevate_;
 }

@@ -18,7 +18,7 @@ class Core;
 class SimClients {
 public:
     explicit SimClients(Core& core) :
-        m_core(core) { }
+        core_(core) { }
 
     // A bus message with a "sim" command is handled here and not posted as
     // an event; false for anything else.
@@ -46,10 +46,10 @@ private:
     void post(const QJsonObject& event);
     static QJsonObject normalised(const QJsonObject& client);
 
-    Core& m_core;
-    QJsonArray m_clients;
-    QStringList m_journal;
+    Core& core_;
+    QJsonArray clients_;
+    QStringList journal_;
     // When remote input last moved the pointer, in ms since the epoch.
-    double m_remoteInputMs = 0;
-    bool m_canElevate = false;
+    double remoteInputMs_ = 0;
+    bool canElevate_ = false;
 };

@@ -5,9 +5,9 @@
 // simulated peers' input journals, for one) is printed, one line each,
 // after the count; the wait for them ends after two seconds.
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFile>
 #include <QString>
 #include <QUrl>
 

@@ -129,11 +129,11 @@ QByteArray SimPeer::switchDisplayEvent(const Config& config, int index)
 
 void SimPeer::switchDisplay(int index)
 {
-    const int count = m_config.profile.twoDisplays ? 2 : 1;
+    const int count = config_.profile.twoDisplays ? 2 : 1;
     if (index < 0 || index >= count)
         return;
-    m_display = index;
-    postEvent(switchDisplayEvent(m_config, index));
+    display_ = index;
+    postEvent(switchDisplayEvent(config_, index));
 }
 
 QByteArray SimPeer::peerInfoEvent(const Config& config)
@@ -193,11 +193,11 @@ QByteArray SimPeer::cursorDataEvent(int id, int size, uint32_t rgba)
 }
 
 SimPeer::SimPeer(Core& core, QString sessionKey, int64_t port, Config config) :
-    m_core(core), m_key(std::move(sessionKey)), m_port(port), m_config(config), m_failReconnects(config.failReconnects),
-    m_keyboardMode(config.keyboardMode)
+    core_(core), key_(std::move(sessionKey)), port_(port), config_(config), failReconnects_(config.failReconnects),
+    keyboardMode_(config.keyboardMode)
 {
-    m_loggedIn = config.password.isEmpty() && !config.osLogin;
-    m_thread = std::thread([this] { run(); });
+    loggedIn_ = config.password.isEmpty() && !config.osLogin;
+    thread_ = std::thread([this] { run(); });
 }
 
 SimPeer::~SimPeer()
@@ -207,31 +207,31 @@ SimPeer::~SimPeer()
 
 void SimPeer::stop()
 {
-    m_stop = true;
-    m_wake.notify_all();
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
-        m_thread.join();
+    stop_ = true;
+    wake_.notify_all();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
 }
 
 void SimPeer::frameConsumed()
 {
     {
-        std::lock_guard lock(m_waitMutex);
-        m_consumed = true;
+        std::lock_guard lock(waitMutex_);
+        consumed_ = true;
     }
-    m_wake.notify_all();
+    wake_.notify_all();
 }
 
 void SimPeer::postEvent(const QByteArray& json)
 {
-    m_core.postSuccess(m_port, CoreValue(std::vector<CoreValue> {qint64(0), QString::fromUtf8(json)}));
+    core_.postSuccess(port_, CoreValue(std::vector<CoreValue> {qint64(0), QString::fromUtf8(json)}));
 }
 
 bool SimPeer::sleepFor(int ms)
 {
-    std::unique_lock lock(m_waitMutex);
-    m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
-    return !m_stop;
+    std::unique_lock lock(waitMutex_);
+    wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stop_.load(); });
+    return !stop_;
 }
 
 void SimPeer::render(QByteArray& frame, int width, int height, qint64 n)
@@ -244,13 +244,13 @@ void SimPeer::render(QByteArray& frame, int width, int height, qint64 n)
     // so that every frame differs from the one before. A row differs from
     // another only in its green, so the 256 rows there can be are made once
     // per width and tint and each frame is copied together from them.
-    const uint8_t tint = uint8_t(m_config.profile.tint + m_display * 0x60);
+    const uint8_t tint = uint8_t(config_.profile.tint + display_ * 0x60);
     const qsizetype rowBytes = qsizetype(width) * 4;
-    if (m_rows.width != width || m_rows.tint != tint) {
-        m_rows.width = width;
-        m_rows.tint = tint;
-        m_rows.bytes.resize(256 * rowBytes);
-        uint8_t* first = reinterpret_cast<uint8_t*>(m_rows.bytes.data());
+    if (rows_.width != width || rows_.tint != tint) {
+        rows_.width = width;
+        rows_.tint = tint;
+        rows_.bytes.resize(256 * rowBytes);
+        uint8_t* first = reinterpret_cast<uint8_t*>(rows_.bytes.data());
         for (int x = 0; x < width; ++x) {
             first[x * 4 + 0] = uint8_t((x * 255 / qMax(1, width - 1)) & 0xFF);
             first[x * 4 + 2] = tint;
@@ -264,16 +264,16 @@ void SimPeer::render(QByteArray& frame, int width, int height, qint64 n)
                 row[x * 4 + 1] = uint8_t(g);
         }
     }
-    if (m_rows.height != height) {
-        m_rows.height = height;
-        m_rows.green.resize(size_t(height));
+    if (rows_.height != height) {
+        rows_.height = height;
+        rows_.green.resize(size_t(height));
         for (int y = 0; y < height; ++y)
-            m_rows.green[size_t(y)] = uint8_t((y * 255 / qMax(1, height - 1)) & 0xFF);
+            rows_.green[size_t(y)] = uint8_t((y * 255 / qMax(1, height - 1)) & 0xFF);
     }
     const int shift = int(n % 256);
-    const uint8_t* rows = reinterpret_cast<const uint8_t*>(m_rows.bytes.constData());
+    const uint8_t* rows = reinterpret_cast<const uint8_t*>(rows_.bytes.constData());
     for (int y = 0; y < height; ++y) {
-        const uint8_t g = uint8_t((m_rows.green[size_t(y)] + shift) & 0xFF);
+        const uint8_t g = uint8_t((rows_.green[size_t(y)] + shift) & 0xFF);
         std::memcpy(p + qsizetype(y) * rowBytes, rows + g * rowBytes, size_t(rowBytes));
     }
     const int side = qMax(8, qMin(width, height) / 8);
@@ -287,19 +287,19 @@ bool SimPeer::deliver(QByteArray& frame, int width, int height)
 {
     // Never block on the core's lock: whoever holds it may be waiting for
     // this thread to stop.
-    std::unique_lock lock(m_core.mutex(), std::defer_lock);
+    std::unique_lock lock(core_.mutex(), std::defer_lock);
     while (!lock.try_lock()) {
-        if (m_stop)
+        if (stop_)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    Core::Session* s = m_core.session(m_key);
-    if (!s || m_stop)
+    Core::Session* s = core_.session(key_);
+    if (!s || stop_)
         return false;
     if (s->texture) {
         auto* sink = reinterpret_cast<TextureSink*>(uintptr_t(s->texture));
         sink->write(sink->self, reinterpret_cast<const uint8_t*>(frame.constData()), width, height, width * 4);
-        m_consumed = true;
+        consumed_ = true;
     } else {
         if (s->frameReady)
             return true;
@@ -310,34 +310,34 @@ bool SimPeer::deliver(QByteArray& frame, int width, int height)
         s->height = height;
         s->frameReady = true;
     }
-    m_core.postSuccess(m_port, CoreValue(std::vector<CoreValue> {qint64(1)}));
-    ++m_framesSent;
+    core_.postSuccess(port_, CoreValue(std::vector<CoreValue> {qint64(1)}));
+    ++framesSent_;
     return true;
 }
 
 void SimPeer::login(const QString& osUsername, const QString& osPassword, const QString& password)
 {
-    if (m_loggedIn)
+    if (loggedIn_)
         return;
-    if (m_config.osLogin && (osUsername.isEmpty() || osPassword != m_config.osPassword)) {
+    if (config_.osLogin && (osUsername.isEmpty() || osPassword != config_.osPassword)) {
         postEvent(msgboxEvent(QStringLiteral("session-re-login"), QStringLiteral("Login Error"), QStringLiteral("Wrong OS Account")));
         return;
     }
-    if (!m_config.password.isEmpty() && password != m_config.password) {
+    if (!config_.password.isEmpty() && password != config_.password) {
         postEvent(msgboxEvent(QStringLiteral("re-input-password"), QStringLiteral("Password Error"), QStringLiteral("Wrong Password")));
         return;
     }
     {
-        std::lock_guard lock(m_waitMutex);
-        m_loggedIn = true;
+        std::lock_guard lock(waitMutex_);
+        loggedIn_ = true;
     }
-    m_wake.notify_all();
+    wake_.notify_all();
 }
 
 void SimPeer::reconnect()
 {
-    if (m_failReconnects > 0) {
-        --m_failReconnects;
+    if (failReconnects_ > 0) {
+        --failReconnects_;
         postEvent(msgboxEvent(QStringLiteral("error"), QStringLiteral("Connection Error"), QStringLiteral("Connection reset by peer"), true));
         return;
     }
@@ -347,7 +347,7 @@ void SimPeer::reconnect()
 void SimPeer::elevate(const QString& username, const QString& password)
 {
     // With an account, only the OS password of this peer elevates.
-    if (!username.isEmpty() && password != m_config.osPassword) {
+    if (!username.isEmpty() && password != config_.osPassword) {
         postEvent(msgboxEvent(QStringLiteral("elevation-error"), QStringLiteral("Elevation Error"), QStringLiteral("Failed to elevate")));
         return;
     }
@@ -356,16 +356,16 @@ void SimPeer::elevate(const QString& username, const QString& password)
 
 bool SimPeer::waitForLogin()
 {
-    if (m_loggedIn)
+    if (loggedIn_)
         return true;
-    const QString type = m_config.osLogin
-        ? (m_config.password.isEmpty() ? QStringLiteral("session-login") : QStringLiteral("session-login-password"))
+    const QString type = config_.osLogin
+        ? (config_.password.isEmpty() ? QStringLiteral("session-login") : QStringLiteral("session-login-password"))
         : QStringLiteral("input-password");
     postEvent(msgboxEvent(type, QStringLiteral("Password Required"), QString()));
     {
-        std::unique_lock lock(m_waitMutex);
-        m_wake.wait(lock, [this] { return m_stop || m_loggedIn; });
-        if (m_stop)
+        std::unique_lock lock(waitMutex_);
+        wake_.wait(lock, [this] { return stop_ || loggedIn_; });
+        if (stop_)
             return false;
     }
     postEvent(msgboxEvent(QStringLiteral("success"), QStringLiteral("Successful"), QStringLiteral("Connected, waiting for image...")));
@@ -374,7 +374,7 @@ bool SimPeer::waitForLogin()
 
 void SimPeer::sendStartScript()
 {
-    const Config c = m_config;
+    const Config c = config_;
     const QByteArray script[] = {
         compact(QJsonObject {{QStringLiteral("name"), QStringLiteral("connection_ready")},
                              {QStringLiteral("secure"), c.profile.secure ? QStringLiteral("true") : QStringLiteral("false")},
@@ -390,7 +390,7 @@ void SimPeer::sendStartScript()
         compact(QJsonObject {{QStringLiteral("name"), QStringLiteral("cursor_id")}, {QStringLiteral("id"), QStringLiteral("1")}}),
     };
     for (const QByteArray& event : script) {
-        if (m_stop)
+        if (stop_)
             return;
         postEvent(event);
     }
@@ -401,7 +401,7 @@ void SimPeer::sendStartScript()
 
 void SimPeer::run()
 {
-    const Config c = m_config;
+    const Config c = config_;
     if (!waitForLogin())
         return;
     sendStartScript();
@@ -414,7 +414,7 @@ void SimPeer::run()
     // The frame made ahead, while the UI still works on the last one: its
     // size and display, none while there is none.
     std::optional<std::pair<QSize, int>> ahead;
-    while (!m_stop) {
+    while (!stop_) {
         // Before the wait for the UI, so that reports go on while it holds
         // a frame.
         const auto tick = std::chrono::steady_clock::now();
@@ -423,22 +423,22 @@ void SimPeer::run()
             postQualityIfShown(n);
         }
         if (!ahead) {
-            const int display = m_display;
+            const int display = display_;
             const QSize size = displaySize(c, display);
             render(back, size.width(), size.height(), n);
             ahead = std::pair(size, display);
         }
         {
-            std::unique_lock lock(m_waitMutex);
-            m_wake.wait_for(lock, std::chrono::milliseconds(200), [this] { return m_stop || m_consumed; });
-            if (m_stop)
+            std::unique_lock lock(waitMutex_);
+            wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_ || consumed_; });
+            if (stop_)
                 break;
-            if (!m_consumed)
+            if (!consumed_)
                 continue;
-            m_consumed = false;
+            consumed_ = false;
         }
-        const bool mismatch = m_mismatch.exchange(false);
-        const int display = m_display;
+        const bool mismatch = mismatch_.exchange(false);
+        const int display = display_;
         const QSize shown = displaySize(c, display);
         const int w = mismatch ? qMax(1, shown.width() / 2) : shown.width();
         const int h = mismatch ? qMax(1, shown.height() / 2) : shown.height();
@@ -542,10 +542,10 @@ QJsonObject SimPeer::decodePointer(const QString& msg)
 
 void SimPeer::record(QJsonObject entry, std::optional<QPoint> position)
 {
-    std::lock_guard lock(m_inputMutex);
-    m_input.append(entry);
+    std::lock_guard lock(inputMutex_);
+    input_.append(entry);
     if (position)
-        m_lastPointer = position;
+        lastPointer_ = position;
 }
 
 void SimPeer::receiveLegacyKey(const QString& name, bool down, bool press, bool alt, bool ctrl, bool shift, bool command)
@@ -597,32 +597,32 @@ void SimPeer::receiveEnterOrLeave(bool enter)
 
 QJsonArray SimPeer::inputJournal() const
 {
-    std::lock_guard lock(m_inputMutex);
-    return m_input;
+    std::lock_guard lock(inputMutex_);
+    return input_;
 }
 
 void SimPeer::clearInputJournal()
 {
-    std::lock_guard lock(m_inputMutex);
-    m_input = QJsonArray();
+    std::lock_guard lock(inputMutex_);
+    input_ = QJsonArray();
 }
 
 std::optional<QPoint> SimPeer::lastPointer() const
 {
-    std::lock_guard lock(m_inputMutex);
-    return m_lastPointer;
+    std::lock_guard lock(inputMutex_);
+    return lastPointer_;
 }
 
 QString SimPeer::keyboardMode() const
 {
-    std::lock_guard lock(m_inputMutex);
-    return m_keyboardMode;
+    std::lock_guard lock(inputMutex_);
+    return keyboardMode_;
 }
 
 void SimPeer::setKeyboardMode(const QString& mode)
 {
-    std::lock_guard lock(m_inputMutex);
-    m_keyboardMode = mode;
+    std::lock_guard lock(inputMutex_);
+    keyboardMode_ = mode;
 }
 
 void SimPeer::drawPointer(QByteArray& frame, int width, int height) const
@@ -676,8 +676,8 @@ std::optional<QByteArray> SimPeer::handleControl(Core& core, const QString& json
 void SimPeer::postQualityIfShown(qint64 frames)
 {
     {
-        std::lock_guard lock(m_core.mutex());
-        const Core::Session* s = m_core.session(m_key);
+        std::lock_guard lock(core_.mutex());
+        const Core::Session* s = core_.session(key_);
         if (!s || !s->toggles.value(QStringLiteral("show-quality-monitor"), false))
             return;
     }
@@ -687,7 +687,7 @@ void SimPeer::postQualityIfShown(qint64 frames)
     postEvent(compact(QJsonObject {
         {QStringLiteral("name"), QStringLiteral("update_quality_status")},
         {QStringLiteral("speed"), QStringLiteral("1.82MB/s")},
-        {QStringLiteral("fps"), QString::number(m_config.fps > 0 ? m_config.fps : 60)},
+        {QStringLiteral("fps"), QString::number(config_.fps > 0 ? config_.fps : 60)},
         {QStringLiteral("delay"), delay},
         {QStringLiteral("target_bitrate"), QStringLiteral("4000")},
         {QStringLiteral("codec_format"), QStringLiteral("VP9")},

@@ -57,14 +57,14 @@ public:
     SimPeer& operator=(const SimPeer&) = delete;
 
     // A session taken over by another window streams to a new port.
-    void setPort(int64_t port) { m_port = port; }
+    void setPort(int64_t port) { port_ = port; }
     // Ends the thread; safe with the core's lock held.
     void stop();
     // The UI handed the current frame back.
     void frameConsumed();
     // The next frame is sent at half the display's size.
-    void sendMismatchedFrame() { m_mismatch = true; }
-    qint64 framesSent() const { return m_framesSent.load(); }
+    void sendMismatchedFrame() { mismatch_ = true; }
+    qint64 framesSent() const { return framesSent_.load(); }
     // The UI's answer to the peer's login question; a wrong one asks again.
     void login(const QString& osUsername, const QString& osPassword, const QString& password);
     // The UI asked to connect again.
@@ -77,7 +77,7 @@ public:
     // Shows another of its displays (an index it does not have is ignored)
     // and tells the UI with "switch_display".
     void switchDisplay(int index);
-    int currentDisplay() const { return m_display.load(); }
+    int currentDisplay() const { return display_.load(); }
 
     // The peer's input journal: every key, mouse and pointer message as
     // the peer decoded it, in the order it came. The last position a
@@ -135,21 +135,21 @@ private:
     void record(QJsonObject entry, std::optional<QPoint> position = std::nullopt);
     bool deliver(QByteArray& frame, int width, int height);
 
-    Core& m_core;
-    const QString m_key;
-    std::atomic<int64_t> m_port;
-    const Config m_config;
-    std::atomic<bool> m_stop {false};
-    std::atomic<bool> m_mismatch {false};
-    std::atomic<bool> m_consumed {true};
-    std::atomic<qint64> m_framesSent {0};
-    std::atomic<bool> m_loggedIn {false};
-    std::atomic<int> m_failReconnects {0};
-    mutable std::mutex m_inputMutex;
-    QJsonArray m_input;
-    std::optional<QPoint> m_lastPointer;
-    QString m_keyboardMode;
-    std::atomic<int> m_display {0};
+    Core& core_;
+    const QString key_;
+    std::atomic<int64_t> port_;
+    const Config config_;
+    std::atomic<bool> stop_ {false};
+    std::atomic<bool> mismatch_ {false};
+    std::atomic<bool> consumed_ {true};
+    std::atomic<qint64> framesSent_ {0};
+    std::atomic<bool> loggedIn_ {false};
+    std::atomic<int> failReconnects_ {0};
+    mutable std::mutex inputMutex_;
+    QJsonArray input_;
+    std::optional<QPoint> lastPointer_;
+    QString keyboardMode_;
+    std::atomic<int> display_ {0};
     // The rows that render() copies frames together from (the peer's
     // thread only).
     struct Rows {
@@ -158,8 +158,8 @@ private:
         uint8_t tint = 0;
         QByteArray bytes;
         std::vector<uint8_t> green;
-    } m_rows;
-    std::mutex m_waitMutex;
-    std::condition_variable m_wake;
-    std::thread m_thread;
+    } rows_;
+    std::mutex waitMutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
 };

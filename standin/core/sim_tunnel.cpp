@@ -100,7 +100,7 @@ bool SimTunnel::isLoopbackHost(const QString& host)
 }
 
 SimTunnel::SimTunnel(int localPort, const QString& remoteHost, int remotePort) :
-    m_localPort(localPort), m_host(remoteHost), m_remotePort(remotePort)
+    localPort_(localPort), host_(remoteHost), remotePort_(remotePort)
 {
     if (!validPort(localPort))
         throw CoreFailure {QStringLiteral("PORT"), QStringLiteral("The local port %1 is outside 1-65535").arg(localPort)};
@@ -108,37 +108,37 @@ SimTunnel::SimTunnel(int localPort, const QString& remoteHost, int remotePort) :
         throw CoreFailure {QStringLiteral("PORT"), QStringLiteral("The remote port %1 is outside 1-65535").arg(remotePort)};
     if (!isLoopbackHost(remoteHost))
         throw CoreFailure {QStringLiteral("TARGET"), QStringLiteral("The peer reaches no host %1: only its loopback is served").arg(remoteHost)};
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listen < 0)
+    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listen_ < 0)
         throw CoreFailure {QStringLiteral("SOCKET"), QString::fromLocal8Bit(std::strerror(errno))};
     sockaddr_in a;
     std::memset(&a, 0, sizeof(a));
     a.sin_family = AF_INET;
     a.sin_port = htons(uint16_t(localPort));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || ::listen(m_listen, 16) != 0) {
+    if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || ::listen(listen_, 16) != 0) {
         const int e = errno;
-        ::close(m_listen);
+        ::close(listen_);
         if (e == EADDRINUSE)
             throw CoreFailure {QStringLiteral("IN_USE"), QStringLiteral("The local port %1 is in use").arg(localPort)};
         throw CoreFailure {QStringLiteral("SOCKET"), QString::fromLocal8Bit(std::strerror(e))};
     }
-    m_wake = ::eventfd(0, EFD_CLOEXEC);
-    if (m_wake < 0) {
-        ::close(m_listen);
+    wake_ = ::eventfd(0, EFD_CLOEXEC);
+    if (wake_ < 0) {
+        ::close(listen_);
         throw CoreFailure {QStringLiteral("SOCKET"), QString::fromLocal8Bit(std::strerror(errno))};
     }
-    m_thread = std::thread([this] { run(); });
+    thread_ = std::thread([this] { run(); });
 }
 
 SimTunnel::~SimTunnel()
 {
     const uint64_t one = 1;
-    (void)!::write(m_wake, &one, sizeof(one));
-    if (m_thread.joinable())
-        m_thread.join();
-    ::close(m_wake);
-    ::close(m_listen);
+    (void)!::write(wake_, &one, sizeof(one));
+    if (thread_.joinable())
+        thread_.join();
+    ::close(wake_);
+    ::close(listen_);
 }
 
 void SimTunnel::run()
@@ -150,8 +150,8 @@ void SimTunnel::run()
     };
     for (;;) {
         std::vector<pollfd> fds;
-        fds.push_back({m_wake, POLLIN, 0});
-        fds.push_back({m_listen, POLLIN, 0});
+        fds.push_back({wake_, POLLIN, 0});
+        fds.push_back({listen_, POLLIN, 0});
         for (const Pair& p : pairs) {
             fds.push_back({p.client, short(p.clientDone ? 0 : POLLIN), 0});
             fds.push_back({p.target, short(p.targetDone ? 0 : POLLIN), 0});
@@ -188,12 +188,12 @@ void SimTunnel::run()
         }
         pairs.swap(kept);
         if (fds[1].revents & POLLIN) {
-            const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0)
                 continue;
             sockaddr_storage target;
             socklen_t length = 0;
-            targetAddress(m_host, m_remotePort, target, length);
+            targetAddress(host_, remotePort_, target, length);
             const int out = ::socket(target.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
             if (out < 0 || ::connect(out, reinterpret_cast<sockaddr*>(&target), length) != 0) {
                 // Nobody listens behind the peer: the connection ends at once.

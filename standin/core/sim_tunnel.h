@@ -18,7 +18,7 @@ public:
     SimTunnel(const SimTunnel&) = delete;
     SimTunnel& operator=(const SimTunnel&) = delete;
 
-    int localPort() const { return m_localPort; }
+    int localPort() const { return localPort_; }
     // Whether the relay may reach the host: "localhost", 127.0.0.0/8 and
     // ::1 only, written as such (no name is looked up).
     static bool isLoopbackHost(const QString& host);
@@ -26,10 +26,10 @@ public:
 private:
     void run();
 
-    const int m_localPort;
-    const QString m_host;
-    const int m_remotePort;
-    int m_listen = -1;
-    int m_wake = -1;
-    std::thread m_thread;
+    const int localPort_;
+    const QString host_;
+    const int remotePort_;
+    int listen_ = -1;
+    int wake_ = -1;
+    std::thread thread_;
 };

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-#include <sys/stat.h>
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--exit-after-ms") == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
@@ -23,11 +23,11 @@ int main(int argc, char **argv)
         return 1;
     std::string path(self, size_t(n));
     const std::string folder = path.substr(0, path.rfind('/'));
-    struct stat st {};
+    struct stat st { };
     stat(path.c_str(), &st);
     const std::string marker = folder + "/restarted.txt";
     const std::string partial = marker + ".part";
-    if (FILE *f = std::fopen(partial.c_str(), "w")) {
+    if (FILE* f = std::fopen(partial.c_str(), "w")) {
         std::fprintf(f, "%lld\n", static_cast<long long>(st.st_size));
         std::fclose(f);
         std::rename(partial.c_str(), marker.c_str());

@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     char self[4096] = {};
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -14,7 +14,7 @@ int main(int argc, char **argv)
     const std::string path(self, size_t(n));
     const std::string marker = path.substr(0, path.rfind('/')) + "/update_args.txt";
     const std::string partial = marker + ".part";
-    FILE *f = std::fopen(partial.c_str(), "w");
+    FILE* f = std::fopen(partial.c_str(), "w");
     if (!f)
         return 1;
     for (int i = 1; i < argc; ++i)

@@ -98,7 +98,7 @@ void StandinCore::postRaw(int64_t port, const char* raw)
 int StandinCore::injectGlobalEvent(const char* appType, const QByteArray& json)
 {
     return hook<decltype(&tessaro_test_inject_global_event)>("tessaro_test_inject_global_event")(appType,
-                                                                                                    json.constData());
+                                                                                                 json.constData());
 }
 
 int64_t StandinCore::globalStreamPort(const char* appType)

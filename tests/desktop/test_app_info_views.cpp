@@ -4,26 +4,26 @@
 #include "account_context.h"
 #include "app_setting_page.h"
 #include "app_settings_port.h"
-#include "connect_state_port.h"
 #include "connect_box_port.h"
+#include "connect_state_port.h"
 #include "connect_state_sign.h"
 #include "custom_alert_dialog.h"
 #include "device_panel_state.h"
+#include "fake_dialog_port.h"
 #include "fake_secret_store.h"
 #include "fake_server_core.h"
-#include "home_services.h"
-#include "fake_dialog_port.h"
 #include "fake_timers.h"
+#include "home_services.h"
 #include "overlay_dialog_manager.h"
 #include "preferences_store.h"
 #include "reconnect_panel.h"
 #include "right_panel_page.h"
 #include "server_model.h"
-#include "user_info_item.h"
-#include "user_instance.h"
 #include "update_launcher.h"
 #include "update_panel_content.h"
 #include "update_panels.h"
+#include "user_info_item.h"
+#include "user_instance.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -263,7 +263,8 @@ private slots:
     {
         int retried = 0;
         int quit = 0;
-        showReconnectPanel(*dialogs, [&] { ++retried; }, [&] { ++quit; });
+        showReconnectPanel(
+            *dialogs, [&] { ++retried; }, [&] { ++quit; });
         QTRY_VERIFY(host->findChild<QLabel*>("reconnectText"));
         QCOMPARE(host->findChild<QLabel*>("reconnectText")->text(), QStringLiteral("服务器连接失败，是否继续重试？"));
         QCOMPARE(buttonTexts(host.get()), (QStringList {"退出", "重试"}));
@@ -273,8 +274,10 @@ private slots:
         QCOMPARE(retried, 1);
         QCOMPARE(quit, 1);
         // Every showing adds a dialog.
-        showReconnectPanel(*dialogs, [] {}, [] {});
-        showReconnectPanel(*dialogs, [] {}, [] {});
+        showReconnectPanel(
+            *dialogs, [] {}, [] {});
+        showReconnectPanel(
+            *dialogs, [] {}, [] {});
         QCOMPARE(dialogs->tags().size(), 3);
     }
 

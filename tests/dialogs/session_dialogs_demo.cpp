@@ -65,7 +65,7 @@ int main(int argc, char** argv)
         else if (which == QLatin1String("elevation-error"))
             dialogs.showElevationError(session, {QStringLiteral("elevation-error"), QStringLiteral("Elevation Error"), QStringLiteral("Failed to elevate"), {}});
         else if (which == QLatin1String("relay"))
-            dialogs.showRelayHintDialog(session, {QStringLiteral("relay-hint"), QStringLiteral("Connection Error"), QStringLiteral("Failed to connect via rendezvous server"), {}}, true, true, [](bool) { });
+            dialogs.showRelayHintDialog(session, {QStringLiteral("relay-hint"), QStringLiteral("Connection Error"), QStringLiteral("Failed to connect via rendezvous server"), {}}, true, true, [](bool) {});
         else if (which == QLatin1String("waiting"))
             dialogs.showWaitingForImage(session, {QStringLiteral("success"), QStringLiteral("Successful"), QStringLiteral("Connected, waiting for image..."), {}});
         else if (which == QLatin1String("restart"))
@@ -75,7 +75,7 @@ int main(int argc, char** argv)
         else if (which == QLatin1String("close"))
             dialogs.clientClose(session);
         else
-            dialogs.msgBox(session, {QStringLiteral("error"), QStringLiteral("Connection Error"), QStringLiteral("Connection reset by peer"), {}}, std::nullopt, [](bool) { });
+            dialogs.msgBox(session, {QStringLiteral("error"), QStringLiteral("Connection Error"), QStringLiteral("Connection reset by peer"), {}}, std::nullopt, [](bool) {});
     });
     return app.exec();
 }

@@ -287,8 +287,10 @@ void TestSessionDialogs::onBlockDialogLineBreaks_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("body");
-    QTest::newRow("on-uac: one") << "on-uac" << "Input is blocked\nrequest_elevation_tip";
-    QTest::newRow("on-foreground-elevated: two") << "on-foreground-elevated" << "Input is blocked\n\nrequest_elevation_tip";
+    QTest::newRow("on-uac: one") << "on-uac"
+                                 << "Input is blocked\nrequest_elevation_tip";
+    QTest::newRow("on-foreground-elevated: two") << "on-foreground-elevated"
+                                                 << "Input is blocked\n\nrequest_elevation_tip";
 }
 
 void TestSessionDialogs::onBlockDialogLineBreaks()
@@ -331,10 +333,18 @@ void TestSessionDialogs::elevationRequest_data()
     QTest::addColumn<QString>("usernameError");
     QTest::addColumn<QString>("passwordError");
     QTest::newRow("ask the remote user, typed fields ignored")
-        << false << "admin" << "pw" << QStringList {"elevateDirect"} << "" << "";
-    QTest::newRow("logon without user name") << true << "" << "pw" << QStringList {} << "Empty Username" << "";
-    QTest::newRow("logon without password") << true << "admin" << "" << QStringList {} << "" << "Empty Password";
-    QTest::newRow("logon") << true << "admin" << "pw" << QStringList {"elevateWithLogon admin|pw"} << "" << "";
+        << false << "admin"
+        << "pw" << QStringList {"elevateDirect"} << ""
+        << "";
+    QTest::newRow("logon without user name") << true << ""
+                                             << "pw" << QStringList {} << "Empty Username"
+                                             << "";
+    QTest::newRow("logon without password") << true << "admin"
+                                            << "" << QStringList {} << ""
+                                            << "Empty Password";
+    QTest::newRow("logon") << true << "admin"
+                           << "pw" << QStringList {"elevateWithLogon admin|pw"} << ""
+                           << "";
 }
 
 void TestSessionDialogs::elevationRequest()

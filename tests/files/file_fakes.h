@@ -1,8 +1,8 @@
 #pragma once
 
+#include "fake_timers.h"
 #include "file_core_port.h"
 #include "file_session_port.h"
-#include "fake_timers.h"
 
 #include <QHash>
 #include <QRegularExpression>

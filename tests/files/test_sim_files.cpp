@@ -47,7 +47,8 @@ QMap<QString, QByteArray> tree(const QString& root)
 
 void setSandbox(const QString& root, bool windows)
 {
-    STANDIN_HOOK(tessaro_test_fs_set_sandbox)(root.toUtf8().constData(), windows ? 1 : 0);
+    STANDIN_HOOK(tessaro_test_fs_set_sandbox)
+    (root.toUtf8().constData(), windows ? 1 : 0);
 }
 
 } // namespace
@@ -229,7 +230,8 @@ private slots:
         // A failing job says why and leaves no partial file.
         m_events.clear();
         writeFile(m_local + "/big", QByteArray(3 << 20, 'x'));
-        STANDIN_HOOK(tessaro_test_fs_fail_next_job)("disk full");
+        STANDIN_HOOK(tessaro_test_fs_fail_next_job)
+        ("disk full");
         testing::await(m_impl->sessionSendFiles(session, 2, m_local + "/big", "/big", false, false));
         QVERIFY(spinUntil([&] { return !eventsNamed("job_error").isEmpty(); }));
         QCOMPARE(eventsNamed("job_error")[0]["err"].toString(), QString("disk full"));
@@ -238,7 +240,8 @@ private slots:
 
         // Cancelled halfway: no job_done, nothing left.
         m_events.clear();
-        STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)(200);
+        STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
+        (200);
         testing::await(m_impl->sessionSendFiles(session, 3, m_local + "/big", "/big", false, false));
         QVERIFY(spinUntil([&] { return !eventsNamed("job_progress").isEmpty(); }));
         testing::await(m_impl->sessionCancelJob(session, 3));
@@ -247,7 +250,8 @@ private slots:
         QVERIFY(eventsNamed("job_done").isEmpty());
         QVERIFY(!QFileInfo::exists(m_sandbox + "/big"));
         QVERIFY(!QFileInfo::exists(m_sandbox + "/big.part"));
-        STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)(0);
+        STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
+        (0);
         testing::await(m_impl->sessionClose(session));
     }
 
@@ -255,14 +259,17 @@ private slots:
     {
         setSandbox(m_sandbox, false);
         const QUuid session = startSession();
-        STANDIN_HOOK(tessaro_test_fs_fail_next_read)("device not ready");
+        STANDIN_HOOK(tessaro_test_fs_fail_next_read)
+        ("device not ready");
         QVERIFY_EXCEPTION_THROWN(testing::await(m_impl->sessionReadRemoteDir(session, "/", false)), BridgeError);
-        STANDIN_HOOK(tessaro_test_fs_read_delay)(-1);
+        STANDIN_HOOK(tessaro_test_fs_read_delay)
+        (-1);
         testing::await(m_impl->sessionReadRemoteDir(session, "/", false));
         QTest::qWait(200);
         drainCore();
         QVERIFY(eventsNamed("file_dir").isEmpty());
-        STANDIN_HOOK(tessaro_test_fs_read_delay)(0);
+        STANDIN_HOOK(tessaro_test_fs_read_delay)
+        (0);
 
         writeFile(m_sandbox + "/left.bin", "resumed");
         const QByteArray record = QStringLiteral(R"({"remote":"/left.bin","to":"%1/left.bin","show_hidden":false,"file_num":0,"is_remote":true})").arg(m_local).toUtf8();
@@ -280,12 +287,14 @@ private slots:
         // A job that was still running when its session closed is reported
         // to the next session with that peer.
         writeFile(m_local + "/slow.bin", QByteArray(3 << 20, 's'));
-        STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)(300);
+        STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
+        (300);
         const QUuid first = startSession();
         testing::await(m_impl->sessionSendFiles(first, 11, m_local + "/slow.bin", "/slow.bin", true, false));
         QVERIFY(spinUntil([&] { return !eventsNamed("job_progress").isEmpty(); }));
         testing::await(m_impl->sessionClose(first));
-        STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)(0);
+        STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
+        (0);
         m_events.clear();
         const QUuid second = startSession();
         QVERIFY(spinUntil([&] { return !eventsNamed("load_last_job").isEmpty(); }));

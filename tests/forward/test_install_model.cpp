@@ -45,11 +45,12 @@ class TestInstallModel : public QObject {
 
     std::unique_ptr<InstallModel> make(QChar separator = QLatin1Char('\\'))
     {
-        return std::make_unique<InstallModel>(core_, [this]() -> QCoro::Task<bool> {
-            ++confirmations_;
-            co_return confirmAnswer_;
-        },
-                                              separator);
+        return std::make_unique<InstallModel>(
+            core_, [this]() -> QCoro::Task<bool> {
+                ++confirmations_;
+                co_return confirmAnswer_;
+            },
+            separator);
     }
 
 private slots:
@@ -143,10 +144,18 @@ private slots:
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QString>("chosen"); // "-": the picker was cancelled
         QTest::addColumn<QString>("path");
-        QTest::newRow("Windows folder") << "\\" << "D:\\Apps" << "D:\\Apps\\Vantiro";
-        QTest::newRow("a drive's root") << "\\" << "D:\\" << "D:\\Vantiro";
-        QTest::newRow("POSIX folder") << "/" << "/opt" << "/opt/Vantiro";
-        QTest::newRow("cancelled") << "\\" << "-" << "C:\\Program Files\\Vantiro";
+        QTest::newRow("Windows folder") << "\\"
+                                        << "D:\\Apps"
+                                        << "D:\\Apps\\Vantiro";
+        QTest::newRow("a drive's root") << "\\"
+                                        << "D:\\"
+                                        << "D:\\Vantiro";
+        QTest::newRow("POSIX folder") << "/"
+                                      << "/opt"
+                                      << "/opt/Vantiro";
+        QTest::newRow("cancelled") << "\\"
+                                   << "-"
+                                   << "C:\\Program Files\\Vantiro";
     }
 
     void pickedFolder()
@@ -176,12 +185,18 @@ private slots:
     {
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("opened"); // "": nothing opens
-        QTest::newRow("nothing set") << "" << "";
-        QTest::newRow("https") << "https://vantiro.example/eula" << "https://vantiro.example/eula";
-        QTest::newRow("http") << " http://vantiro.example/eula " << "http://vantiro.example/eula";
-        QTest::newRow("a file") << "file:///etc/passwd" << "";
-        QTest::newRow("a program's scheme") << "javascript:alert(1)" << "";
-        QTest::newRow("no host") << "https://" << "";
+        QTest::newRow("nothing set") << ""
+                                     << "";
+        QTest::newRow("https") << "https://vantiro.example/eula"
+                               << "https://vantiro.example/eula";
+        QTest::newRow("http") << " http://vantiro.example/eula "
+                              << "http://vantiro.example/eula";
+        QTest::newRow("a file") << "file:///etc/passwd"
+                                << "";
+        QTest::newRow("a program's scheme") << "javascript:alert(1)"
+                                            << "";
+        QTest::newRow("no host") << "https://"
+                                 << "";
     }
 
     void licenseAddress()

@@ -49,7 +49,8 @@ struct View {
         layout->addWidget(view);
         layout->addWidget(other);
         grab->on = true;
-        new RawKeyFocusScope(view, f.model.get(), [this](bool in) { focus << in; }, grab);
+        new RawKeyFocusScope(
+            view, f.model.get(), [this](bool in) { focus << in; }, grab);
         RawPointerMouseRegion::Options options;
         options.onPointerDown = [this] { downs++; };
         new RawPointerMouseRegion(view, f.model.get(), options);
@@ -102,8 +103,7 @@ private slots:
         sendKey(v.view, QEvent::KeyRelease, xF5);
         sendKey(v.view, QEvent::KeyPress, xA, {}, 0x02 | 0x10); // Caps and Num Lock on
         sendKey(v.view, QEvent::KeyPress, xAltGr);
-        QCOMPARE(f.core->take(), (QStringList {QStringLiteral("uikey  %1 71 0 0").arg(0xffc2), "uikey a 97 38 6 1",
-                                               QStringLiteral("uikey  %1 108 0 1").arg(0xfe03)}));
+        QCOMPARE(f.core->take(), (QStringList {QStringLiteral("uikey  %1 71 0 0").arg(0xffc2), "uikey a 97 38 6 1", QStringLiteral("uikey  %1 108 0 1").arg(0xfe03)}));
     }
 
     void eventsWithoutNativeDataGoByKey()
@@ -166,10 +166,7 @@ private slots:
         QApplication::sendEvent(v.view, &drag);
         QMouseEvent release(QEvent::MouseButtonRelease, local + QPoint(5, 5), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(v.view, &release);
-        QCOMPARE(f.core->take(), (QStringList {R"(mouse {"buttons":"","type":"","x":"40","y":"60"})",
-                                               R"(mouse {"buttons":"right","type":"down","x":"0","y":"0"})",
-                                               R"(mouse {"buttons":"right","type":"","x":"45","y":"65"})",
-                                               R"(mouse {"buttons":"right","type":"up","x":"0","y":"0"})"}));
+        QCOMPARE(f.core->take(), (QStringList {R"(mouse {"buttons":"","type":"","x":"40","y":"60"})", R"(mouse {"buttons":"right","type":"down","x":"0","y":"0"})", R"(mouse {"buttons":"right","type":"","x":"45","y":"65"})", R"(mouse {"buttons":"right","type":"up","x":"0","y":"0"})"}));
         QCOMPARE(v.downs, 1);
     }
 
@@ -245,9 +242,7 @@ private slots:
             QWheelEvent e(at, global, QPoint(0, dy), QPoint(0, dy * 4), Qt::NoButton, Qt::NoModifier, phase, false);
             QApplication::sendEvent(v.view, &e);
         }
-        QCOMPARE(f.core->take(), (QStringList {R"(mouse {"type": "wheel", "x": "0", "y": "-1"})",
-                                               R"(mouse {"type": "trackpad", "x": "0", "y": "30"})",
-                                               R"(pointer {"k":"touch","v":{"t":"scale","v":0}})"}));
+        QCOMPARE(f.core->take(), (QStringList {R"(mouse {"type": "wheel", "x": "0", "y": "-1"})", R"(mouse {"type": "trackpad", "x": "0", "y": "30"})", R"(pointer {"k":"touch","v":{"t":"scale","v":0}})"}));
         QVERIFY(f.model->flingActive());
         f.timers->advance(30);
         QCOMPARE(f.core->take(), QStringList {R"(mouse {"type": "trackpad", "x": "0", "y": "29"})"});
@@ -258,14 +253,11 @@ private slots:
         InputFixture f;
         View v(f);
         const QPointF at(5, 5);
-        for (auto [type, value] : {std::pair {Qt::BeginNativeGesture, 0.0}, {Qt::ZoomNativeGesture, 0.5}, {Qt::ZoomNativeGesture, -0.4},
-                                   {Qt::EndNativeGesture, 0.0}}) {
+        for (auto [type, value] : {std::pair {Qt::BeginNativeGesture, 0.0}, {Qt::ZoomNativeGesture, 0.5}, {Qt::ZoomNativeGesture, -0.4}, {Qt::EndNativeGesture, 0.0}}) {
             QNativeGestureEvent e(type, nullptr, at, at, at, value, 0, 0);
             QApplication::sendEvent(v.view, &e);
         }
-        QCOMPARE(f.core->take(), (QStringList {R"(pointer {"k":"touch","v":{"t":"scale","v":500}})",
-                                               R"(pointer {"k":"touch","v":{"t":"scale","v":-600}})",
-                                               R"(pointer {"k":"touch","v":{"t":"scale","v":0}})"}));
+        QCOMPARE(f.core->take(), (QStringList {R"(pointer {"k":"touch","v":{"t":"scale","v":500}})", R"(pointer {"k":"touch","v":{"t":"scale","v":-600}})", R"(pointer {"k":"touch","v":{"t":"scale","v":0}})"}));
     }
 };
 

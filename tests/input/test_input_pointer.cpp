@@ -57,9 +57,7 @@ private slots:
         f.model->onPointDownImage(mouse(1, 10, 10));
         f.model->onPointMoveImage(mouse(3, 10, 10));
         f.model->onPointMoveImage(mouse(1, 10, 10));
-        QCOMPARE(f.core->take(), (QStringList {R"(mouse {"buttons":"left","type":"down","x":"0","y":"0"})",
-                                               R"(mouse {"buttons":"right","type":"down","x":"0","y":"0"})",
-                                               R"(mouse {"buttons":"right","type":"up","x":"0","y":"0"})"}));
+        QCOMPARE(f.core->take(), (QStringList {R"(mouse {"buttons":"left","type":"down","x":"0","y":"0"})", R"(mouse {"buttons":"right","type":"down","x":"0","y":"0"})", R"(mouse {"buttons":"right","type":"up","x":"0","y":"0"})"}));
     }
 
     void buttonsOnlyAfterAMouseHover()
@@ -154,8 +152,7 @@ private slots:
         InputFixture f;
         f.model->handlePointerEvent(QStringLiteral("pan_start"), QPointF(-3, 2000));
         f.model->handlePointerEvent(QStringLiteral("pan_update"), QPointF(-4.7, 2.9));
-        QCOMPARE(f.core->take(), (QStringList {R"(pointer {"k":"touch","v":{"t":"pan_start","v":{"x":0,"y":2000}}})",
-                                               R"(pointer {"k":"touch","v":{"t":"pan_update","v":{"x":-4,"y":2}}})"}));
+        QCOMPARE(f.core->take(), (QStringList {R"(pointer {"k":"touch","v":{"t":"pan_start","v":{"x":0,"y":2000}}})", R"(pointer {"k":"touch","v":{"t":"pan_update","v":{"x":-4,"y":2}}})"}));
     }
 
     void exitDrivesToTheNearestEdge_data()
@@ -194,8 +191,7 @@ private slots:
         // ...a larger one passes and ends the guard.
         f.model->onPointHoverImage(mouse(0, 637, 600));
         f.model->onPointHoverImage(mouse(0, 638, 600));
-        QCOMPARE(f.core->take(), (QStringList {R"(mouse {"buttons":"","type":"","x":"637","y":"600"})",
-                                               R"(mouse {"buttons":"","type":"","x":"638","y":"600"})"}));
+        QCOMPARE(f.core->take(), (QStringList {R"(mouse {"buttons":"","type":"","x":"637","y":"600"})", R"(mouse {"buttons":"","type":"","x":"638","y":"600"})"}));
         QVERIFY(f.session->mouseControl);
         QCOMPARE(f.model->lastMousePos(), QPointF(638, 600));
     }
@@ -276,10 +272,7 @@ private slots:
         f.model->onPointerPanZoomUpdate(PanZoomInput {QPointF(10, 10), QPointF(0, 0), 1.2504});
         f.model->onPointerPanZoomUpdate(PanZoomInput {QPointF(10, 10), QPointF(0, 2), 1.2504});
         f.model->onPointerPanZoomEnd(QPointF(10, 10));
-        QCOMPARE(f.core->take(), (QStringList {R"(pointer {"k":"touch","v":{"t":"scale","v":500}})",
-                                               R"(pointer {"k":"touch","v":{"t":"scale","v":-249}})",
-                                               R"(mouse {"type": "trackpad", "x": "0", "y": "2"})",
-                                               R"(pointer {"k":"touch","v":{"t":"scale","v":0}})"}));
+        QCOMPARE(f.core->take(), (QStringList {R"(pointer {"k":"touch","v":{"t":"scale","v":500}})", R"(pointer {"k":"touch","v":{"t":"scale","v":-249}})", R"(mouse {"type": "trackpad", "x": "0", "y": "2"})", R"(pointer {"k":"touch","v":{"t":"scale","v":0}})"}));
         QCOMPARE(f.timers->running(), 0); // a last delta of 2 does not fling
     }
 
@@ -290,9 +283,7 @@ private slots:
         f.model->onPointerPanZoomStart(QPointF(10, 20));
         f.model->onPointerPanZoomUpdate(PanZoomInput {QPointF(10, 20), QPointF(40, 0), 2.0});
         f.model->onPointerPanZoomEnd(QPointF(50, 20));
-        QCOMPARE(f.core->take(), (QStringList {R"(pointer {"k":"touch","v":{"t":"pan_start","v":{"x":10,"y":20}}})",
-                                               R"(pointer {"k":"touch","v":{"t":"pan_update","v":{"x":40,"y":0}}})",
-                                               R"(pointer {"k":"touch","v":{"t":"pan_end","v":{"x":50,"y":20}}})"}));
+        QCOMPARE(f.core->take(), (QStringList {R"(pointer {"k":"touch","v":{"t":"pan_start","v":{"x":10,"y":20}}})", R"(pointer {"k":"touch","v":{"t":"pan_update","v":{"x":40,"y":0}}})", R"(pointer {"k":"touch","v":{"t":"pan_end","v":{"x":50,"y":20}}})"}));
     }
 
     void flingDecaysEvery30ms()
@@ -380,10 +371,7 @@ private slots:
         f.model->onPointerSignalImage(QPointF(0, 1));
         f.model->onPointerPanZoomUpdate(PanZoomInput {QPointF(), QPointF(2, 0), 1.0});
         f.model->scroll(3);
-        QCOMPARE(f.core->take(), (QStringList {R"(mouse {"buttons":"","type":"","x":"3","y":"4"})",
-                                               R"(mouse {"type": "wheel", "x": "0", "y": "-1"})",
-                                               R"(mouse {"type": "trackpad", "x": "2", "y": "0"})",
-                                               R"(mouse {"id":"123456789","type":"wheel","y":"3"})"}));
+        QCOMPARE(f.core->take(), (QStringList {R"(mouse {"buttons":"","type":"","x":"3","y":"4"})", R"(mouse {"type": "wheel", "x": "0", "y": "-1"})", R"(mouse {"type": "trackpad", "x": "2", "y": "0"})", R"(mouse {"id":"123456789","type":"wheel","y":"3"})"}));
     }
 
     void namedSends()
@@ -395,11 +383,7 @@ private slots:
         f.model->tapDown();
         f.model->tapUp();
         f.model->moveMouse(5.9, -7.2);
-        QCOMPARE(f.core->take(), (QStringList {R"(mouse {"type":"down","buttons":"right","shift":"true"})",
-                                               R"(mouse {"type":"up","buttons":"right","shift":"true"})",
-                                               R"(mouse {"type":"down","buttons":"left","shift":"true"})",
-                                               R"(mouse {"type":"up","buttons":"left","shift":"true"})",
-                                               R"(mouse {"x":"5","y":"-7","shift":"true"})"}));
+        QCOMPARE(f.core->take(), (QStringList {R"(mouse {"type":"down","buttons":"right","shift":"true"})", R"(mouse {"type":"up","buttons":"right","shift":"true"})", R"(mouse {"type":"down","buttons":"left","shift":"true"})", R"(mouse {"type":"up","buttons":"left","shift":"true"})", R"(mouse {"x":"5","y":"-7","shift":"true"})"}));
     }
 
     void enterAndLeave()

@@ -325,7 +325,6 @@ private slots:
         QTEST(rig.core->savedCaches.size() > savesBefore, "cached");
         QCOMPARE(rig.user.userName().isEmpty(), status == 401 && !error.isEmpty());
 
-
         // The same answer to the first pull of a sign-in: a rename then
         // reaches the server only over a book that was read, so after a
         // failed pull the server's records stay as they were.

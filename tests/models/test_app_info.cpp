@@ -132,9 +132,11 @@ private slots:
         QTest::addColumn<QString>("failOn");
         QTest::addColumn<QStringList>("calls");
 
-        QTest::newRow("empty list") << QByteArray(R"({"list":[]})") << "" << ""
+        QTest::newRow("empty list") << QByteArray(R"({"list":[]})") << ""
+                                    << ""
                                     << "" << QStringList {};
-        QTest::newRow("no list") << QByteArray(R"({"other":1})") << "" << ""
+        QTest::newRow("no list") << QByteArray(R"({"other":1})") << ""
+                                 << ""
                                  << "" << QStringList {};
         QTest::newRow("first server, trimmed, nothing set before")
             << QByteArray(R"({"list":[{"IP":" rs.example.org:21116 ","Key":" k1\n"},{"IP":"second","Key":"k2"}]})") << ""
@@ -156,13 +158,16 @@ private slots:
             << QByteArray(R"({"list":[{"IP":"bad host","Key":"k"}]})") << "old.example.org"
             << "Invalid server"
             << "" << QStringList {"test bad host"};
-        QTest::newRow("not JSON: toast") << QByteArray("<html>") << "" << ""
+        QTest::newRow("not JSON: toast") << QByteArray("<html>") << ""
+                                         << ""
                                          << "" << QStringList {"toast 服务器错误：the answer is not a JSON object"};
         QTest::newRow("IP not a text: toast")
-            << QByteArray(R"({"list":[{"IP":5}]})") << "" << ""
+            << QByteArray(R"({"list":[{"IP":5}]})") << ""
+            << ""
             << "" << QStringList {"toast 服务器错误：the configuration's \"IP\" is not a text"};
         QTest::newRow("a failing write keeps the earlier ones")
-            << QByteArray(R"({"list":[{"IP":"rs","Key":"k"}]})") << "" << ""
+            << QByteArray(R"({"list":[{"IP":"rs","Key":"k"}]})") << ""
+            << ""
             << "set relay-server"
             << QStringList {"test rs", "set custom-rendezvous-server=rs", "set relay-server=", "toast 服务器错误：core call failed"};
     }
@@ -205,8 +210,10 @@ private slots:
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("used");
         QTest::newRow("empty: default") << "" << ConfigServer::defaultAddress();
-        QTest::newRow("https") << "https://cfg.example.org" << "https://cfg.example.org";
-        QTest::newRow("http loopback") << "http://127.0.0.1:9000" << "http://127.0.0.1:9000";
+        QTest::newRow("https") << "https://cfg.example.org"
+                               << "https://cfg.example.org";
+        QTest::newRow("http loopback") << "http://127.0.0.1:9000"
+                                       << "http://127.0.0.1:9000";
         QTest::newRow("http elsewhere: default") << "http://cfg.example.org" << ConfigServer::defaultAddress();
         QTest::newRow("no scheme: default") << "cfg.example.org" << ConfigServer::defaultAddress();
     }

@@ -98,11 +98,16 @@ private slots:
     {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("text");
-        QTest::newRow("best") << "best" << "画质优先";
-        QTest::newRow("balanced") << "balanced" << "均衡";
-        QTest::newRow("low") << "low" << "速度优先";
-        QTest::newRow("empty") << "" << "速度优先";
-        QTest::newRow("unknown") << "custom" << "速度优先";
+        QTest::newRow("best") << "best"
+                              << "画质优先";
+        QTest::newRow("balanced") << "balanced"
+                                  << "均衡";
+        QTest::newRow("low") << "low"
+                             << "速度优先";
+        QTest::newRow("empty") << ""
+                               << "速度优先";
+        QTest::newRow("unknown") << "custom"
+                                 << "速度优先";
     }
 
     void qualityShown()
@@ -119,9 +124,12 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("画质优先") << 0 << "画质优先" << "best";
-        QTest::newRow("均衡") << 1 << "均衡" << "balanced";
-        QTest::newRow("速度优先") << 2 << "速度优先" << "low";
+        QTest::newRow("画质优先") << 0 << "画质优先"
+                                  << "best";
+        QTest::newRow("均衡") << 1 << "均衡"
+                              << "balanced";
+        QTest::newRow("速度优先") << 2 << "速度优先"
+                                  << "low";
     }
 
     void qualityChosen()
@@ -141,12 +149,16 @@ private slots:
         QTest::addColumn<bool>("exists");
         QTest::addColumn<QString>("shown"); // "<none>": the row stays empty
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("set: shown as is") << "/data/rec" << "/home/u/Videos/Recordings" << false << "/data/rec" << QStringList {};
+        QTest::newRow("set: shown as is") << "/data/rec"
+                                          << "/home/u/Videos/Recordings" << false << "/data/rec" << QStringList {};
         QTest::newRow("empty: beside the core's default, created")
-            << "" << "/home/u/Videos/Recordings" << false << "/home/u/Videos/tessaro" << QStringList {"mkdir /home/u/Videos/tessaro"};
-        QTest::newRow("empty, Windows default") << "" << "C:\\Users\\u\\Videos\\Recordings" << true << "C:\\Users\\u\\Videos\\tessaro"
+            << ""
+            << "/home/u/Videos/Recordings" << false << "/home/u/Videos/tessaro" << QStringList {"mkdir /home/u/Videos/tessaro"};
+        QTest::newRow("empty, Windows default") << ""
+                                                << "C:\\Users\\u\\Videos\\Recordings" << true << "C:\\Users\\u\\Videos\\tessaro"
                                                 << QStringList {};
-        QTest::newRow("empty, default without a separator") << "" << "Recordings" << false << "<none>" << QStringList {};
+        QTest::newRow("empty, default without a separator") << ""
+                                                            << "Recordings" << false << "<none>" << QStringList {};
     }
 
     void recordingFolder()

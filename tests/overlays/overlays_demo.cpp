@@ -69,12 +69,15 @@ int main(int argc, char** argv)
     if (app.arguments().contains(QStringLiteral("menu"))) {
         QTimer::singleShot(500, &overlay, [&overlay] {
             static std::vector<std::shared_ptr<MenuEntryBase>> entries {
-                std::make_shared<MenuEntryButton>(MenuEntryButton::text(QStringLiteral("Close")), [] {}, QMargins(10, 0, 10, 0), true),
+                std::make_shared<MenuEntryButton>(
+                    MenuEntryButton::text(QStringLiteral("Close")), [] {}, QMargins(10, 0, 10, 0), true),
                 std::make_shared<MenuEntryDivider>(),
-                std::make_shared<MenuEntryButton>(MenuEntryButton::text(QStringLiteral("在新窗口中打开 (move to a new window)")), [] {},
-                                                  QMargins(10, 0, 10, 0), true),
-                std::make_shared<MenuEntryButton>(MenuEntryButton::text(QStringLiteral("Disabled entry")), [] {}, QMargins(10, 0, 10, 0),
-                                                  true, nullptr, std::make_shared<rx::RxBool>(false)),
+                std::make_shared<MenuEntryButton>(
+                    MenuEntryButton::text(QStringLiteral("在新窗口中打开 (move to a new window)")), [] {},
+                    QMargins(10, 0, 10, 0), true),
+                std::make_shared<MenuEntryButton>(
+                    MenuEntryButton::text(QStringLiteral("Disabled entry")), [] {}, QMargins(10, 0, 10, 0),
+                    true, nullptr, std::make_shared<rx::RxBool>(false)),
             };
             const QRect anchor(880, 40, 1, 1);
             showMenu(&overlay, RelativeRect::fromRect(anchor, overlay.size()), buildMenuItems(entries, &overlay, MenuConfig::tabMenu()));

@@ -6,8 +6,8 @@
 #include "custom_app_bar.h"
 #include "draggable_chat_window.h"
 #include "draggable_mobile_actions.h"
-#include "quality_monitor.h"
 #include "quality_core_port.h"
+#include "quality_monitor.h"
 #include "quality_monitor_model.h"
 
 #include "await_task.h"

@@ -111,8 +111,7 @@ void TestSideModelsCore::recordingCallsReachTheCore()
     testing::await(recording.toggle());
     QVERIFY(!recording.recording());
     drainCore();
-    QCOMPARE(recordingCalls(), (QStringList {"session_record_status true", "session_refresh", "session_record_screen true 64 48",
-                                             "session_record_status false", "session_record_screen false 0 0"}));
+    QCOMPARE(recordingCalls(), (QStringList {"session_record_status true", "session_refresh", "session_record_screen true 64 48", "session_record_status false", "session_record_screen false 0 0"}));
 
     // The core refuses: the toggle goes back and nothing else is sent.
     StandinCore::instance().clearJournal();

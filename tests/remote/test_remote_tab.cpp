@@ -110,10 +110,18 @@ private slots:
         QTest::addColumn<QString>("text");
         const QString fp40 = QString(40, 'a');
         const QString fp50 = QString(39, 'b') + QString(11, 'c');
-        QTest::newRow("direct and encrypted, none") << "secure" << "" << "" << "Direct and encrypted connection\nFingerprint:\nN/A";
-        QTest::newRow("relayed and encrypted") << "secure" << "_relay" << "ab:cd" << "Relayed and encrypted connection\nFingerprint:\nab:cd";
-        QTest::newRow("direct unencrypted, 40") << "insecure" << "" << fp40 << "Direct and unencrypted connection\nFingerprint:\n" + fp40;
-        QTest::newRow("relayed unencrypted, 50") << "insecure" << "_relay" << fp50
+        QTest::newRow("direct and encrypted, none") << "secure"
+                                                    << ""
+                                                    << ""
+                                                    << "Direct and encrypted connection\nFingerprint:\nN/A";
+        QTest::newRow("relayed and encrypted") << "secure"
+                                               << "_relay"
+                                               << "ab:cd"
+                                               << "Relayed and encrypted connection\nFingerprint:\nab:cd";
+        QTest::newRow("direct unencrypted, 40") << "insecure"
+                                                << "" << fp40 << "Direct and unencrypted connection\nFingerprint:\n" + fp40;
+        QTest::newRow("relayed unencrypted, 50") << "insecure"
+                                                 << "_relay" << fp50
                                                  << "Relayed and unencrypted connection\nFingerprint:\n" + QString(39, 'b') + "\n" + QString(11, 'c');
     }
 

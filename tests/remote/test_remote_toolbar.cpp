@@ -31,13 +31,20 @@ private slots:
         QTest::addColumn<bool>("show");
         QTest::addColumn<bool>("pin");
         QTest::addColumn<bool>("debugLine");
-        QTest::newRow("nothing stored") << "" << "" << true << false << false;
-        QTest::newRow("collapsed by default") << "" << "Y" << false << false << false;
-        QTest::newRow("pinned") << "{\"pin\":true}" << "N" << true << true << false;
-        QTest::newRow("object without pin") << "{}" << "" << true << false << false;
-        QTest::newRow("no object") << "[true]" << "" << true << false << false;
-        QTest::newRow("pin no bool") << "{\"pin\":\"yes\"}" << "" << true << false << false;
-        QTest::newRow("not JSON") << "{pin" << "" << true << false << true;
+        QTest::newRow("nothing stored") << ""
+                                        << "" << true << false << false;
+        QTest::newRow("collapsed by default") << ""
+                                              << "Y" << false << false << false;
+        QTest::newRow("pinned") << "{\"pin\":true}"
+                                << "N" << true << true << false;
+        QTest::newRow("object without pin") << "{}"
+                                            << "" << true << false << false;
+        QTest::newRow("no object") << "[true]"
+                                   << "" << true << false << false;
+        QTest::newRow("pin no bool") << "{\"pin\":\"yes\"}"
+                                     << "" << true << false << false;
+        QTest::newRow("not JSON") << "{pin"
+                                  << "" << true << false << true;
     }
 
     void toolbarStateFromOptions()
@@ -164,10 +171,14 @@ private slots:
     {
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("next"); // "" for nothing
-        QTest::newRow("unread") << "" << "adaptive";
-        QTest::newRow("original") << "original" << "adaptive";
-        QTest::newRow("adaptive") << "adaptive" << "original";
-        QTest::newRow("other") << "custom" << "";
+        QTest::newRow("unread") << ""
+                                << "adaptive";
+        QTest::newRow("original") << "original"
+                                  << "adaptive";
+        QTest::newRow("adaptive") << "adaptive"
+                                  << "original";
+        QTest::newRow("other") << "custom"
+                               << "";
     }
 
     void viewStyleTap()
@@ -211,12 +222,18 @@ private slots:
         QTest::addColumn<QString>("peer");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("asks");
-        QTest::newRow("Windows peer") << "Windows" << "" << false;
-        QTest::newRow("Linux peer") << "Linux" << "" << false;
-        QTest::newRow("Mac peer, nothing stored") << "Mac OS" << "" << true;
-        QTest::newRow("Mac peer, junk stored") << "Mac OS" << "iso" << true;
-        QTest::newRow("Mac peer, ISO") << "Mac OS" << "ISO" << false;
-        QTest::newRow("Mac peer, Not ISO") << "Mac OS" << "Not ISO" << false;
+        QTest::newRow("Windows peer") << "Windows"
+                                      << "" << false;
+        QTest::newRow("Linux peer") << "Linux"
+                                    << "" << false;
+        QTest::newRow("Mac peer, nothing stored") << "Mac OS"
+                                                  << "" << true;
+        QTest::newRow("Mac peer, junk stored") << "Mac OS"
+                                               << "iso" << true;
+        QTest::newRow("Mac peer, ISO") << "Mac OS"
+                                       << "ISO" << false;
+        QTest::newRow("Mac peer, Not ISO") << "Mac OS"
+                                           << "Not ISO" << false;
     }
 
     void kbChooserPlatforms()

@@ -5,8 +5,8 @@
 #include "../bridge/standin_core.h"
 #include "../windows/fakes.h"
 #include "blockable_overlay.h"
-#include "chat_model.h"
 #include "blockable_overlay_state.h"
+#include "chat_model.h"
 #include "close_session_on_dispose.h"
 #include "connection_tab_page.h"
 #include "connection_type_state.h"
@@ -273,8 +273,7 @@ private slots:
         QCOMPARE(ConnectionTypeState::find("222222222")->direct(), QString());
 
         const QStringList menu = page.tabMenuTexts("222222222");
-        QCOMPARE(menu, (QStringList {"Hide Toolbar", "Move tab to new window", "Restart Remote Device", "Insert Lock",
-                                     "Insert Ctrl + Alt + Del", "-", "Copy Fingerprint", "Close"}));
+        QCOMPARE(menu, (QStringList {"Hide Toolbar", "Move tab to new window", "Restart Remote Device", "Insert Lock", "Insert Ctrl + Alt + Del", "-", "Copy Fingerprint", "Close"}));
         // Insert Lock and Ctrl + Alt + Del reach the peer.
         page.triggerTabMenuEntry("222222222", 3);
         page.triggerTabMenuEntry("222222222", 4);
@@ -649,8 +648,7 @@ private slots:
         ShowRemoteCursorState::find("222222222")->set(true);
         RemoteCursorMovedState::find("222222222")->set(true);
         QVERIFY(p->cursorLayer()->isVisible());
-        QJsonObject embedded {{"name", "switch_display"}, {"display", "1"}, {"x", "64"}, {"y", "0"}, {"width", "64"},
-                              {"height", "48"}, {"cursor_embedded", "1"}, {"original_width", "64"}, {"original_height", "48"}};
+        QJsonObject embedded {{"name", "switch_display"}, {"display", "1"}, {"x", "64"}, {"y", "0"}, {"width", "64"}, {"height", "48"}, {"cursor_embedded", "1"}, {"original_width", "64"}, {"original_height", "48"}};
         QVERIFY(injectEvent(p, embedded));
         QVERIFY(spinUntil([&] { return p->ffi()->canvasModel->cursorEmbedded(); }));
         QVERIFY(!p->cursorLayer()->isVisible());

@@ -3,8 +3,8 @@
 // frame.
 #include "await_task.h"
 #include "custom_alert_dialog.h"
-#include "fake_timers.h"
 #include "fake_dialog_port.h"
+#include "fake_timers.h"
 #include "ffi.h"
 #include "overlay_dialog_manager.h"
 #include "overlay_session_dialogs.h"
@@ -97,8 +97,10 @@ void TestSessionLogin::cleanup()
 
 void TestSessionLogin::configurePeer(const char* password, int failReconnects)
 {
-    STANDIN_HOOK(tessaro_test_sim_configure)(1, 64, 48, 30);
-    STANDIN_HOOK(tessaro_test_sim_configure_peer)(password, 0, "", 1, failReconnects);
+    STANDIN_HOOK(tessaro_test_sim_configure)
+    (1, 64, 48, 30);
+    STANDIN_HOOK(tessaro_test_sim_configure_peer)
+    (password, 0, "", 1, failReconnects);
 }
 
 std::shared_ptr<FFI> TestSessionLogin::startSession()

@@ -111,15 +111,12 @@ QJsonArray twoDisplays()
 
 EventMap peerInfo(const QString& current, const QString& displays, const QString& version = "1.2.0")
 {
-    return {{"name", "peer_info"}, {"version", version}, {"username", "alice"}, {"hostname", "box"},
-            {"platform", "Windows"}, {"current_display", current}, {"displays", displays}, {"features", "{}"}};
+    return {{"name", "peer_info"}, {"version", version}, {"username", "alice"}, {"hostname", "box"}, {"platform", "Windows"}, {"current_display", current}, {"displays", displays}, {"features", "{}"}};
 }
 
 EventMap switchDisplay(int index, int x, int w, int h)
 {
-    return {{"name", "switch_display"}, {"display", QString::number(index)}, {"x", QString::number(x)}, {"y", "0"},
-            {"width", QString::number(w)}, {"height", QString::number(h)}, {"cursor_embedded", "0"},
-            {"original_width", QString::number(w)}, {"original_height", QString::number(h)}};
+    return {{"name", "switch_display"}, {"display", QString::number(index)}, {"x", QString::number(x)}, {"y", "0"}, {"width", QString::number(w)}, {"height", QString::number(h)}, {"cursor_embedded", "0"}, {"original_width", QString::number(w)}, {"original_height", QString::number(h)}};
 }
 
 } // namespace
@@ -174,7 +171,8 @@ void TestSessionMessages::initTestCase()
 
 void TestSessionMessages::init()
 {
-    STANDIN_HOOK(tessaro_test_sim_configure)(0, 64, 48, 100);
+    STANDIN_HOOK(tessaro_test_sim_configure)
+    (0, 64, 48, 100);
     m_log = std::make_shared<QStringList>();
     auto shell = std::make_shared<CountingShell>(m_log);
     m_shell = shell.get();
@@ -218,22 +216,51 @@ void TestSessionMessages::messageBoxTypeOpensItsDialog_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("dialog");
     const QString t = "|Title|Text|";
-    QTest::newRow("re-input-password") << "re-input-password" << "Text" << "wrongPasswordDialog re-input-password" + t;
-    QTest::newRow("input-password") << "input-password" << "Text" << "enterPasswordDialog";
-    QTest::newRow("session-login") << "session-login" << "Text" << "enterUserLoginDialog";
-    QTest::newRow("session-re-login") << "session-re-login" << "Text" << "enterUserLoginDialog";
-    QTest::newRow("session-login-password") << "session-login-password" << "Text" << "enterUserLoginAndPasswordDialog";
-    QTest::newRow("restarting: no Cancel") << "restarting" << "Text" << "msgBox restarting" + t + " cancel=0";
-    QTest::newRow("wait-remote-accept-nook") << "wait-remote-accept-nook" << "Text" << "showWaitAcceptDialog wait-remote-accept-nook" + t;
-    QTest::newRow("on-uac") << "on-uac" << "Text" << "showOnBlockDialog on-uac" + t;
-    QTest::newRow("on-foreground-elevated") << "on-foreground-elevated" << "Text" << "showOnBlockDialog on-foreground-elevated" + t;
-    QTest::newRow("wait-uac") << "wait-uac" << "Text" << "showWaitUacDialog wait-uac";
-    QTest::newRow("elevation-error") << "elevation-error" << "Text" << "showElevationError elevation-error" + t;
-    QTest::newRow("relay-hint") << "relay-hint" << "Text" << "showRelayHintDialog relay-hint" + t + " tip=1 relay=1";
-    QTest::newRow("waiting for image, whatever the type") << "success" << "Connected, waiting for image..."
+    QTest::newRow("re-input-password") << "re-input-password"
+                                       << "Text"
+                                       << "wrongPasswordDialog re-input-password" + t;
+    QTest::newRow("input-password") << "input-password"
+                                    << "Text"
+                                    << "enterPasswordDialog";
+    QTest::newRow("session-login") << "session-login"
+                                   << "Text"
+                                   << "enterUserLoginDialog";
+    QTest::newRow("session-re-login") << "session-re-login"
+                                      << "Text"
+                                      << "enterUserLoginDialog";
+    QTest::newRow("session-login-password") << "session-login-password"
+                                            << "Text"
+                                            << "enterUserLoginAndPasswordDialog";
+    QTest::newRow("restarting: no Cancel") << "restarting"
+                                           << "Text"
+                                           << "msgBox restarting" + t + " cancel=0";
+    QTest::newRow("wait-remote-accept-nook") << "wait-remote-accept-nook"
+                                             << "Text"
+                                             << "showWaitAcceptDialog wait-remote-accept-nook" + t;
+    QTest::newRow("on-uac") << "on-uac"
+                            << "Text"
+                            << "showOnBlockDialog on-uac" + t;
+    QTest::newRow("on-foreground-elevated") << "on-foreground-elevated"
+                                            << "Text"
+                                            << "showOnBlockDialog on-foreground-elevated" + t;
+    QTest::newRow("wait-uac") << "wait-uac"
+                              << "Text"
+                              << "showWaitUacDialog wait-uac";
+    QTest::newRow("elevation-error") << "elevation-error"
+                                     << "Text"
+                                     << "showElevationError elevation-error" + t;
+    QTest::newRow("relay-hint") << "relay-hint"
+                                << "Text"
+                                << "showRelayHintDialog relay-hint" + t + " tip=1 relay=1";
+    QTest::newRow("waiting for image, whatever the type") << "success"
+                                                          << "Connected, waiting for image..."
                                                           << "showWaitingForImage success|Title|Connected, waiting for image...|";
-    QTest::newRow("error: the generic box") << "error" << "Text" << "msgBox error" + t + " cancel=none";
-    QTest::newRow("unknown type: the generic box") << "no-such-type" << "Text" << "msgBox no-such-type" + t + " cancel=none";
+    QTest::newRow("error: the generic box") << "error"
+                                            << "Text"
+                                            << "msgBox error" + t + " cancel=none";
+    QTest::newRow("unknown type: the generic box") << "no-such-type"
+                                                   << "Text"
+                                                   << "msgBox no-such-type" + t + " cancel=none";
 }
 
 void TestSessionMessages::messageBoxTypeOpensItsDialog()
@@ -324,10 +351,14 @@ void TestSessionMessages::relayHintVariants_data()
     QTest::addColumn<QString>("forced");
     QTest::addColumn<bool>("tip");
     QTest::addColumn<bool>("relay");
-    QTest::newRow("plain failure") << "Failed to connect" << "" << true << true;
-    QTest::newRow("10054: no tip") << "os error 10054" << "" << false << true;
-    QTest::newRow("104: no tip") << "os error 104" << "" << false << true;
-    QTest::newRow("relay forced: no relay button") << "Failed to connect" << "Y" << true << false;
+    QTest::newRow("plain failure") << "Failed to connect"
+                                   << "" << true << true;
+    QTest::newRow("10054: no tip") << "os error 10054"
+                                   << "" << false << true;
+    QTest::newRow("104: no tip") << "os error 104"
+                                 << "" << false << true;
+    QTest::newRow("relay forced: no relay button") << "Failed to connect"
+                                                   << "Y" << true << false;
 }
 
 void TestSessionMessages::relayHintVariants()
@@ -340,10 +371,7 @@ void TestSessionMessages::relayHintVariants()
     const QByteArray raw = QJsonDocument(QJsonArray {forced, true}).toJson(QJsonDocument::Compact);
     StandinCore::instance().answerNextRaw("main_get_peer_option_sync", raw.constData());
     handled(msgbox("relay-hint", "Connection Error", text));
-    QCOMPARE(m_dialogs->calls, QStringList {QStringLiteral("showRelayHintDialog relay-hint|Connection Error|%1| tip=%2 relay=%3")
-                                                .arg(text)
-                                                .arg(tip)
-                                                .arg(relay)});
+    QCOMPARE(m_dialogs->calls, QStringList {QStringLiteral("showRelayHintDialog relay-hint|Connection Error|%1| tip=%2 relay=%3").arg(text).arg(tip).arg(relay)});
     m_dialogs->lastReconnect(true);
     drainCore();
     QCOMPARE(ops().last(), QString("session_reconnect"));
@@ -434,9 +462,15 @@ void TestSessionMessages::malformedPeerInfoChangesNothing_data()
     const QString good = displaysText(twoDisplays());
     QTest::newRow("current_display no integer") << "one" << good << "{}";
     QTest::newRow("current_display fractional") << "1.5" << good << "{}";
-    QTest::newRow("displays no JSON") << "0" << "[{" << "{}";
-    QTest::newRow("displays no list") << "0" << "{}" << "{}";
-    QTest::newRow("a display with a text width") << "0" << R"([{"width":"wide"}])" << "{}";
+    QTest::newRow("displays no JSON") << "0"
+                                      << "[{"
+                                      << "{}";
+    QTest::newRow("displays no list") << "0"
+                                      << "{}"
+                                      << "{}";
+    QTest::newRow("a display with a text width") << "0"
+                                                 << R"([{"width":"wide"}])"
+                                                 << "{}";
     QTest::newRow("features no JSON") << "0" << good << "{";
 }
 

@@ -1,6 +1,5 @@
 #include "connection_tab_page.h"
 
-#include "platform_images.h"
 #include "close_confirm_dialog.h"
 #include "close_session_on_dispose.h"
 #include "custom_alert_dialog.h"
@@ -19,6 +18,7 @@
 #include "overlay_session_dialogs.h"
 #include "peer_state.h"
 #include "platform_ffi.h"
+#include "platform_images.h"
 #include "popup_menu.h"
 #include "qt_custom_cursors.h"
 #include "refresh_wrapper.h"
@@ -27,9 +27,9 @@
 #include "remote_tab_label_view.h"
 #include "remote_tab_menu.h"
 #include "remote_window_handler.h"
+#include "shared_registry.h"
 #include "show_menu.h"
 #include "show_right_menu.h"
-#include "shared_registry.h"
 #include "state_global.h"
 #include "tab_window_chrome.h"
 #include "toast.h"
@@ -113,7 +113,7 @@ ConnectionTabPage::ConnectionTabPage(QVariantMap arguments, QWidget* parent) :
     setObjectName(QStringLiteral("ConnectionTabPage"));
     auto& reg = rx::SharedRegistry::instance();
     windowId_ = arguments_.contains(QStringLiteral("windowId")) ? arguments_.value(QStringLiteral("windowId")).toInt()
-                                                                 : instanceContext().kitWindowId();
+                                                                : instanceContext().kitWindowId();
     reg.put(controller_);
     core_ = reg.find<RemoteCorePort>();
     toolbar_ = std::make_shared<ToolbarState>(core_);

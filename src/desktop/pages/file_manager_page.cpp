@@ -1,6 +1,7 @@
 #include "file_manager_page.h"
 
 #include "desktop_tab_controller.h"
+#include "detached_task.h"
 #include "ffi.h"
 #include "file_drop.h"
 #include "file_job_list.h"
@@ -14,7 +15,6 @@
 #include "overlay_key_state.h"
 #include "overlay_session_dialogs.h"
 #include "qt_pressed_keys.h"
-#include "detached_task.h"
 #include "shared_registry.h"
 #include "toast.h"
 #include "translation_and_options.h"

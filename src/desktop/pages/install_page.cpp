@@ -309,7 +309,7 @@ QCoro::Task<bool> InstallPage::confirmDriver()
             return new CustomAlertDialog(c);
         },
         options);
-    co_return answer.type() == QVariant::Bool && answer.toBool();
+    co_return answer.type() == QVariant::Bool&& answer.toBool();
 }
 
 void InstallPage::onWindowClose()

@@ -121,7 +121,7 @@ QCoro::Task<> dispose(Disposal d)
 {
     const bool closeSession = closeSessionMap()->take(d.id);
     qDebug().noquote() << QStringLiteral("REMOTE PAGE dispose session ") + d.ffi->sessionId.toString(QUuid::WithoutBraces)
-                              + QLatin1Char(' ') + d.id;
+            + QLatin1Char(' ') + d.id;
     try {
         auto destroy = d.texture->destroy(closeSession);
         co_await std::move(destroy);
@@ -148,7 +148,7 @@ QCoro::Task<> dispose(Disposal d)
     // The end of the view's life, for whoever follows a hand-over: the
     // session may live on in another window.
     qDebug().noquote() << QStringLiteral("REMOTE PAGE disposed session ") + d.ffi->sessionId.toString(QUuid::WithoutBraces)
-                              + QLatin1Char(' ') + d.id + (closeSession ? QString() : QStringLiteral(", core session kept open"));
+            + QLatin1Char(' ') + d.id + (closeSession ? QString() : QStringLiteral(", core session kept open"));
 }
 
 } // namespace

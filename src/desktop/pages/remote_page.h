@@ -1,9 +1,9 @@
 #pragma once
 
-#include "session_phase.h"
 #include "observable.h"
 #include "remote_page_states.h"
 #include "remote_tab_args.h"
+#include "session_phase.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,6 +2,7 @@
 
 #include "asset_pixmap.h"
 #include "custom_alert_dialog.h"
+#include "detached_task.h"
 #include "device_detail_panel.h"
 #include "device_list_model.h"
 #include "dialog.h"
@@ -9,7 +10,6 @@
 #include "menu_entry_button.h"
 #include "overlay_dialog_manager.h"
 #include "popup_menu_route.h"
-#include "detached_task.h"
 #include "show_menu.h"
 
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "device_list_panel.h"
 
 #include "asset_pixmap.h"
+#include "detached_task.h"
 #include "device_dialogs.h"
 #include "device_list_item_model.h"
 #include "device_list_view.h"
 #include "device_peer_search_text.h"
 #include "overlay_dialog_manager.h"
-#include "detached_task.h"
 #include "plain_text.h"
 #include "set_password_dialog.h"
 #include "state_button.h"

@@ -7,7 +7,10 @@
 
 namespace {
 
-enum class MobileGlyph { back, home, recent, hide };
+enum class MobileGlyph { back,
+                         home,
+                         recent,
+                         hide };
 
 // A white icon button with a round splash of radius 20 while pressed or
 // hovered.

@@ -26,9 +26,8 @@ void KBImage::paintEvent(QPaintEvent*)
         p.setPen(QPen(QColor::fromRgba(0x7DCAF702u), 4));
         p.drawRoundedRect(frame, 6, 6);
     }
-    const QString file = QStringLiteral(":/assets/") + (option_ == QLatin1String("ISO") ? QStringLiteral("kb_layout_iso")
-                                                                                          : QStringLiteral("kb_layout_not_iso"))
-                         + QStringLiteral(".svg");
+    const QString file = QStringLiteral(":/assets/") + (option_ == QLatin1String("ISO") ? QStringLiteral("kb_layout_iso") : QStringLiteral("kb_layout_not_iso"))
+        + QStringLiteral(".svg");
     const QRect target = frame.adjusted(2 + 4, 2 + 4, -2 - 4, -2 - 4).toRect();
     p.drawPixmap(target, assetPicture(file, target.size(), this));
 }

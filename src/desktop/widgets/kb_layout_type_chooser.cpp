@@ -45,7 +45,8 @@ void showKBLayoutTypeChooser(const QString& localPlatform, OverlayDialogManager&
         CustomAlertDialog::Config cfg;
         cfg.title = title;
         cfg.content = new KBLayoutTypeChooser(choice->type, [choice](QString option) { return choice->choose(std::move(option)); });
-        cfg.actions = {dialogButton(QStringLiteral("Close"), [close] { close(QVariant()); }, {}, {}, true)};
+        cfg.actions = {dialogButton(
+            QStringLiteral("Close"), [close] { close(QVariant()); }, {}, {}, true)};
         cfg.onCancel = [close] { close(QVariant()); };
         cfg.maxContentWidth = 1000;
         auto* dialog = new CustomAlertDialog(cfg);

@@ -4,9 +4,9 @@
 #include "detached_task.h"
 #include "draggable_mobile_actions.h"
 #include "ffi.h"
+#include "file_confirm_dialog.h"
 #include "input_model.h"
 #include "msg_box.h"
-#include "file_confirm_dialog.h"
 #include "overlay_dialog_manager.h"
 #include "session_dialog_views.h"
 

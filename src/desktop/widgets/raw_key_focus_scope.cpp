@@ -22,7 +22,8 @@ public:
 
 RawKeyFocusScope::RawKeyFocusScope(QWidget* view, InputModel* model, std::function<void(bool)> onFocusChange,
                                    std::shared_ptr<KeyboardGrabPort> grab) :
-    QObject(view), view_(view), model_(model), onFocusChange_(std::move(onFocusChange))
+    QObject(view),
+    view_(view), model_(model), onFocusChange_(std::move(onFocusChange))
 {
     model_->setKeyboardGrabPort(grab ? std::move(grab) : std::make_shared<StateGlobalKeyboardGrab>());
     X11KeyRepeat::detectAutoRepeat();

@@ -1,9 +1,9 @@
 #include "remote_tab_label_view.h"
 
-#include "platform_images.h"
 #include "asset_picture.h"
 #include "connection_type_state.h"
 #include "peer_state.h"
+#include "platform_images.h"
 #include "remote_tab_label.h"
 #include "small_views.h"
 #include "translation_and_options.h"

@@ -279,7 +279,8 @@ QCoro::Task<> connectDialog(SessionDialogContext ctx, Manager dm, LoginForm::Fie
             row->addWidget(password);
             col->addWidget(box);
             if (!f.osAccount)
-                QMetaObject::invokeMethod(password, [p = QPointer<QLineEdit>(password)] { if (p) p->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    password, [p = QPointer<QLineEdit>(password)] { if (p) p->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
         }
 
         auto cancel = [close, ctx] {

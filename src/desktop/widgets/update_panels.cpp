@@ -55,7 +55,8 @@ std::shared_ptr<Dialog> showUpdatePanel(OverlayDialogManager& dialogs, const Upd
         const QUrl url = content.url;
         auto accept = [manager, url, launcher] { showDownloadPanel(*manager, url, launcher); };
         if (content.canIgnore) {
-            auto* ignore = dialogButton(QStringLiteral("忽略"), [manager] { manager->dismissAll(); }, {}, {}, true);
+            auto* ignore = dialogButton(
+                QStringLiteral("忽略"), [manager] { manager->dismissAll(); }, {}, {}, true);
             ignore->setObjectName(QStringLiteral("ignoreButton"));
             c.actions.append(ignore);
         }

@@ -3,11 +3,11 @@
 #include "ab_core_port.h"
 #include "ab_ui_port.h"
 #include "api_server_http.h"
+#include "detached_task.h"
 #include "formatting.h"
 #include "gzip_codec.h"
 #include "model_timers.h"
 #include "peer_tab_model.h"
-#include "detached_task.h"
 #include "user_model.h"
 
 #include <QCryptographicHash>

@@ -4,8 +4,8 @@
 #include "ab_model.h"
 #include "ab_ui_port.h"
 #include "api_server_http.h"
-#include "group_model.h"
 #include "detached_task.h"
+#include "group_model.h"
 #include "user_payload.h"
 
 #include <QJsonDocument>
@@ -174,8 +174,7 @@ QCoro::Task<> UserModel::logOut(std::optional<QString> apiServer)
         QString api;
         if (apiServer)
             api = *apiServer;
-        else
-        {
+        else {
             QCoro::Task<QString> asked = s_.core->mainGetApiServer();
             api = co_await std::move(asked);
         }

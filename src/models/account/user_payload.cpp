@@ -29,7 +29,8 @@ UserPayload UserPayload::fromJson(const QJsonObject& json)
 
 QByteArray UserPayload::toJson() const
 {
-    const int code = status == UserStatus::kDisabled ? 0 : status == UserStatus::kUnverified ? -1 : 1;
+    const int code = status == UserStatus::kDisabled ? 0 : status == UserStatus::kUnverified ? -1
+                                                                                             : 1;
     // Written by hand so that "name" stays first whatever the JSON writer sorts.
     QJsonObject n {{QStringLiteral("name"), name}};
     QByteArray out = QJsonDocument(n).toJson(QJsonDocument::Compact);

@@ -230,7 +230,7 @@ bool JobController::loadLastJob(const QVariantMap& evt)
     jobTable.update([&](auto& table) { table.push_back(job); });
     try {
         runDetached(core_->sessionAddJob(sessionId_(), id, source, dest, int(fileNum.toLongLong()), showHidden.toBool(), download),
-                      "sessionAddJob");
+                    "sessionAddJob");
     } catch (const std::exception& e) {
         qDebug().noquote() << "sessionAddJob failed: " + QString::fromUtf8(e.what());
     }

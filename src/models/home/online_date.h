@@ -12,4 +12,4 @@ namespace OnlineDate {
 QString format(const QDateTime& local);
 // None for anything else than that form or a date that does not exist.
 std::optional<QDateTime> parse(const QString& text);
-}
+} // namespace OnlineDate

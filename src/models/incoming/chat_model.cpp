@@ -1,12 +1,12 @@
 #include "chat_model.h"
 
 #include "desktop_tab_controller.h"
+#include "detached_task.h"
 #include "ffi.h"
 #include "ffi_server_core_port.h"
 #include "middle_layer_state.h"
 #include "peer_state.h"
 #include "pressed_keys.h"
-#include "detached_task.h"
 #include "server_core_port.h"
 #include "server_model.h"
 #include "server_window_port.h"

@@ -2,8 +2,8 @@
 
 #include "chat_model.h"
 #include "cm_file_model.h"
-#include "message_key.h"
 #include "detached_task.h"
+#include "message_key.h"
 #include "server_core_port.h"
 #include "server_model.h"
 #include "server_window_port.h"

@@ -1,9 +1,9 @@
 #include "server_model.h"
 
 #include "chat_model.h"
+#include "detached_task.h"
 #include "ffi_server_core_port.h"
 #include "message_key.h"
-#include "detached_task.h"
 #include "server_core_port.h"
 #include "server_window_port.h"
 

@@ -1,7 +1,7 @@
 #include "bridge_input_core_port.h"
 
-#include "platform_ffi.h"
 #include "detached_task.h"
+#include "platform_ffi.h"
 
 #include <QDebug>
 

@@ -557,8 +557,7 @@ void InputModel::handlePointerEvent(const QString& type, QPointF position)
         value = QPoint(int(std::trunc(position.x())), int(std::trunc(position.y())));
     } else {
         const bool isMove = type == QLatin1String("pan_start") || type == QLatin1String("pan_end");
-        const std::optional<QPoint> point =
-            handlePointerDevicePos(QStringLiteral("touch"), position.x(), position.y(), isMove, type);
+        const std::optional<QPoint> point = handlePointerDevicePos(QStringLiteral("touch"), position.x(), position.y(), isMove, type);
         if (!point)
             return;
         value = *point;

@@ -26,7 +26,7 @@ TouchGestureModel::TouchGestureModel(std::shared_ptr<TouchInputSink> sink, std::
     tap_.onTapDown = [this](const TapDownDetails& d) { onTapDown(d); };
     tap_.onTapUp = [this](const TapUpDetails& d) { onTapUp(d); };
     // One tap is one click: its down and up already made it.
-    tap_.onTap = [] { };
+    tap_.onTap = [] {};
     tap_.onTapCancel = [this] { onTapCancel(); };
     doubleTap_.onDoubleTapDown = [this](const TapDownDetails& d) { onDoubleTapDown(d); };
     doubleTap_.onDoubleTap = [this] { onDoubleTap(); };
@@ -35,8 +35,8 @@ TouchGestureModel::TouchGestureModel(std::shared_ptr<TouchInputSink> sink, std::
     longPress_.onLongPressUp = [this] { onLongPressUp(); };
     holdTapMove_.onHoldDragStart = [this](const DragStartDetails& d) { record(d.kind); };
     // They send nothing, but take a tap-then-hold away from the others.
-    holdTapMove_.onHoldDragUpdate = [](const DragUpdateDetails&) { };
-    holdTapMove_.onHoldDragEnd = [](const DragEndDetails&) { };
+    holdTapMove_.onHoldDragUpdate = [](const DragUpdateDetails&) {};
+    holdTapMove_.onHoldDragEnd = [](const DragEndDetails&) {};
     doubleFinerTap_.onDoubleFinerTapDown = [this](const TapDownDetails& d) { record(d.kind); };
     doubleFinerTap_.onDoubleFinerTap = [this](const TapDownDetails& d) { onDoubleFinerTap(d); };
     customTouch_.onOneFingerPanStart = [this](const DragStartDetails& d) { onOneFingerPanStart(d); };

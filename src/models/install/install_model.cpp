@@ -59,7 +59,8 @@ void InstallModel::toggle(Option option)
 {
     if (!controlsEnabled.value())
         return;
-    rx::RxBool& o = option == Option::startMenu ? startMenu : option == Option::desktopIcon ? desktopIcon : driverCert;
+    rx::RxBool& o = option == Option::startMenu ? startMenu : option == Option::desktopIcon ? desktopIcon
+                                                                                            : driverCert;
     o.set(!o.value());
 }
 

@@ -19,7 +19,9 @@ class InstallCorePort;
 // ends with install(); only a failure reported by the core returns to it.
 class InstallModel {
 public:
-    enum class Option { startMenu, desktopIcon, driverCert };
+    enum class Option { startMenu,
+                        desktopIcon,
+                        driverCert };
 
     // The options' words, each with a leading blank, in this order:
     // " startmenu", " desktopicon", " driverCert"; "" for none.

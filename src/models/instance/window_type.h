@@ -5,11 +5,11 @@
 // The kinds of window an instance can show; the index is the "type" of the
 // session arguments, the name follows "wm_" in window-position records and
 // the title is the window's own title.
-#define VANTIRO_WINDOW_TYPES(X)                    \
-    X(Main, "Vantiro")                             \
-    X(RemoteDesktop, "远程桌面 - Vantiro")         \
-    X(FileTransfer, "文件转换 - Vantiro")          \
-    X(PortForward, "端口转发 - Vantiro")           \
+#define VANTIRO_WINDOW_TYPES(X)            \
+    X(Main, "Vantiro")                     \
+    X(RemoteDesktop, "远程桌面 - Vantiro") \
+    X(FileTransfer, "文件转换 - Vantiro")  \
+    X(PortForward, "端口转发 - Vantiro")   \
     X(Unknown, "Vantiro")
 
 enum class WindowType {

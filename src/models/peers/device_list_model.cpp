@@ -1,13 +1,13 @@
 #include "device_list_model.h"
 
 #include "ab_model.h"
+#include "detached_task.h"
 #include "device_list_core_port.h"
 #include "device_list_ui_port.h"
 #include "device_peer_search_text.h"
 #include "model_timers.h"
 #include "my_device_panel_model.h"
 #include "platform_ffi.h"
-#include "detached_task.h"
 #include "server_model.h"
 
 #include <QtDebug>

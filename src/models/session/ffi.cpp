@@ -3,12 +3,12 @@
 #include "ab_ui_port.h"
 #include "api_server_http.h"
 #include "bridge_file_core_port.h"
-#include "ffi_ab_core_port.h"
 #include "bridge_input_core_port.h"
 #include "bridge_recording_core_port.h"
-#include "ffi_input_session_port.h"
 #include "detached_task.h"
+#include "ffi_ab_core_port.h"
 #include "ffi_file_session.h"
+#include "ffi_input_session_port.h"
 #include "job_id.h"
 #include "keep_awake.h"
 #include "kit_vocabulary.h"
@@ -136,8 +136,8 @@ std::shared_ptr<FFI> FFI::create(bool mainInstance, QUuid sessionId)
     ffi->qualityMonitorModel = std::make_unique<QualityMonitorModel>(mediaCore);
     ffi->recordingModel = std::make_unique<RecordingModel>(weak, mediaCore);
     ffi->inputModel = std::make_unique<InputModel>(InputModel::Ports {std::make_shared<BridgeInputCorePort>(),
-                                                                       std::make_shared<FfiInputSessionPort>(weak),
-                                                                       std::make_shared<QtModelTimers>(), nullptr, sessionId});
+                                                                      std::make_shared<FfiInputSessionPort>(weak),
+                                                                      std::make_shared<QtModelTimers>(), nullptr, sessionId});
     ffi->elevationModel = std::make_unique<ElevationModel>();
     ffi->cmFileModel = std::make_unique<CmFileModel>();
     ffi->serverModel->setChatModel(ffi->chatModel.get());

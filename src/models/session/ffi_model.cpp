@@ -22,8 +22,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <stdexcept>
 
 namespace {

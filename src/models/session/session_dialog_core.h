@@ -18,7 +18,8 @@ public:
     virtual QCoro::Task<std::optional<bool>> getRemember(QUuid sessionId) = 0;
     virtual void peerOption(QUuid sessionId, const QString& name, const QString& value) = 0;
     virtual void login(const QString& osUsername, const QString& osPassword, QUuid sessionId, const QString& password,
-                       bool remember) = 0;
+                       bool remember)
+        = 0;
     virtual void restartRemoteDevice(QUuid sessionId) = 0;
     virtual void elevateDirect(QUuid sessionId) = 0;
     virtual void elevateWithLogon(QUuid sessionId, const QString& username, const QString& password) = 0;

@@ -9,7 +9,8 @@
 
 MenuEntryButton::MenuEntryButton(ChildBuilder builder, std::function<void()> run, QMargins pad, bool dismiss,
                                  std::function<void()> callback, std::shared_ptr<rx::RxBool> on) :
-    MenuEntryBase(dismiss, std::move(callback), std::move(on)), childBuilder(std::move(builder)), proc(std::move(run)), padding(pad)
+    MenuEntryBase(dismiss, std::move(callback), std::move(on)),
+    childBuilder(std::move(builder)), proc(std::move(run)), padding(pad)
 {
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
 #include <QLabel>
+#include <QString>
 
 int plainModelValue();

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -187,6 +188,15 @@ private slots:
         QVERIFY(!page->banner()->isHidden());
         QCOMPARE(page->tableModel()->rowCount(), 1);
         QCOMPARE(page->tableModel()->index(0, PortForwardTableModel::LocalPortColumn).data().toString(), QString::number(local));
+        // The first row is shaded, and the shade shows against the table's
+        // own background below it.
+        auto* table = page->findChild<QTableView*>("forwardTable");
+        QVERIFY(table);
+        const QImage shot = table->viewport()->grab().toImage();
+        const int rowTop = table->rowViewportPosition(0);
+        const QColor shaded = shot.pixelColor(2, rowTop + table->rowHeight(0) / 2);
+        const QColor below = shot.pixelColor(2, rowTop + table->rowHeight(0) + 10);
+        QVERIFY2(shaded != below, qPrintable(shaded.name() + " on " + below.name()));
 
         QTcpSocket client;
         client.connectToHost(QHostAddress::LocalHost, local);

@@ -293,7 +293,10 @@ QCoro::Task<bool> InstallPage::confirmDriver()
     OverlayDialogManager* dm = &globalDialogManager();
     DialogShowOptions options;
     options.tag = confirmTag();
-    const QVariant answer = co_await dm->show(
+    // The builder becomes a std::function, a temporary of the call: made
+    // inside the awaited expression, GCC 12 destroys it at the suspension
+    // and again when the expression ends, so the call runs first.
+    auto shown = dm->show(
         [](std::function<void()>, OverlayDialogManager::Close close, QWidget*) -> QWidget* {
             auto cancel = [close] { close(false); };
             auto ok = [close] { close(true); };
@@ -309,6 +312,7 @@ QCoro::Task<bool> InstallPage::confirmDriver()
             return new CustomAlertDialog(c);
         },
         options);
+    const QVariant answer = co_await std::move(shown);
     co_return answer.type() == QVariant::Bool&& answer.toBool();
 }
 

@@ -1,6 +1,7 @@
 #include "account_api.h"
 
 #include "account_api_error.h"
+#include "account_reply.h"
 #include "account_request.h"
 #include "account_session_port.h"
 #include "reply_limit.h"
@@ -12,26 +13,6 @@
 #include <QtDebug>
 
 #include <qcoro/qcoronetworkreply.h>
-
-namespace {
-
-const QString kTooLarge = QStringLiteral("服务器返回的数据过大");
-
-QByteArray body(QNetworkReply* reply)
-{
-    QByteArray out;
-    switch (ReplyLimit::read(reply, out)) {
-    case ReplyLimit::Body::Ok:
-        break;
-    case ReplyLimit::Body::TooLarge:
-        throw AccountApiError(kTooLarge);
-    case ReplyLimit::Body::NotGzip:
-        throw AccountApiError(QStringLiteral("服务器返回的数据无法读取"));
-    }
-    return out;
-}
-
-} // namespace
 
 AccountApi::AccountApi(AccountApiEndpoint endpoint, const RegistryValues& registry, AccountSessionPort* session) :
     endpoint_(std::move(endpoint)), machineCode_(registry), session_(session),
@@ -69,7 +50,7 @@ QCoro::Task<BaseModel> AccountApi::fetch(const AccountRequest& request) const
     const std::shared_ptr<bool> tooLarge = ReplyLimit::watch(reply.get());
     co_await qCoro(reply.get()).waitForFinished();
     if (*tooLarge)
-        throw AccountApiError(kTooLarge);
+        throw AccountApiError(answerTooLargeText());
 
     const QNetworkReply::NetworkError error = reply->error();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -83,7 +64,7 @@ QCoro::Task<BaseModel> AccountApi::fetch(const AccountRequest& request) const
     if (status < 200 || status >= 300)
         throw AccountApiError(QStringLiteral("服务器错误（%1）").arg(status));
 
-    const QString text = decodeBody(body(reply.get()), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+    const QString text = decodeBody(readAccountReply(reply.get()), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
     const BaseModel model = BaseModel::fromJsonString(text.toUtf8());
     if (model.code == 403 && session_)
         session_->sessionExpired();

@@ -2,6 +2,7 @@
 
 #include "account_api_endpoint.h"
 #include "account_api_error.h"
+#include "account_reply.h"
 #include "reply_limit.h"
 
 #include <QNetworkAccessManager>
@@ -10,26 +11,6 @@
 #include <QtDebug>
 
 #include <qcoro/qcoronetworkreply.h>
-
-namespace {
-
-const QString kTooLarge = QStringLiteral("服务器返回的数据过大");
-
-QByteArray body(QNetworkReply* reply)
-{
-    QByteArray out;
-    switch (ReplyLimit::read(reply, out)) {
-    case ReplyLimit::Body::Ok:
-        break;
-    case ReplyLimit::Body::TooLarge:
-        throw AccountApiError(kTooLarge);
-    case ReplyLimit::Body::NotGzip:
-        throw AccountApiError(QStringLiteral("服务器返回的数据无法读取"));
-    }
-    return out;
-}
-
-} // namespace
 
 QString ConfigServer::defaultAddress()
 {
@@ -69,7 +50,7 @@ QCoro::Task<QByteArray> ConfigServer::fetchConfig() const
     const std::shared_ptr<bool> tooLarge = ReplyLimit::watch(reply.get());
     co_await qCoro(reply.get()).waitForFinished();
     if (*tooLarge)
-        throw AccountApiError(kTooLarge);
+        throw AccountApiError(answerTooLargeText());
 
     const QNetworkReply::NetworkError error = reply->error();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -80,5 +61,5 @@ QCoro::Task<QByteArray> ConfigServer::fetchConfig() const
         throw AccountApiError(QStringLiteral("网络连接失败"));
     if (status < 200 || status >= 300)
         throw AccountApiError(QStringLiteral("服务器错误（%1）").arg(status));
-    co_return body(reply.get());
+    co_return readAccountReply(reply.get());
 }

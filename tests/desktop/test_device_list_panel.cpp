@@ -29,6 +29,7 @@
 #include "server_model.h"
 #include "shared_registry.h"
 #include "user_instance.h"
+#include "widget_births.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -94,21 +95,6 @@ void rightClick(QWidget* w, QPoint at)
     QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::RightButton, Qt::NoButton, {});
     QApplication::sendEvent(w, &release);
 }
-
-// Counts the widgets that get a parent while it lives: every widget made
-// in a page (or moved into one) passes through here.
-class WidgetBirths : public QObject {
-public:
-    int count = 0;
-    WidgetBirths() { qApp->installEventFilter(this); }
-    ~WidgetBirths() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::ChildAdded && static_cast<QChildEvent*>(e)->child()->isWidgetType())
-            ++count;
-        return false;
-    }
-};
 
 } // namespace
 
@@ -283,7 +269,7 @@ private slots:
         const int clicked = view->indexAt(QPoint(10, 10)).row();
         QVERIFY(clicked > 0);
 
-        WidgetBirths births;
+        testing::WidgetBirths births;
         clickRow(clicked);
         settle();
         QCOMPARE(idValue->text(), ids[clicked]);

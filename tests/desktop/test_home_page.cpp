@@ -22,6 +22,7 @@
 #include "shared_registry.h"
 #include "state_button.h"
 #include "user_instance.h"
+#include "widget_births.h"
 
 #include "await_task.h"
 
@@ -36,20 +37,6 @@
 #include <memory>
 
 namespace {
-
-// Counts the widgets that get a parent while it lives.
-class WidgetBirths : public QObject {
-public:
-    int count = 0;
-    WidgetBirths() { qApp->installEventFilter(this); }
-    ~WidgetBirths() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::ChildAdded && static_cast<QChildEvent*>(e)->child()->isWidgetType())
-            ++count;
-        return false;
-    }
-};
 
 } // namespace
 
@@ -132,7 +119,7 @@ private slots:
         QPointer<QWidget> eye = page->findChild<QWidget*>("eyeButton");
         QPointer<QWidget> login = page->findChild<QWidget*>("loginButton");
         QTest::keyClicks(field, "123 456");
-        WidgetBirths births;
+        testing::WidgetBirths births;
         homeCore->options["stop-service"] = "Y";
         testing::await(page->model()->tick());
         settle();
@@ -162,7 +149,7 @@ private slots:
         QPointer<QWidget> out = page->findChild<QWidget*>("userSignedOut");
         QVERIFY(in && out);
         QVERIFY(out->isVisible() && !in->isVisible());
-        WidgetBirths births;
+        testing::WidgetBirths births;
         UserInfoItem profile;
         profile.nickname = QStringLiteral("<i>a</i>");
         home->account->user->userInfo.set(profile);

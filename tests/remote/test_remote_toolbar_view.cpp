@@ -11,6 +11,7 @@
 #include "remote_toolbar_model.h"
 #include "state_button.h"
 #include "toolbar_state.h"
+#include "widget_births.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -21,21 +22,6 @@
 #include <memory>
 
 namespace {
-
-// Counts the widgets that get a parent while it lives: every widget made
-// in the toolbar (or moved into it) passes through here.
-class WidgetBirths : public QObject {
-public:
-    int count = 0;
-    WidgetBirths() { qApp->installEventFilter(this); }
-    ~WidgetBirths() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::ChildAdded && static_cast<QChildEvent*>(e)->child()->isWidgetType())
-            ++count;
-        return false;
-    }
-};
 
 // What the toolbar reads of its session.
 struct Session {
@@ -154,7 +140,7 @@ private slots:
         }
         QPointer<QWidget> bar = toolbar->bar();
 
-        WidgetBirths births;
+        testing::WidgetBirths births;
         if (change == "quality") {
             for (const char* codec : {"VP9", "H264", "VP9"})
                 qualityReport(QString::fromLatin1(codec));
@@ -226,7 +212,7 @@ private slots:
         session.displays = 2;
         toolbar->refresh();
         QVERIFY(third && !third->isVisibleTo(toolbar));
-        WidgetBirths births;
+        testing::WidgetBirths births;
         session.displays = 3;
         session.current = 2;
         toolbar->refresh();

@@ -165,7 +165,8 @@ PortForwardPage::PortForwardPage(QString id, std::optional<QString> password, st
         table_->setFocusPolicy(Qt::NoFocus);
         table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         table_->setMouseTracking(true);
-        table_->viewport()->installEventFilter(this);
+        tableViewport_ = table_->viewport();
+        tableViewport_->installEventFilter(this);
         connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
             if (index.column() != PortForwardTableModel::ActionColumn || index.row() >= tableModel_->rowCount())
                 return;
@@ -217,6 +218,8 @@ PortForwardPage::~PortForwardPage()
     errorSub_.reset();
     // The table's model listens to the page's model.
     delete table_;
+    table_ = nullptr;
+    tableViewport_ = nullptr;
     delete tableModel_;
     fieldSubs_.clear();
     model_.reset();
@@ -316,7 +319,7 @@ bool PortForwardPage::eventFilter(QObject* watched, QEvent* event)
     if (watched == header_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
         QTimer::singleShot(0, this, [this] { alignColumns(); });
     // The "×" of a row looks pressable under the pointer.
-    if (table_ && watched == table_->viewport() && event->type() == QEvent::MouseMove) {
+    if (table_ && watched == tableViewport_ && event->type() == QEvent::MouseMove) {
         const QModelIndex at = table_->indexAt(static_cast<QMouseEvent*>(event)->pos());
         table_->viewport()->setCursor(at.isValid() && at.column() == PortForwardTableModel::ActionColumn ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }

@@ -64,6 +64,10 @@ private:
     QLabel* error_ = nullptr;
     QWidget* header_ = nullptr;
     QTableView* table_ = nullptr;
+    // The table's viewport, kept for the event filter: while the table is
+    // being destroyed its events still come, and the table can no longer be
+    // asked for its viewport then.
+    QWidget* tableViewport_ = nullptr;
     PortForwardTableModel* tableModel_ = nullptr;
     std::vector<rx::Subscription<QString>> fieldSubs_;
     rx::Subscription<std::vector<PortForward>> pfsSub_;

@@ -308,7 +308,8 @@ QWidget* FileManagerView::buildTable()
     table_->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(FilePaneModel::rowHeight));
     table_->setMouseTracking(true);
     table_->installEventFilter(this);
-    table_->viewport()->installEventFilter(this);
+    tableViewport_ = table_->viewport();
+    tableViewport_->installEventFilter(this);
     QHeaderView* header = table_->header();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
@@ -615,9 +616,9 @@ bool FileManagerView::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == table_->viewport() && event->type() == QEvent::Enter)
+    if (watched == tableViewport_ && event->type() == QEvent::Enter)
         table_->setFocus(); // typing goes to the pane under the pointer
-    if (watched == table_->viewport() && event->type() == QEvent::ToolTip) {
+    if (watched == tableViewport_ && event->type() == QEvent::ToolTip) {
         // Names from a disk are shown as they are, never as markup.
         auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex at = table_->indexAt(help->pos());

@@ -77,6 +77,10 @@ private:
     QToolButton* searchButton_ = nullptr;
     QPushButton* send_ = nullptr;
     QTreeView* table_ = nullptr;
+    // The table's viewport, kept for the event filter: while the table is
+    // being destroyed its events still come, and the table can no longer be
+    // asked for its viewport then.
+    QWidget* tableViewport_ = nullptr;
     FileTableModel* tableModel_ = nullptr;
     QLabel* error_ = nullptr;
     bool applyingWidths_ = false;

@@ -6,6 +6,9 @@
 
 // A red circle with the unread count in white; shows nothing below 1.
 class UnreadBadge : public QWidget {
+    // Its own meta-object, so that it can be found among a view's children
+    // (findChild, qobject_cast) without taking any other widget for it.
+    Q_OBJECT
 public:
     UnreadBadge(rx::RxInt* count, int size, int fontSize, QWidget* parent = nullptr);
     int shownCount() const { return shown_; }

@@ -13,6 +13,7 @@
 #include "kit_host.h"
 #include "kit_native.h"
 #include "wait_until.h"
+#include "window_pictures.h"
 #include "xvfb_display.h"
 
 #include <QDir>
@@ -34,6 +35,11 @@
 #include <optional>
 
 namespace {
+
+using testing::changed;
+using testing::grab;
+using testing::lightShare;
+using testing::middleOf;
 
 QTemporaryDir* gRoot = nullptr;
 
@@ -108,41 +114,6 @@ QString windowOf(qint64 pid)
 QString titleOf(const QString& peerId)
 {
     return peerId + QString::fromUtf8(" - 远程桌面 - Vantiro");
-}
-
-QImage grab(const QString& window)
-{
-    return QGuiApplication::primaryScreen()->grabWindow(WId(window.toULongLong())).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-// The middle of a window, where the peer's picture is.
-QImage middleOf(const QImage& shot)
-{
-    return shot.copy(shot.width() / 2 - 100, shot.height() / 2 - 60, 200, 120);
-}
-
-// The share of pixels that differ.
-double changed(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size() || a.isNull())
-        return 1.0;
-    qint64 n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    return double(n) / (a.width() * a.height());
-}
-
-// The share of nearly white pixels.
-double lightShare(const QImage& image)
-{
-    qint64 n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            n += c.red() > 220 && c.green() > 220 && c.blue() > 220 ? 1 : 0;
-        }
-    return double(n) / qMax(1, image.width() * image.height());
 }
 
 // The blue most pixels of the middle have: each simulated peer tints its

@@ -6,6 +6,7 @@
 // opens, after a tab is clicked or closed, and after a dialog closes.
 #include "child_processes.h"
 #include "wait_until.h"
+#include "window_pictures.h"
 #include "xvfb_display.h"
 
 #include <QDir>
@@ -24,6 +25,11 @@
 #include <QTest>
 
 namespace {
+
+using testing::changed;
+using testing::grab;
+using testing::lightShare;
+using testing::middleOf;
 
 QTemporaryDir* gRoot = nullptr;
 
@@ -97,43 +103,11 @@ QString titleOf(const QString& peerId)
     return peerId + QString::fromUtf8(" - 远程桌面 - Vantiro");
 }
 
-QImage grab(const QString& window)
-{
-    return QGuiApplication::primaryScreen()->grabWindow(WId(window.toULongLong())).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 // A strip of the peer's picture (640 x 400, centred) beside the middle of
 // the window, where a dialog would be.
 QImage pictureArea(const QImage& shot)
 {
     return shot.copy(shot.width() / 2 - 310, shot.height() / 2 - 50, 60, 100);
-}
-
-QImage middleOf(const QImage& shot)
-{
-    return shot.copy(shot.width() / 2 - 100, shot.height() / 2 - 60, 200, 120);
-}
-
-double changed(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size() || a.isNull())
-        return 1.0;
-    qint64 n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    return double(n) / (a.width() * a.height());
-}
-
-double lightShare(const QImage& image)
-{
-    qint64 n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            n += c.red() > 220 && c.green() > 220 && c.blue() > 220 ? 1 : 0;
-        }
-    return double(n) / qMax(1, image.width() * image.height());
 }
 
 // The peer's picture moves beside the middle of the window, where a

@@ -22,6 +22,7 @@
 #include "remote_toolbar.h"
 #include "remote_toolbar_model.h"
 #include "toolbar_state.h"
+#include "widget_births.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -64,19 +65,7 @@ public:
     void copyText(const QString&) override { }
 };
 
-// Counts the widgets that get a parent.
-class WidgetBirths : public QObject {
-public:
-    int count = 0;
-    WidgetBirths() { qApp->installEventFilter(this); }
-    ~WidgetBirths() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::ChildAdded && static_cast<QChildEvent*>(e)->child()->isWidgetType())
-            ++count;
-        return false;
-    }
-};
+using testing::WidgetBirths;
 
 double cpuMs()
 {

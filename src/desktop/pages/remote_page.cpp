@@ -237,7 +237,7 @@ void RemotePage::initState()
     // The views: the picture, the peer's cursor, the blocking layers and
     // the toolbar; the session's dialogs lie over all of them.
     renderer_ = std::make_shared<CpuTextureRenderer>();
-    texture_ = std::make_shared<RenderTexture>(renderer_);
+    texture_ = std::make_shared<RenderTexture>(ffi_->ports().core, renderer_);
     ImagePaint::Options options;
     options.zoomCursor = zoomCursor_;
     options.keyboardEnabled = keyboardEnabled_;

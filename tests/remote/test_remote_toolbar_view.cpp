@@ -33,6 +33,45 @@ struct Session {
     bool privacy = false;
     int stops = 0;
     int transfers = 0;
+    // What the toolbar asked of the session besides reading it.
+    QStringList asked;
+};
+
+// The toolbar's port over the session above.
+class FakeToolbarSession : public ToolbarSessionPort {
+public:
+    explicit FakeToolbarSession(Session& session) :
+        s_(session) { }
+    QUuid sessionId() const override { return {}; }
+    bool recording() const override { return s_.recording; }
+    void toggleRecording() override
+    {
+        s_.recording = !s_.recording;
+        s_.asked << "toggleRecording";
+    }
+    std::optional<QString> codecFormat() const override { return s_.codec; }
+    QMap<QString, bool> permissions() const override { return s_.permissions; }
+    int displayCount() const override { return s_.displays; }
+    bool privacyMode() const override { return s_.privacy; }
+    int currentDisplay() const override { return s_.current; }
+    void refreshMousePos() override { s_.asked << "refreshMousePos"; }
+    void openFileTransfer() override
+    {
+        ++s_.transfers;
+        s_.asked << "openFileTransfer";
+    }
+    void toggleChat(std::optional<QPoint> at) override { s_.asked << (at ? "toggleChat at the button" : "toggleChat"); }
+    void afterQualityToggle() override { s_.asked << "afterQualityToggle"; }
+    void updateViewStyle() override { s_.asked << "updateViewStyle"; }
+    void clientClose() override
+    {
+        ++s_.stops;
+        s_.asked << "clientClose";
+    }
+    void recordFinished(const QString& folder) override { s_.asked << "recordFinished " + folder; }
+
+private:
+    Session& s_;
 };
 
 const QStringList kButtons {"recordButton", "transferButton", "chatButton", "qualityButton", "viewStyleButton", "stopButton"};
@@ -79,19 +118,9 @@ private slots:
         core = std::make_shared<FakeRemoteCore>();
         timers = std::make_shared<FakeTimers>();
         state = std::make_shared<ToolbarState>(core);
-        ToolbarSession ts;
-        ts.recording = [this] { return session.recording; };
-        ts.toggleRecording = [this] { session.recording = !session.recording; };
-        ts.codecFormat = [this] { return session.codec; };
-        ts.permissions = [this] { return session.permissions; };
-        ts.displayCount = [this] { return session.displays; };
-        ts.currentDisplay = [this] { return session.current; };
-        ts.privacyMode = [this] { return session.privacy; };
-        ts.openFileTransfer = [this] { ++session.transfers; };
-        ts.clientClose = [this] { ++session.stops; };
         host = new QWidget;
         host->resize(900, 200);
-        toolbar = new RemoteToolbar(ts, state, std::make_shared<RemoteToolbarModel>(state, timers), std::make_shared<RecordingClock>(timers),
+        toolbar = new RemoteToolbar(std::make_shared<FakeToolbarSession>(session), state, std::make_shared<RemoteToolbarModel>(state, timers), std::make_shared<RecordingClock>(timers),
                                     core, host);
         host->show();
         QVERIFY(QTest::qWaitForWindowExposed(host));
@@ -197,6 +226,31 @@ private slots:
         settle();
         QTest::mouseRelease(stop, Qt::LeftButton);
         QCOMPARE(session.stops, 1);
+    }
+
+    // Each button asks its session once, after the core where it goes
+    // through the core first.
+    void eachButtonAsksItsSession_data()
+    {
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("transfer") << QStringList {"transferButton"} << QStringList {"openFileTransfer"};
+        QTest::newRow("chat") << QStringList {"chatButton"} << QStringList {"toggleChat at the button"};
+        QTest::newRow("quality") << QStringList {"qualityButton"} << QStringList {"afterQualityToggle"};
+        QTest::newRow("view style") << QStringList {"viewStyleButton"} << QStringList {"updateViewStyle"};
+        QTest::newRow("stop") << QStringList {"stopButton"} << QStringList {"clientClose"};
+        QTest::newRow("record, then stop") << QStringList {"recordButton", "recordButton"}
+                                           << QStringList {"toggleRecording", "toggleRecording", "recordFinished /home/u/Videos"};
+    }
+    void eachButtonAsksItsSession()
+    {
+        QFETCH(QStringList, clicks);
+        QFETCH(QStringList, asked);
+        for (const QString& name : clicks) {
+            QTest::mouseClick(button(name), Qt::LeftButton);
+            settle();
+        }
+        QTRY_COMPARE(session.asked, asked);
     }
 
     // The monitor buttons: one per display, made when a display is first

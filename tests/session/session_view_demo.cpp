@@ -29,7 +29,7 @@ QCoro::Task<> run(QStringList args)
     auto cursors = std::make_shared<QtCustomCursors>([window] { return window->devicePixelRatioF(); });
     rx::SharedRegistry::instance().put<CustomCursorPort>(cursors);
     auto renderer = std::make_shared<CpuTextureRenderer>();
-    auto texture = std::make_shared<RenderTexture>(renderer);
+    auto texture = std::make_shared<RenderTexture>(ffi->ports().core, renderer);
     auto textureId = std::shared_ptr<rx::RxInt>(texture, &texture->textureId);
 
     ffi->start(QStringLiteral("123456789"));

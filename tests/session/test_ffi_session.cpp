@@ -562,9 +562,9 @@ void TestFfiSession::framesThroughATexture()
     qputenv("TESSARO_TEXTURE_RENDER", "1");
     configureSim(true, 32, 16, 100);
     auto renderer = std::make_shared<CpuTextureRenderer>();
-    RenderTexture texture(renderer);
-    QVERIFY(texture.useTexture());
     auto ffi = FFI::create();
+    RenderTexture texture(ffi->ports().core, renderer);
+    QVERIFY(texture.useTexture());
     ffi->start(QStringLiteral("909090909"));
     QVERIFY(ffi->useTextureRender());
     texture.create(ffi->sessionId);

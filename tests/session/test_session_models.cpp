@@ -31,7 +31,7 @@ namespace {
 class RecordingFfiModel : public FfiModel {
 public:
     RecordingFfiModel(std::weak_ptr<FFI> parent, QUuid sessionId, CallLog log) :
-        FfiModel(std::move(parent), sessionId), log_(std::move(log)) { }
+        FfiModel(parent, sessionId, parent.lock()->ports().core), log_(std::move(log)) { }
     QCoro::Task<> handleMsgBox(EventMap e, QUuid, QString) override
     {
         log_->append("ffi.handleMsgBox " + firstKey(e));

@@ -163,6 +163,32 @@ void settle()
     }
 }
 
+// The rig's session: two displays and the codec of the quality model's
+// last report; nothing else happens in it.
+class QualitySession : public ToolbarSessionPort {
+public:
+    explicit QualitySession(const QualityMonitorModel& model) :
+        model_(model) { }
+    QUuid sessionId() const override { return {}; }
+    bool recording() const override { return false; }
+    void toggleRecording() override { }
+    std::optional<QString> codecFormat() const override { return model_.data().codecFormat; }
+    QMap<QString, bool> permissions() const override { return {}; }
+    int displayCount() const override { return 2; }
+    bool privacyMode() const override { return false; }
+    int currentDisplay() const override { return 0; }
+    void refreshMousePos() override { }
+    void openFileTransfer() override { }
+    void toggleChat(std::optional<QPoint>) override { }
+    void afterQualityToggle() override { }
+    void updateViewStyle() override { }
+    void clientClose() override { }
+    void recordFinished(const QString&) override { }
+
+private:
+    const QualityMonitorModel& model_;
+};
+
 // A toolbar whose session reads the quality model, refreshed on each of
 // its reports beside the quality panel, as a remote page does.
 struct QualityRig {
@@ -251,11 +277,8 @@ int main(int argc, char** argv)
         QualityRig rig;
         rig.host.resize(900, 600);
         rig.panel = new QualityMonitor(&rig.model, &rig.host);
-        ToolbarSession ts;
-        ts.codecFormat = [&rig] { return rig.model.data().codecFormat; };
-        ts.displayCount = [] { return 2; };
         auto state = std::make_shared<ToolbarState>(nullptr);
-        rig.toolbar = new RemoteToolbar(ts, state, std::make_shared<RemoteToolbarModel>(state, nullptr), std::make_shared<RecordingClock>(nullptr),
+        rig.toolbar = new RemoteToolbar(std::make_shared<QualitySession>(rig.model), state, std::make_shared<RemoteToolbarModel>(state, nullptr), std::make_shared<RecordingClock>(nullptr),
                                         nullptr, &rig.host);
         QObject::connect(&rig.model, &QualityMonitorModel::changed, rig.toolbar, [&rig] { rig.toolbar->refresh(); });
         rig.host.show();

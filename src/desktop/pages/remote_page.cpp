@@ -167,6 +167,99 @@ private:
     RemotePage& page_;
 };
 
+// The toolbar's session: this page's FFI and peer, and the page's own
+// dialogs and chat window. Does nothing once the session or page is gone.
+class RemotePage::ToolbarSessionBinding : public ToolbarSessionPort {
+public:
+    ToolbarSessionBinding(RemotePage* page, std::weak_ptr<FFI> ffi, QUuid sessionId, QString peerId) :
+        page_(page), ffi_(std::move(ffi)), sessionId_(sessionId), peerId_(std::move(peerId)) { }
+
+    QUuid sessionId() const override { return sessionId_; }
+    bool recording() const override
+    {
+        auto f = ffi_.lock();
+        return f && f->recordingModel->recording();
+    }
+    void toggleRecording() override
+    {
+        if (auto f = ffi_.lock())
+            f->recordingModel->toggle();
+    }
+    std::optional<QString> codecFormat() const override
+    {
+        auto f = ffi_.lock();
+        return f ? f->qualityMonitorModel->data().codecFormat : std::nullopt;
+    }
+    QMap<QString, bool> permissions() const override
+    {
+        auto f = ffi_.lock();
+        return f ? f->ffiModel->permissions : QMap<QString, bool>();
+    }
+    int displayCount() const override
+    {
+        auto f = ffi_.lock();
+        return f ? int(f->ffiModel->pi.displays.size()) : 0;
+    }
+    bool privacyMode() const override
+    {
+        auto s = PrivacyModeState::find(peerId_);
+        return s && s->value();
+    }
+    int currentDisplay() const override
+    {
+        auto s = CurrentDisplayState::find(peerId_);
+        return s ? s->value() : 0;
+    }
+    void refreshMousePos() override
+    {
+        if (auto f = ffi_.lock())
+            f->inputModel->refreshMousePos();
+    }
+    void openFileTransfer() override
+    {
+        if (page_)
+            ::connect(page_, peerId_, true);
+    }
+    void toggleChat(std::optional<QPoint> at) override
+    {
+        auto f = ffi_.lock();
+        if (!f || !page_)
+            return;
+        f->chatModel->changeCurrentKey(MessageKey {peerId_, clientModeID});
+        // The chat window lies in the page, which starts below the tab bar.
+        std::optional<QPoint> inPage;
+        if (at)
+            inPage = page_->mapFrom(page_->window(), *at);
+        f->chatModel->toggleChatOverlay(inPage);
+    }
+    void afterQualityToggle() override
+    {
+        if (auto f = ffi_.lock())
+            f->qualityMonitorModel->checkShowQualityMonitor(f->sessionId);
+    }
+    void updateViewStyle() override
+    {
+        if (auto f = ffi_.lock())
+            f->canvasModel->updateViewStyle();
+    }
+    void clientClose() override
+    {
+        if (page_)
+            page_->dialogs_->clientClose(sessionId_);
+    }
+    void recordFinished(const QString& folder) override
+    {
+        if (page_)
+            sessionDialogViews::showRecordFinishedDialog(folder, page_->recordDialogs());
+    }
+
+private:
+    QPointer<RemotePage> page_;
+    std::weak_ptr<FFI> ffi_;
+    QUuid sessionId_;
+    QString peerId_;
+};
+
 RemotePage::RemotePage(RemoteTabArgs args, Deps deps, QWidget* parent) :
     QWidget(parent),
     args_(std::move(args)),
@@ -237,7 +330,7 @@ void RemotePage::initState()
     // The views: the picture, the peer's cursor, the blocking layers and
     // the toolbar; the session's dialogs lie over all of them.
     renderer_ = std::make_shared<CpuTextureRenderer>();
-    texture_ = std::make_shared<RenderTexture>(renderer_);
+    texture_ = std::make_shared<RenderTexture>(ffi_->ports().core, renderer_);
     ImagePaint::Options options;
     options.zoomCursor = zoomCursor_;
     options.keyboardEnabled = keyboardEnabled_;
@@ -315,51 +408,9 @@ void RemotePage::initState()
 
     toolbarModel_ = std::make_shared<RemoteToolbarModel>(deps_.toolbarState, windowServices().timers);
     recordingClock_ = std::make_shared<RecordingClock>(windowServices().timers);
-    ToolbarSession ts;
-    ts.sessionId = ffi_->sessionId;
-    ts.peerId = id;
     std::weak_ptr<FFI> weak = ffi_;
-    ts.permissions = [weak] { auto f = weak.lock(); return f ? f->ffiModel->permissions : QMap<QString, bool>(); };
-    ts.displayCount = [weak] { auto f = weak.lock(); return f ? int(f->ffiModel->pi.displays.size()) : 0; };
-    ts.privacyMode = [id] { auto s = PrivacyModeState::find(id); return s && s->value(); };
-    ts.currentDisplay = [id] { auto s = CurrentDisplayState::find(id); return s ? s->value() : 0; };
-    ts.recording = [weak] { auto f = weak.lock(); return f && f->recordingModel->recording(); };
-    ts.toggleRecording = [weak] {
-        if (auto f = weak.lock())
-            f->recordingModel->toggle();
-    };
-    ts.codecFormat = [weak] { auto f = weak.lock(); return f ? f->qualityMonitorModel->data().codecFormat : std::nullopt; };
-    ts.afterQualityToggle = [weak] {
-        if (auto f = weak.lock())
-            f->qualityMonitorModel->checkShowQualityMonitor(f->sessionId);
-    };
-    ts.refreshMousePos = [weak] { if (auto f = weak.lock()) f->inputModel->refreshMousePos(); };
-    ts.openFileTransfer = [this, id] { ::connect(this, id, true); };
-    QPointer<RemotePage> page(this);
-    ts.toggleChat = [weak, id, page](std::optional<QPoint> at) {
-        auto f = weak.lock();
-        if (!f || !page)
-            return;
-        f->chatModel->changeCurrentKey(MessageKey {id, clientModeID});
-        // The chat window lies in the page, which starts below the tab bar.
-        std::optional<QPoint> inPage;
-        if (at)
-            inPage = page->mapFrom(page->window(), *at);
-        f->chatModel->toggleChatOverlay(inPage);
-    };
-    ts.updateViewStyle = [weak] {
-        if (auto f = weak.lock())
-            f->canvasModel->updateViewStyle();
-    };
-    ts.clientClose = [page, sid = ffi_->sessionId] {
-        if (page)
-            page->dialogs_->clientClose(sid);
-    };
-    ts.recordFinished = [page](const QString& folder) {
-        if (page)
-            sessionDialogViews::showRecordFinishedDialog(folder, page->recordDialogs());
-    };
-    toolbar_ = new RemoteToolbar(ts, deps_.toolbarState, toolbarModel_, recordingClock_, deps_.core, this);
+    toolbar_ = new RemoteToolbar(std::make_shared<ToolbarSessionBinding>(this, ffi_, ffi_->sessionId, id), deps_.toolbarState,
+                                 toolbarModel_, recordingClock_, deps_.core, this);
     connect(toolbar_, &RemoteToolbar::geometryWanted, this, [this] { placeLayers(); });
     connect(ffi_->ffiModel.get(), &FfiModel::changed, toolbar_, [this] { toolbar_->refresh(); });
     connect(ffi_->recordingModel.get(), &RecordingModel::changed, toolbar_, [this] { toolbar_->refresh(); });

@@ -76,6 +76,7 @@ protected:
 
 private:
     class WindowEvents;
+    class ToolbarSessionBinding;
     void initState();
     void updateLayers();
     // The peer information came in or the first frame is awaited again.

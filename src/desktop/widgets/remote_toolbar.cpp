@@ -143,7 +143,7 @@ QCoro::Task<> switchDisplay(std::shared_ptr<RemoteCorePort> core, QUuid sid, int
 
 } // namespace
 
-RemoteToolbar::RemoteToolbar(ToolbarSession session, std::shared_ptr<ToolbarState> state, std::shared_ptr<RemoteToolbarModel> model,
+RemoteToolbar::RemoteToolbar(std::shared_ptr<ToolbarSessionPort> session, std::shared_ptr<ToolbarState> state, std::shared_ptr<RemoteToolbarModel> model,
                              std::shared_ptr<RecordingClock> clock, std::shared_ptr<RemoteCorePort> core, QWidget* parent) :
     QWidget(parent),
     session_(std::move(session)),
@@ -204,8 +204,7 @@ RemoteToolbar::RemoteToolbar(ToolbarSession session, std::shared_ptr<ToolbarStat
 
     buttons->addWidget(makeButton(
                            QStringLiteral("传输"), QStringLiteral("assets/tool2.png"), 50, [this] {
-                               if (session_.openFileTransfer)
-                                   session_.openFileTransfer();
+                               session_->openFileTransfer();
                            },
                            0, QStringLiteral("transferButton"))
                            .button);
@@ -215,8 +214,7 @@ RemoteToolbar::RemoteToolbar(ToolbarSession session, std::shared_ptr<ToolbarStat
             StateButton* b = chat_.button;
             if (b->isVisible())
                 pos = b->mapTo(b->window(), QPoint(0, 0)) + QPoint(0, 12);
-            if (session_.toggleChat)
-                session_.toggleChat(pos);
+            session_->toggleChat(pos);
         },
         0, QStringLiteral("chatButton"));
     buttons->addWidget(chat_.button);
@@ -231,9 +229,9 @@ RemoteToolbar::RemoteToolbar(ToolbarSession session, std::shared_ptr<ToolbarStat
                                    } catch (const std::exception& e) {
                                        qDebug().noquote() << QStringLiteral("sessionToggleOption: ") + QString::fromUtf8(e.what());
                                    }
-                                   if (self && self->session_.afterQualityToggle)
-                                       self->session_.afterQualityToggle();
-                               }(this, core_, session_.sessionId);
+                                   if (self)
+                                       self->session_->afterQualityToggle();
+                               }(this, core_, session_->sessionId());
                            },
                            0, QStringLiteral("qualityButton"))
                            .button);
@@ -243,8 +241,7 @@ RemoteToolbar::RemoteToolbar(ToolbarSession session, std::shared_ptr<ToolbarStat
     buttons->addWidget(viewStyleButton_.button);
     buttons->addWidget(makeButton(
                            QStringLiteral("停止"), QStringLiteral("assets/tool3.png"), 50, [this] {
-                               if (session_.clientClose)
-                                   session_.clientClose();
+                               session_->clientClose();
                            },
                            0, QStringLiteral("stopButton"))
                            .button);
@@ -280,7 +277,7 @@ void RemoteToolbar::readViewStyle()
             }
             if (self)
                 self->viewStyle_.set(style.value_or(QString()));
-        }(this, core_, session_.sessionId);
+        }(this, core_, session_->sessionId());
     }
 }
 
@@ -307,13 +304,13 @@ RemoteToolbar::Look RemoteToolbar::currentLook() const
 {
     Look look;
     look.show = state_->show();
-    look.recording = session_.recording && session_.recording();
-    const auto perms = session_.permissions ? session_.permissions() : QMap<QString, bool>();
-    const auto codec = session_.codecFormat ? session_.codecFormat() : std::nullopt;
+    look.recording = session_->recording();
+    const auto perms = session_->permissions();
+    const auto codec = session_->codecFormat();
     look.record = int(RemoteToolbarModel::recordButton(look.recording, perms, codec));
-    look.displays = session_.displayCount ? session_.displayCount() : 1;
-    look.current = session_.currentDisplay ? session_.currentDisplay() : 0;
-    const bool privacy = session_.privacyMode && session_.privacyMode();
+    look.displays = session_->displayCount();
+    look.current = session_->currentDisplay();
+    const bool privacy = session_->privacyMode();
     QString monitorsOption;
     // Asked only where a menu can be shown at all.
     if (core_ && !privacy && look.displays > 1) {
@@ -437,10 +434,10 @@ StateButton* RemoteToolbar::makeMonitorButton(int index)
 void RemoteToolbar::tapMonitor(int index)
 {
     // The display shown at the moment of the tap, not when the button was made.
-    const int current = session_.currentDisplay ? session_.currentDisplay() : 0;
+    const int current = session_->currentDisplay();
     if (index == current || !core_)
         return;
-    switchDisplay(core_, session_.sessionId, index);
+    switchDisplay(core_, session_->sessionId(), index);
 }
 
 QWidget* RemoteToolbar::makeMonitorDropdown()
@@ -479,7 +476,7 @@ QWidget* RemoteToolbar::makeMonitorDropdown()
 
 void RemoteToolbar::openMonitorList()
 {
-    const int n = session_.displayCount ? session_.displayCount() : 1;
+    const int n = session_->displayCount();
     // Not modal: the session's events go on while the list is open, and
     // the list goes with the toolbar that opened it.
     auto* menu = new QMenu(this);
@@ -493,11 +490,10 @@ void RemoteToolbar::openMonitorList()
     // A choice of the shown display only gives the pointer back to the session.
     connect(menu, &QMenu::triggered, this, [this](QAction* chosen) {
         const int value = chosen->data().isValid() ? chosen->data().toInt() : 0;
-        if (session_.refreshMousePos)
-            session_.refreshMousePos();
-        const int current = session_.currentDisplay ? session_.currentDisplay() : 0;
+        session_->refreshMousePos();
+        const int current = session_->currentDisplay();
         if (value != current && core_)
-            switchDisplay(core_, session_.sessionId, value);
+            switchDisplay(core_, session_->sessionId(), value);
     });
     // The list opens 8 px below the button.
     menu->popup(dropdown_->mapToGlobal(QPoint(0, dropdown_->height() + 8)));
@@ -505,10 +501,8 @@ void RemoteToolbar::openMonitorList()
 
 void RemoteToolbar::tapRecord()
 {
-    if (!session_.toggleRecording)
-        return;
-    session_.toggleRecording();
-    if (session_.recording && session_.recording())
+    session_->toggleRecording();
+    if (session_->recording())
         clock_->start();
     else
         stopRecordingFromButton();
@@ -530,15 +524,14 @@ void RemoteToolbar::stopRecordingFromButton()
         } catch (const std::exception& e) {
             qDebug().noquote() << QStringLiteral("video-save-directory: ") + QString::fromUtf8(e.what());
         }
-        if (self && self->session_.recordFinished)
-            self->session_.recordFinished(RemoteToolbarModel::recordFolder(option, fallback));
+        if (self)
+            self->session_->recordFinished(RemoteToolbarModel::recordFolder(option, fallback));
     }(this, core_);
 }
 
 void RemoteToolbar::stopRecordingFromBanner()
 {
-    if (session_.toggleRecording)
-        session_.toggleRecording();
+    session_->toggleRecording();
     // The banner names the same folder as the button: where the core
     // really saves recordings.
     stopRecordingFromButton();
@@ -559,9 +552,9 @@ void RemoteToolbar::tapViewStyle()
             qDebug().noquote() << QStringLiteral("sessionSetViewStyle: ") + QString::fromUtf8(e.what());
             co_return;
         }
-        if (self && self->session_.updateViewStyle)
-            self->session_.updateViewStyle();
-    }(this, core_, session_.sessionId, *next);
+        if (self)
+            self->session_->updateViewStyle();
+    }(this, core_, session_->sessionId(), *next);
 }
 
 void RemoteToolbar::scheduleMask()

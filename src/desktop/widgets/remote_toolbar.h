@@ -1,7 +1,7 @@
 #pragma once
 
 #include "observable.h"
-#include "toolbar_session.h"
+#include "toolbar_session_port.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -28,7 +28,7 @@ class ToolbarState;
 class RemoteToolbar : public QWidget {
     Q_OBJECT
 public:
-    RemoteToolbar(ToolbarSession session, std::shared_ptr<ToolbarState> state, std::shared_ptr<RemoteToolbarModel> model,
+    RemoteToolbar(std::shared_ptr<ToolbarSessionPort> session, std::shared_ptr<ToolbarState> state, std::shared_ptr<RemoteToolbarModel> model,
                   std::shared_ptr<RecordingClock> clock, std::shared_ptr<RemoteCorePort> core, QWidget* parent = nullptr);
     ~RemoteToolbar() override;
 
@@ -87,7 +87,7 @@ private:
     void scheduleMask();
     void updateMask();
 
-    ToolbarSession session_;
+    std::shared_ptr<ToolbarSessionPort> session_;
     std::shared_ptr<ToolbarState> state_;
     std::shared_ptr<RemoteToolbarModel> model_;
     std::shared_ptr<RecordingClock> clock_;

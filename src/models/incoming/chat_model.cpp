@@ -48,17 +48,19 @@ QUuid sessionOf(const std::weak_ptr<FFI>& owner)
     return ffi ? ffi->sessionId : QUuid::createUuid();
 }
 
-ChatModel::Services instanceServices()
+// The owner's core; without an owner, the instance's.
+ChatModel::Services ownerServices(const std::weak_ptr<FFI>& owner)
 {
     ChatModel::Services s;
-    s.core = std::make_shared<FfiServerCorePort>();
+    const auto ffi = owner.lock();
+    s.core = ffi && ffi->ports().server ? ffi->ports().server : std::make_shared<FfiServerCorePort>();
     return s;
 }
 
 } // namespace
 
 ChatModel::ChatModel(std::weak_ptr<FFI> owner) :
-    ChatModel(sessionOf(owner), instanceServices())
+    ChatModel(sessionOf(owner), ownerServices(owner))
 {
     owner_ = std::move(owner);
     // The controlling side talks with the session's peer, in the window

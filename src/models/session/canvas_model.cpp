@@ -2,7 +2,6 @@
 
 #include "ffi.h"
 #include "peer_state.h"
-#include "platform_ffi.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -10,8 +9,8 @@
 
 #include <cmath>
 
-CanvasModel::CanvasModel(std::weak_ptr<FFI> parent, QUuid sessionId) :
-    sessionId_(sessionId), parent_(std::move(parent))
+CanvasModel::CanvasModel(std::weak_ptr<FFI> parent, QUuid sessionId, std::shared_ptr<SessionCorePort> core) :
+    sessionId_(sessionId), parent_(std::move(parent)), core_(std::move(core))
 {
 }
 
@@ -77,7 +76,7 @@ QCoro::Task<> CanvasModel::updateViewStyle()
     const QUuid sessionId = sessionId_;
     std::optional<QString> style;
     try {
-        style = co_await platformFFI().ffiBind.sessionGetViewStyle(sessionId);
+        style = co_await core_->sessionGetViewStyle(sessionId);
     } catch (const std::exception& e) {
         qDebug() << "sessionGetViewStyle:" << e.what();
         co_return;
@@ -108,7 +107,7 @@ QCoro::Task<> CanvasModel::updateScrollStyle()
     const std::weak_ptr<FFI> weak = parent_;
     std::optional<QString> style;
     try {
-        style = co_await platformFFI().ffiBind.sessionGetScrollStyle(sessionId_);
+        style = co_await core_->sessionGetScrollStyle(sessionId_);
     } catch (const std::exception& e) {
         qDebug() << "sessionGetScrollStyle:" << e.what();
     }
@@ -184,10 +183,10 @@ void CanvasModel::moveDesktopMouse(double x, double y)
     }
 }
 
-QCoro::Task<> setCanvasConfig(QUuid sessionId, double xCursor, double yCursor, double xCanvas, double yCanvas, double scale,
+QCoro::Task<> setCanvasConfig(SessionCorePort& core, QUuid sessionId, double xCursor, double yCursor, double xCanvas, double yCanvas, double scale,
                               int currentDisplay)
 {
     const QJsonObject record {{QStringLiteral("xCursor"), xCursor}, {QStringLiteral("yCursor"), yCursor}, {QStringLiteral("xCanvas"), xCanvas}, {QStringLiteral("yCanvas"), yCanvas}, {QStringLiteral("scale"), scale}, {QStringLiteral("currentDisplay"), currentDisplay}};
-    co_await platformFFI().ffiBind.sessionSetUiOption(
+    co_await core.sessionSetUiOption(
         sessionId, QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
 }

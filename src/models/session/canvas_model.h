@@ -3,6 +3,7 @@
 #include "canvas_view_port.h"
 #include "observable.h"
 #include "scroll_style.h"
+#include "session_core_port.h"
 #include "view_style.h"
 
 #include <QObject>
@@ -19,7 +20,7 @@ class FFI;
 class CanvasModel : public QObject {
     Q_OBJECT
 public:
-    CanvasModel(std::weak_ptr<FFI> parent, QUuid sessionId);
+    CanvasModel(std::weak_ptr<FFI> parent, QUuid sessionId, std::shared_ptr<SessionCorePort> core);
 
     double x() const { return x_; }
     double y() const { return y_; }
@@ -75,11 +76,12 @@ private:
     ScrollStyle scrollStyle_ = ScrollStyle::scrollauto;
     ViewStyle currentViewStyle_ = ViewStyle::defaultViewStyle();
     std::weak_ptr<FFI> parent_;
+    std::shared_ptr<SessionCorePort> core_;
     std::shared_ptr<CanvasViewPort> view_;
 };
 
 // Stores the canvas record of a session ("canvas"): the cursor relative to
 // its display's origin, the canvas offset and scale and the display number.
 // Written when a session that showed a frame closes; never read back.
-QCoro::Task<> setCanvasConfig(QUuid sessionId, double xCursor, double yCursor, double xCanvas, double yCanvas, double scale,
+QCoro::Task<> setCanvasConfig(SessionCorePort& core, QUuid sessionId, double xCursor, double yCursor, double xCanvas, double yCanvas, double scale,
                               int currentDisplay);

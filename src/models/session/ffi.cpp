@@ -2,17 +2,13 @@
 
 #include "ab_ui_port.h"
 #include "api_server_http.h"
-#include "bridge_file_core_port.h"
-#include "bridge_input_core_port.h"
-#include "bridge_recording_core_port.h"
+#include "bridge_session_core_port.h"
 #include "detached_task.h"
-#include "ffi_ab_core_port.h"
 #include "ffi_file_session.h"
 #include "ffi_input_session_port.h"
 #include "job_id.h"
 #include "keep_awake.h"
 #include "kit_vocabulary.h"
-#include "platform_ffi.h"
 #include "qt_model_timers.h"
 #include "session_shell_port.h"
 #include "shared_registry.h"
@@ -24,19 +20,19 @@
 
 namespace {
 
-QString translateText(const QString& key)
+QString translateText(SessionCorePort& core, const QString& key)
 {
     try {
-        return platformFFI().translate(key, localeName());
+        return core.translate(key);
     } catch (const std::exception&) {
         return key; // no core to ask: the key is the text
     }
 }
 
-QString storedPeerTab()
+QString storedPeerTab(SessionCorePort& core)
 {
     try {
-        return platformFFI().ffiBind.getLocalUiOption(QStringLiteral("peer-tab-index"));
+        return core.getLocalUiOption(QStringLiteral("peer-tab-index"));
     } catch (const std::exception&) {
         return {}; // no core to ask: the first tab
     }
@@ -47,11 +43,13 @@ QString storedPeerTab()
 // stay keys and toasts go to the debug output.
 class RegisteredAbUi : public AbUiPort {
 public:
+    explicit RegisteredAbUi(std::shared_ptr<SessionCorePort> core) :
+        core_(std::move(core)) { }
     QString translate(const QString& key) override
     {
         if (auto ui = bound())
             return ui->translate(key);
-        return translateText(key);
+        return translateText(*core_, key);
     }
     void toast(const QString& text) override
     {
@@ -80,6 +78,8 @@ public:
 
 private:
     static std::shared_ptr<AbUiPort> bound() { return rx::SharedRegistry::instance().find<AbUiPort>(); }
+
+    std::shared_ptr<SessionCorePort> core_;
 };
 
 // Of overlapping refreshes of the API-server user in one window instance,
@@ -92,15 +92,22 @@ struct ApiUserRefreshFlag {
 
 std::shared_ptr<FFI> FFI::create(bool mainInstance, QUuid sessionId)
 {
-    auto ffi = std::make_shared<FFI>(Passkey {}, mainInstance, sessionId);
+    return create(bridgeSessionPorts(), mainInstance, sessionId);
+}
+
+std::shared_ptr<FFI> FFI::create(SessionPorts ports, bool mainInstance, QUuid sessionId)
+{
+    auto ffi = std::make_shared<FFI>(Passkey {}, std::move(ports), sessionId);
     const std::weak_ptr<FFI> weak = ffi;
+    const SessionPorts& p = ffi->ports_;
     // The models copy the session id, so it is set before they are made.
-    ffi->imageModel = std::make_unique<ImageModel>(weak, sessionId);
-    ffi->ffiModel = std::make_unique<FfiModel>(weak, sessionId);
+    ffi->imageModel = std::make_unique<ImageModel>(weak, sessionId, p.core);
+    ffi->ffiModel = std::make_unique<FfiModel>(weak, sessionId, p.core);
     ffi->cursorModel = std::make_unique<CursorModel>(weak);
-    ffi->canvasModel = std::make_unique<CanvasModel>(weak, sessionId);
+    ffi->canvasModel = std::make_unique<CanvasModel>(weak, sessionId, p.core);
     ServerModel::Services server;
-    server.translate = translateText;
+    server.core = p.server;
+    server.translate = [core = p.core](const QString& key) { return translateText(*core, key); };
     // The server model lets go of its own hold only, never a page's.
     server.releaseKeepAwake = [weak] {
         const auto self = weak.lock();
@@ -112,15 +119,15 @@ std::shared_ptr<FFI> FFI::create(bool mainInstance, QUuid sessionId)
     ffi->chatModel = std::make_unique<ChatModel>(weak);
     // The window's one job counter, shared by its sessions.
     auto jobID = rx::SharedRegistry::instance().putIfAbsent<JobID>(QString(), [] { return new JobID; });
-    ffi->fileModel = std::make_unique<FileModel>(FileModel::Ports {std::make_shared<BridgeFileCorePort>(),
+    ffi->fileModel = std::make_unique<FileModel>(FileModel::Ports {p.files,
                                                                    std::make_shared<FfiFileSession>(weak),
                                                                    std::make_shared<QtModelTimers>(), jobID});
-    ffi->peerTabModel = std::make_unique<PeerTabModel>(storedPeerTab());
+    ffi->peerTabModel = std::make_unique<PeerTabModel>(storedPeerTab(*p.core));
     ffi->groupModel = std::make_unique<GroupModel>();
     {
-        const auto core = std::make_shared<FfiAbCorePort>();
+        const auto core = p.ab;
         const auto http = std::make_shared<ApiServerHttp>();
-        const auto ui = std::make_shared<RegisteredAbUi>();
+        const auto ui = std::make_shared<RegisteredAbUi>(p.core);
         // Only the main instance folds recent sessions into the book.
         std::shared_ptr<ModelTimers> timers;
         if (mainInstance)
@@ -132,10 +139,9 @@ std::shared_ptr<FFI> FFI::create(bool mainInstance, QUuid sessionId)
         ffi->abModel->setUserModel(&ffi->userModel);
         ffi->abModel->setPeerTabModel(ffi->peerTabModel.get());
     }
-    const auto mediaCore = std::make_shared<BridgeRecordingCorePort>();
-    ffi->qualityMonitorModel = std::make_unique<QualityMonitorModel>(mediaCore);
-    ffi->recordingModel = std::make_unique<RecordingModel>(weak, mediaCore);
-    ffi->inputModel = std::make_unique<InputModel>(InputModel::Ports {std::make_shared<BridgeInputCorePort>(),
+    ffi->qualityMonitorModel = std::make_unique<QualityMonitorModel>(p.quality);
+    ffi->recordingModel = std::make_unique<RecordingModel>(weak, p.recording);
+    ffi->inputModel = std::make_unique<InputModel>(InputModel::Ports {p.input,
                                                                       std::make_shared<FfiInputSessionPort>(weak),
                                                                       std::make_shared<QtModelTimers>(), nullptr, sessionId});
     ffi->elevationModel = std::make_unique<ElevationModel>();
@@ -147,8 +153,8 @@ std::shared_ptr<FFI> FFI::create(bool mainInstance, QUuid sessionId)
     return ffi;
 }
 
-FFI::FFI(Passkey, bool, QUuid id) :
-    sessionId(id)
+FFI::FFI(Passkey, SessionPorts ports, QUuid id) :
+    sessionId(id), ports_(std::move(ports))
 {
 }
 
@@ -165,7 +171,7 @@ void FFI::start(const QString& peerId, StartArgs args)
         canvasModel->setId(peerId);
         cursorModel->setId(peerId);
     }
-    BriskoImpl& bind = platformFFI().ffiBind;
+    SessionCorePort& bind = *ports_.core;
     if (!args.tabWindowId) {
         try {
             bind.sessionAddSync(sessionId, peerId, args.isFileTransfer, args.isPortForward, args.isRdp,
@@ -237,7 +243,7 @@ QCoro::Task<> FFI::handleFrame(std::weak_ptr<FFI> weak)
         co_await self->onEvent2UIRgba();
         co_return;
     }
-    PlatformFFI& platform = platformFFI();
+    SessionCorePort& platform = *self->ports_.core;
     const quint64 size = platform.getRgbaSize(self->sessionId);
     if (size == 0)
         co_return;
@@ -305,7 +311,7 @@ QCoro::Task<> FFI::fetchCachedData(std::weak_ptr<FFI> weak, int tabWindowId, QSt
     if (!self || self->isClosed())
         co_return;
     runDetached(self->ffiModel->handleCachedPeerData(*data, peerId), "handleCachedPeerData");
-    co_await platformFFI().ffiBind.sessionRefresh(self->sessionId);
+    co_await self->ports_.core->sessionRefresh(self->sessionId);
 }
 
 void FFI::setClosed(bool value)
@@ -322,7 +328,7 @@ QCoro::Task<> FFI::close(bool closeSession)
     chatModel->close();
     if (imageModel->hasImage()) {
         try {
-            co_await setCanvasConfig(sessionId, cursorModel->x() - cursorModel->displayOriginX(),
+            co_await setCanvasConfig(*ports_.core, sessionId, cursorModel->x() - cursorModel->displayOriginX(),
                                      cursorModel->y() - cursorModel->displayOriginY(), canvasModel->x(), canvasModel->y(),
                                      canvasModel->scale(), ffiModel->pi.currentDisplay);
         } catch (const std::exception& e) {
@@ -336,7 +342,7 @@ QCoro::Task<> FFI::close(bool closeSession)
     inputModel->resetModifiers();
     if (closeSession) {
         try {
-            co_await platformFFI().ffiBind.sessionClose(sessionId);
+            co_await ports_.core->sessionClose(sessionId);
         } catch (const std::exception& e) {
             qDebug() << "sessionClose:" << e.what();
         }
@@ -347,10 +353,10 @@ QCoro::Task<> FFI::close(bool closeSession)
 
 void FFI::login(const QString& osUsername, const QString& osPassword, QUuid session, const QString& password, bool remember)
 {
-    runDetached(platformFFI().ffiBind.sessionLogin(session, osUsername, osPassword, password, remember), "sessionLogin");
+    runDetached(ports_.core->sessionLogin(session, osUsername, osPassword, password, remember), "sessionLogin");
 }
 
 QCoro::Task<bool> FFI::invokeMethod()
 {
-    co_return co_await platformFFI().invokeMethod();
+    co_return co_await ports_.core->invokeMethod();
 }

@@ -17,6 +17,7 @@
 #include "recording_model.h"
 #include "server_model.h"
 #include "session_dialogs.h"
+#include "session_ports.h"
 #include "user_model.h"
 
 #include "shared_registry.h"
@@ -54,8 +55,10 @@ public:
         std::optional<int> tabWindowId;
     };
 
+    // The session's models over `ports`; without them, over the bridge.
+    static std::shared_ptr<FFI> create(SessionPorts ports, bool mainInstance = false, QUuid sessionId = QUuid::createUuid());
     static std::shared_ptr<FFI> create(bool mainInstance = false, QUuid sessionId = QUuid::createUuid());
-    FFI(Passkey, bool mainInstance, QUuid sessionId);
+    FFI(Passkey, SessionPorts ports, QUuid sessionId);
     FFI(const FFI&) = delete;
     FFI& operator=(const FFI&) = delete;
 
@@ -65,6 +68,9 @@ public:
     // Set by close and by the stream item "close": later items are ignored.
     bool isClosed() const { return closed_; }
     QUuid sessionId;
+    // What the session's models reach the core through; a page's own
+    // session views (its texture) use them too.
+    const SessionPorts& ports() const { return ports_; }
 
     // The session's dialogs, bound by the page that shows the session; null
     // until then.
@@ -111,6 +117,7 @@ private:
     // The one place closed_ changes; it moves the session's phase too.
     void setClosed(bool value);
 
+    SessionPorts ports_;
     std::shared_ptr<SessionDialogs> dialogManager_;
     bool closed_ = false;
     BriskoStream<EventToUI> stream_;

@@ -147,8 +147,8 @@ std::span<const FfiModel::Route> FfiModel::routes()
 #undef ROUTE
 #undef INCOMING
 
-FfiModel::FfiModel(std::weak_ptr<FFI> parent, QUuid sessionId) :
-    parent_(std::move(parent)), sessionId_(sessionId), timers_(std::make_shared<QtModelTimers>())
+FfiModel::FfiModel(std::weak_ptr<FFI> parent, QUuid sessionId, std::shared_ptr<SessionCorePort> core) :
+    parent_(std::move(parent)), core_(std::move(core)), sessionId_(sessionId), timers_(std::make_shared<QtModelTimers>())
 {
     clear();
     receivedPhaseSub_ = rx::Subscription<bool>(pi.received, [this](bool) { updatePhase(); });
@@ -200,7 +200,7 @@ FfiModel::Dispatcher FfiModel::startIncomingEventListener()
 
 QCoro::Task<> FfiModel::updateEventListener(QUuid sessionId, QString peerId)
 {
-    co_await platformFFI().setEventCallback(startEventListener(sessionId, peerId));
+    co_await core_->setEventCallback(startEventListener(sessionId, peerId));
 }
 
 QCoro::Task<> FfiModel::dispatch(std::weak_ptr<FFI> parent, EventMap event, EventContext context, bool incomingOnly)
@@ -366,7 +366,7 @@ QCoro::Task<> FfiModel::onCancelMsgBox(EventMap e, EventContext c)
 
 QCoro::Task<> FfiModel::onSwitchBack(EventMap e, EventContext c)
 {
-    co_await platformFFI().ffiBind.sessionSwitchSides(c.sessionId);
+    co_await core_->sessionSwitchSides(c.sessionId);
     if (SessionShellPort* shell = shellPort())
         shell->closeConnection(text(e, "peer_id"));
     else
@@ -581,7 +581,7 @@ void FfiModel::showMsgBox(QUuid sessionId, const MsgBoxTexts& box, bool hasRetry
 
 void FfiModel::reconnect(SessionDialogs* dialogs, QUuid sessionId, bool forceRelay)
 {
-    runDetached(platformFFI().ffiBind.sessionReconnect(sessionId, forceRelay), "sessionReconnect");
+    runDetached(core_->sessionReconnect(sessionId, forceRelay), "sessionReconnect");
     clearPermissions();
     if (!dialogs)
         return;
@@ -639,9 +639,9 @@ void FfiModel::showConnectedWaitingForImage(SessionDialogs& dialogs, QUuid sessi
             return;
         p->ffiModel->waitingDialogTimer_ = 0;
         if (p->ffiModel->awaitingFirstFrame())
-            runDetached(platformFFI().ffiBind.sessionInputOsPassword(sessionId), "sessionInputOsPassword");
+            runDetached(p->ffiModel->core_->sessionInputOsPassword(sessionId), "sessionInputOsPassword");
     });
-    runDetached(platformFFI().ffiBind.sessionOnWaitingForImageDialogShow(sessionId), "sessionOnWaitingForImageDialogShow");
+    runDetached(core_->sessionOnWaitingForImageDialogShow(sessionId), "sessionOnWaitingForImageDialogShow");
 }
 
 void FfiModel::showRelayHintDialog(QUuid sessionId, const MsgBoxTexts& box, SessionDialogs& dialogs, const QString& peerId)
@@ -649,7 +649,7 @@ void FfiModel::showRelayHintDialog(QUuid sessionId, const MsgBoxTexts& box, Sess
     const bool relayTip = !box.text.contains(QLatin1String("10054")) && !box.text.contains(QLatin1String("104"));
     QString forced;
     try {
-        forced = platformFFI().ffiBind.mainGetPeerOptionSync(peerId, QStringLiteral("force-always-relay"));
+        forced = core_->mainGetPeerOptionSync(peerId, QStringLiteral("force-always-relay"));
     } catch (const std::exception& e) {
         qDebug() << "force-always-relay:" << e.what();
     }
@@ -727,8 +727,7 @@ QCoro::Task<> FfiModel::handlePeerInfo(EventMap event, QString peerId)
     }
 
     cachedData.peerInfo = QJsonObject::fromVariantMap(event);
-    BriskoImpl& bind = platformFFI().ffiBind;
-    runDetached(bind.mainLoadRecentPeers(), "mainLoadRecentPeers");
+    runDetached(core_->mainLoadRecentPeers(), "mainLoadRecentPeers");
     if (SessionDialogs* dialogs = p->dialogManager())
         dialogs->dismissAll();
     pi.version = text(event, "version");
@@ -747,7 +746,7 @@ QCoro::Task<> FfiModel::handlePeerInfo(EventMap event, QString peerId)
         const QString key = QStringLiteral("touch-mode");
         std::optional<QString> touch;
         try {
-            touch = co_await bind.sessionGetOption(session, key);
+            touch = co_await core_->sessionGetOption(session, key);
         } catch (const std::exception& e) {
             qDebug() << "touch-mode:" << e.what();
         }
@@ -772,7 +771,7 @@ QCoro::Task<> FfiModel::handlePeerInfo(EventMap event, QString peerId)
         p->elevationModel->onPeerInfo(pi);
         bool viewOnlyToggle = false;
         try {
-            viewOnlyToggle = bind.sessionGetToggleOptionSync(sessionId_, QStringLiteral("view-only"));
+            viewOnlyToggle = core_->sessionGetToggleOptionSync(sessionId_, QStringLiteral("view-only"));
         } catch (const std::exception& e) {
             qDebug() << "view-only:" << e.what();
         }
@@ -794,10 +793,9 @@ QCoro::Task<> FfiModel::handlePeerInfo(EventMap event, QString peerId)
 
 void FfiModel::setViewOnly(const QString& peerId, bool value)
 {
-    BriskoImpl& bind = platformFFI().ffiBind;
     try {
         // Older peers know no view-only mode.
-        if (bind.versionToNumber(pi.version) < bind.versionToNumber(QStringLiteral("1.2.0")))
+        if (core_->versionToNumber(pi.version) < core_->versionToNumber(QStringLiteral("1.2.0")))
             return;
     } catch (const std::exception& e) {
         qDebug() << "view-only: the peer's version cannot be compared:" << e.what();
@@ -807,7 +805,7 @@ void FfiModel::setViewOnly(const QString& peerId, bool value)
         bool show = value;
         if (!show) {
             try {
-                show = bind.sessionGetToggleOptionSync(sessionId_, QStringLiteral("show-remote-cursor"));
+                show = core_->sessionGetToggleOptionSync(sessionId_, QStringLiteral("show-remote-cursor"));
             } catch (const std::exception& e) {
                 qDebug() << "show-remote-cursor:" << e.what();
             }
@@ -913,7 +911,7 @@ QCoro::Task<> FfiModel::updatePrivacyMode(QUuid sessionId, QString peerId)
     if (!state)
         co_return;
     try {
-        state->set(platformFFI().ffiBind.sessionGetToggleOptionSync(sessionId, QStringLiteral("privacy-mode")));
+        state->set(core_->sessionGetToggleOptionSync(sessionId, QStringLiteral("privacy-mode")));
     } catch (const std::exception&) {
         // the toggle is kept as it was
     }
@@ -994,6 +992,6 @@ void FfiModel::updateSessionWidthHeight(QUuid sessionId)
         qDebug().nospace() << "invalid display size (" << activeDisplay.width << "," << activeDisplay.height << ")";
         return;
     }
-    runDetached(platformFFI().ffiBind.sessionSetSize(sessionId, quint64(activeDisplay.width), quint64(activeDisplay.height)),
+    runDetached(core_->sessionSetSize(sessionId, quint64(activeDisplay.width), quint64(activeDisplay.height)),
                 "sessionSetSize");
 }

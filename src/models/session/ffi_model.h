@@ -7,6 +7,7 @@
 #include "observable.h"
 #include "peer_info.h"
 #include "platform_ffi.h"
+#include "session_core_port.h"
 #include "session_dialogs.h"
 #include "session_phase.h"
 
@@ -48,7 +49,7 @@ public:
     // Every event name the dispatcher knows, in the order it compares them.
     static std::span<const Route> routes();
 
-    FfiModel(std::weak_ptr<FFI> parent, QUuid sessionId);
+    FfiModel(std::weak_ptr<FFI> parent, QUuid sessionId, std::shared_ptr<SessionCorePort> core);
     ~FfiModel() override;
 
     CachedPeerData cachedData;
@@ -178,6 +179,7 @@ private:
     QCoro::Task<> onCmFileTransferLog(EventMap e, EventContext c);
 
     std::weak_ptr<FFI> parent_;
+    std::shared_ptr<SessionCorePort> core_;
     rx::Observable<SessionPhase> phase_ {SessionPhase::Connecting};
     rx::Subscription<bool> receivedPhaseSub_;
     rx::Subscription<bool> framePhaseSub_;

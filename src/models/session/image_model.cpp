@@ -2,14 +2,13 @@
 
 #include "detached_task.h"
 #include "ffi.h"
-#include "platform_ffi.h"
 
 #include <QDebug>
 
 #include <cstring>
 
-ImageModel::ImageModel(std::weak_ptr<FFI> parent, QUuid sessionId) :
-    parent_(std::move(parent)), sessionId_(sessionId)
+ImageModel::ImageModel(std::weak_ptr<FFI> parent, QUuid sessionId, std::shared_ptr<SessionCorePort> core) :
+    parent_(std::move(parent)), sessionId_(sessionId), core_(std::move(core))
 {
 }
 
@@ -32,7 +31,7 @@ bool ImageModel::copyFrame(std::span<const uint8_t> bytes)
     const Display d = p->ffiModel->activeDisplay;
     if (!fitsDisplay(bytes.size())) {
         qDebug().nospace() << "frame of " << bytes.size() << " bytes dropped: the display is " << d.width << "x" << d.height;
-        platformFFI().nextRgba(sessionId_);
+        core_->nextRgba(sessionId_);
         return false;
     }
     // The spare image is reused while its size holds and nothing else
@@ -47,7 +46,7 @@ bool ImageModel::copyFrame(std::span<const uint8_t> bytes)
         for (int y = 0; y < d.height; ++y)
             std::memcpy(back_.scanLine(y), bytes.data() + row * size_t(y), row);
     }
-    platformFFI().nextRgba(sessionId_);
+    core_->nextRgba(sessionId_);
     ++frameNumber_;
     return true;
 }
@@ -103,7 +102,7 @@ QCoro::Task<> ImageModel::placeFirstImage(std::shared_ptr<FFI> p)
     const Display& d = p->ffiModel->activeDisplay;
     p->cursorModel->updateDisplayOrigin(d.x, d.y);
     if (p->ffiModel->isPeerAndroid()) {
-        co_await platformFFI().ffiBind.sessionSetViewStyle(sessionId_, QStringLiteral("adaptive"));
+        co_await core_->sessionSetViewStyle(sessionId_, QStringLiteral("adaptive"));
         runDetached(p->canvasModel->updateViewStyle(), "updateViewStyle");
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session_core_port.h"
+
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -23,7 +25,7 @@ class ImageModel : public QObject {
 public:
     using FirstImageCallback = std::function<void(const QString& peerId)>;
 
-    ImageModel(std::weak_ptr<FFI> parent, QUuid sessionId);
+    ImageModel(std::weak_ptr<FFI> parent, QUuid sessionId, std::shared_ptr<SessionCorePort> core);
 
     // The frame shown; null until the first frame and after close.
     const QImage& image() const { return front_; }
@@ -58,6 +60,7 @@ private:
 
     std::weak_ptr<FFI> parent_;
     QUuid sessionId_;
+    std::shared_ptr<SessionCorePort> core_;
     QImage front_;
     QImage back_;
     bool hasImage_ = false;

@@ -1,14 +1,12 @@
 #include "render_texture.h"
 
-#include "platform_ffi.h"
-
 #include <QDebug>
 
-RenderTexture::RenderTexture(std::shared_ptr<TextureRendererPort> renderer) :
-    renderer_(std::move(renderer))
+RenderTexture::RenderTexture(std::shared_ptr<SessionCorePort> core, std::shared_ptr<TextureRendererPort> renderer) :
+    core_(std::move(core)), renderer_(std::move(renderer))
 {
     try {
-        useTexture_ = platformFFI().ffiBind.mainUseTextureRender();
+        useTexture_ = core_->mainUseTextureRender();
     } catch (const std::exception& e) {
         qDebug() << "mainUseTextureRender:" << e.what();
     }
@@ -18,12 +16,12 @@ void RenderTexture::create(QUuid sessionId)
 {
     if (!useTexture_ || !renderer_)
         return;
-    textureKey_ = platformFFI().ffiBind.getNextTextureKey();
+    textureKey_ = core_->getNextTextureKey();
     sessionId_ = sessionId;
     const int id = renderer_->createTexture(textureKey_);
     if (id == -1)
         return;
-    platformFFI().registerTexture(sessionId, renderer_->nativePointer(textureKey_));
+    core_->registerTexture(sessionId, renderer_->nativePointer(textureKey_));
     textureId.set(id);
 }
 
@@ -33,7 +31,7 @@ QCoro::Task<> RenderTexture::destroy(bool unregister)
         co_return;
     // The core stops drawing before the texture goes.
     if (unregister)
-        platformFFI().registerTexture(*sessionId_, 0);
+        core_->registerTexture(*sessionId_, 0);
     const int key = textureKey_;
     co_await renderer_->closeTexture(key);
     textureKey_ = -1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "observable.h"
+#include "session_core_port.h"
 #include "texture_renderer_port.h"
 
 #include <QUuid>
@@ -13,7 +14,7 @@
 // itself instead of handing them over one by one.
 class RenderTexture {
 public:
-    explicit RenderTexture(std::shared_ptr<TextureRendererPort> renderer);
+    RenderTexture(std::shared_ptr<SessionCorePort> core, std::shared_ptr<TextureRendererPort> renderer);
 
     // The texture the view shows; -1 while there is none.
     rx::RxInt textureId {-1};
@@ -27,6 +28,7 @@ public:
     QCoro::Task<> destroy(bool unregister);
 
 private:
+    std::shared_ptr<SessionCorePort> core_;
     std::shared_ptr<TextureRendererPort> renderer_;
     int textureKey_ = -1;
     std::optional<QUuid> sessionId_;

@@ -1,0 +1,166 @@
+#include "bridge_session_core_port.h"
+
+#include "bridge_file_core_port.h"
+#include "bridge_input_core_port.h"
+#include "bridge_recording_core_port.h"
+#include "ffi_ab_core_port.h"
+#include "ffi_server_core_port.h"
+
+// The bridge's tasks are handed on as they are, not awaited here: its
+// calls are made when the method is called, as the models expect.
+
+QString BridgeSessionCorePort::sessionAddSync(QUuid sessionId, const QString& peerId, bool isFileTransfer, bool isPortForward,
+                                              bool isRdp, const QString& switchUuid, bool forceRelay, const QString& password)
+{
+    return platformFFI().ffiBind.sessionAddSync(sessionId, peerId, isFileTransfer, isPortForward, isRdp, switchUuid, forceRelay,
+                                                password);
+}
+
+BriskoStream<EventToUI> BridgeSessionCorePort::sessionStart(QUuid sessionId, const QString& peerId)
+{
+    return platformFFI().ffiBind.sessionStart(sessionId, peerId);
+}
+
+QCoro::Task<> BridgeSessionCorePort::sessionClose(QUuid sessionId)
+{
+    return platformFFI().ffiBind.sessionClose(sessionId);
+}
+
+QCoro::Task<> BridgeSessionCorePort::sessionReconnect(QUuid sessionId, bool forceRelay)
+{
+    return platformFFI().ffiBind.sessionReconnect(sessionId, forceRelay);
+}
+
+QCoro::Task<> BridgeSessionCorePort::sessionLogin(QUuid sessionId, const QString& osUsername, const QString& osPassword,
+                                                  const QString& password, bool remember)
+{
+    return platformFFI().ffiBind.sessionLogin(sessionId, osUsername, osPassword, password, remember);
+}
+
+QCoro::Task<> BridgeSessionCorePort::sessionInputOsPassword(QUuid sessionId)
+{
+    return platformFFI().ffiBind.sessionInputOsPassword(sessionId);
+}
+
+QCoro::Task<> BridgeSessionCorePort::sessionOnWaitingForImageDialogShow(QUuid sessionId)
+{
+    return platformFFI().ffiBind.sessionOnWaitingForImageDialogShow(sessionId);
+}
+
+QCoro::Task<> BridgeSessionCorePort::sessionSwitchSides(QUuid sessionId)
+{
+    return platformFFI().ffiBind.sessionSwitchSides(sessionId);
+}
+
+QCoro::Task<> BridgeSessionCorePort::sessionRefresh(QUuid sessionId)
+{
+    return platformFFI().ffiBind.sessionRefresh(sessionId);
+}
+
+QCoro::Task<> BridgeSessionCorePort::sessionSetSize(QUuid sessionId, quint64 width, quint64 height)
+{
+    return platformFFI().ffiBind.sessionSetSize(sessionId, width, height);
+}
+
+QCoro::Task<std::optional<QString>> BridgeSessionCorePort::sessionGetOption(QUuid sessionId, const QString& key)
+{
+    return platformFFI().ffiBind.sessionGetOption(sessionId, key);
+}
+
+bool BridgeSessionCorePort::sessionGetToggleOptionSync(QUuid sessionId, const QString& key)
+{
+    return platformFFI().ffiBind.sessionGetToggleOptionSync(sessionId, key);
+}
+
+QCoro::Task<std::optional<QString>> BridgeSessionCorePort::sessionGetViewStyle(QUuid sessionId)
+{
+    return platformFFI().ffiBind.sessionGetViewStyle(sessionId);
+}
+
+QCoro::Task<> BridgeSessionCorePort::sessionSetViewStyle(QUuid sessionId, const QString& style)
+{
+    return platformFFI().ffiBind.sessionSetViewStyle(sessionId, style);
+}
+
+QCoro::Task<std::optional<QString>> BridgeSessionCorePort::sessionGetScrollStyle(QUuid sessionId)
+{
+    return platformFFI().ffiBind.sessionGetScrollStyle(sessionId);
+}
+
+QCoro::Task<> BridgeSessionCorePort::sessionSetUiOption(QUuid sessionId, const QString& value)
+{
+    return platformFFI().ffiBind.sessionSetUiOption(sessionId, value);
+}
+
+QString BridgeSessionCorePort::mainGetPeerOptionSync(const QString& peerId, const QString& key)
+{
+    return platformFFI().ffiBind.mainGetPeerOptionSync(peerId, key);
+}
+
+QString BridgeSessionCorePort::getLocalUiOption(const QString& key)
+{
+    return platformFFI().ffiBind.getLocalUiOption(key);
+}
+
+QCoro::Task<> BridgeSessionCorePort::mainLoadRecentPeers()
+{
+    return platformFFI().ffiBind.mainLoadRecentPeers();
+}
+
+qint64 BridgeSessionCorePort::versionToNumber(const QString& version)
+{
+    return platformFFI().ffiBind.versionToNumber(version);
+}
+
+bool BridgeSessionCorePort::mainUseTextureRender()
+{
+    return platformFFI().ffiBind.mainUseTextureRender();
+}
+
+quint64 BridgeSessionCorePort::getRgbaSize(QUuid sessionId)
+{
+    return platformFFI().getRgbaSize(sessionId);
+}
+
+std::optional<std::span<const uint8_t>> BridgeSessionCorePort::getRgba(QUuid sessionId, quint64 size)
+{
+    return platformFFI().getRgba(sessionId, size);
+}
+
+void BridgeSessionCorePort::nextRgba(QUuid sessionId)
+{
+    platformFFI().nextRgba(sessionId);
+}
+
+int BridgeSessionCorePort::getNextTextureKey()
+{
+    return platformFFI().ffiBind.getNextTextureKey();
+}
+
+void BridgeSessionCorePort::registerTexture(QUuid sessionId, quint64 pointer)
+{
+    platformFFI().registerTexture(sessionId, pointer);
+}
+
+QCoro::Task<> BridgeSessionCorePort::setEventCallback(EventHandler handler)
+{
+    return platformFFI().setEventCallback(std::move(handler));
+}
+
+QString BridgeSessionCorePort::translate(const QString& key)
+{
+    return platformFFI().translate(key, localeName());
+}
+
+QCoro::Task<bool> BridgeSessionCorePort::invokeMethod()
+{
+    return platformFFI().invokeMethod();
+}
+
+SessionPorts bridgeSessionPorts()
+{
+    const auto media = std::make_shared<BridgeRecordingCorePort>();
+    return SessionPorts {std::make_shared<BridgeSessionCorePort>(), std::make_shared<BridgeInputCorePort>(),
+                         std::make_shared<BridgeFileCorePort>(), media, media, std::make_shared<FfiAbCorePort>(),
+                         std::make_shared<FfiServerCorePort>()};
+}

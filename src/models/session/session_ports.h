@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ab_core_port.h"
+#include "file_core_port.h"
+#include "input_core_port.h"
+#include "quality_core_port.h"
+#include "recording_core_port.h"
+#include "server_core_port.h"
+#include "session_core_port.h"
+
+#include <memory>
+
+// What a session's models reach the core through, handed to FFI::create
+// and from there to each model. The root binds them to the bridge; tests
+// hand in recording fakes.
+struct SessionPorts {
+    std::shared_ptr<SessionCorePort> core;
+    std::shared_ptr<InputCorePort> input;
+    std::shared_ptr<FileCorePort> files;
+    std::shared_ptr<QualityCorePort> quality;
+    std::shared_ptr<RecordingCorePort> recording;
+    std::shared_ptr<AbCorePort> ab;
+    // The incoming connections' calls of the server and chat models.
+    std::shared_ptr<ServerCorePort> server;
+};

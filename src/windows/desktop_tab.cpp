@@ -194,20 +194,31 @@ DesktopTab::DesktopTab(std::shared_ptr<DesktopTabController> controller, Desktop
     }
     col->addWidget(pageView, 1);
 
-    // The controller moves the page view and the strip.
+    // The controller moves the page view and the strip, 100 ms after each
+    // selection. A move that the selection has gone past since goes to the
+    // tab selected now: of a burst of selections (clients arriving one
+    // after another), the first move due shows the newest page and the
+    // moves queued behind it find it in place, instead of each showing,
+    // and building, the page of a tab that is no longer selected.
     QPointer<QStackedWidget> pages = pages_;
     QPointer<QScrollArea> strip = strip_;
-    controller_->state.value().pageController->jumpToPage = [pages, this](int page) {
+    const auto target = [this](int asked, int count) {
+        const int selected = controller_->state.value().selected;
+        return selected >= 0 && selected < count ? selected : asked;
+    };
+    controller_->state.value().pageController->jumpToPage = [pages, target, this](int asked) {
         if (!pages)
             return;
         const auto& tabs = controller_->state.value().tabs;
+        const int page = target(asked, int(tabs.size()));
         if (page >= 0 && page < int(tabs.size()) && tabs[size_t(page)].page)
             pages->setCurrentWidget(tabs[size_t(page)].page);
     };
-    controller_->state.value().scrollController->animateTo = [strip, this](int index) {
+    controller_->state.value().scrollController->animateTo = [strip, target, this](int asked) {
         if (!strip)
             return;
         const auto items = tabItems();
+        const int index = target(asked, int(items.size()));
         if (index < 0 || index >= items.size())
             return;
         syncStrip();

@@ -92,20 +92,49 @@ ChatBubbleDelegate::Geometry ChatBubbleDelegate::geometry(const QModelIndex& ind
     return g;
 }
 
+ChatBubbleDelegate::ChatBubbleDelegate(const QAbstractItemModel* rows, QObject* parent) :
+    QStyledItemDelegate(parent),
+    rows_(rows)
+{
+    if (!rows_)
+        return;
+    // Rows added at the end leave the others as they are (a row's date
+    // line depends only on the row before it); every other change of the
+    // rows forgets the heights from the first row it touches.
+    connect(rows_, &QAbstractItemModel::modelReset, this, &ChatBubbleDelegate::forget);
+    connect(rows_, &QAbstractItemModel::layoutChanged, this, &ChatBubbleDelegate::forget);
+    connect(rows_, &QAbstractItemModel::rowsMoved, this, &ChatBubbleDelegate::forget);
+    connect(rows_, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int) { forgetFrom(first); });
+    connect(rows_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int) { forgetFrom(first); });
+    connect(rows_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& topLeft, const QModelIndex&) { forgetFrom(topLeft.row()); });
+}
+
+void ChatBubbleDelegate::forgetFrom(int row)
+{
+    if (row >= 0 && size_t(row) < heights_.size())
+        heights_.resize(size_t(row));
+}
+
 QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     // As wide as the view: the bubble's share is of the view's width.
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const int width = view ? view->viewport()->width() : std::max(option.rect.width(), 1);
-    const QString key = QString::number(width) + QLatin1Char(index.data(ChatMessageListModel::NewDayRole).toBool() ? 'd' : '-') + option.font.key() + QChar(0) + index.data(Qt::DisplayRole).toString();
-    auto it = heights_.constFind(key);
-    if (it == heights_.constEnd()) {
-        // Bounded: a resize makes every width new.
-        if (heights_.size() > 4000)
-            heights_.clear();
-        it = heights_.insert(key, geometry(index, width, option.font).height);
+    const int row = index.row();
+    // Only the rows of the model the delegate watches are kept.
+    if (row < 0 || !rows_ || index.model() != rows_)
+        return QSize(width, geometry(index, width, option.font).height);
+    if (width != width_ || option.font != font_) {
+        heights_.clear();
+        width_ = width;
+        font_ = option.font;
     }
-    return QSize(width, *it);
+    if (size_t(row) >= heights_.size())
+        heights_.resize(size_t(row) + 1, 0);
+    int& height = heights_[size_t(row)];
+    if (height == 0)
+        height = geometry(index, width, option.font).height;
+    return QSize(width, height);
 }
 
 void ChatBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -60,8 +60,9 @@ double median(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// Lets the window handle and draw what is pending.
-void settle()
+// Lets the window handle and draw what is pending. Kept out of line, so
+// that a profiler can be told to count only what it runs.
+[[gnu::noinline]] void settle()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -197,6 +198,16 @@ void longConversation(int n)
     chat.insertMessage(key, next);
     settle();
     record("chat view of 1,000 messages: one more message CPU, ms", cpuMs() - m);
+    // And the next ones, one at a time, for a steadier figure.
+    std::vector<double> each;
+    for (int i = 0; i < 20; ++i) {
+        const double t = cpuMs();
+        next.createdAt = QDateTime::currentDateTime();
+        chat.insertMessage(key, next);
+        settle();
+        each.push_back(cpuMs() - t);
+    }
+    record("chat view of 1,000 messages: 20 more, CPU per message, ms", median(each));
 }
 
 QString report(int jobs, qint64 finished)

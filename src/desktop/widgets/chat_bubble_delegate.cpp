@@ -109,10 +109,70 @@ ChatBubbleDelegate::ChatBubbleDelegate(const QAbstractItemModel* rows, QObject* 
     connect(rows_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& topLeft, const QModelIndex&) { forgetFrom(topLeft.row()); });
 }
 
+struct ChatBubbleDelegate::Painted {
+    Geometry geometry;
+    bool own = false;
+    QString time;
+    QString date;
+    QTextLayout text;
+};
+
+ChatBubbleDelegate::~ChatBubbleDelegate() = default;
+
+void ChatBubbleDelegate::forget()
+{
+    heights_.clear();
+    painted_.clear();
+}
+
 void ChatBubbleDelegate::forgetFrom(int row)
 {
-    if (row >= 0 && size_t(row) < heights_.size())
+    if (row < 0)
+        return;
+    if (size_t(row) < heights_.size())
         heights_.resize(size_t(row));
+    for (auto it = painted_.begin(); it != painted_.end();) {
+        if (it->first >= row)
+            it = painted_.erase(it);
+        else
+            ++it;
+    }
+}
+
+const ChatBubbleDelegate::Painted& ChatBubbleDelegate::paintedRow(const QModelIndex& index, int width, const QFont& font) const
+{
+    // About two screens of rows; scrolling further starts over.
+    constexpr size_t kMaxPainted = 200;
+    const bool kept = rows_ && index.model() == rows_ && index.row() >= 0;
+    if (kept) {
+        if (width != paintedWidth_ || font != paintedFont_) {
+            painted_.clear();
+            paintedWidth_ = width;
+            paintedFont_ = font;
+        }
+        const auto it = painted_.find(index.row());
+        if (it != painted_.end())
+            return *it->second;
+    }
+    auto row = std::make_unique<Painted>();
+    row->geometry = geometry(index, width, font);
+    row->own = index.data(ChatMessageListModel::OwnStyleRole).toBool();
+    const QDateTime createdAt = index.data(ChatMessageListModel::CreatedAtRole).toDateTime();
+    row->time = createdAt.toString(QStringLiteral("H:mm"));
+    row->date = createdAt.date().toString(QStringLiteral("yyyy-MM-dd"));
+    row->text.setText(shownText(index));
+    row->text.setFont(sized(font, kTextPixelSize));
+    row->text.setCacheEnabled(true);
+    layoutText(row->text, row->geometry.bubble.width() - 2 * paddingX);
+    if (!kept) {
+        scratch_ = std::move(row);
+        return *scratch_;
+    }
+    if (painted_.size() >= kMaxPainted)
+        painted_.clear();
+    auto& slot = painted_[index.row()];
+    slot = std::move(row);
+    return *slot;
 }
 
 QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -139,19 +199,20 @@ QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 
 void ChatBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const Geometry g = geometry(index, option.rect.width(), option.font);
-    const bool own = index.data(ChatMessageListModel::OwnStyleRole).toBool();
+    const Painted& row = paintedRow(index, option.rect.width(), option.font);
+    const Geometry& g = row.geometry;
+    const bool own = row.own;
     p->save();
     p->translate(option.rect.topLeft());
     p->setRenderHint(QPainter::Antialiasing);
     if (!g.dateLine.isEmpty()) {
         p->setFont(sized(option.font, kTimePixelSize));
         p->setPen(kGrey);
-        p->drawText(g.dateLine, Qt::AlignCenter, index.data(ChatMessageListModel::CreatedAtRole).toDateTime().date().toString(QStringLiteral("yyyy-MM-dd")));
+        p->drawText(g.dateLine, Qt::AlignCenter, row.date);
     }
     p->setFont(sized(option.font, kTimePixelSize));
     p->setPen(kGrey);
-    p->drawText(g.time, Qt::AlignVCenter | (own ? Qt::AlignRight : Qt::AlignLeft), index.data(ChatMessageListModel::CreatedAtRole).toDateTime().toString(QStringLiteral("H:mm")));
+    p->drawText(g.time, Qt::AlignVCenter | (own ? Qt::AlignRight : Qt::AlignLeft), row.time);
 
     // Nearly square at the top corner on the author's side.
     const QRectF r = g.bubble;
@@ -175,9 +236,7 @@ void ChatBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
         back = back.darker(115);
     p->fillPath(path, back);
 
-    QTextLayout layout(shownText(index), sized(option.font, kTextPixelSize));
-    layoutText(layout, g.bubble.width() - 2 * paddingX);
     p->setPen(own ? kOwnText : kOtherText);
-    layout.draw(p, g.text.topLeft());
+    row.text.draw(p, g.text.topLeft());
     p->restore();
 }

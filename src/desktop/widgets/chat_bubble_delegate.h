@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QAbstractItemModel;
@@ -19,6 +21,7 @@ public:
     // `rows` is the model the delegate draws: its row heights are kept
     // until its rows change.
     explicit ChatBubbleDelegate(const QAbstractItemModel* rows, QObject* parent = nullptr);
+    ~ChatBubbleDelegate() override;
 
     // The parts of a row for the view's width, in row coordinates.
     struct Geometry {
@@ -37,7 +40,10 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    void forget() { heights_.clear(); }
+    // A row as drawn: its parts and its text laid out.
+    struct Painted;
+    const Painted& paintedRow(const QModelIndex& index, int width, const QFont& font) const;
+    void forget();
     void forgetFrom(int row);
 
     // Row heights by row, for one view width and font: the view asks for
@@ -48,4 +54,11 @@ private:
     mutable std::vector<int> heights_;
     mutable int width_ = -1;
     mutable QFont font_;
+    // The rows drawn lately, for the same width and font: a new message
+    // repaints every row in view, and laying their text out again was most
+    // of it.
+    mutable std::unordered_map<int, std::unique_ptr<Painted>> painted_;
+    mutable std::unique_ptr<Painted> scratch_;
+    mutable int paintedWidth_ = -1;
+    mutable QFont paintedFont_;
 };

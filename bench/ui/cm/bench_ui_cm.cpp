@@ -246,6 +246,8 @@ void transferLog(int jobs, int reports)
         each.push_back(cpuMs() - t);
     }
     record("transfer log, 60 jobs at 10 reports/s: CPU per report, ms", median(each));
+    // The reports that pass a second compute every speed, which all rows show.
+    record("transfer log, 60 jobs at 10 reports/s: CPU worst report, ms", *std::max_element(each.begin(), each.end()));
     record("transfer log, 60 jobs at 10 reports/s: place held (1 = yes)", list->verticalScrollBar()->value() == place && place > 0 ? 1 : 0);
 }
 

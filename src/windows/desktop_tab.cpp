@@ -194,20 +194,31 @@ DesktopTab::DesktopTab(std::shared_ptr<DesktopTabController> controller, Desktop
     }
     col->addWidget(pageView, 1);
 
-    // The controller moves the page view and the strip.
+    // The controller moves the page view and the strip, 100 ms after each
+    // selection. A move that the selection has gone past since goes to the
+    // tab selected now: of a burst of selections (clients arriving one
+    // after another), the first move due shows the newest page and the
+    // moves queued behind it find it in place, instead of each showing,
+    // and building, the page of a tab that is no longer selected.
     QPointer<QStackedWidget> pages = pages_;
     QPointer<QScrollArea> strip = strip_;
-    controller_->state.value().pageController->jumpToPage = [pages, this](int page) {
+    const auto target = [this](int asked, int count) {
+        const int selected = controller_->state.value().selected;
+        return selected >= 0 && selected < count ? selected : asked;
+    };
+    controller_->state.value().pageController->jumpToPage = [pages, target, this](int asked) {
         if (!pages)
             return;
         const auto& tabs = controller_->state.value().tabs;
+        const int page = target(asked, int(tabs.size()));
         if (page >= 0 && page < int(tabs.size()) && tabs[size_t(page)].page)
             pages->setCurrentWidget(tabs[size_t(page)].page);
     };
-    controller_->state.value().scrollController->animateTo = [strip, this](int index) {
+    controller_->state.value().scrollController->animateTo = [strip, target, this](int asked) {
         if (!strip)
             return;
         const auto items = tabItems();
+        const int index = target(asked, int(items.size()));
         if (index < 0 || index >= items.size())
             return;
         syncStrip();
@@ -253,16 +264,21 @@ void DesktopTab::syncPages()
     for (const auto& t : tabs)
         if (t.page)
             wanted.insert(t.page);
+    // Looked up in sets: a window may hold a hundred pages, and this runs
+    // at every change of its tabs.
+    std::set<QWidget*> present;
     for (int i = pages_->count() - 1; i >= 0; --i) {
         QWidget* w = pages_->widget(i);
         if (!wanted.count(w)) {
             // A page whose tab is gone goes with it (its session ends).
             pages_->removeWidget(w);
             w->deleteLater();
+        } else {
+            present.insert(w);
         }
     }
     for (const auto& t : tabs)
-        if (t.page && pages_->indexOf(t.page) < 0)
+        if (t.page && present.insert(t.page).second)
             pages_->addWidget(t.page);
     if (pages_->count() == 1)
         pages_->setCurrentIndex(0);
@@ -271,9 +287,9 @@ void DesktopTab::syncPages()
 namespace {
 
 // What a tab item was made from; an item is kept while this stays.
-QString itemSource(const TabInfo& t)
+DesktopTabItem::Source itemSource(const TabInfo& t)
 {
-    return t.label + QChar(0) + t.selectedIcon + QChar(0) + t.unselectedIcon + QChar(0) + QString::number(int(t.closable));
+    return {t.label, t.selectedIcon, t.unselectedIcon, t.closable};
 }
 
 } // namespace
@@ -319,7 +335,7 @@ DesktopTabItem* DesktopTab::makeItem(const TabInfo& t, int index, int selected)
     c.selectedBorder = options_.selectedBorderColor;
     c.dividerHidden = tabDividerHidden(index, selected);
     auto* item = new DesktopTabItem(c);
-    item->setProperty("tabSource", itemSource(t));
+    item->setSource(itemSource(t));
     return item;
 }
 
@@ -340,7 +356,7 @@ void DesktopTab::rebuild()
         for (int i = 0; i < n; ++i) {
             const TabInfo& t = s.tabs[size_t(i)];
             DesktopTabItem* item = existing.take(t.key);
-            if (item && item->property("tabSource").toString() != itemSource(t)) {
+            if (item && item->source() != itemSource(t)) {
                 existing.insert(t.key + QChar(0), item);
                 item = nullptr;
             }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QStyle>
 #include <QToolButton>
 
@@ -22,6 +23,19 @@ QPixmap tinted(const QIcon& icon, int size, const QColor& color)
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(pixmap.rect(), color);
     return pixmap;
+}
+
+// The close button's cross in one colour. Every tab draws it when it is
+// made and again whenever it is selected or left, so it is kept.
+QIcon closeIcon(const QColor& color)
+{
+    const QString key = QStringLiteral("tabCloseIcon:%1").arg(color.rgba());
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = tinted(QApplication::style()->standardIcon(QStyle::SP_TitleBarCloseButton), 18, color);
+        QPixmapCache::insert(key, pixmap);
+    }
+    return QIcon(pixmap);
 }
 
 } // namespace
@@ -81,8 +95,7 @@ DesktopTabItem::DesktopTabItem(Config config, QWidget* parent) :
     close_->setObjectName(QStringLiteral("tabCloseButton"));
     close_->setAutoRaise(true);
     close_->setFixedSize(18, 18);
-    close_->setIcon(QIcon(tinted(QApplication::style()->standardIcon(QStyle::SP_TitleBarCloseButton), 18,
-                                 isSelected() ? c_.theme.selectedIconColor : c_.theme.unSelectedIconColor)));
+    close_->setIcon(closeIcon(isSelected() ? c_.theme.selectedIconColor : c_.theme.unSelectedIconColor));
     close_->setStyleSheet(QStringLiteral("QToolButton { border-radius: 9px; } QToolButton:hover { background: %1; }")
                               .arg(c_.theme.closeHoverColor.name(QColor::HexArgb)));
     outer->addSpacing(10);
@@ -118,8 +131,7 @@ void DesktopTabItem::applySelection()
     pal.setColor(QPalette::WindowText, selected ? c_.theme.selectedTextColor : c_.theme.unSelectedTextColor);
     labelView_->setPalette(pal);
     if (close_)
-        close_->setIcon(QIcon(tinted(QApplication::style()->standardIcon(QStyle::SP_TitleBarCloseButton), 18,
-                                     selected ? c_.theme.selectedIconColor : c_.theme.unSelectedIconColor)));
+        close_->setIcon(closeIcon(selected ? c_.theme.selectedIconColor : c_.theme.unSelectedIconColor));
 }
 
 void DesktopTabItem::setPlacement(int index, int selected, bool dividerHidden)

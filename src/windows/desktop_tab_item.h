@@ -48,6 +48,17 @@ public:
     QToolButton* closeButton() const { return close_; }
     QWidget* divider() const { return divider_; }
     QString labelText() const;
+    // What the strip made the item from; it keeps the item while this stays.
+    struct Source {
+        QString label;
+        QString selectedIcon;
+        QString unselectedIcon;
+        bool closable = false;
+        bool operator==(const Source& o) const { return closable == o.closable && label == o.label && selectedIcon == o.selectedIcon && unselectedIcon == o.unselectedIcon; }
+        bool operator!=(const Source& o) const { return !(*this == o); }
+    };
+    const Source& source() const { return source_; }
+    void setSource(Source source) { source_ = std::move(source); }
 
 protected:
     void enterEvent(QEvent*) override;
@@ -66,6 +77,7 @@ private:
     QToolButton* close_ = nullptr;
     QWidget* divider_ = nullptr;
     bool hover_ = false;
+    Source source_;
     rx::Subscription<QString> labelSub_;
 };
 

@@ -147,6 +147,64 @@ private slots:
         QVERIFY(bubble.width() <= widest + 2 * ChatBubbleDelegate::paddingX + 2);
     }
 
+    // The view keeps each row's height between layouts; every change that
+    // can make a height wrong must measure the row again.
+    void rowHeightsFollowChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("another conversation") << "switch";
+        QTest::newRow("a narrower view") << "narrow";
+        QTest::newRow("a message added") << "append";
+        QTest::newRow("there and back") << "back";
+    }
+
+    void rowHeightsFollowChanges()
+    {
+        QFETCH(QString, change);
+        ChatModel model(QUuid::createUuid(), {});
+        const MessageKey a {QStringLiteral("A"), 5};
+        const MessageKey b {QStringLiteral("B"), 6};
+        const ChatUser peerA {a.peerId, {}};
+        const ChatUser peerB {b.peerId, {}};
+        const QString longText = QStringLiteral("a longer line of text that wraps over several lines of the bubble at this width, and then some more words");
+        const QDateTime at = QDateTime::currentDateTime();
+        model.insertMessage(b, message(longText, peerB, at));
+        model.insertMessage(b, message(QStringLiteral("short"), peerB, at.addSecs(1)));
+        model.changeCurrentKey(a);
+        model.insertMessage(a, message(QStringLiteral("hi"), peerA, at));
+        model.insertMessage(a, message(longText, peerA, at.addSecs(1)));
+        ChatPage page(490, &model);
+        page.resize(400, 490);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        ChatView* view = page.view();
+        QListView* list = view->list();
+        const auto heightsRight = [&] {
+            for (int row = 0; row < view->messageCount(); ++row) {
+                const QModelIndex index = view->listModel()->index(row);
+                const QRect item = list->visualRect(index);
+                if (item.height() != ChatBubbleDelegate::geometry(index, list->viewport()->width(), list->font()).height)
+                    return false;
+            }
+            return view->messageCount() > 0;
+        };
+        QTRY_VERIFY(heightsRight());
+        if (change == QLatin1String("switch")) {
+            // Row 0 was one line and is now the long one.
+            model.changeCurrentKey(b);
+        } else if (change == QLatin1String("narrow")) {
+            page.resize(250, 490);
+        } else if (change == QLatin1String("append")) {
+            model.insertMessage(a, message(longText, peerA, at.addSecs(2)));
+            QTRY_COMPARE(view->messageCount(), 3);
+        } else {
+            model.changeCurrentKey(b);
+            QTRY_VERIFY(heightsRight());
+            model.changeCurrentKey(a);
+        }
+        QTRY_VERIFY(heightsRight());
+    }
+
     void newestMessageStaysInView()
     {
         ChatModel model(QUuid::createUuid(), {});

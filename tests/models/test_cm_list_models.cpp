@@ -119,6 +119,25 @@ private slots:
         log.onFileTransferLog(job(1, 3, 5, 100));
         QCOMPARE(inserted.count(), 2);
         QCOMPARE(rows.rowCount(), 3);
+        // Only the rows whose values changed are announced, with the roles
+        // that did: a report repeating what is known announces nothing.
+        changed.clear();
+        log.onFileTransferLog(QStringLiteral("[%1,%2,%3]").arg(job(1, 1, 100, 100), job(1, 2, 0, 50), job(1, 3, 5, 100)));
+        QCOMPARE(changed.count(), 0);
+        log.onFileTransferLog(QStringLiteral("[%1,%2,%3]").arg(job(1, 1, 100, 100), job(1, 2, 0, 50), job(1, 3, 20, 100)));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 2);
+        QCOMPARE(changed.at(0).at(1).toModelIndex().row(), 2);
+        QCOMPARE(changed.at(0).at(2).value<QVector<int>>(), QVector<int>({TransferLogListModel::FinishedSizeRole}));
+        // Two neighbours with the same change are one range; the state
+        // and finished size of a job that ends are named together.
+        changed.clear();
+        log.onFileTransferLog(QStringLiteral("[%1,%2]").arg(job(1, 2, 50, 50), job(1, 3, 100, 100)));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 1);
+        QCOMPARE(changed.at(0).at(1).toModelIndex().row(), 2);
+        QCOMPARE(changed.at(0).at(2).value<QVector<int>>(), QVector<int>({TransferLogListModel::StateRole, TransferLogListModel::FinishedSizeRole}));
+        QCOMPARE(rows.index(1).data(TransferLogListModel::StateRole).toInt(), int(JobState::done));
         // Another client's report does not reach this list.
         log.onFileTransferLog(job(2, 1, 5, 100));
         QCOMPARE(rows.rowCount(), 3);

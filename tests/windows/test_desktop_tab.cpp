@@ -42,6 +42,20 @@ TabInfo tab(const QString& key, bool closable = true)
     return t;
 }
 
+// The names of the watched widgets in the order they were shown.
+class ShowRecorder : public QObject {
+public:
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            shown << watched->objectName();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 class TestDesktopTab : public QObject {
@@ -207,6 +221,33 @@ private slots:
         QCOMPARE(c->length(), 1);
         QCOMPARE(c->state.value().tabs[0].key, QString("B"));
         QTRY_COMPARE(t->tabItems().size(), 1);
+        delete t;
+    }
+
+    // Tabs selected faster than the page follows (clients arriving one
+    // after another) show the page selected last; a page the selection
+    // has passed is never shown, so it is never built.
+    void pagesThatTheSelectionPassedAreNotShown()
+    {
+        auto c = std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen);
+        auto* t = new DesktopTab(c, {}, host);
+        t->resize(800, 400);
+        t->show();
+        ShowRecorder recorder;
+        for (const QString& key : {"A", "B", "C", "D", "E"}) {
+            TabInfo info = tab(key);
+            info.page->setObjectName(key);
+            info.page->installEventFilter(&recorder);
+            c->add(info);
+        }
+        QCOMPARE(c->state.value().selected, 4);
+        QTRY_COMPARE(t->pageView()->currentWidget(), c->widget("E"));
+        QTRY_VERIFY(recorder.shown.contains("E"));
+        for (const char* passed : {"B", "C", "D"})
+            QVERIFY2(!recorder.shown.contains(passed), passed);
+        // A later selection still moves the page.
+        c->jumpTo(1);
+        QTRY_COMPARE(t->pageView()->currentWidget(), c->widget("B"));
         delete t;
     }
 

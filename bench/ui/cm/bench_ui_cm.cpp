@@ -9,7 +9,8 @@
 //     100 ms (10 reports/s), scrolled half-way down: CPU per report, and
 //     whether the place in the list held.
 // Every figure is the median of repeated runs (argument 1, default 7).
-// Run: build/bin/bench_ui_cm [runs]   (QT_QPA_PLATFORM=offscreen is set)
+// Run: build/bin/bench_ui_cm [runs [parts]]   (QT_QPA_PLATFORM=offscreen is set;
+// BENCH_CM_VERBOSE=1 names the arrivals that took more than 10 ms)
 #include "await_task.h"
 #include "chat_model.h"
 #include "chat_page.h"
@@ -59,8 +60,9 @@ double median(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// Lets the window handle and draw what is pending.
-void settle()
+// Lets the window handle and draw what is pending. Kept out of line, so
+// that a profiler can be told to count only what it runs.
+[[gnu::noinline]] void settle()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -126,6 +128,8 @@ void arrivals(int n)
         w.server.addConnection(arrival(id));
         settle();
         each.push_back(cpuMs() - t);
+        if (qEnvironmentVariableIsSet("BENCH_CM_VERBOSE") && each.back() > 10)
+            std::fprintf(stderr, "arrival %d of %d: %.1f ms\n", id, n, each.back());
     }
     // The selection's page and strip follow 100 ms later.
     QTest::qWait(150);
@@ -194,6 +198,16 @@ void longConversation(int n)
     chat.insertMessage(key, next);
     settle();
     record("chat view of 1,000 messages: one more message CPU, ms", cpuMs() - m);
+    // And the next ones, one at a time, for a steadier figure.
+    std::vector<double> each;
+    for (int i = 0; i < 20; ++i) {
+        const double t = cpuMs();
+        next.createdAt = QDateTime::currentDateTime();
+        chat.insertMessage(key, next);
+        settle();
+        each.push_back(cpuMs() - t);
+    }
+    record("chat view of 1,000 messages: 20 more, CPU per message, ms", median(each));
 }
 
 QString report(int jobs, qint64 finished)
@@ -232,6 +246,8 @@ void transferLog(int jobs, int reports)
         each.push_back(cpuMs() - t);
     }
     record("transfer log, 60 jobs at 10 reports/s: CPU per report, ms", median(each));
+    // The reports that pass a second compute every speed, which all rows show.
+    record("transfer log, 60 jobs at 10 reports/s: CPU worst report, ms", *std::max_element(each.begin(), each.end()));
     record("transfer log, 60 jobs at 10 reports/s: place held (1 = yes)", list->verticalScrollBar()->value() == place && place > 0 ? 1 : 0);
 }
 
@@ -252,12 +268,21 @@ int main(int argc, char** argv)
         if (type != QtDebugMsg)
             std::fprintf(stderr, "%s\n", qPrintable(m));
     });
+    // Argument 2, when given, runs only the parts whose names it holds
+    // (arrivals, chat, conversation, log), for a profiler.
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const auto wanted = [&only](const char* part) { return only.isEmpty() || only.contains(QLatin1String(part)); };
     for (int r = 0; r < runs; ++r) {
-        arrivals(50);
-        arrivals(100);
-        chatMessages(300);
-        longConversation(1000);
-        transferLog(60, 30);
+        if (wanted("arrivals")) {
+            arrivals(50);
+            arrivals(100);
+        }
+        if (wanted("chat"))
+            chatMessages(300);
+        if (wanted("conversation"))
+            longConversation(1000);
+        if (wanted("log"))
+            transferLog(60, 30);
     }
     std::printf("%-66s %10s\n", "connection manager (median of runs)", "value");
     for (const auto& [name, values] : g_results)

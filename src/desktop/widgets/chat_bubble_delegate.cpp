@@ -92,37 +92,127 @@ ChatBubbleDelegate::Geometry ChatBubbleDelegate::geometry(const QModelIndex& ind
     return g;
 }
 
+ChatBubbleDelegate::ChatBubbleDelegate(const QAbstractItemModel* rows, QObject* parent) :
+    QStyledItemDelegate(parent),
+    rows_(rows)
+{
+    if (!rows_)
+        return;
+    // Rows added at the end leave the others as they are (a row's date
+    // line depends only on the row before it); every other change of the
+    // rows forgets the heights from the first row it touches.
+    connect(rows_, &QAbstractItemModel::modelReset, this, &ChatBubbleDelegate::forget);
+    connect(rows_, &QAbstractItemModel::layoutChanged, this, &ChatBubbleDelegate::forget);
+    connect(rows_, &QAbstractItemModel::rowsMoved, this, &ChatBubbleDelegate::forget);
+    connect(rows_, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int) { forgetFrom(first); });
+    connect(rows_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int) { forgetFrom(first); });
+    connect(rows_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& topLeft, const QModelIndex&) { forgetFrom(topLeft.row()); });
+}
+
+struct ChatBubbleDelegate::Painted {
+    Geometry geometry;
+    bool own = false;
+    QString time;
+    QString date;
+    QTextLayout text;
+};
+
+ChatBubbleDelegate::~ChatBubbleDelegate() = default;
+
+void ChatBubbleDelegate::forget()
+{
+    heights_.clear();
+    painted_.clear();
+}
+
+void ChatBubbleDelegate::forgetFrom(int row)
+{
+    if (row < 0)
+        return;
+    if (size_t(row) < heights_.size())
+        heights_.resize(size_t(row));
+    for (auto it = painted_.begin(); it != painted_.end();) {
+        if (it->first >= row)
+            it = painted_.erase(it);
+        else
+            ++it;
+    }
+}
+
+const ChatBubbleDelegate::Painted& ChatBubbleDelegate::paintedRow(const QModelIndex& index, int width, const QFont& font) const
+{
+    // About two screens of rows; scrolling further starts over.
+    constexpr size_t kMaxPainted = 200;
+    const bool kept = rows_ && index.model() == rows_ && index.row() >= 0;
+    if (kept) {
+        if (width != paintedWidth_ || font != paintedFont_) {
+            painted_.clear();
+            paintedWidth_ = width;
+            paintedFont_ = font;
+        }
+        const auto it = painted_.find(index.row());
+        if (it != painted_.end())
+            return *it->second;
+    }
+    auto row = std::make_unique<Painted>();
+    row->geometry = geometry(index, width, font);
+    row->own = index.data(ChatMessageListModel::OwnStyleRole).toBool();
+    const QDateTime createdAt = index.data(ChatMessageListModel::CreatedAtRole).toDateTime();
+    row->time = createdAt.toString(QStringLiteral("H:mm"));
+    row->date = createdAt.date().toString(QStringLiteral("yyyy-MM-dd"));
+    row->text.setText(shownText(index));
+    row->text.setFont(sized(font, kTextPixelSize));
+    row->text.setCacheEnabled(true);
+    layoutText(row->text, row->geometry.bubble.width() - 2 * paddingX);
+    if (!kept) {
+        scratch_ = std::move(row);
+        return *scratch_;
+    }
+    if (painted_.size() >= kMaxPainted)
+        painted_.clear();
+    auto& slot = painted_[index.row()];
+    slot = std::move(row);
+    return *slot;
+}
+
 QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     // As wide as the view: the bubble's share is of the view's width.
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const int width = view ? view->viewport()->width() : std::max(option.rect.width(), 1);
-    const QString key = QString::number(width) + QLatin1Char(index.data(ChatMessageListModel::NewDayRole).toBool() ? 'd' : '-') + option.font.key() + QChar(0) + index.data(Qt::DisplayRole).toString();
-    auto it = heights_.constFind(key);
-    if (it == heights_.constEnd()) {
-        // Bounded: a resize makes every width new.
-        if (heights_.size() > 4000)
-            heights_.clear();
-        it = heights_.insert(key, geometry(index, width, option.font).height);
+    const int row = index.row();
+    // Only the rows of the model the delegate watches are kept.
+    if (row < 0 || !rows_ || index.model() != rows_)
+        return QSize(width, geometry(index, width, option.font).height);
+    if (width != width_ || option.font != font_) {
+        heights_.clear();
+        width_ = width;
+        font_ = option.font;
     }
-    return QSize(width, *it);
+    if (size_t(row) >= heights_.size())
+        heights_.resize(size_t(row) + 1, 0);
+    int& height = heights_[size_t(row)];
+    if (height == 0)
+        height = geometry(index, width, option.font).height;
+    return QSize(width, height);
 }
 
 void ChatBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const Geometry g = geometry(index, option.rect.width(), option.font);
-    const bool own = index.data(ChatMessageListModel::OwnStyleRole).toBool();
+    const Painted& row = paintedRow(index, option.rect.width(), option.font);
+    const Geometry& g = row.geometry;
+    const bool own = row.own;
     p->save();
     p->translate(option.rect.topLeft());
     p->setRenderHint(QPainter::Antialiasing);
     if (!g.dateLine.isEmpty()) {
         p->setFont(sized(option.font, kTimePixelSize));
         p->setPen(kGrey);
-        p->drawText(g.dateLine, Qt::AlignCenter, index.data(ChatMessageListModel::CreatedAtRole).toDateTime().date().toString(QStringLiteral("yyyy-MM-dd")));
+        p->drawText(g.dateLine, Qt::AlignCenter, row.date);
     }
     p->setFont(sized(option.font, kTimePixelSize));
     p->setPen(kGrey);
-    p->drawText(g.time, Qt::AlignVCenter | (own ? Qt::AlignRight : Qt::AlignLeft), index.data(ChatMessageListModel::CreatedAtRole).toDateTime().toString(QStringLiteral("H:mm")));
+    p->drawText(g.time, Qt::AlignVCenter | (own ? Qt::AlignRight : Qt::AlignLeft), row.time);
 
     // Nearly square at the top corner on the author's side.
     const QRectF r = g.bubble;
@@ -146,9 +236,7 @@ void ChatBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
         back = back.darker(115);
     p->fillPath(path, back);
 
-    QTextLayout layout(shownText(index), sized(option.font, kTextPixelSize));
-    layoutText(layout, g.bubble.width() - 2 * paddingX);
     p->setPen(own ? kOwnText : kOtherText);
-    layout.draw(p, g.text.topLeft());
+    row.text.draw(p, g.text.topLeft());
     p->restore();
 }

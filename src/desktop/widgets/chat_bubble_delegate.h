@@ -1,7 +1,14 @@
 #pragma once
 
-#include <QHash>
+#include <QFont>
+#include <QPointer>
 #include <QStyledItemDelegate>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class QAbstractItemModel;
 
 // Draws one chat message of a ChatMessageListModel row: a date line above
 // the first message of a day, the time (H:mm), and the text in a rounded
@@ -11,7 +18,10 @@
 class ChatBubbleDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    // `rows` is the model the delegate draws: its row heights are kept
+    // until its rows change.
+    explicit ChatBubbleDelegate(const QAbstractItemModel* rows, QObject* parent = nullptr);
+    ~ChatBubbleDelegate() override;
 
     // The parts of a row for the view's width, in row coordinates.
     struct Geometry {
@@ -30,8 +40,25 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    // Row heights by width, date line and text: the view asks for every
-    // row's size whenever its layout runs, and laying text out is the
-    // costly part.
-    mutable QHash<QString, int> heights_;
+    // A row as drawn: its parts and its text laid out.
+    struct Painted;
+    const Painted& paintedRow(const QModelIndex& index, int width, const QFont& font) const;
+    void forget();
+    void forgetFrom(int row);
+
+    // Row heights by row, for one view width and font: the view asks for
+    // every row's size whenever its layout runs, which is at every new
+    // message, so a kept height must cost next to nothing to find. Laying
+    // text out is the costly part. 0 marks a row not measured yet.
+    QPointer<const QAbstractItemModel> rows_;
+    mutable std::vector<int> heights_;
+    mutable int width_ = -1;
+    mutable QFont font_;
+    // The rows drawn lately, for the same width and font: a new message
+    // repaints every row in view, and laying their text out again was most
+    // of it.
+    mutable std::unordered_map<int, std::unique_ptr<Painted>> painted_;
+    mutable std::unique_ptr<Painted> scratch_;
+    mutable int paintedWidth_ = -1;
+    mutable QFont paintedFont_;
 };

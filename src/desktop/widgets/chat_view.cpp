@@ -37,7 +37,7 @@ ChatView::ChatView(ChatModel* model, QWidget* parent) :
     list_ = new QListView;
     list_->setObjectName(QStringLiteral("chatMessages"));
     list_->setModel(listModel_);
-    list_->setItemDelegate(new ChatBubbleDelegate(list_));
+    list_->setItemDelegate(new ChatBubbleDelegate(listModel_, list_));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 namespace {
 
@@ -23,6 +24,18 @@ void phoneShape(QPainter& p, qreal s)
 } // namespace
 
 QPixmap cmIcon(CmIcon kind, const QColor& color, int size)
+{
+    // Every card draws a dozen of these in a few colours: drawn once each.
+    const QString key = QStringLiteral("cmIcon:%1:%2:%3").arg(int(kind)).arg(color.rgba()).arg(size);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
+    const QPixmap drawn = drawCmIcon(kind, color, size);
+    QPixmapCache::insert(key, drawn);
+    return drawn;
+}
+
+QPixmap drawCmIcon(CmIcon kind, const QColor& color, int size)
 {
     const qreal dpr = 2;
     QPixmap pm(int(size * dpr), int(size * dpr));

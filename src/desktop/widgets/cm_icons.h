@@ -17,4 +17,7 @@ enum class CmIcon { person,
                     reply,
                     brokenLink };
 
+// Kept in the pixmap cache once drawn.
 QPixmap cmIcon(CmIcon kind, const QColor& color, int size);
+// Draws the picture anew.
+QPixmap drawCmIcon(CmIcon kind, const QColor& color, int size);

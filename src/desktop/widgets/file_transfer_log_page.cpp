@@ -9,6 +9,25 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+namespace {
+
+// The list of jobs. Every report moves the finished size of every running
+// job, which no row shows: a change of that alone repaints nothing.
+class TransferLogList : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QVector<int>& roles) override
+    {
+        if (roles.size() == 1 && roles.front() == TransferLogListModel::FinishedSizeRole)
+            return;
+        QListView::dataChanged(topLeft, bottomRight, roles);
+    }
+};
+
+} // namespace
+
 FileTransferLogPage::FileTransferLogPage(CmFileModel* model, QWidget* parent) :
     QWidget(parent),
     model_(model)
@@ -34,7 +53,7 @@ FileTransferLogPage::FileTransferLogPage(CmFileModel* model, QWidget* parent) :
     stack_->addWidget(empty_);
 
     listModel_ = new TransferLogListModel(model, this);
-    list_ = new QListView;
+    list_ = new TransferLogList;
     list_->setObjectName(QStringLiteral("transferLog"));
     list_->setModel(listModel_);
     list_->setItemDelegate(new TransferLogDelegate(list_));

@@ -59,6 +59,38 @@ bool TransferLogDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
     return true;
 }
 
+namespace {
+
+QStaticText plainStatic(const QString& text)
+{
+    // File names come from the other side: never markup.
+    QStaticText t(text);
+    t.setTextFormat(Qt::PlainText);
+    return t;
+}
+
+// Where a one-line text of that font starts so that it is centred in
+// `box` as drawText would centre it.
+QPointF centredLeft(const QRect& box, const QFontMetrics& metrics)
+{
+    return QPointF(box.left(), box.top() + (box.height() - metrics.height()) / 2.0);
+}
+
+} // namespace
+
+TransferLogDelegate::Texts& TransferLogDelegate::textsOf(int row, const QFont& font) const
+{
+    // About two screens of rows; scrolling further starts over.
+    constexpr size_t kMaxRows = 200;
+    if (font != textsFont_) {
+        texts_.clear();
+        textsFont_ = font;
+    }
+    if (texts_.size() >= kMaxRows && !texts_.count(row))
+        texts_.clear();
+    return texts_[row];
+}
+
 QSize TransferLogDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
@@ -77,12 +109,18 @@ void TransferLogDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 
     const int textLeft = r.left() + kMarginX + kPicture + kGap;
     const int textWidth = std::max(0, r.right() - kMarginX - textLeft);
+    Texts& texts = textsOf(index.row(), option.font);
     QFont nameFont = option.font;
     p->setFont(nameFont);
     p->setPen(option.palette.color(QPalette::Text));
     const QFontMetrics nameMetrics(nameFont);
-    const QString name = nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth);
-    p->drawText(QRect(textLeft, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+    const QString fileName = index.data(Qt::DisplayRole).toString();
+    if (fileName != texts.name || textWidth != texts.nameWidth) {
+        texts.name = fileName;
+        texts.nameWidth = textWidth;
+        texts.shownName = plainStatic(nameMetrics.elidedText(fileName, Qt::ElideRight, textWidth));
+    }
+    p->drawStaticText(centredLeft(QRect(textLeft, top, textWidth, nameMetrics.height()), nameMetrics), texts.shownName);
 
     QFont small = option.font;
     small.setPixelSize(12);
@@ -96,13 +134,21 @@ void TransferLogDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         x += kSmallPicture + 6;
     }
     const QString total = totalText(index);
+    if (total != texts.total) {
+        texts.total = total;
+        texts.shownTotal = plainStatic(total);
+    }
     p->setPen(QColor(Qt::gray));
-    p->drawText(QRect(x, lineTop, textWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, total);
+    p->drawStaticText(centredLeft(QRect(x, lineTop, textWidth, lineHeight), smallMetrics), texts.shownTotal);
     x += smallMetrics.horizontalAdvance(total) + 6;
     const QString speed = speedText(index);
     if (!speed.isEmpty()) {
+        if (speed != texts.speed) {
+            texts.speed = speed;
+            texts.shownSpeed = plainStatic(speed);
+        }
         p->setPen(QColor::fromRgba(0xFF4C83F3));
-        p->drawText(QRect(x, lineTop, std::max(0, r.right() - x), lineHeight), Qt::AlignLeft | Qt::AlignVCenter, speed);
+        p->drawStaticText(centredLeft(QRect(x, lineTop, std::max(0, r.right() - x), lineHeight), smallMetrics), texts.shownSpeed);
     }
     p->fillRect(QRect(r.left() + kMarginX, r.bottom(), r.width() - 2 * kMarginX, 1), QColor::fromRgba(0xFFE0E0E0));
     p->restore();

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QFont>
 #include <QPixmap>
+#include <QStaticText>
 #include <QStyledItemDelegate>
+
+#include <unordered_map>
 
 // Draws one job of a TransferLogListModel row: the direction picture, the
 // file name on one line (cut with an ellipsis), and below it the total
@@ -22,7 +26,23 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index) override;
 
 private:
+    // A row's texts as last drawn. A report of a running transfer changes
+    // one text of a row at most (its speed, once a second), and laying the
+    // texts out again was most of the repaint.
+    struct Texts {
+        QString name;
+        int nameWidth = -1;
+        QStaticText shownName;
+        QString total;
+        QStaticText shownTotal;
+        QString speed;
+        QStaticText shownSpeed;
+    };
+    Texts& textsOf(int row, const QFont& font) const;
+
     QPixmap left_;
     QPixmap right_;
     QPixmap local_;
+    mutable std::unordered_map<int, Texts> texts_;
+    mutable QFont textsFont_;
 };

@@ -47,11 +47,18 @@ std::optional<TransferJobSerdeData> TransferJobSerdeData::fromJson(const QJsonVa
     // text that is not a whole number counts as 0.
     const QJsonValue id = o.value(QLatin1String("id"));
     if (!absent(id)) {
-        const QString text = id.isString() ? id.toString() : id.isDouble() ? QString::number(id.toDouble(), 'g', 17)
-                                                                           : QString();
-        bool ok = false;
-        const int n = text.trimmed().toInt(&ok);
-        d.id = ok ? n : 0;
+        const double number = id.isDouble() ? id.toDouble() : 0.0;
+        if (id.isDouble() && number == std::floor(number) && number >= double(kIntMin) && number <= double(kIntMax)) {
+            // A whole number's text form is the number itself; writing it
+            // out and reading it back costs more than the rest of a record.
+            d.id = int(number);
+        } else {
+            const QString text = id.isString() ? id.toString() : id.isDouble() ? QString::number(number, 'g', 17)
+                                                                               : QString();
+            bool ok = false;
+            const int n = text.trimmed().toInt(&ok);
+            d.id = ok ? n : 0;
+        }
     }
     const QJsonValue path = o.value(QLatin1String("path"));
     if (!absent(path) && !path.isString())

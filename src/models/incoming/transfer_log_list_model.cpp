@@ -10,7 +10,41 @@ TransferLogListModel::TransferLogListModel(CmFileModel* log, QObject* parent) :
         connect(log_, &CmFileModel::currentJobTableChanged, this, &TransferLogListModel::sync);
         table_ = log_->currentTable();
         count_ = table_ ? int(table_->size()) : 0;
+        takeSnapshot();
     }
+}
+
+TransferLogListModel::Shown TransferLogListModel::shownOf(const JobProgress& job)
+{
+    return {job.fileName, job.totalSize, job.isRemote, job.state, job.speed, job.finishedSize};
+}
+
+QVector<int> TransferLogListModel::changedRoles(const Shown& before, const Shown& now)
+{
+    QVector<int> roles;
+    if (before.fileName != now.fileName)
+        roles << Qt::DisplayRole;
+    if (before.totalSize != now.totalSize)
+        roles << UnderlyingDataRole << TotalSizeRole;
+    if (before.isRemote != now.isRemote)
+        roles << IsRemoteRole;
+    if (before.state != now.state)
+        roles << StateRole;
+    if (before.speed != now.speed)
+        roles << SpeedRole;
+    if (before.finishedSize != now.finishedSize)
+        roles << FinishedSizeRole;
+    return roles;
+}
+
+void TransferLogListModel::takeSnapshot()
+{
+    shown_.clear();
+    if (!table_)
+        return;
+    shown_.reserve(size_t(count_));
+    for (int i = 0; i < count_; ++i)
+        shown_.push_back(shownOf((*table_)[size_t(i)]));
 }
 
 int TransferLogListModel::rowCount(const QModelIndex& parent) const
@@ -66,13 +100,39 @@ void TransferLogListModel::sync()
         beginResetModel();
         table_ = table;
         count_ = count;
+        takeSnapshot();
         endResetModel();
         return;
     }
-    if (count_ > 0)
-        emit dataChanged(index(0), index(count_ - 1));
+    // A report touches every job it names, but most of what a row shows
+    // stays: only a run of rows with the same changes is announced, so a
+    // view repaints no row whose values stayed and can tell a change it
+    // does not show.
+    int runStart = -1;
+    QVector<int> runRoles;
+    const auto flush = [&](int end) {
+        if (runStart >= 0 && !runRoles.isEmpty())
+            emit dataChanged(index(runStart), index(end - 1), runRoles);
+        runStart = -1;
+        runRoles.clear();
+    };
+    for (int i = 0; i < count_; ++i) {
+        const Shown now = shownOf((*table)[size_t(i)]);
+        QVector<int> roles = changedRoles(shown_[size_t(i)], now);
+        shown_[size_t(i)] = now;
+        if (roles != runRoles || runStart < 0) {
+            flush(i);
+            if (!roles.isEmpty()) {
+                runStart = i;
+                runRoles = std::move(roles);
+            }
+        }
+    }
+    flush(count_);
     if (count > count_) {
         beginInsertRows({}, count_, count - 1);
+        for (int i = count_; i < count; ++i)
+            shown_.push_back(shownOf((*table)[size_t(i)]));
         count_ = count;
         endInsertRows();
     }

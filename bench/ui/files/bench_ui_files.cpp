@@ -5,9 +5,13 @@
 // folder of 100,000 entries from request to shown. Medians of repeated
 // runs, in ms.
 //
-//     bin/bench_ui_files [runs]
+//     bin/bench_ui_files [runs] [section]
+//
+// section (all when none): jobs, pane, filter, peer, forwards; one alone
+// is what a profiler should look at.
 #include "desktop_file_transfer_screen.h"
 #include "file_core_port.h"
+#include "file_directory.h"
 #include "file_job_list.h"
 #include "file_manager_page.h"
 #include "file_manager_view.h"
@@ -19,6 +23,7 @@
 #include "job_list_model.h"
 #include "platform_ffi.h"
 #include "qt_model_timers.h"
+#include "strict_json.h"
 
 #include <QApplication>
 #include <QDir>
@@ -148,11 +153,13 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    auto wanted = [&](const char* section) { return only.isEmpty() || only == section; };
     // The stand-in core's peer disk: a folder of 100,000 empty files.
     QTemporaryDir root;
     const QString sandbox = root.path() + QStringLiteral("/peer");
     QDir().mkpath(sandbox + QStringLiteral("/many"));
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < (wanted("peer") ? 100000 : 0); ++i) {
         QFile f(sandbox + QStringLiteral("/many/f%1").arg(i, 6, 10, QLatin1Char('0')));
         f.open(QIODevice::WriteOnly);
     }
@@ -195,7 +202,7 @@ int main(int argc, char** argv)
 
     for (int run = 0; run < runs; ++run) {
         // The job list.
-        {
+        if (wanted("jobs")) {
             Setup s;
             s.core->listings[QStringLiteral("/src")] = three;
             FileController& local = *s.model->localController;
@@ -245,7 +252,7 @@ int main(int argc, char** argv)
             rows[3].samples.push_back(ms(t));
         }
         // A pane of 100,000.
-        {
+        if (wanted("pane")) {
             Setup s;
             s.core->listings[QStringLiteral("/big")] = big;
             FileController& local = *s.model->localController;
@@ -268,7 +275,7 @@ int main(int argc, char** argv)
             rows[6].samples.push_back(ms(t));
         }
         // A filter keystroke on 10,000.
-        {
+        if (wanted("filter")) {
             Setup s;
             s.core->listings[QStringLiteral("/ten")] = tenK;
             FileController& local = *s.model->localController;
@@ -293,7 +300,7 @@ int main(int argc, char** argv)
     }
 
     // The peer's folder through the real core and the page's own session.
-    for (int run = 0; run < runs; ++run) {
+    for (int run = 0; run < runs && wanted("peer"); ++run) {
         // A peer of its own per run: a page reopens the folder its peer
         // showed last, which would race the measured read.
         DesktopFileTransferScreen screen(QVariantMap {{"id", QString::number(123456700 + run)}, {"windowId", 1}});
@@ -333,6 +340,8 @@ int main(int argc, char** argv)
 
     printf("%-58s %10s %10s %10s\n", "bench_ui_files (offscreen, real widgets)", "median ms", "min ms", "max ms");
     for (const Row& r : rows) {
+        if (r.samples.empty())
+            continue;
         const auto [lo, hi] = std::minmax_element(r.samples.begin(), r.samples.end());
         printf("%-58s %10.2f %10.2f %10.2f\n", r.what, median(r.samples), *lo, *hi);
     }

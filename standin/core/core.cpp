@@ -106,6 +106,19 @@ Core::Outcome Core::run(const Call& call)
         failNext_.erase(it);
         return out;
     }
+    if (const OpRegistry::DeferredHandler* deferred = registry_.findDeferred(call.op)) {
+        try {
+            out.write = (*deferred)(*this, call);
+            out.value = defaultFor(call.result);
+        } catch (const CoreFailure& f) {
+            out.kind = Outcome::Failure;
+            out.failure = f;
+        } catch (const std::exception& e) {
+            out.kind = Outcome::Failure;
+            out.failure = CoreFailure {QStringLiteral("CORE"), QString::fromUtf8(e.what())};
+        }
+        return out;
+    }
     const OpRegistry::Handler* handler = registry_.find(call.op);
     if (!handler) {
         out.value = defaultFor(call.result);
@@ -134,6 +147,13 @@ void Core::handleAsync(Call&& call)
         postError(call.port, out.failure.code, out.failure.message);
         break;
     case Outcome::Value:
+        if (out.write) {
+            poster_.enqueueWork(call.port, [write = std::move(out.write), value = std::move(out.value)]() mutable {
+                write();
+                return CoreValue(std::vector<CoreValue> {qint64(0), std::move(value)});
+            });
+            break;
+        }
         postSuccess(call.port, std::move(out.value));
         break;
     }
@@ -142,6 +162,8 @@ void Core::handleAsync(Call&& call)
 WireSyncReturn Core::handleSync(Call&& call)
 {
     Outcome out = run(call);
+    if (out.write)
+        out.write();
     switch (out.kind) {
     case Outcome::Raw:
         return out.value.toObject();
@@ -156,6 +178,8 @@ WireSyncReturn Core::handleSync(Call&& call)
 void Core::handleStream(Call&& call)
 {
     Outcome out = run(call);
+    if (out.write)
+        out.write();
     if (out.kind == Outcome::Raw)
         poster_.enqueue(call.port, std::move(out.value));
     else if (out.kind == Outcome::Failure)

@@ -117,6 +117,8 @@ private:
             = Value;
         CoreValue value;
         CoreFailure failure;
+        // A deferred handler's write, run before the reply goes out.
+        OpRegistry::Write write;
     };
     Outcome run(const Call& call);
 

@@ -11,19 +11,36 @@ class Core;
 // operation without a handler answers the default of its result type.
 // Handlers run on the calling thread, before the answer is posted, so a
 // write is applied before its reply goes out.
+//
+// An operation whose write is slow (a store replaced on disk) is added
+// with addDeferred: its handler does on the calling thread what must be
+// done at once (and may fail there), and returns the write, which the
+// reply thread runs in its turn before it posts the reply. So the caller
+// never waits for the disk, replies keep their order, and the write is
+// still applied before its reply goes out. The write must touch nothing
+// but stores (they lock for themselves); a sync call runs it at once.
 class OpRegistry {
 public:
     using Handler = std::function<CoreValue(Core& core, const Call& call)>;
+    using Write = std::function<void()>;
+    using DeferredHandler = std::function<Write(Core& core, const Call& call)>;
 
     void add(const char* op, Handler handler) { handlers_.insert(QByteArray(op), std::move(handler)); }
+    void addDeferred(const char* op, DeferredHandler handler) { deferred_.insert(QByteArray(op), std::move(handler)); }
     const Handler* find(const QByteArray& op) const
     {
         auto it = handlers_.constFind(op);
         return it == handlers_.constEnd() ? nullptr : &it.value();
     }
+    const DeferredHandler* findDeferred(const QByteArray& op) const
+    {
+        auto it = deferred_.constFind(op);
+        return it == deferred_.constEnd() ? nullptr : &it.value();
+    }
 
 private:
     QHash<QByteArray, Handler> handlers_;
+    QHash<QByteArray, DeferredHandler> deferred_;
 };
 
 // One function per family; each lives in its own source file.

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -26,13 +27,29 @@ QJsonArray storedForwards(Core& core, const QString& peerId)
     return core.store(S::Peers).read().value(peerId).toObject().value(QStringLiteral("port_forwards")).toArray();
 }
 
-void storeForwards(Core& core, const QString& peerId, const QJsonArray& forwards)
+// The peer's stored forwards without the one of `local`, then with `added`
+// when given; read and written under the store's lock, so no other writer
+// comes between. A store that cannot be written keeps its forwards (the
+// listeners are the session's either way).
+OpRegistry::Write storeForward(Core& core, const QString& peerId, int local, std::optional<QJsonArray> added)
 {
-    core.store(S::Peers).update([&](QJsonObject& data) {
-        QJsonObject peer = data.value(peerId).toObject();
-        peer.insert(QStringLiteral("port_forwards"), forwards);
-        data.insert(peerId, peer);
-    });
+    JsonFileStore* peers = &core.store(S::Peers);
+    return [peers, peerId, local, added] {
+        const bool stored = peers->update([&](QJsonObject& data) {
+            QJsonObject peer = data.value(peerId).toObject();
+            QJsonArray forwards = peer.value(QStringLiteral("port_forwards")).toArray();
+            for (int i = forwards.size() - 1; i >= 0; --i) {
+                if (forwards.at(i).toArray().at(0).toInt() == local)
+                    forwards.removeAt(i);
+            }
+            if (added)
+                forwards.append(*added);
+            peer.insert(QStringLiteral("port_forwards"), forwards);
+            data.insert(peerId, peer);
+        });
+        if (!stored)
+            std::fprintf(stderr, "tessaro: the forwards of %s could not be stored\n", qPrintable(peerId));
+    };
 }
 
 } // namespace
@@ -56,10 +73,13 @@ void startStoredForwards(Core& core, Core::Session& session)
 
 void registerForwardOps(OpRegistry& r)
 {
-    r.add("session_add_port_forward", [](Core& c, const Call& k) {
+    // The listener changes at once; the peer's record is written before
+    // the reply, off the caller's thread (3,000 stored forwards make a
+    // record that takes a while to replace on disk).
+    r.addDeferred("session_add_port_forward", [](Core& c, const Call& k) -> OpRegistry::Write {
         Core::Session* session = forwardSession(c, k);
         if (!session)
-            return CoreValue();
+            return {};
         Core::Session& s = *session;
         const int local = int(k.number(1));
         const QString host = k.text(2);
@@ -67,30 +87,16 @@ void registerForwardOps(OpRegistry& r)
         if (s.tunnels.contains(local))
             throw CoreFailure {QStringLiteral("IN_USE"), QStringLiteral("The local port %1 is forwarded already").arg(local)};
         // Listening first: a refused forward is not stored.
-        auto tunnel = std::make_shared<SimTunnel>(local, host, remote);
-        QJsonArray forwards = storedForwards(c, s.peerId);
-        for (int i = forwards.size() - 1; i >= 0; --i) {
-            if (forwards.at(i).toArray().at(0).toInt() == local)
-                forwards.removeAt(i);
-        }
-        forwards.append(QJsonArray {local, host, remote});
-        storeForwards(c, s.peerId, forwards);
-        s.tunnels.insert(local, std::move(tunnel));
-        return CoreValue();
+        s.tunnels.insert(local, std::make_shared<SimTunnel>(local, host, remote));
+        return storeForward(c, s.peerId, local, QJsonArray {local, host, remote});
     });
-    r.add("session_remove_port_forward", [](Core& c, const Call& k) {
+    r.addDeferred("session_remove_port_forward", [](Core& c, const Call& k) -> OpRegistry::Write {
         Core::Session* session = forwardSession(c, k);
         if (!session)
-            return CoreValue();
+            return {};
         Core::Session& s = *session;
         const int local = int(k.number(1));
         s.tunnels.remove(local);
-        QJsonArray forwards = storedForwards(c, s.peerId);
-        for (int i = forwards.size() - 1; i >= 0; --i) {
-            if (forwards.at(i).toArray().at(0).toInt() == local)
-                forwards.removeAt(i);
-        }
-        storeForwards(c, s.peerId, forwards);
-        return CoreValue();
+        return storeForward(c, s.peerId, local, std::nullopt);
     });
 }

@@ -18,7 +18,16 @@ void Poster::enqueue(int64_t port, CoreValue message)
 {
     {
         std::lock_guard lock(mutex_);
-        queue_.emplace_back(port, std::move(message));
+        queue_.push_back(Item {port, std::move(message), {}});
+    }
+    wake_.notify_one();
+}
+
+void Poster::enqueueWork(int64_t port, std::function<CoreValue()> work)
+{
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(Item {port, CoreValue(), std::move(work)});
     }
     wake_.notify_one();
 }
@@ -34,15 +43,25 @@ void Poster::run()
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-        if (stop_)
+        if (stop_) {
+            // Nobody reads the replies any more, but the writes still
+            // land: a forward removed just before the end stays removed.
+            for (Item& item : queue_) {
+                if (item.work)
+                    item.work();
+            }
+            queue_.clear();
             return;
+        }
         auto item = std::move(queue_.front());
         queue_.pop_front();
         busy_ = true;
         lock.unlock();
+        if (item.work)
+            item.message = item.work();
         if (PostObjectFn post = post_.load()) {
-            MessageObject* object = item.second.toObject();
-            post(item.first, object);
+            MessageObject* object = item.message.toObject();
+            post(item.port, object);
             // The UI copied what it needs before post returned.
             CoreValue::freeObject(object);
         }

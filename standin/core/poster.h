@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +22,10 @@ public:
     PostObjectFn postFunction() const { return post_.load(); }
 
     void enqueue(int64_t port, CoreValue message);
+    // Runs `work` on this thread in its turn and posts what it returns: a
+    // slow step of an operation (a store written to disk) holds up the
+    // replies queued after it, never the caller.
+    void enqueueWork(int64_t port, std::function<CoreValue()> work);
     // Blocks until everything queued so far has been handed to the post
     // function.
     void waitIdle();
@@ -32,7 +37,12 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    std::deque<std::pair<int64_t, CoreValue>> queue_;
+    struct Item {
+        int64_t port;
+        CoreValue message;
+        std::function<CoreValue()> work;
+    };
+    std::deque<Item> queue_;
     bool busy_ = false;
     bool stop_ = false;
     std::thread thread_;

@@ -6,6 +6,9 @@
 #include "standin_core.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -13,6 +16,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +43,20 @@ QString shown(bool v)
     return QStringLiteral("bool:") + (v ? "true" : "false");
 }
 
+// A loopback port that was free a moment ago, for a forward to listen on.
+int freePort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
 } // namespace
 
 class TestStandinSessions : public QObject {
@@ -48,6 +69,7 @@ private slots:
     void gettersOfAnUnknownSession_data();
     void gettersOfAnUnknownSession();
     void scrollStyleOfAnUnknownSession();
+    void forwardsAreStoredBeforeTheirReplies();
 
 private:
     QTemporaryDir m_state;
@@ -135,6 +157,47 @@ void TestStandinSessions::scrollStyleOfAnUnknownSession()
     testing::await(b.sessionSetScrollStyle(added));
     QCOMPARE(testing::await(b.sessionGetScrollStyle(added)), std::optional<QString>(QStringLiteral("scrollauto")));
     testing::await(b.sessionClose(added));
+}
+
+void TestStandinSessions::forwardsAreStoredBeforeTheirReplies()
+{
+    // The peer's record is written off the caller's thread; calls made one
+    // after the other without waiting still change it in their order, and
+    // each reply comes after its change is in the record and on disk.
+    BriskoImpl& b = *m_impl;
+    const QString peer = QStringLiteral("555000222");
+    const QUuid id = QUuid::createUuid();
+    b.sessionAddSync(id, peer, false, true, false, {}, false, {});
+    const int first = freePort();
+    const int second = freePort();
+    auto stored = [&] {
+        return QJsonDocument::fromJson(testing::await(b.mainGetPeer(peer)).toUtf8()).object().value("port_forwards").toArray();
+    };
+    auto onDisk = [&] {
+        QFile f(m_state.path() + QStringLiteral("/state/peers.json"));
+        f.open(QIODevice::ReadOnly);
+        return QJsonDocument::fromJson(f.readAll()).object().value(peer).toObject().value("port_forwards").toArray();
+    };
+    try {
+        auto addFirst = b.sessionAddPortForward(id, first, QStringLiteral("127.0.0.1"), 9);
+        auto addSecond = b.sessionAddPortForward(id, second, QStringLiteral("localhost"), 10);
+        auto removeFirst = b.sessionRemovePortForward(id, first);
+        testing::await(std::move(addFirst));
+        testing::await(std::move(addSecond));
+        testing::await(std::move(removeFirst));
+        const QJsonArray expected {QJsonArray {second, "localhost", 10}};
+        QCOMPARE(stored(), expected);
+        QCOMPARE(onDisk(), expected);
+        // A port forwarded already is refused at once and changes nothing.
+        QVERIFY_EXCEPTION_THROWN(testing::await(b.sessionAddPortForward(id, second, QStringLiteral("localhost"), 11)), std::exception);
+        QCOMPARE(stored(), expected);
+        testing::await(b.sessionRemovePortForward(id, second));
+        QCOMPARE(stored(), QJsonArray());
+        QCOMPARE(onDisk(), QJsonArray());
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+    testing::await(b.sessionClose(id));
 }
 
 QTEST_GUILESS_MAIN(TestStandinSessions)

@@ -192,6 +192,100 @@ private slots:
         QCOMPARE(names(d).join(' '), order);
     }
 
+    // A listing is ranked by name once; later sorts by name place entries
+    // by those ranks. Every way of reaching an order gives the same order
+    // as a fresh sort, also for names equal but for case and for entries
+    // mixed from two listings (their ranks collide).
+    void resort_data()
+    {
+        QTest::addColumn<QString>("steps"); // sorts applied in turn
+        QTest::addColumn<QString>("order"); // after the last
+        QTest::newRow("name after size") << "size+ name+"
+                                         << "alpha Beta D: a.zip b.TXT B.txt c";
+        QTest::newRow("name desc after modified") << "modified+ name-"
+                                                  << "D: Beta alpha c B.txt b.TXT a.zip";
+        QTest::newRow("size after name desc keeps ties as they were") << "name- size+"
+                                                                      << "alpha Beta D: a.zip c B.txt b.TXT";
+        QTest::newRow("type after name") << "name+ type+"
+                                         << "alpha Beta D: c b.TXT B.txt a.zip";
+        QTest::newRow("mixed listings") << "mix name+"
+                                        << "alpha Beta D: e a.zip b.TXT B.txt c f";
+    }
+
+    void resort()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, order);
+        FileDirectory d = FileDirectory::fromJsonText(listing("/", {{"b.TXT", 4, 10, 7}, {"Beta", 1, 0, 5}, {"a.zip", 4, 30, 2}, {"D:", 3, 0, 9}, {"c", 5, 20, 3}, {"alpha", 0, 0, 1}, {"B.txt", 4, 10, 8}}));
+        d.format(false, SortBy::name, true);
+        for (const QString& step : steps.split(' ')) {
+            if (step == "mix") {
+                // Ranked in their own listing: ranks 0 and 1 again.
+                FileDirectory other = FileDirectory::fromJsonText(listing("/o", {{"f", 4, 1, 1}, {"e", 0, 1, 1}}));
+                other.format(false, SortBy::name, true);
+                d.entries.insert(d.entries.end(), other.entries.begin(), other.entries.end());
+                continue;
+            }
+            static const QStringList keys {"name", "type", "modified", "size"};
+            d.changeSortStyle(SortBy(keys.indexOf(step.chopped(1))), step.endsWith('+'));
+        }
+        QCOMPARE(names(d).join(' '), order);
+    }
+
+    // A listing's entries come one by one from the reader; what they are
+    // made of still reads as a whole document would.
+    void streamedListing_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("names"); // or the error
+        QTest::newRow("keys in any order, after entries") << R"({"entries":[{"size":1,"name":"a","modified_time":1,"entry_type":4}],"path":"/p","id":3})"
+                                                          << "a";
+        QTest::newRow("escapes in names and keys") << QString("{\"id\":0,\"path\":\"/p\",\"entries\":[{\"entry_type\":4,\"modified_time\":1,\"n\\u0061me\":\"x\\u4e2d\\\"q\",\"size\":1},{\"entry_type\":4,\"modified_time\":1,\"name\":\"\\u00e9t\\u00e9\",\"size\":2}]}")
+                                                   << "x中\"q été";
+        QTest::newRow("a later key of the same name counts")
+            << R"({"id":0,"path":"/p","entries":[{"entry_type":4,"modified_time":1,"name":"old","size":1,"name":"new"}]})"
+            << "new";
+        QTest::newRow("empty list") << R"({"id":0,"path":"/p","entries":[]})"
+                                    << "";
+        QTest::newRow("entry not an object") << R"({"id":0,"path":"/p","entries":[3]})"
+                                             << "an entry must be an object";
+        QTest::newRow("entries not a list") << R"({"id":0,"path":"/p","entries":{"a":1}})"
+                                            << "\"entries\" must be a list";
+        QTest::newRow("no entries") << R"({"id":0,"path":"/p"})"
+                                    << "missing \"entries\"";
+        QTest::newRow("entries inside another object are not the listing's") << R"({"id":0,"path":"/p","x":{"entries":[1]},"entries":[]})"
+                                                                             << "";
+        QTest::newRow("control character in a name") << "{\"id\":0,\"path\":\"/p\",\"entries\":[{\"entry_type\":4,\"modified_time\":1,\"name\":\"a\tb\",\"size\":1}]}"
+                                                     << "control character";
+        QTest::newRow("broken after the entries") << R"({"id":0,"path":"/p","entries":[{"entry_type":4,"modified_time":1,"name":"a","size":1}],)"
+                                                  << "expected a key";
+        QTest::newRow("integer of 19 digits beyond range") << R"({"id":0,"path":"/p","entries":[{"entry_type":4,"modified_time":1,"name":"a","size":9999999999999999999}]})"
+                                                           << "integer out of range";
+        QTest::newRow("largest integer") << R"({"id":0,"path":"/p","entries":[{"entry_type":4,"modified_time":-9223372036854775808,"name":"a","size":9223372036854775807}]})"
+                                         << "a";
+    }
+
+    void streamedListing()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, names);
+        try {
+            const FileDirectory d = FileDirectory::fromJsonText(json);
+            QCOMPARE(::names(d).join(' '), names);
+            // The same text read as one document gives the same listing.
+            const FileDirectory whole = FileDirectory::fromJson(StrictJson::parse(json));
+            QCOMPARE(::names(whole).join(' '), names);
+            QCOMPARE(d.path, whole.path);
+            QCOMPARE(d.id, whole.id);
+            if (QTest::currentDataTag() == QByteArray("largest integer")) {
+                QCOMPARE(d.entries[0]->size, std::numeric_limits<qint64>::max());
+                QCOMPARE(d.entries[0]->modifiedTime, std::numeric_limits<qint64>::min());
+            }
+        } catch (const std::exception& e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(names), e.what());
+        }
+    }
+
     void entryParse_data()
     {
         QTest::addColumn<QString>("json");

@@ -266,6 +266,50 @@ private slots:
         QCOMPARE(table.rowOf(f.entry(0)), -1);
     }
 
+    // A header tap re-sorts the rows in one reset; the selected records
+    // stay selected at their new rows, with and without a filter.
+    void sortKeepsTheSelection_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("bySize"); // the rows after the tap
+        QTest::newRow("all shown") << ""
+                                   << "d/ c1 b2 a3";
+        QTest::newRow("filtered") << "a"
+                                  << "a3";
+    }
+
+    void sortKeepsTheSelection()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, bySize);
+        Fixture f;
+        FileTableModel table(*f.pane, FileTableModel::Looks {});
+        f.show({"b2", "a3", "d/", "c1"});
+        for (size_t i = 0; i < 4; ++i)
+            f.entry(int(i))->size = f.entry(int(i))->name.right(1).toLongLong();
+        f.pane->controller().changeSortStyle(SortBy::name);
+        if (!filter.isEmpty())
+            f.pane->onSearchText(filter);
+        f.keys->ctrl = true;
+        const EntryPtr a3 = f.pane->controller().directory.value().entries[1];
+        QCOMPARE(a3->name, QString("a3"));
+        f.pane->onSelectedChanged(a3);
+        QSignalSpy reset(&table, &QAbstractItemModel::modelReset);
+        f.pane->headerTapped(SortBy::size);
+        f.pane->headerTapped(SortBy::size); // the other way: smallest first
+        QCOMPARE(reset.count(), 2);
+        QStringList rows;
+        for (int r = 0; r < table.rowCount(); ++r)
+            rows << table.entryAt(r)->name + (table.entryAt(r)->isFolder() ? "/" : "");
+        QCOMPARE(rows.join(' '), bySize);
+        QCOMPARE(f.selected(), QStringList {"a3"});
+        const int row = table.rowOf(a3);
+        QVERIFY(row >= 0);
+        QVERIFY(table.index(row, 0).data(FileTableModel::SelectedRole).toBool());
+        for (int r = 0; r < table.rowCount(); ++r)
+            QCOMPARE(table.index(r, 0).data(FileTableModel::SelectedRole).toBool(), r == row);
+    }
+
     // A new reading of the shown folder keeps the selection, found again by
     // name among the new records; entries that went leave it.
     void selectionSurvivesANewReading()

@@ -2,12 +2,17 @@
 // 300 selected files (the job list, then every job's progress and end), a
 // pane of 100,000 entries (reading, first paint, a sort), and a filter
 // keystroke in a pane of 10,000; and, over the stand-in core, the peer's
-// folder of 100,000 entries from request to shown. Medians of repeated
-// runs, in ms.
+// folder of 100,000 entries from request to shown, and the "×" of one of
+// 3,000 stored port forwards (until its row is gone, and the longest the
+// window's loop stood still meanwhile). Medians of repeated runs, in ms.
 //
-//     bin/bench_ui_files [runs]
+//     bin/bench_ui_files [runs] [section]
+//
+// section (all when none): jobs, pane, filter, peer, forwards; one alone
+// is what a profiler should look at.
 #include "desktop_file_transfer_screen.h"
 #include "file_core_port.h"
+#include "file_directory.h"
 #include "file_job_list.h"
 #include "file_manager_page.h"
 #include "file_manager_view.h"
@@ -18,7 +23,11 @@
 #include "job_controller.h"
 #include "job_list_model.h"
 #include "platform_ffi.h"
+#include "port_forward_page.h"
+#include "port_forward_page_model.h"
+#include "port_forward_table_model.h"
 #include "qt_model_timers.h"
+#include "strict_json.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,7 +39,10 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListView>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -148,15 +160,29 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    auto wanted = [&](const char* section) { return only.isEmpty() || only == section; };
     // The stand-in core's peer disk: a folder of 100,000 empty files.
     QTemporaryDir root;
     const QString sandbox = root.path() + QStringLiteral("/peer");
     QDir().mkpath(sandbox + QStringLiteral("/many"));
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < (wanted("peer") ? 100000 : 0); ++i) {
         QFile f(sandbox + QStringLiteral("/many/f%1").arg(i, 6, 10, QLatin1Char('0')));
         f.open(QIODevice::WriteOnly);
     }
     qputenv("TESSARO_STATE_DIR", QFile::encodeName(root.path() + "/state"));
+    // The forwards' peer keeps 3,000 forwards in its record, on ports that
+    // are mostly free (one that is taken stays in the list, idle).
+    const QString forwardPeer = QStringLiteral("555000111");
+    if (wanted("forwards")) {
+        QJsonArray forwards;
+        for (int i = 0; i < 3000; ++i)
+            forwards.append(QJsonArray {41000 + i, QStringLiteral("127.0.0.1"), 9});
+        QDir().mkpath(root.path() + QStringLiteral("/state"));
+        QFile peers(root.path() + QStringLiteral("/state/peers.json"));
+        peers.open(QIODevice::WriteOnly);
+        peers.write(QJsonDocument(QJsonObject {{forwardPeer, QJsonObject {{"port_forwards", forwards}}}}).toJson(QJsonDocument::Compact));
+    }
     qputenv("TESSARO_FS_SANDBOX", QFile::encodeName(sandbox));
     qputenv("HOME", QFile::encodeName(root.path()));
     QApplication app(argc, argv);
@@ -186,7 +212,11 @@ int main(int argc, char** argv)
                            {"pane of 100,000: sort by name again", {}},
                            {"pane of 10,000: one filter keystroke", {}},
                            {"pane of 10,000: clearing the filter", {}},
-                           {"peer folder of 100,000 via the stand-in: open to shown", {}}};
+                           {"peer folder of 100,000 via the stand-in: open to shown", {}},
+                           {"3,000 port forwards: one \"×\", the click handled", {}},
+                           {"  until its row is gone and drawn", {}},
+                           {"  longest stall of the window's loop meanwhile", {}},
+                           {"  longest stall of the same loop idle, 100 ms", {}}};
     int timeouts = 0;
 
     const QString big = listing(QStringLiteral("/big"), 100000);
@@ -195,7 +225,7 @@ int main(int argc, char** argv)
 
     for (int run = 0; run < runs; ++run) {
         // The job list.
-        {
+        if (wanted("jobs")) {
             Setup s;
             s.core->listings[QStringLiteral("/src")] = three;
             FileController& local = *s.model->localController;
@@ -245,7 +275,7 @@ int main(int argc, char** argv)
             rows[3].samples.push_back(ms(t));
         }
         // A pane of 100,000.
-        {
+        if (wanted("pane")) {
             Setup s;
             s.core->listings[QStringLiteral("/big")] = big;
             FileController& local = *s.model->localController;
@@ -268,7 +298,7 @@ int main(int argc, char** argv)
             rows[6].samples.push_back(ms(t));
         }
         // A filter keystroke on 10,000.
-        {
+        if (wanted("filter")) {
             Setup s;
             s.core->listings[QStringLiteral("/ten")] = tenK;
             FileController& local = *s.model->localController;
@@ -293,7 +323,7 @@ int main(int argc, char** argv)
     }
 
     // The peer's folder through the real core and the page's own session.
-    for (int run = 0; run < runs; ++run) {
+    for (int run = 0; run < runs && wanted("peer"); ++run) {
         // A peer of its own per run: a page reopens the folder its peer
         // showed last, which would race the measured read.
         DesktopFileTransferScreen screen(QVariantMap {{"id", QString::number(123456700 + run)}, {"windowId", 1}});
@@ -331,8 +361,72 @@ int main(int argc, char** argv)
         }
     }
 
+    // One "×" of 3,000 forwards, clicked as the user does.
+    for (int run = 0; run < runs && wanted("forwards"); ++run) {
+        PortForwardPage page(forwardPeer, std::nullopt, std::nullopt, false, nullptr);
+        page.resize(800, 600);
+        page.show();
+        QElapsedTimer wait;
+        wait.start();
+        while (page.tableModel()->rowCount() < 2900 && wait.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        settle();
+        const int before = page.tableModel()->rowCount();
+        if (before < 2900) {
+            fprintf(stderr, "the stored forwards never came: %d rows\n", before);
+            return 1;
+        }
+        QTableView* table = page.table();
+        const int row = 3 + run;
+        table->scrollTo(page.tableModel()->index(row, PortForwardTableModel::ActionColumn));
+        settle();
+        const int port = page.tableModel()->forwardAt(row).localPort;
+        const QRect cell = table->visualRect(page.tableModel()->index(row, PortForwardTableModel::ActionColumn));
+        // A tick every millisecond: the longest gap between two is how long
+        // the window could not answer.
+        QElapsedTimer tick;
+        qint64 longest = 0;
+        QTimer beat;
+        beat.setInterval(1);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            longest = std::max(longest, tick.nsecsElapsed());
+            tick.restart();
+        });
+        // The same watch with nothing to do: how long this machine keeps
+        // an idle loop waiting anyway.
+        tick.start();
+        beat.start();
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 100)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        rows[13].samples.push_back(double(std::max(longest, tick.nsecsElapsed())) / 1e6);
+        longest = 0;
+        QElapsedTimer t;
+        t.start();
+        tick.restart();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        rows[10].samples.push_back(ms(t));
+        auto gone = [&] {
+            const auto& f = page.model().pfs.value();
+            return std::none_of(f.begin(), f.end(), [&](const PortForward& p) { return p.localPort == port; });
+        };
+        while (!gone() && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        table->viewport()->repaint();
+        const double took = ms(t);
+        longest = std::max(longest, tick.nsecsElapsed());
+        beat.stop();
+        rows[11].samples.push_back(took);
+        rows[12].samples.push_back(double(longest) / 1e6);
+        if (!gone() || page.tableModel()->rowCount() != before - 1)
+            fprintf(stderr, "the forward of %d is still listed: %d rows\n", port, page.tableModel()->rowCount());
+    }
+
     printf("%-58s %10s %10s %10s\n", "bench_ui_files (offscreen, real widgets)", "median ms", "min ms", "max ms");
     for (const Row& r : rows) {
+        if (r.samples.empty())
+            continue;
         const auto [lo, hi] = std::minmax_element(r.samples.begin(), r.samples.end());
         printf("%-58s %10.2f %10.2f %10.2f\n", r.what, median(r.samples), *lo, *hi);
     }

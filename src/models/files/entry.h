@@ -16,6 +16,10 @@ struct Entry {
     QString name;
     QString path;
     qint64 size = 0;
+    // The entry's place in its listing's order by lower-cased name, given
+    // by the listing's first sort by name (-1 before it): a later sort by
+    // name places entries by it instead of comparing names again.
+    int nameRank = -1;
 
     bool isDrive() const { return entryType == 3; }
     bool isFolder() const { return entryType < 3; }

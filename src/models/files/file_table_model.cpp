@@ -13,7 +13,8 @@ FileTableModel::FileTableModel(FilePaneModel& pane, Looks looks, QObject* parent
     looks_(std::move(looks))
 {
     FileController& c = pane_.controller();
-    shown_ = pane_.shownEntries();
+    if (!pane_.searchText.value().isEmpty())
+        filtered_ = pane_.shownEntries();
     path_ = c.directory.value().path;
     selectionChanged(c.selectedItems().items.value());
     dirSub_ = rx::Subscription<FileDirectory>(c.directory, [this](const FileDirectory&) { reload(); });
@@ -23,9 +24,14 @@ FileTableModel::FileTableModel(FilePaneModel& pane, Looks looks, QObject* parent
 
 FileTableModel::~FileTableModel() = default;
 
+const std::vector<EntryPtr>& FileTableModel::shown() const
+{
+    return filtered_ ? *filtered_ : pane_.controller().directory.value().entries;
+}
+
 int FileTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(shown_.size());
+    return parent.isValid() ? 0 : int(shown().size());
 }
 
 int FileTableModel::columnCount(const QModelIndex& parent) const
@@ -36,7 +42,10 @@ int FileTableModel::columnCount(const QModelIndex& parent) const
 void FileTableModel::reload()
 {
     beginResetModel();
-    shown_ = pane_.shownEntries();
+    if (pane_.searchText.value().isEmpty())
+        filtered_.reset();
+    else
+        filtered_ = pane_.shownEntries();
     path_ = pane_.controller().directory.value().path;
     endResetModel();
 }
@@ -51,14 +60,15 @@ void FileTableModel::selectionChanged(const std::vector<EntryPtr>& items)
         return;
     selected_ = std::move(now);
     // Only the backgrounds change; the view repaints what it shows.
-    if (!shown_.empty())
-        emit dataChanged(index(0, 0), index(int(shown_.size()) - 1, ColumnCount - 1), {Qt::BackgroundRole, SelectedRole});
+    if (!shown().empty())
+        emit dataChanged(index(0, 0), index(int(shown().size()) - 1, ColumnCount - 1), {Qt::BackgroundRole, SelectedRole});
 }
 
 int FileTableModel::rowOf(const EntryPtr& entry) const
 {
-    for (size_t i = 0; i < shown_.size(); ++i) {
-        if (shown_[i] == entry)
+    const std::vector<EntryPtr>& rows = shown();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i] == entry)
             return int(i);
     }
     return -1;
@@ -73,9 +83,10 @@ QString FileTableModel::modifiedText(const Entry& e)
 
 QVariant FileTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= int(shown_.size()))
+    const std::vector<EntryPtr>& rows = shown();
+    if (!index.isValid() || index.row() < 0 || index.row() >= int(rows.size()))
         return {};
-    const Entry& e = *shown_[size_t(index.row())];
+    const Entry& e = *rows[size_t(index.row())];
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:

@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class FilePaneModel;
@@ -54,8 +55,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    const EntryPtr& entryAt(int row) const { return shown_[size_t(row)]; }
-    const std::vector<EntryPtr>& shownEntries() const { return shown_; }
+    const EntryPtr& entryAt(int row) const { return shown()[size_t(row)]; }
+    const std::vector<EntryPtr>& shownEntries() const { return shown(); }
     // The row of an entry (by identity), or -1.
     int rowOf(const EntryPtr& entry) const;
     // The folder of the last reset; the view compares it to keep its
@@ -67,12 +68,15 @@ public:
     static QString modifiedText(const Entry& e);
 
 private:
+    // Without a filter the rows are the controller's listing itself: a
+    // reset after a sort or a reading copies nothing.
+    const std::vector<EntryPtr>& shown() const;
     void reload();
     void selectionChanged(const std::vector<EntryPtr>& items);
 
     FilePaneModel& pane_;
     Looks looks_;
-    std::vector<EntryPtr> shown_;
+    std::optional<std::vector<EntryPtr>> filtered_;
     QString path_;
     QSet<const Entry*> selected_;
     rx::Subscription<FileDirectory> dirSub_;

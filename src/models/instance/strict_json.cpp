@@ -5,8 +5,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -14,6 +17,8 @@ class Reader {
 public:
     explicit Reader(const QByteArray& text) :
         s_(text) { }
+    Reader(const QByteArray& text, const QString& listKey, const StrictJson::Item& item) :
+        s_(text), listKey_(&listKey), item_(&item) { }
 
     QVariant document()
     {
@@ -87,12 +92,16 @@ private:
             skipSpace();
             if (peek() != '"')
                 fail("expected a key");
-            const QString key = string();
+            const QString key = keyString();
             skipSpace();
             if (peek() != ':')
                 fail("expected ':'");
             ++pos_;
-            map.insert(key, value(depth + 1));
+            skipSpace();
+            if (depth == 0 && item_ && key == *listKey_ && peek() == '[')
+                map.insert(key, streamed(depth + 1));
+            else
+                map.insert(key, value(depth + 1));
             skipSpace();
             if (peek() == ',') {
                 ++pos_;
@@ -130,6 +139,68 @@ private:
         }
     }
 
+    // The list under the top level's list key: each element goes to the
+    // caller as soon as it is read, and the document keeps an empty list.
+    QVariant streamed(int depth)
+    {
+        ++pos_;
+        skipSpace();
+        if (peek() == ']') {
+            ++pos_;
+            return QVariantList();
+        }
+        for (;;) {
+            skipSpace();
+            if (peek() == '{')
+                (*item_)(QVariant(), &members(depth + 1));
+            else
+                (*item_)(value(depth + 1), nullptr);
+            skipSpace();
+            if (peek() == ',') {
+                ++pos_;
+                continue;
+            }
+            if (peek() == ']') {
+                ++pos_;
+                return QVariantList();
+            }
+            fail("expected ',' or ']'");
+        }
+    }
+
+    // An object of the streamed list, into the one reused list.
+    const StrictJson::Members& members(int depth)
+    {
+        ++pos_;
+        members_.clear();
+        skipSpace();
+        if (peek() == '}') {
+            ++pos_;
+            return members_;
+        }
+        for (;;) {
+            skipSpace();
+            if (peek() != '"')
+                fail("expected a key");
+            QString key = keyString();
+            skipSpace();
+            if (peek() != ':')
+                fail("expected ':'");
+            ++pos_;
+            members_.emplace_back(std::move(key), value(depth + 1));
+            skipSpace();
+            if (peek() == ',') {
+                ++pos_;
+                continue;
+            }
+            if (peek() == '}') {
+                ++pos_;
+                return members_;
+            }
+            fail("expected ',' or '}'");
+        }
+    }
+
     static int hexDigit(char c)
     {
         if (c >= '0' && c <= '9')
@@ -155,9 +226,45 @@ private:
         return char16_t(v);
     }
 
+    // A key: the objects of one document mostly repeat the same few keys,
+    // so a key without escapes is shared with its earlier copy instead of
+    // being made again (a listing of 100,000 entries makes its four keys
+    // once, not 400,000 times).
+    QString keyString()
+    {
+        const int start = pos_ + 1;
+        int end = start;
+        while (end < s_.size() && s_[end] != '"' && s_[end] != '\\' && uchar(s_[end]) >= 0x20)
+            ++end;
+        if (end >= s_.size() || s_[end] != '"')
+            return string();
+        const int length = end - start;
+        for (const auto& [raw, key] : keys_) {
+            if (raw.size() == length && std::memcmp(raw.constData(), s_.constData() + start, size_t(length)) == 0) {
+                pos_ = end + 1;
+                return key;
+            }
+        }
+        QString key = string();
+        if (keys_.size() < 32)
+            keys_.emplace_back(s_.mid(start, length), key);
+        return key;
+    }
+
     QString string()
     {
         ++pos_;
+        // Most texts hold no escape: made from the bytes in one step.
+        {
+            int end = pos_;
+            while (end < s_.size() && s_[end] != '"' && s_[end] != '\\' && uchar(s_[end]) >= 0x20)
+                ++end;
+            if (end < s_.size() && s_[end] == '"') {
+                const QString out = QString::fromUtf8(s_.constData() + pos_, end - pos_);
+                pos_ = end + 1;
+                return out;
+            }
+        }
         QByteArray utf8;
         QString out;
         auto flush = [&] {
@@ -247,6 +354,14 @@ private:
             while (peek() >= '0' && peek() <= '9')
                 ++pos_;
         }
+        // Up to 18 digits cannot overflow: summed without a library call.
+        const bool negative = s_[start] == '-';
+        if (!real && pos_ - start - int(negative) <= 18) {
+            qint64 n = 0;
+            for (int i = start + int(negative); i < pos_; ++i)
+                n = n * 10 + (s_[i] - '0');
+            return negative ? -n : n;
+        }
         const std::string lit(s_.constData() + start, size_t(pos_ - start));
         errno = 0;
         if (real) {
@@ -261,6 +376,10 @@ private:
 
     const QByteArray& s_;
     int pos_ = 0;
+    std::vector<std::pair<QByteArray, QString>> keys_;
+    const QString* listKey_ = nullptr;
+    const StrictJson::Item* item_ = nullptr;
+    StrictJson::Members members_;
 };
 
 } // namespace
@@ -268,4 +387,9 @@ private:
 QVariant StrictJson::parse(const QByteArray& text)
 {
     return Reader(text).document();
+}
+
+QVariant StrictJson::parse(const QByteArray& text, const QString& listKey, const Item& item)
+{
+    return Reader(text, listKey, item).document();
 }

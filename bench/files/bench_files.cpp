@@ -158,23 +158,30 @@ void removeAll(const QString& path)
 struct Sides {
     std::vector<double> transfer;
     std::vector<double> cp;
+    // Notifications of the page's job list per transfer: what the client
+    // side does while a job runs.
+    std::vector<double> listUpdates;
 };
 
 void print(const char* what, const Sides& s)
 {
-    auto row = [](const char* name, const std::vector<double>& v) {
+    auto row = [](const char* name, const std::vector<double>& v, const char* format) {
         const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-        printf("  %-28s %10.1f %10.1f %10.1f\n", name, *lo, median(v), *hi);
+        printf("  %-30s", name);
+        for (double x : {*lo, median(v), *hi})
+            printf(format, x);
+        printf("\n");
     };
     std::vector<double> ratios;
     for (size_t i = 0; i < s.transfer.size(); ++i)
         ratios.push_back(s.transfer[i] / s.cp[i]);
-    const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
-    printf("%s (%zu pairs)%*s %10s %10s %10s\n", what, s.transfer.size(), int(28 - strlen(what) - 10), "", "min ms", "median ms", "max ms");
-    row("transfer", s.transfer);
-    row("cp -r", s.cp);
-    printf("  %-28s %10.3f %10.3f %10.3f   (median of medians: %.3f)\n", "ratio transfer / cp -r", *lo, median(ratios), *hi,
-           median(s.transfer) / median(s.cp));
+    printf("%s, %zu pairs\n", what, s.transfer.size());
+    printf("  %-30s %10s %10s %10s\n", "", "min", "median", "max");
+    row("transfer (ms)", s.transfer, " %10.1f");
+    row("cp -r (ms)", s.cp, " %10.1f");
+    row("ratio of each pair", ratios, " %10.3f");
+    row("job list updates per transfer", s.listUpdates, " %10.0f");
+    printf("  %-30s %10.3f\n", "ratio of the medians", median(s.transfer) / median(s.cp));
 }
 
 class Bench {
@@ -187,7 +194,7 @@ public:
 
     // Sends the entry `name` of the home folder into the peer's root and
     // waits for its job to be shown as done; ms, or a negative value.
-    double transfer(const QString& name, bool verify)
+    double transfer(const QString& name, bool verify, int* listUpdates)
     {
         EntryPtr entry;
         for (const EntryPtr& e : local().directory.value().entries)
@@ -207,12 +214,15 @@ public:
             fprintf(stderr, "the pane did not send\n");
             return -1;
         }
+        *listUpdates = 0;
+        const int listener = page_.model().jobController->jobTable.listen([listUpdates](const auto&) { ++*listUpdates; });
         const bool ended = waitFor(
             [&] {
                 return jobs.value().size() > before && (jobs.value().back().state == JobState::done || jobs.value().back().state == JobState::error);
             },
             600000);
         const double elapsed = double(t.nsecsElapsed()) / 1e6;
+        page_.model().jobController->jobTable.unlisten(listener);
         if (!ended || jobs.value().back().state != JobState::done) {
             fprintf(stderr, "the job did not finish: %s\n", ended ? qPrintable(jobs.value().back().err) : "timed out");
             return -1;
@@ -249,13 +259,15 @@ public:
     bool run(const QString& name, int pairs, Sides& out)
     {
         for (int i = 0; i <= pairs; ++i) {
-            const double a = transfer(name, i == 0);
+            int updates = 0;
+            const double a = transfer(name, i == 0, &updates);
             const double b = cp(name, i == 0);
             if (a < 0 || b < 0)
                 return false;
             if (i > 0) {
                 out.transfer.push_back(a);
                 out.cp.push_back(b);
+                out.listUpdates.push_back(updates);
             }
         }
         return true;

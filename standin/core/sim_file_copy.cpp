@@ -162,6 +162,43 @@ bool FileCopier::makeDir(const QByteArray& path, bool parents, QString* error)
     return true;
 }
 
+bool FileCopier::makeStaging(const QByteArray& path, QByteArray* staging, QString* error)
+{
+    const int slash = path.lastIndexOf('/');
+    if (slash > 0 && !QDir().mkpath(QFile::decodeName(path.left(slash)))) {
+        *error = reason(errno);
+        return false;
+    }
+    QByteArray name = path + ".part";
+    for (int i = 1;; ++i) {
+        if (::mkdir(name.constData(), 0777) == 0)
+            break;
+        if (errno != EEXIST || i == kTmpNames) {
+            *error = reason(errno);
+            return false;
+        }
+        name = path + ".part" + QByteArray::number(i);
+    }
+    made_.insert(name);
+    *staging = name;
+    return true;
+}
+
+bool FileCopier::publish(const QByteArray& staging, const QByteArray& path, QString* error)
+{
+    if (::renameat2(AT_FDCWD, staging.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+        // Without the flag a folder would replace an empty one: look first.
+        if (!exists(path) && ::rename(staging.constData(), path.constData()) == 0)
+            return true;
+        err = exists(path) ? EEXIST : errno;
+    }
+    *error = reason(err);
+    return false;
+}
+
 bool FileCopier::mayExist(const QByteArray& target) const
 {
     const int slash = target.lastIndexOf('/');
@@ -197,20 +234,21 @@ bool FileCopier::moveInto(const QByteArray& tmp, const QByteArray& target, bool 
     return true;
 }
 
-FileCopier::Result FileCopier::copy(const QByteArray& from, const QByteArray& target, bool replace, bool noFollow,
+FileCopier::Result FileCopier::copy(const QByteArray& from, const QByteArray& target, Write write, bool noFollow,
                                     const std::function<bool(qint64)>& onChunk)
 {
     Fd in(::open(from.constData(), O_RDONLY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0)));
     if (in.get() < 0)
         return fail(Step::open, errno);
-    // A name no other file has: an existing one is never truncated.
-    QByteArray tmp = target + ".part";
+    // A name no other file has: an existing one is never truncated. In a
+    // staging folder, the target's own.
+    QByteArray tmp = write == Write::direct ? target : target + ".part";
     Fd out;
     for (int i = 1;; ++i) {
         out.reset(::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (out.get() >= 0)
             break;
-        if (errno != EEXIST || i == kTmpNames)
+        if (errno != EEXIST || i == kTmpNames || write == Write::direct)
             return fail(Step::open, errno);
         tmp = target + ".part" + QByteArray::number(i);
     }
@@ -255,7 +293,9 @@ FileCopier::Result FileCopier::copy(const QByteArray& from, const QByteArray& ta
     }
     if (out.close() != 0)
         return discard(Step::write, errno);
-    if (moveInto(tmp, target, replace))
+    if (write == Write::direct)
+        return Result::copied;
+    if (moveInto(tmp, target, write == Write::replace))
         return Result::copied;
     if (errno == EEXIST) {
         pendingTmp_ = tmp;

@@ -1,9 +1,12 @@
 #pragma once
-// How the peer-file jobs copy (see sim_files.h): a folder is walked once,
-// each folder of the copy is made once, and each file is written under a
-// temporary name beside its target and renamed over it only when whole,
-// so a failed or cancelled copy leaves no half-written file and never
-// removes the file it was to replace. The bytes move inside the kernel
+// How the peer-file jobs copy (see sim_files.h): a folder is walked once
+// and each folder of the copy is made once. Nothing shows under its name
+// before it is whole, so a failed or cancelled copy leaves no half-written
+// file and never removes the file it was to replace: a folder copied to a
+// place where nothing is yet is built under a temporary name beside it
+// (its files written straight in) and renamed into place at the end; into
+// a folder that exists, each file is written under a temporary name
+// beside its target and renamed over it. The bytes move inside the kernel
 // (copy_file_range) where the file systems allow it, else through one
 // buffer kept for the whole job. Paths are in the file system's bytes.
 
@@ -48,19 +51,32 @@ public:
     explicit FileCopier(QString confine);
     ~FileCopier();
 
+    // How copy writes a file: beside the target and renamed over it
+    // (replace) or onto it only while nothing is there (keep), or straight
+    // under its name in a staging folder.
+    enum class Write { replace,
+                       keep,
+                       direct };
+
     // Makes the folder; with parents, the folders above it as well. A
     // folder that exists already is used as it is.
     bool makeDir(const QByteArray& path, bool parents, QString* error);
+    // Makes, with its parents, a new folder beside path for a folder to be
+    // built in before publish moves it to path; *staging is its path.
+    bool makeStaging(const QByteArray& path, QByteArray* staging, QString* error);
+    // Moves the staging folder to path, unless something came there
+    // meanwhile.
+    bool publish(const QByteArray& staging, const QByteArray& path, QString* error);
     // Whether something may be at target: not when its folder was made by
     // this job.
     bool mayExist(const QByteArray& target) const;
     static bool exists(const QByteArray& target);
 
-    // Copies from to target. With replace, a file at target is replaced;
-    // without, the copy stays pending (exists) when one came meanwhile.
-    // onChunk gets the bytes of each chunk (at most 1 MiB) as they are
-    // written and returns false to stop. noFollow: from must not be a link.
-    Result copy(const QByteArray& from, const QByteArray& target, bool replace, bool noFollow, const std::function<bool(qint64)>& onChunk);
+    // Copies from to target, written as write says; with keep, the copy
+    // stays pending (exists) when a file came to target meanwhile. onChunk
+    // gets the bytes of each chunk (at most 1 MiB) as they are written and
+    // returns false to stop. noFollow: from must not be a link.
+    Result copy(const QByteArray& from, const QByteArray& target, Write write, bool noFollow, const std::function<bool(qint64)>& onChunk);
     // The pending copy replaces its target (true) or goes (false).
     Result keepPending(bool replace);
 

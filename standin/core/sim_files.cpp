@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <chrono>
@@ -359,6 +360,18 @@ void runJobBody(const std::shared_ptr<SimJob>& job)
     std::vector<CopyItem> items;
     qint64 total = 0;
     QString error;
+    QByteArray staging;
+    // A job that does not get to the end takes its staging folder away,
+    // before it says why.
+    auto unstage = [&] {
+        if (!staging.isEmpty())
+            QDir(QFile::decodeName(std::exchange(staging, QByteArray()))).removeRecursively();
+    };
+    auto unstageOnReturn = qScopeGuard(unstage);
+    auto jobError = [&](const QString& err, int num) {
+        unstage();
+        postJobError(*job, err, num);
+    };
     if (si.isDir()) {
         if (!listTree(srcBytes, job->includeHidden, items, &error)) {
             postJobError(*job, error, 0);
@@ -373,7 +386,9 @@ void runJobBody(const std::shared_ptr<SimJob>& job)
         postSessionEvent(job->session,
                          QJsonObject {{QStringLiteral("name"), QStringLiteral("update_folder_files")},
                                       {QStringLiteral("info"), QStringLiteral("{\"id\":%1,\"num_entries\":%2,\"total_size\":%3.0}").arg(job->id).arg(files).arg(total)}});
-        if (!copier.makeDir(dstBytes, true, &error)) {
+        // Into a new place the folder is built aside and shows whole.
+        const bool made = FileCopier::exists(dstBytes) ? copier.makeDir(dstBytes, true, &error) : copier.makeStaging(dstBytes, &staging, &error);
+        if (!made) {
             postJobError(*job, QStringLiteral("Cannot create folder ") + shown(dst) + QStringLiteral(": ") + error, 0);
             return;
         }
@@ -435,13 +450,18 @@ void runJobBody(const std::shared_ptr<SimJob>& job)
         }
         return true;
     };
+    const QByteArray base = staging.isEmpty() ? dstBytes : staging;
+    // Messages name where the file goes, not the staging folder.
+    auto shownItem = [&](const CopyItem& item) {
+        return shown(item.rel.isEmpty() ? dst : dst + QLatin1Char('/') + QFile::decodeName(item.rel));
+    };
     for (const CopyItem& item : items) {
         if (job->cancelled)
             return;
-        const QByteArray target = item.rel.isEmpty() ? dstBytes : dstBytes + '/' + item.rel;
+        const QByteArray target = item.rel.isEmpty() ? base : base + '/' + item.rel;
         if (item.isDir) {
             if (!copier.makeDir(target, false, &error)) {
-                postJobError(*job, QStringLiteral("Cannot create folder ") + shown(QFile::decodeName(target)) + QStringLiteral(": ") + error, qMax(fileNum, 0));
+                jobError(QStringLiteral("Cannot create folder ") + shownItem(item) + QStringLiteral(": ") + error, qMax(fileNum, 0));
                 return;
             }
             continue;
@@ -449,8 +469,8 @@ void runJobBody(const std::shared_ptr<SimJob>& job)
         ++fileNum;
         ++files;
         const QByteArray from = item.rel.isEmpty() ? srcBytes : srcBytes + '/' + item.rel;
-        bool replace = false;
-        if (copier.mayExist(target) && FileCopier::exists(target)) {
+        FileCopier::Write write = staging.isEmpty() ? FileCopier::Write::keep : FileCopier::Write::direct;
+        if (staging.isEmpty() && copier.mayExist(target) && FileCopier::exists(target)) {
             const Existing e = decide(target, from);
             if (e == Existing::cancel)
                 return;
@@ -459,10 +479,10 @@ void runJobBody(const std::shared_ptr<SimJob>& job)
                 finished += item.size;
                 continue;
             }
-            replace = true;
+            write = FileCopier::Write::replace;
         }
         const qint64 before = finished;
-        FileCopier::Result r = copier.copy(from, target, replace, !item.rel.isEmpty(), onChunk);
+        FileCopier::Result r = copier.copy(from, target, write, !item.rel.isEmpty(), onChunk);
         if (r == FileCopier::Result::exists) {
             // Another writer put a file there while this one was copied.
             const Existing e = decide(target, from);
@@ -479,31 +499,40 @@ void runJobBody(const std::shared_ptr<SimJob>& job)
         }
         if (r == FileCopier::Result::stopped) {
             if (failed)
-                postJobError(*job, failJob, fileNum);
+                jobError(failJob, fileNum);
             return;
         }
         if (r == FileCopier::Result::failed) {
-            const QString targetText = shown(QFile::decodeName(target));
+            const QString targetText = shownItem(item);
             switch (copier.failedStep()) {
             case FileCopier::Step::open:
-                postJobError(*job, copier.failure() + QStringLiteral(": ") + targetText, fileNum);
+                jobError(copier.failure() + QStringLiteral(": ") + targetText, fileNum);
                 break;
             case FileCopier::Step::write:
-                postJobError(*job, copier.failure(), fileNum);
+                jobError(copier.failure(), fileNum);
                 break;
             case FileCopier::Step::rename:
-                postJobError(*job, QStringLiteral("Cannot write ") + targetText, fileNum);
+                jobError(QStringLiteral("Cannot write ") + targetText, fileNum);
                 break;
             }
             return;
         }
+    }
+    if (!staging.isEmpty()) {
+        // Something came to the folder's place meanwhile: it is not
+        // merged unasked, and the copy goes.
+        if (!copier.publish(staging, dstBytes, &error)) {
+            jobError(QStringLiteral("Cannot write ") + shown(dst) + QStringLiteral(": ") + error, qMax(fileNum, 0));
+            return;
+        }
+        staging.clear(); // published
     }
     {
         std::lock_guard lock(s.m);
         s.remove(job->session, job->id);
     }
     if (files > 0 && skipped == files && !si.isDir()) {
-        postJobError(*job, QStringLiteral("skipped"), fileNum);
+        jobError(QStringLiteral("skipped"), fileNum);
         return;
     }
     postSessionEvent(job->session, QJsonObject {{QStringLiteral("name"), QStringLiteral("job_done")}, {QStringLiteral("id"), QString::number(job->id)}, {QStringLiteral("file_num"), QString::number(qMax(fileNum, 0))}});

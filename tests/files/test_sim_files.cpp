@@ -366,6 +366,57 @@ private slots:
         testing::await(m_impl->sessionClose(session));
     }
 
+    // A folder copied to a place where nothing is yet shows there only
+    // when whole: cancelled, it leaves nothing; a folder that came to its
+    // place meanwhile is neither merged into nor replaced.
+    void folderShowsOnlyWhenWhole_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("finished") << "finished";
+        QTest::newRow("cancelled") << "cancelled";
+        QTest::newRow("place taken meanwhile") << "taken";
+    }
+
+    void folderShowsOnlyWhenWhole()
+    {
+        QFETCH(QString, ending);
+        setSandbox(m_sandbox, false);
+        writeFile(m_local + "/t/a.bin", QByteArray(3 << 20, 'a'));
+        writeFile(m_local + "/t/s/b.bin", QByteArray(3 << 20, 'b'));
+        const QUuid session = startSession();
+        // Six chunks of 300 ms: time enough to act while the copy runs.
+        STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
+        (300);
+        testing::await(m_impl->sessionSendFiles(session, 6, m_local + "/t", "/in/t", false, false));
+        QVERIFY(spinUntil([&] { return !eventsNamed("job_progress").isEmpty(); }));
+        QVERIFY(!QFileInfo::exists(m_sandbox + "/in/t"));
+        if (ending == "cancelled") {
+            testing::await(m_impl->sessionCancelJob(session, 6));
+        } else if (ending == "taken") {
+            writeFile(m_sandbox + "/in/t/mine", "mine");
+        }
+        STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
+        (0);
+        const QStringList all {"*"};
+        const auto filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden;
+        if (ending == "finished") {
+            QVERIFY(spinUntil([&] { return !eventsNamed("job_done").isEmpty(); }));
+            QCOMPARE(tree(m_sandbox + "/in/t"), tree(m_local + "/t"));
+            QCOMPARE(QDir(m_sandbox + "/in").entryList(all, filters), QStringList {"t"});
+        } else if (ending == "cancelled") {
+            // The job stops at its next chunk and takes its copy away.
+            QVERIFY(spinUntil([&] { return QDir(m_sandbox + "/in").entryList(all, filters).isEmpty(); }));
+            QVERIFY(eventsNamed("job_done").isEmpty());
+        } else {
+            QVERIFY(spinUntil([&] { return !eventsNamed("job_error").isEmpty(); }));
+            const QString err = eventsNamed("job_error")[0]["err"].toString();
+            QVERIFY2(err.startsWith("Cannot write /in/t"), qPrintable(err));
+            QCOMPARE(QDir(m_sandbox + "/in").entryList(all, filters), QStringList {"t"});
+            QCOMPARE(QDir(m_sandbox + "/in/t").entryList(all, filters), QStringList {"mine"});
+        }
+        testing::await(m_impl->sessionClose(session));
+    }
+
     void readHooksAndUnfinishedJob()
     {
         setSandbox(m_sandbox, false);

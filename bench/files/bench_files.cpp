@@ -11,8 +11,10 @@
 //
 //     bin/bench_files [pairs] [--no-big] [--dir=PATH]
 //
-// PATH (default the system's temporary folder) must hold about 3 GiB with
-// the big file.
+// pairs defaults to 10 for each case. PATH (default the system's temporary
+// folder) must hold about 3 GiB with the big file. On a shared machine,
+// pin both sides to the same cores: taskset -c 2,3 bin/bench_files (cp
+// inherits the affinity).
 #include "desktop_file_transfer_screen.h"
 #include "file_controller.h"
 #include "file_fetcher.h"
@@ -354,7 +356,7 @@ int main(int argc, char** argv)
     print("10,000 files of 1-8 KiB", small);
     if (big) {
         Sides one;
-        if (!bench.run(QStringLiteral("big.bin"), std::max(3, pairs / 2), one))
+        if (!bench.run(QStringLiteral("big.bin"), pairs, one))
             return 1;
         print("one file of 1 GiB", one);
     }

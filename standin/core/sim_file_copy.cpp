@@ -27,11 +27,6 @@ QString reason(int err)
     return QString::fromStdString(std::generic_category().message(err));
 }
 
-QString shownPath(const QByteArray& path)
-{
-    return QFile::decodeName(path);
-}
-
 // Closes a descriptor on every way out.
 class Fd {
 public:
@@ -70,7 +65,7 @@ bool isHiddenName(const char* name)
 
 } // namespace
 
-bool listTree(const QByteArray& root, bool includeHidden, std::vector<CopyItem>& out, QString* error)
+bool listTree(const QByteArray& root, bool includeHidden, std::vector<CopyItem>& out, QString* error, QByteArray* unreadable)
 {
     // Folders still to read, by their path below root; a list, not
     // recursion, so a deep tree cannot exhaust the stack.
@@ -81,7 +76,8 @@ bool listTree(const QByteArray& root, bool includeHidden, std::vector<CopyItem>&
         const QByteArray dirPath = rel.isEmpty() ? root : root + '/' + rel;
         DIR* dir = ::opendir(dirPath.constData());
         if (!dir) {
-            *error = reason(errno) + QStringLiteral(": ") + shownPath(dirPath);
+            *error = reason(errno);
+            *unreadable = dirPath;
             return false;
         }
         while (dirent* e = ::readdir(dir)) {

@@ -29,8 +29,8 @@ struct CopyItem {
 // holds. Links are not followed (one could lead out of the peer's folder,
 // or in a circle) and other special files are left out; hidden entries
 // (names starting with a dot) only with includeHidden. False, with the
-// reason, when a folder cannot be read.
-bool listTree(const QByteArray& root, bool includeHidden, std::vector<CopyItem>& out, QString* error);
+// reason and the folder, when a folder cannot be read.
+bool listTree(const QByteArray& root, bool includeHidden, std::vector<CopyItem>& out, QString* error, QByteArray* unreadable);
 
 class FileCopier {
 public:

@@ -373,8 +373,11 @@ void runJobBody(const std::shared_ptr<SimJob>& job)
         postJobError(*job, err, num);
     };
     if (si.isDir()) {
-        if (!listTree(srcBytes, job->includeHidden, items, &error)) {
-            postJobError(*job, error, 0);
+        QByteArray unreadable;
+        if (!listTree(srcBytes, job->includeHidden, items, &error, &unreadable)) {
+            // Named as the source's side shows it.
+            const QString folder = QFile::decodeName(unreadable);
+            postJobError(*job, error + QStringLiteral(": ") + (job->isRemote ? toRemote(folder, shownRoot, windows) : folder), 0);
             return;
         }
         int files = 0;

@@ -2,10 +2,10 @@
 
 #include "core.h"
 #include "export_attribute.h"
+#include "sim_file_copy.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <chrono>
@@ -25,8 +26,6 @@
 #include <vector>
 
 namespace {
-
-constexpr qint64 kChunk = 1 << 20;
 
 struct Answer {
     bool needOverride = false;
@@ -298,12 +297,6 @@ void postJobError(const SimJob& job, const QString& err, int fileNum)
     postSessionEvent(job.session, QJsonObject {{QStringLiteral("name"), QStringLiteral("job_error")}, {QStringLiteral("id"), QString::number(job.id)}, {QStringLiteral("err"), err}, {QStringLiteral("file_num"), QString::number(fileNum)}});
 }
 
-struct Item {
-    QString rel; // empty for the job's own file
-    qint64 size = 0;
-    bool isDir = false;
-};
-
 bool sameContent(const QString& a, const QString& b)
 {
     QFileInfo fa(a), fb(b);
@@ -323,6 +316,11 @@ void runJob(std::shared_ptr<SimJob> job)
     if (!job->cancelled)
         job->finished = true;
 }
+
+// What the job does with a file that is there already.
+enum class Existing { overwrite,
+                      skip,
+                      cancel };
 
 void runJobBody(const std::shared_ptr<SimJob>& job)
 {
@@ -355,39 +353,52 @@ void runJobBody(const std::shared_ptr<SimJob>& job)
         postJobError(*job, QStringLiteral("No such file or directory: ") + job->path, 0);
         return;
     }
-    std::vector<Item> items;
+    const QByteArray srcBytes = QFile::encodeName(src);
+    const QByteArray dstBytes = QFile::encodeName(dst);
+    // Into the peer's folder, an existing folder must not lead out of it.
+    FileCopier copier(job->isRemote ? QString() : shownRoot);
+    std::vector<CopyItem> items;
     qint64 total = 0;
+    QString error;
+    QByteArray staging;
+    // A job that does not get to the end takes its staging folder away,
+    // before it says why.
+    auto unstage = [&] {
+        if (!staging.isEmpty())
+            QDir(QFile::decodeName(std::exchange(staging, QByteArray()))).removeRecursively();
+    };
+    auto unstageOnReturn = qScopeGuard(unstage);
+    auto jobError = [&](const QString& err, int num) {
+        unstage();
+        postJobError(*job, err, num);
+    };
     if (si.isDir()) {
-        QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
-        if (job->includeHidden)
-            filters |= QDir::Hidden;
-        QDirIterator it(src, filters, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            it.next();
-            const QFileInfo fi = it.fileInfo();
-            // Links are not followed: a link could lead out of the shared
-            // folder, or in a circle.
-            if (fi.isSymLink())
-                continue;
-            Item item {QDir(src).relativeFilePath(fi.filePath()), fi.isDir() ? 0 : fi.size(), fi.isDir()};
-            total += item.size;
-            items.push_back(item);
+        QByteArray unreadable;
+        if (!listTree(srcBytes, job->includeHidden, items, &error, &unreadable)) {
+            // Named as the source's side shows it.
+            const QString folder = QFile::decodeName(unreadable);
+            postJobError(*job, error + QStringLiteral(": ") + (job->isRemote ? toRemote(folder, shownRoot, windows) : folder), 0);
+            return;
         }
-        std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.rel < b.rel; });
         int files = 0;
-        for (const Item& i : items)
+        for (const CopyItem& i : items) {
+            total += i.size;
             files += i.isDir ? 0 : 1;
+        }
         // A real number, as the core writes it.
         postSessionEvent(job->session,
                          QJsonObject {{QStringLiteral("name"), QStringLiteral("update_folder_files")},
                                       {QStringLiteral("info"), QStringLiteral("{\"id\":%1,\"num_entries\":%2,\"total_size\":%3.0}").arg(job->id).arg(files).arg(total)}});
-        if (!QDir().mkpath(dst)) {
-            postJobError(*job, QStringLiteral("Cannot create folder ") + shown(dst), 0);
+        // Into a new place the folder is built aside and shows whole.
+        const bool made = FileCopier::exists(dstBytes) ? copier.makeDir(dstBytes, true, &error) : copier.makeStaging(dstBytes, &staging, &error);
+        if (!made) {
+            postJobError(*job, QStringLiteral("Cannot create folder ") + shown(dst) + QStringLiteral(": ") + error, 0);
             return;
         }
     } else {
-        items.push_back(Item {QString(), si.size(), false});
+        items.push_back(CopyItem {QByteArray(), si.size(), false});
         total = si.size();
+        QDir().mkpath(QFileInfo(dst).absolutePath());
     }
 
     QElapsedTimer clock;
@@ -398,96 +409,133 @@ void runJobBody(const std::shared_ptr<SimJob>& job)
     int fileNum = -1;
     int skipped = 0;
     int files = 0;
-    for (const Item& item : items) {
+    bool failed = false;
+    // The question for a file that exists, answered by the user or by an
+    // answer remembered for the rest of the job.
+    auto decide = [&](const QByteArray& target, const QByteArray& from) {
+        if (remembered)
+            return *remembered ? Existing::overwrite : Existing::skip;
+        {
+            std::lock_guard l(job->m);
+            job->waitingFile = fileNum;
+            job->answer.reset();
+        }
+        const QString targetText = QFile::decodeName(target);
+        postSessionEvent(job->session, QJsonObject {{QStringLiteral("name"), QStringLiteral("override_file_confirm")}, {QStringLiteral("id"), QString::number(job->id)}, {QStringLiteral("file_num"), QString::number(fileNum)}, {QStringLiteral("read_path"), shown(targetText)}, {QStringLiteral("is_upload"), job->isRemote ? QStringLiteral("false") : QStringLiteral("true")}, {QStringLiteral("is_identical"), sameContent(QFile::decodeName(from), targetText) ? QStringLiteral("true") : QStringLiteral("false")}});
+        std::unique_lock l(job->m);
+        job->cv.wait(l, [&] { return job->answer.has_value() || job->cancelled; });
+        if (job->cancelled)
+            return Existing::cancel;
+        const bool overwrite = job->answer->needOverride;
+        if (job->answer->remember)
+            remembered = overwrite;
+        job->waitingFile = -1;
+        return overwrite ? Existing::overwrite : Existing::skip;
+    };
+    // After each chunk: the hooks, and a progress report at most every
+    // 100 ms however small the files are. False stops the copy.
+    auto onChunk = [&](qint64 bytes) {
+        finished += bytes;
+        if (job->cancelled)
+            return false;
+        if (!failJob.isEmpty()) {
+            failed = true;
+            return false;
+        }
+        if (chunkDelay > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(chunkDelay));
+        if (job->cancelled)
+            return false;
+        if (clock.elapsed() - lastReport >= 100) {
+            lastReport = clock.elapsed();
+            const double speed = clock.elapsed() > 0 ? finished * 1000.0 / clock.elapsed() : 0.0;
+            postSessionEvent(job->session, QJsonObject {{QStringLiteral("name"), QStringLiteral("job_progress")}, {QStringLiteral("id"), QString::number(job->id)}, {QStringLiteral("file_num"), QString::number(fileNum)}, {QStringLiteral("speed"), QString::number(speed, 'f', 2)}, {QStringLiteral("finished_size"), QString::number(finished)}});
+        }
+        return true;
+    };
+    const QByteArray base = staging.isEmpty() ? dstBytes : staging;
+    // Messages name where the file goes, not the staging folder.
+    auto shownItem = [&](const CopyItem& item) {
+        return shown(item.rel.isEmpty() ? dst : dst + QLatin1Char('/') + QFile::decodeName(item.rel));
+    };
+    for (const CopyItem& item : items) {
         if (job->cancelled)
             return;
-        const QString target = item.rel.isEmpty() ? dst : dst + QLatin1Char('/') + item.rel;
+        const QByteArray target = item.rel.isEmpty() ? base : base + '/' + item.rel;
         if (item.isDir) {
-            QDir().mkpath(target);
+            if (!copier.makeDir(target, false, &error)) {
+                jobError(QStringLiteral("Cannot create folder ") + shownItem(item) + QStringLiteral(": ") + error, qMax(fileNum, 0));
+                return;
+            }
             continue;
         }
         ++fileNum;
         ++files;
-        const QString from = item.rel.isEmpty() ? src : src + QLatin1Char('/') + item.rel;
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        if (QFileInfo::exists(target)) {
-            bool overwrite = false;
-            if (remembered) {
-                overwrite = *remembered;
-            } else {
-                {
-                    std::lock_guard l(job->m);
-                    job->waitingFile = fileNum;
-                    job->answer.reset();
-                }
-                postSessionEvent(job->session, QJsonObject {{QStringLiteral("name"), QStringLiteral("override_file_confirm")}, {QStringLiteral("id"), QString::number(job->id)}, {QStringLiteral("file_num"), QString::number(fileNum)}, {QStringLiteral("read_path"), shown(target)}, {QStringLiteral("is_upload"), job->isRemote ? QStringLiteral("false") : QStringLiteral("true")}, {QStringLiteral("is_identical"), sameContent(from, target) ? QStringLiteral("true") : QStringLiteral("false")}});
-                std::unique_lock l(job->m);
-                job->cv.wait(l, [&] { return job->answer.has_value() || job->cancelled; });
-                if (job->cancelled)
-                    return;
-                overwrite = job->answer->needOverride;
-                if (job->answer->remember)
-                    remembered = overwrite;
-                job->waitingFile = -1;
-            }
-            if (!overwrite) {
+        const QByteArray from = item.rel.isEmpty() ? srcBytes : srcBytes + '/' + item.rel;
+        FileCopier::Write write = staging.isEmpty() ? FileCopier::Write::keep : FileCopier::Write::direct;
+        if (staging.isEmpty() && copier.mayExist(target) && FileCopier::exists(target)) {
+            const Existing e = decide(target, from);
+            if (e == Existing::cancel)
+                return;
+            if (e == Existing::skip) {
                 ++skipped;
                 finished += item.size;
                 continue;
             }
+            write = FileCopier::Write::replace;
         }
-        QFile in(from);
-        const QString part = target + QStringLiteral(".part");
-        QFile out(part);
-        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            postJobError(*job, (in.isOpen() ? out.errorString() : in.errorString()) + QStringLiteral(": ") + shown(target), fileNum);
-            return;
-        }
-        for (;;) {
-            if (job->cancelled) {
-                out.close();
-                QFile::remove(part);
+        const qint64 before = finished;
+        FileCopier::Result r = copier.copy(from, target, write, !item.rel.isEmpty(), onChunk);
+        if (r == FileCopier::Result::exists) {
+            // Another writer put a file there while this one was copied.
+            const Existing e = decide(target, from);
+            if (e == Existing::cancel) {
+                copier.keepPending(false);
                 return;
             }
-            const QByteArray chunk = in.read(kChunk);
-            if (chunk.isEmpty())
+            r = copier.keepPending(e == Existing::overwrite);
+            if (r == FileCopier::Result::stopped) {
+                ++skipped;
+                finished = before + item.size;
+                continue;
+            }
+        }
+        if (r == FileCopier::Result::stopped) {
+            if (failed)
+                jobError(failJob, fileNum);
+            return;
+        }
+        if (r == FileCopier::Result::failed) {
+            const QString targetText = shownItem(item);
+            switch (copier.failedStep()) {
+            case FileCopier::Step::open:
+                jobError(copier.failure() + QStringLiteral(": ") + targetText, fileNum);
                 break;
-            if (out.write(chunk) != chunk.size()) {
-                const QString err = out.errorString();
-                out.close();
-                QFile::remove(part);
-                postJobError(*job, err, fileNum);
-                return;
+            case FileCopier::Step::write:
+                jobError(copier.failure(), fileNum);
+                break;
+            case FileCopier::Step::rename:
+                jobError(QStringLiteral("Cannot write ") + targetText, fileNum);
+                break;
             }
-            finished += chunk.size();
-            if (!failJob.isEmpty()) {
-                out.close();
-                QFile::remove(part);
-                postJobError(*job, failJob, fileNum);
-                return;
-            }
-            if (chunkDelay > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(chunkDelay));
-            if (clock.elapsed() - lastReport >= 100) {
-                lastReport = clock.elapsed();
-                const double speed = clock.elapsed() > 0 ? finished * 1000.0 / clock.elapsed() : 0.0;
-                postSessionEvent(job->session, QJsonObject {{QStringLiteral("name"), QStringLiteral("job_progress")}, {QStringLiteral("id"), QString::number(job->id)}, {QStringLiteral("file_num"), QString::number(fileNum)}, {QStringLiteral("speed"), QString::number(speed, 'f', 2)}, {QStringLiteral("finished_size"), QString::number(finished)}});
-            }
-        }
-        out.close();
-        QFile::remove(target);
-        if (!QFile::rename(part, target)) {
-            QFile::remove(part);
-            postJobError(*job, QStringLiteral("Cannot write ") + shown(target), fileNum);
             return;
         }
+    }
+    if (!staging.isEmpty()) {
+        // Something came to the folder's place meanwhile: it is not
+        // merged unasked, and the copy goes.
+        if (!copier.publish(staging, dstBytes, &error)) {
+            jobError(QStringLiteral("Cannot write ") + shown(dst) + QStringLiteral(": ") + error, qMax(fileNum, 0));
+            return;
+        }
+        staging.clear(); // published
     }
     {
         std::lock_guard lock(s.m);
         s.remove(job->session, job->id);
     }
     if (files > 0 && skipped == files && !si.isDir()) {
-        postJobError(*job, QStringLiteral("skipped"), fileNum);
+        jobError(QStringLiteral("skipped"), fileNum);
         return;
     }
     postSessionEvent(job->session, QJsonObject {{QStringLiteral("name"), QStringLiteral("job_done")}, {QStringLiteral("id"), QString::number(job->id)}, {QStringLiteral("file_num"), QString::number(qMax(fileNum, 0))}});

@@ -237,6 +237,7 @@ private slots:
         QCOMPARE(eventsNamed("job_error")[0]["err"].toString(), QString("disk full"));
         QVERIFY(!QFileInfo::exists(m_sandbox + "/big"));
         QVERIFY(!QFileInfo::exists(m_sandbox + "/big.part"));
+        QCOMPARE(QDir(m_sandbox).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList {"f.txt"});
 
         // Cancelled halfway: no job_done, nothing left.
         m_events.clear();
@@ -250,8 +251,169 @@ private slots:
         QVERIFY(eventsNamed("job_done").isEmpty());
         QVERIFY(!QFileInfo::exists(m_sandbox + "/big"));
         QVERIFY(!QFileInfo::exists(m_sandbox + "/big.part"));
+        QCOMPARE(QDir(m_sandbox).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList {"f.txt"});
         STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
         (0);
+        testing::await(m_impl->sessionClose(session));
+    }
+
+    // A file beside the target whose name the copy might take for its
+    // temporary one is neither truncated nor replaced, and the copy
+    // leaves nothing else behind.
+    void neighboursOfTheTargetStay_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("a single file") << "a"
+                                       << "in";
+        QTest::newRow("a file of a folder") << "t/a"
+                                            << "in/t";
+    }
+
+    void neighboursOfTheTargetStay()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, folder);
+        setSandbox(m_sandbox, false);
+        writeFile(m_local + "/" + source, "new");
+        writeFile(m_sandbox + "/" + folder + "/a.part", "keep");
+        writeFile(m_sandbox + "/" + folder + "/a.part1", "keep too");
+        const QUuid session = startSession();
+        const QString top = source.section('/', 0, 0);
+        testing::await(m_impl->sessionSendFiles(session, 1, m_local + "/" + top, "/in/" + top, false, false));
+        QVERIFY(spinUntil([&] { return !eventsNamed("job_done").isEmpty() || !eventsNamed("job_error").isEmpty(); }));
+        QVERIFY(eventsNamed("job_error").isEmpty());
+        QCOMPARE(readFile(m_sandbox + "/" + folder + "/a"), QByteArray("new"));
+        QCOMPARE(readFile(m_sandbox + "/" + folder + "/a.part"), QByteArray("keep"));
+        QCOMPARE(readFile(m_sandbox + "/" + folder + "/a.part1"), QByteArray("keep too"));
+        QCOMPARE(QDir(m_sandbox + "/" + folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 (QStringList {"a", "a.part", "a.part1"}));
+        testing::await(m_impl->sessionClose(session));
+    }
+
+    // A folder of the peer's that is a link: one that stays inside its
+    // folder is copied into, one that leads out stops the job before it
+    // writes there.
+    void linkedFolderInsideThePeersFolder_data()
+    {
+        QTest::addColumn<bool>("leadsOut");
+        QTest::newRow("inside") << false;
+        QTest::newRow("out") << true;
+    }
+
+    void linkedFolderInsideThePeersFolder()
+    {
+        QFETCH(bool, leadsOut);
+        setSandbox(m_sandbox, false);
+        const QString linked = leadsOut ? m_dir.path() + "/outside" + QString::number(m_round) : m_sandbox + "/real";
+        QDir().mkpath(linked);
+        QDir().mkpath(m_sandbox + "/in");
+        QVERIFY(QFile::link(linked, m_sandbox + "/in/sub"));
+        writeFile(m_local + "/in/sub/f", "data");
+        const QUuid session = startSession();
+        testing::await(m_impl->sessionSendFiles(session, 4, m_local + "/in", "/in", false, false));
+        QVERIFY(spinUntil([&] { return !eventsNamed("job_done").isEmpty() || !eventsNamed("job_error").isEmpty(); }));
+        if (leadsOut) {
+            QCOMPARE(eventsNamed("job_error").size(), 1);
+            QVERIFY2(eventsNamed("job_error")[0]["err"].toString().contains("/in/sub"), qPrintable(eventsNamed("job_error")[0]["err"].toString()));
+            QVERIFY(QDir(linked).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        } else {
+            QVERIFY(eventsNamed("job_error").isEmpty());
+            QCOMPARE(readFile(linked + "/f"), QByteArray("data"));
+        }
+        testing::await(m_impl->sessionClose(session));
+    }
+
+    // A file that another writer puts at the target while the copy runs
+    // is not replaced unasked: the question comes when the copy is whole.
+    void fileWrittenMeanwhileIsAskedFor_data()
+    {
+        QTest::addColumn<bool>("overwrite");
+        QTest::newRow("skipped") << false;
+        QTest::newRow("overwritten") << true;
+    }
+
+    void fileWrittenMeanwhileIsAskedFor()
+    {
+        QFETCH(bool, overwrite);
+        setSandbox(m_sandbox, false);
+        const QByteArray ours(8 << 20, 'o');
+        writeFile(m_local + "/slow.bin", ours);
+        const QUuid session = startSession();
+        // Eight chunks of 250 ms: time enough to write the other file.
+        STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
+        (250);
+        testing::await(m_impl->sessionSendFiles(session, 5, m_local + "/slow.bin", "/slow.bin", false, false));
+        QVERIFY(spinUntil([&] { return !eventsNamed("job_progress").isEmpty(); }));
+        writeFile(m_sandbox + "/slow.bin", "theirs");
+        QVERIFY(spinUntil([&] { return !eventsNamed("override_file_confirm").isEmpty(); }));
+        STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
+        (0);
+        QVERIFY(eventsNamed("job_done").isEmpty());
+        QCOMPARE(readFile(m_sandbox + "/slow.bin"), QByteArray("theirs"));
+        const QJsonObject q = eventsNamed("override_file_confirm")[0];
+        QCOMPARE(q["read_path"].toString(), QString("/slow.bin"));
+        testing::await(m_impl->sessionSetConfirmOverrideFile(session, 5, q["file_num"].toString().toInt(), overwrite, false, true));
+        QVERIFY(spinUntil([&] { return !eventsNamed("job_done").isEmpty() || !eventsNamed("job_error").isEmpty(); }));
+        if (overwrite) {
+            QVERIFY(eventsNamed("job_error").isEmpty());
+            QCOMPARE(readFile(m_sandbox + "/slow.bin"), ours);
+        } else {
+            QCOMPARE(eventsNamed("job_error")[0]["err"].toString(), QString("skipped"));
+            QCOMPARE(readFile(m_sandbox + "/slow.bin"), QByteArray("theirs"));
+        }
+        QCOMPARE(QDir(m_sandbox).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList {"slow.bin"});
+        testing::await(m_impl->sessionClose(session));
+    }
+
+    // A folder copied to a place where nothing is yet shows there only
+    // when whole: cancelled, it leaves nothing; a folder that came to its
+    // place meanwhile is neither merged into nor replaced.
+    void folderShowsOnlyWhenWhole_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("finished") << "finished";
+        QTest::newRow("cancelled") << "cancelled";
+        QTest::newRow("place taken meanwhile") << "taken";
+    }
+
+    void folderShowsOnlyWhenWhole()
+    {
+        QFETCH(QString, ending);
+        setSandbox(m_sandbox, false);
+        writeFile(m_local + "/t/a.bin", QByteArray(3 << 20, 'a'));
+        writeFile(m_local + "/t/s/b.bin", QByteArray(3 << 20, 'b'));
+        const QUuid session = startSession();
+        // Six chunks of 300 ms: time enough to act while the copy runs.
+        STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
+        (300);
+        testing::await(m_impl->sessionSendFiles(session, 6, m_local + "/t", "/in/t", false, false));
+        QVERIFY(spinUntil([&] { return !eventsNamed("job_progress").isEmpty(); }));
+        QVERIFY(!QFileInfo::exists(m_sandbox + "/in/t"));
+        if (ending == "cancelled") {
+            testing::await(m_impl->sessionCancelJob(session, 6));
+        } else if (ending == "taken") {
+            writeFile(m_sandbox + "/in/t/mine", "mine");
+        }
+        STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
+        (0);
+        const QStringList all {"*"};
+        const auto filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden;
+        if (ending == "finished") {
+            QVERIFY(spinUntil([&] { return !eventsNamed("job_done").isEmpty(); }));
+            QCOMPARE(tree(m_sandbox + "/in/t"), tree(m_local + "/t"));
+            QCOMPARE(QDir(m_sandbox + "/in").entryList(all, filters), QStringList {"t"});
+        } else if (ending == "cancelled") {
+            // The job stops at its next chunk and takes its copy away.
+            QVERIFY(spinUntil([&] { return QDir(m_sandbox + "/in").entryList(all, filters).isEmpty(); }));
+            QVERIFY(eventsNamed("job_done").isEmpty());
+        } else {
+            QVERIFY(spinUntil([&] { return !eventsNamed("job_error").isEmpty(); }));
+            const QString err = eventsNamed("job_error")[0]["err"].toString();
+            QVERIFY2(err.startsWith("Cannot write /in/t"), qPrintable(err));
+            QCOMPARE(QDir(m_sandbox + "/in").entryList(all, filters), QStringList {"t"});
+            QCOMPARE(QDir(m_sandbox + "/in/t").entryList(all, filters), QStringList {"mine"});
+        }
         testing::await(m_impl->sessionClose(session));
     }
 

@@ -1,0 +1,319 @@
+#include "sim_file_copy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t kChunk = 1 << 20;
+// Temporary names tried beside one target before the copy gives up.
+constexpr int kTmpNames = 100;
+
+QString reason(int err)
+{
+    // Thread-safe, unlike strerror: jobs run side by side.
+    return QString::fromStdString(std::generic_category().message(err));
+}
+
+// Closes a descriptor on every way out.
+class Fd {
+public:
+    explicit Fd(int fd = -1) :
+        fd_(fd) { }
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    // Closes now; the close's own error counts for a written file.
+    int close()
+    {
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+
+private:
+    int fd_;
+};
+
+bool isHiddenName(const char* name)
+{
+    return name[0] == '.';
+}
+
+} // namespace
+
+bool listTree(const QByteArray& root, bool includeHidden, std::vector<CopyItem>& out, QString* error, QByteArray* unreadable)
+{
+    // Folders still to read, by their path below root; a list, not
+    // recursion, so a deep tree cannot exhaust the stack.
+    std::vector<QByteArray> pending {QByteArray()};
+    while (!pending.empty()) {
+        const QByteArray rel = std::move(pending.back());
+        pending.pop_back();
+        const QByteArray dirPath = rel.isEmpty() ? root : root + '/' + rel;
+        DIR* dir = ::opendir(dirPath.constData());
+        if (!dir) {
+            *error = reason(errno);
+            *unreadable = dirPath;
+            return false;
+        }
+        while (dirent* e = ::readdir(dir)) {
+            const char* name = e->d_name;
+            if (!strcmp(name, ".") || !strcmp(name, ".."))
+                continue;
+            if (!includeHidden && isHiddenName(name))
+                continue;
+            const QByteArray itemRel = rel.isEmpty() ? QByteArray(name) : rel + '/' + name;
+            unsigned char type = e->d_type;
+            struct stat st { };
+            if (type == DT_REG || type == DT_UNKNOWN) {
+                if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue; // gone since the folder was read
+                type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR
+                                                                          : DT_UNKNOWN;
+            }
+            if (type == DT_DIR) {
+                out.push_back(CopyItem {itemRel, 0, true});
+                pending.push_back(itemRel);
+            } else if (type == DT_REG) {
+                out.push_back(CopyItem {itemRel, qint64(st.st_size), false});
+            }
+        }
+        ::closedir(dir);
+    }
+    // A folder's path is a prefix of its entries' paths, so it sorts first.
+    std::sort(out.begin(), out.end(), [](const CopyItem& a, const CopyItem& b) { return a.rel < b.rel; });
+    return true;
+}
+
+FileCopier::FileCopier(QString confine) :
+    confine_(std::move(confine))
+{
+}
+
+FileCopier::~FileCopier()
+{
+    if (!pendingTmp_.isEmpty())
+        ::unlink(pendingTmp_.constData());
+}
+
+bool FileCopier::makeDir(const QByteArray& path, bool parents, QString* error)
+{
+    if (::mkdir(path.constData(), 0777) == 0) {
+        made_.insert(path);
+        return true;
+    }
+    int err = errno;
+    if (err == ENOENT && parents) {
+        const int slash = path.lastIndexOf('/');
+        if (slash > 0 && QDir().mkpath(QFile::decodeName(path.left(slash))) && ::mkdir(path.constData(), 0777) == 0) {
+            made_.insert(path);
+            return true;
+        }
+        err = errno;
+    }
+    if (err != EEXIST) {
+        *error = reason(err);
+        return false;
+    }
+    // There already: a folder of its own, or a link that stays inside.
+    struct stat st { };
+    if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return true;
+    const QFileInfo fi(QFile::decodeName(path));
+    if (!fi.isDir()) {
+        *error = reason(ENOTDIR);
+        return false;
+    }
+    if (!confine_.isEmpty()) {
+        const QString canonical = fi.canonicalFilePath();
+        if (canonical.isEmpty() || !(canonical == confine_ || canonical.startsWith(confine_ + QLatin1Char('/')))) {
+            *error = QStringLiteral("Path leaves the shared folder");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FileCopier::makeStaging(const QByteArray& path, QByteArray* staging, QString* error)
+{
+    const int slash = path.lastIndexOf('/');
+    if (slash > 0 && !QDir().mkpath(QFile::decodeName(path.left(slash)))) {
+        *error = reason(errno);
+        return false;
+    }
+    QByteArray name = path + ".part";
+    for (int i = 1;; ++i) {
+        if (::mkdir(name.constData(), 0777) == 0)
+            break;
+        if (errno != EEXIST || i == kTmpNames) {
+            *error = reason(errno);
+            return false;
+        }
+        name = path + ".part" + QByteArray::number(i);
+    }
+    made_.insert(name);
+    *staging = name;
+    return true;
+}
+
+bool FileCopier::publish(const QByteArray& staging, const QByteArray& path, QString* error)
+{
+    if (::renameat2(AT_FDCWD, staging.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+        // Without the flag a folder would replace an empty one: look first.
+        if (!exists(path) && ::rename(staging.constData(), path.constData()) == 0)
+            return true;
+        err = exists(path) ? EEXIST : errno;
+    }
+    *error = reason(err);
+    return false;
+}
+
+bool FileCopier::mayExist(const QByteArray& target) const
+{
+    const int slash = target.lastIndexOf('/');
+    return slash <= 0 || !made_.contains(target.left(slash));
+}
+
+bool FileCopier::exists(const QByteArray& target)
+{
+    struct stat st { };
+    return ::lstat(target.constData(), &st) == 0;
+}
+
+FileCopier::Result FileCopier::fail(Step step, int err)
+{
+    step_ = step;
+    failure_ = reason(err);
+    return Result::failed;
+}
+
+bool FileCopier::moveInto(const QByteArray& tmp, const QByteArray& target, bool replace)
+{
+    if (replace)
+        return ::rename(tmp.constData(), target.constData()) == 0;
+    if (::renameat2(AT_FDCWD, tmp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link fails as well when the
+    // target exists.
+    if (::link(tmp.constData(), target.constData()) != 0)
+        return errno == EPERM ? ::rename(tmp.constData(), target.constData()) == 0 : false;
+    ::unlink(tmp.constData());
+    return true;
+}
+
+FileCopier::Result FileCopier::copy(const QByteArray& from, const QByteArray& target, Write write, bool noFollow,
+                                    const std::function<bool(qint64)>& onChunk)
+{
+    Fd in(::open(from.constData(), O_RDONLY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0)));
+    if (in.get() < 0)
+        return fail(Step::open, errno);
+    // A name no other file has: an existing one is never truncated. In a
+    // staging folder, the target's own.
+    QByteArray tmp = write == Write::direct ? target : target + ".part";
+    Fd out;
+    for (int i = 1;; ++i) {
+        out.reset(::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (out.get() >= 0)
+            break;
+        if (errno != EEXIST || i == kTmpNames || write == Write::direct)
+            return fail(Step::open, errno);
+        tmp = target + ".part" + QByteArray::number(i);
+    }
+    auto discard = [&](Step step, int err) {
+        ::unlink(tmp.constData());
+        return fail(step, err);
+    };
+    qint64 copied = 0;
+    for (;;) {
+        ssize_t n = -1;
+        if (kernelCopy_) {
+            n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, kChunk, 0);
+            if (n < 0 && copied == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                // Not between these file systems: bytes through the
+                // buffer for the rest of the job.
+                kernelCopy_ = false;
+                continue;
+            }
+        } else {
+            if (!buffer_)
+                buffer_ = std::make_unique<char[]>(kChunk);
+            n = ::read(in.get(), buffer_.get(), kChunk);
+            for (ssize_t done = 0; n > 0 && done < n;) {
+                const ssize_t w = ::write(out.get(), buffer_.get() + done, size_t(n - done));
+                if (w < 0 && errno != EINTR)
+                    return discard(Step::write, errno);
+                done += std::max<ssize_t>(w, 0);
+            }
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return discard(Step::write, errno);
+        }
+        if (n == 0)
+            break;
+        copied += n;
+        if (!onChunk(n)) {
+            ::unlink(tmp.constData());
+            return Result::stopped;
+        }
+    }
+    if (out.close() != 0)
+        return discard(Step::write, errno);
+    if (write == Write::direct)
+        return Result::copied;
+    if (moveInto(tmp, target, write == Write::replace))
+        return Result::copied;
+    if (errno == EEXIST) {
+        pendingTmp_ = tmp;
+        pendingTarget_ = target;
+        return Result::exists;
+    }
+    return discard(Step::rename, errno);
+}
+
+FileCopier::Result FileCopier::keepPending(bool replace)
+{
+    const QByteArray tmp = std::exchange(pendingTmp_, QByteArray());
+    const QByteArray target = std::exchange(pendingTarget_, QByteArray());
+    if (tmp.isEmpty())
+        return Result::failed;
+    if (!replace) {
+        ::unlink(tmp.constData());
+        return Result::stopped;
+    }
+    if (::rename(tmp.constData(), target.constData()) == 0)
+        return Result::copied;
+    const int err = errno;
+    ::unlink(tmp.constData());
+    return fail(Step::rename, err);
+}

@@ -234,7 +234,7 @@ private slots:
         t->resize(800, 400);
         t->show();
         ShowRecorder recorder;
-        for (const QString& key : {"A", "B", "C", "D", "E"}) {
+        for (const char* key : {"A", "B", "C", "D", "E"}) {
             TabInfo info = tab(key);
             info.page->setObjectName(key);
             info.page->installEventFilter(&recorder);

@@ -41,6 +41,7 @@
 #include <QListView>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -108,6 +109,17 @@ struct Setup {
         FileModel::Ports {core, std::make_shared<BenchSession>(), std::make_shared<QtModelTimers>(), std::make_shared<JobID>()});
 };
 
+// Sleeps in the event loop until something happens, 10 ms at the most.
+// processEvents with a time limit spins instead of sleeping, and a spinning
+// loop would be counted as the page's own work.
+void waitForEvents()
+{
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(10);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void settle()
 {
     for (int i = 0; i < 3; ++i)
@@ -123,7 +135,7 @@ bool open(FileController& c, const QString& path)
         *d = true;
     }(c.openDirectory(path), &done);
     while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        waitForEvents();
     return done;
 }
 
@@ -195,7 +207,7 @@ int main(int argc, char** argv)
         *done = true;
     }(&started);
     while (!started)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        waitForEvents();
 
     qputenv("QT_LOGGING_RULES", "default.debug=false");
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
@@ -265,7 +277,7 @@ int main(int argc, char** argv)
             for (int i = 1; i <= 300; ++i)
                 s.model->handleEvent(QStringLiteral("job_done"), {{"id", QString::number(i)}, {"file_num", "0"}});
             while (s.model->refreshesRun() == 0)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+                waitForEvents();
             list.view()->viewport()->repaint();
             rows[2].samples.push_back(ms(t));
 
@@ -335,10 +347,10 @@ int main(int argc, char** argv)
         QElapsedTimer wait;
         wait.start();
         while (remote.directory.value().path.isEmpty() && wait.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            waitForEvents();
         // The page's own delayed reads of its first folder are over.
         while (page->model().fileFetcher->pendingReads() > 0 || wait.elapsed() < 1500)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            waitForEvents();
         if (remote.directory.value().path.isEmpty()) {
             fprintf(stderr, "the peer's first folder never came: %s\n", qPrintable(remote.lastError.value()));
             return 1;
@@ -352,7 +364,7 @@ int main(int argc, char** argv)
             *done = true;
         }(remote.openDirectory(QStringLiteral("/many")), &ok, &done);
         while (!done)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            waitForEvents();
         page->remotePane()->table()->viewport()->repaint();
         rows[9].samples.push_back(ms(t));
         if (!ok || page->remotePane()->table()->model()->rowCount() != 100000) {
@@ -369,7 +381,7 @@ int main(int argc, char** argv)
         QElapsedTimer wait;
         wait.start();
         while (page.tableModel()->rowCount() < 2900 && wait.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            waitForEvents();
         settle();
         const int before = page.tableModel()->rowCount();
         if (before < 2900) {
@@ -399,7 +411,7 @@ int main(int argc, char** argv)
         QElapsedTimer idle;
         idle.start();
         while (idle.elapsed() < 100)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the beat wakes it
         rows[13].samples.push_back(double(std::max(longest, tick.nsecsElapsed())) / 1e6);
         longest = 0;
         QElapsedTimer t;
@@ -412,7 +424,7 @@ int main(int argc, char** argv)
             return std::none_of(f.begin(), f.end(), [&](const PortForward& p) { return p.localPort == port; });
         };
         while (!gone() && t.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the beat wakes it
         table->viewport()->repaint();
         const double took = ms(t);
         longest = std::max(longest, tick.nsecsElapsed());

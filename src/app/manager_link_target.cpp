@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "toast.h"
 #include "windows_runtime.h"
 
 namespace {
@@ -40,4 +41,10 @@ void ManagerLinkTarget::newPortForward(const QString& peerId, bool isRDP, std::o
                                        std::optional<QString> password)
 {
     run(briskoWinManager().newPortForward(peerId, isRDP, forceRelay, password));
+}
+
+void ManagerLinkTarget::refused(const QString& message)
+{
+    ::windowOnTop(std::nullopt);
+    showToast(message);
 }

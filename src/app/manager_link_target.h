@@ -12,4 +12,7 @@ public:
                          std::optional<QString> password) override;
     void newPortForward(const QString& peerId, bool isRDP, std::optional<bool> forceRelay,
                         std::optional<QString> password) override;
+    // The main window comes forward and shows the reason as a toast, as the
+    // connect box does with an ID it cannot connect to.
+    void refused(const QString& message) override;
 };

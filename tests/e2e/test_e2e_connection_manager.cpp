@@ -47,12 +47,8 @@ class TestE2eConnectionManager : public QObject {
         return out;
     }
 
-    // The newest visible window of the instance.
-    QString cmWindow()
-    {
-        const QStringList windows = cm->visibleWindows();
-        return windows.isEmpty() ? QString() : windows.last();
-    }
+    // The instance's window: its card, later with the chat beside it.
+    QString cmWindow() { return cm->largestWindow(); }
 
     // A click at a point of the window, in its own coordinates.
     void clickAt(int x, int y)
@@ -70,7 +66,7 @@ class TestE2eConnectionManager : public QObject {
 
     int windowWidth()
     {
-        const QString g = cm->run("xdotool", {"getwindowgeometry", cmWindow()});
+        const QString g = cm->query({"getwindowgeometry", cmWindow()});
         return QRegularExpression("Geometry: (\\d+)x").match(g).captured(1).toInt();
     }
 

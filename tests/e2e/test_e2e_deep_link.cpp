@@ -25,7 +25,7 @@ class TestE2eDeepLink : public QObject {
     // Window ids whose title is exactly `title`, shown or not.
     QStringList windowsTitled(const QString& title)
     {
-        return instance->run("xdotool", {"search", "--name", "^" + QRegularExpression::escape(title) + "$"}).split('\n', Qt::SkipEmptyParts);
+        return instance->query({"search", "--name", "^" + QRegularExpression::escape(title) + "$"}).split('\n', Qt::SkipEmptyParts);
     }
 
 private slots:

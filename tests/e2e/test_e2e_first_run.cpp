@@ -73,7 +73,7 @@ class TestE2eFirstRun : public QObject {
         QString best;
         qint64 bestArea = 0;
         for (const QString& w : instance->visibleWindows()) {
-            const auto m = QRegularExpression("Geometry: (\\d+)x(\\d+)").match(instance->run("xdotool", {"getwindowgeometry", w}));
+            const auto m = QRegularExpression("Geometry: (\\d+)x(\\d+)").match(instance->query({"getwindowgeometry", w}));
             const qint64 area = m.hasMatch() ? m.captured(1).toLongLong() * m.captured(2).toLongLong() : 0;
             if (area > bestArea)
                 best = w, bestArea = area;
@@ -132,7 +132,7 @@ class TestE2eFirstRun : public QObject {
         const QString title = QRegularExpression::escape(id + QString::fromUtf8(" - 远程桌面 - Vantiro"));
         QString window;
         QVERIFY2(waitUntil([&] {
-                     window = instance->run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"}).section('\n', 0, 0);
+                     window = instance->query({"search", "--onlyvisible", "--name", "^" + title + "$"}).section('\n', 0, 0);
                      return !window.isEmpty();
                  },
                            60000),

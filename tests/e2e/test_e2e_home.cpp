@@ -136,7 +136,7 @@ private slots:
         click(713, 273); // "连接"
         QTRY_COMPARE_WITH_TIMEOUT(instance->children().size(), 1, 30000);
         const QString title = QString::fromUtf8("987654321 - 远程桌面 - Vantiro");
-        QTRY_VERIFY_WITH_TIMEOUT(!instance->run("xdotool", {"search", "--name", "^" + QRegularExpression::escape(title) + "$"}).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!instance->query({"search", "--name", "^" + QRegularExpression::escape(title) + "$"}).isEmpty(), 30000);
         QTest::qWait(1500); // nothing more may appear
         QCOMPARE(instance->children().size(), 1);
     }

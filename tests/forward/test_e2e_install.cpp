@@ -51,12 +51,14 @@ private slots:
     {
         QVERIFY(installer->start({"--install"}));
         QString window;
-        QTRY_VERIFY_WITH_TIMEOUT(!(window = tool({"search", "--onlyvisible", "--name", "^Vantiro$"}).section('\n', 0, 0)).isEmpty(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = installer->largestWindow()).isEmpty(), 60000);
         // "Accept and Install" has the keyboard; Enter again confirms the
-        // driver. Pressed until the core heard of it, as focus may come late.
+        // driver. Pressed until the core heard of it, as focus may come late
+        // (without --sync, which waits for the focus for ever when the window
+        // is remapped meanwhile).
         QJsonArray calls;
         for (int i = 0; i < 40 && calls.isEmpty(); ++i) {
-            tool({"windowfocus", "--sync", window});
+            tool({"windowfocus", window});
             tool({"key", "Return"});
             QTest::qWait(300);
             calls = installCalls();

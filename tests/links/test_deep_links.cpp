@@ -32,6 +32,7 @@ public:
     {
         calls << QStringLiteral("portForward %1 rdp=%2 relay=%3 password=%4").arg(id).arg(rdp).arg(opt(relay), opt(pw));
     }
+    void refused(const QString& message) override { calls << "refused " + message; }
 };
 
 QStringList debugLines;
@@ -113,6 +114,14 @@ private slots:
                                             << "Refused link: the peer id holds control characters";
         QTest::newRow("too long") << "brisko://connect/" + QString(300, '7') << false << ""
                                   << "Refused link: the peer id is too long (300 characters)";
+        // A comma would split the id in the session windows' peer list; the
+        // user is told, not just the log.
+        const QString comma = "refused 设备码不能包含逗号";
+        const QString commaLine = "Refused link: the peer id holds a comma";
+        QTest::newRow("comma in a link id") << "brisko://connect/123,456" << false << comma << commaLine;
+        QTest::newRow("encoded comma in a link id") << "brisko://connect/123%2C456" << false << comma << commaLine;
+        QTest::newRow("comma, file transfer") << "brisko://file-transfer/1,2" << false << comma << commaLine;
+        QTest::newRow("comma in the argument form") << "--connect 123,456" << false << comma << commaLine;
         QTest::newRow("other scheme as args") << "https://connect/1" << false << ""
                                               << "";
         QTest::newRow("unparsable link") << "brisko://connect/1 2?x=%zz" << false << ""

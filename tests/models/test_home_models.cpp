@@ -187,6 +187,8 @@ private slots:
         QTest::newRow("empty") << true << "" << 0 << QStringList {"toast 设备码不能为空"};
         QTest::newRow("blanks only") << true << "   " << 0 << QStringList {"toast 设备码不能为空"};
         QTest::newRow("grouped ID") << true << "123 456 789" << 0 << QStringList {"connect 123456789 ft=0"};
+        QTest::newRow("comma") << true << "123,456" << 0 << QStringList {"toast 设备码不能包含逗号"};
+        QTest::newRow("comma, file transfer") << true << "123 456," << 1 << QStringList {"toast 设备码不能包含逗号"};
         QTest::newRow("file transfer") << true << "123456789" << 1 << QStringList {"connect 123456789 ft=1"};
     }
 

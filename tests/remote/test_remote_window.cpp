@@ -10,6 +10,7 @@
 #include "close_session_on_dispose.h"
 #include "connection_tab_page.h"
 #include "connection_type_state.h"
+#include "custom_cursor_port.h"
 #include "desktop_tab_controller.h"
 #include "dialog_port.h"
 #include "draggable_chat_window.h"
@@ -618,6 +619,35 @@ private slots:
         QVERIFY(spinUntil([&] { return collapseEdge("collapseClose") != -1; }));
         settle();
         QCOMPARE(collapseEdge("collapseClose"), 160);
+    }
+
+    // The picture's pointer follows the page's own per-peer states: the
+    // peer moving its cursor hides the local one, a withdrawn keyboard
+    // permission shows the forbidden sign whether or not the peer moved.
+    void pictureCursorFollowsThePagesStates()
+    {
+        const QString id = QStringLiteral("515151515");
+        // The cursors a session registers go to the registry's port, which
+        // the first page of a process provides; this page's own must be it.
+        rx::SharedRegistry::instance().remove<CustomCursorPort>();
+        ConnectionTabPage page({{"id", id}, {"windowId", 11}});
+        page.resize(900, 600);
+        page.show();
+        RemotePage* p = page.page(id);
+        QVERIFY(spinUntil([&] { return connected(p) && !p->blockedUnderToolbar(); }));
+        auto* picture = p->findChild<ImagePaint*>();
+        QVERIFY(picture);
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(picture, &enter);
+        QVERIFY(picture->cursor().shape() != Qt::BlankCursor);
+        RemoteCursorMovedState::find(id)->set(true);
+        QCOMPARE(picture->cursor().shape(), Qt::BlankCursor);
+        KeyboardEnabledState::find(id)->set(false);
+        QCOMPARE(picture->cursor().shape(), Qt::BitmapCursor);
+        KeyboardEnabledState::find(id)->set(true);
+        QCOMPARE(picture->cursor().shape(), Qt::BlankCursor);
+        RemoteCursorMovedState::find(id)->set(false);
+        QVERIFY(picture->cursor().shape() != Qt::BlankCursor);
     }
 
     // The monitor dropdown of a peer with two displays switches the display

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -93,17 +95,36 @@ public:
     // The instance's visible windows, oldest first.
     QStringList visibleWindows() const
     {
-        return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid())})
+        return query({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid())})
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    // Waits for the instance's first visible window and keeps it as
-    // window(); empty when none came within the time. A loaded machine
-    // takes long to start a program: the time is generous, the wait ends
-    // as soon as the window is there.
-    QString waitForWindow(int ms = 60000)
+    // The instance's largest visible window of at least `atLeast`; empty
+    // when it shows none. Besides its windows the program maps one of a
+    // single pixel now and then, which may come first in the list.
+    QString largestWindow(QSize atLeast = QSize(100, 100)) const
     {
-        waitUntil([this] { return !(window_ = visibleWindows().value(0)).isEmpty() || !running(); }, ms);
+        static const QRegularExpression geometry(QStringLiteral("Geometry: (\\d+)x(\\d+)"));
+        QString best;
+        qint64 bestArea = 0;
+        for (const QString& id : visibleWindows()) {
+            const auto m = geometry.match(query({QStringLiteral("getwindowgeometry"), id}));
+            const int w = m.captured(1).toInt(), h = m.captured(2).toInt();
+            if (!m.hasMatch() || w < atLeast.width() || h < atLeast.height() || qint64(w) * h <= bestArea)
+                continue;
+            best = id;
+            bestArea = qint64(w) * h;
+        }
+        return best;
+    }
+
+    // Waits for the instance's window (its largest visible one, of a usable
+    // size) and keeps it as window(); empty when none came within the time.
+    // A loaded machine takes long to start a program: the time is generous,
+    // the wait ends as soon as the window is there.
+    QString waitForWindow(int ms = 60000, QSize atLeast = QSize(100, 100))
+    {
+        waitUntil([&] { return !(window_ = largestWindow(atLeast)).isEmpty() || !running(); }, ms);
         return window_;
     }
     QString window() const { return window_; }
@@ -119,6 +140,26 @@ public:
         p.start(tool, args);
         p.waitForFinished(30000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    // xdotool's answer to a question about the windows. A window of any
+    // client that goes away while xdotool walks the windows ends it with an
+    // X error (BadWindow) and a partial answer; a program that opens and
+    // closes windows (menus, tooltips, the tools' own) makes that happen
+    // under load, so the question is asked again.
+    QString query(const QStringList& args) const
+    {
+        QString out;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral("xdotool"), args);
+            p.waitForFinished(30000);
+            out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+            if (!p.readAllStandardError().contains("X Error"))
+                break;
+        }
+        return out;
     }
 
     // A press of the left button at a point of a window of the instance

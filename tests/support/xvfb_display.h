@@ -9,6 +9,7 @@
 #include <QString>
 #include <QThread>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -87,7 +88,12 @@ private:
         const QString size = QStringLiteral("%1x%2x24").arg(screen_.width()).arg(screen_.height());
         server_.setProcessChannelMode(QProcess::SeparateChannels);
         server_.setStandardErrorFile(QProcess::nullDevice());
-        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"), size, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        // -noreset: by default the server resets when its last client goes,
+        // and a reset drops every client still in its handshake. A test's
+        // tools (xdotool, import) come and go while the program it started
+        // is still connecting, and that program then ends with "could not
+        // connect to display".
+        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"), size, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!server_.waitForStarted(int(deadline.remainingTime())))
             return fail(QStringLiteral("Xvfb did not start: ") + server_.errorString());
         // The number comes once the server is ready for clients.
@@ -105,8 +111,10 @@ private:
                 return fail(QStringLiteral("no socket for display :") + n);
             QThread::msleep(20);
         }
-        // The socket file can be there before the server listens on it.
-        while (!acceptsClients(socket)) {
+        // The socket file can be there before the server listens on it,
+        // and a server can listen before it answers: wait for the answer to
+        // a client's opening request.
+        while (!acceptsClients(socket, deadline)) {
             if (deadline.hasExpired())
                 return fail(QStringLiteral("display :") + n + QStringLiteral(" takes no clients"));
             QThread::msleep(50);
@@ -115,9 +123,10 @@ private:
         return true;
     }
 
-    // A plain connect, without Qt objects: the server may be started
-    // before the test's application exists.
-    static bool acceptsClients(const QString& socketPath)
+    // The X protocol's opening request over a plain socket, without Qt
+    // objects or Xlib (the server may be started before the test's
+    // application exists): true once the server answers it with success.
+    static bool acceptsClients(const QString& socketPath, const QDeadlineTimer& deadline)
     {
         const QByteArray path = QFile::encodeName(socketPath);
         sockaddr_un address {};
@@ -128,7 +137,19 @@ private:
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0)
             return false;
-        const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+        bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+        if (ok) {
+            // Byte order 'l' (little-endian), protocol 11.0, no authorisation.
+            const unsigned char request[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+            ok = ::send(fd, request, sizeof(request), MSG_NOSIGNAL) == ssize_t(sizeof(request));
+        }
+        if (ok) {
+            // The first byte of the answer: 1 success, 0 failed, 2 authenticate.
+            pollfd readable {fd, POLLIN, 0};
+            const int waitMs = int(qBound<qint64>(1, deadline.remainingTime(), 2000));
+            unsigned char status = 0;
+            ok = ::poll(&readable, 1, waitMs) == 1 && ::recv(fd, &status, 1, 0) == 1 && status == 1;
+        }
         ::close(fd);
         return ok;
     }

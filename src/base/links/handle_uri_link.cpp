@@ -42,6 +42,15 @@ bool handleUriLinkWith(const std::shared_ptr<UniLinkTarget>& target, const UriLi
         return false;
     case LinkArgsParse::Outcome::refused:
         qDebug().noquote() << "Refused link: " + parsed.reason;
+        if (!parsed.userMessage.isEmpty()) {
+            // Told on a later turn, as a request would run: the caller
+            // shows the main window first.
+            std::weak_ptr<UniLinkTarget> weak = target;
+            QTimer::singleShot(0, [weak, message = parsed.userMessage] {
+                if (auto t = weak.lock())
+                    t->refused(message);
+            });
+        }
         return false;
     case LinkArgsParse::Outcome::request:
         break;

@@ -19,4 +19,7 @@ public:
     virtual void newPortForward(const QString& peerId, bool isRDP, std::optional<bool> forceRelay,
                                 std::optional<QString> password)
         = 0;
+    // A link that asked for a session and cannot have one: the user is told
+    // why.
+    virtual void refused(const QString& message) = 0;
 };

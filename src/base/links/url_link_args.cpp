@@ -122,6 +122,13 @@ QString peerIdProblem(const QString& peerId)
     return {};
 }
 
+QString peerIdRefusalText(const QString& peerId)
+{
+    if (peerId.contains(QLatin1Char(',')))
+        return QStringLiteral("设备码不能包含逗号");
+    return {};
+}
+
 LinkArgsParse parseLinkArgs(const QStringList& args)
 {
     LinkArgsParse out;
@@ -167,6 +174,12 @@ LinkArgsParse parseLinkArgs(const QStringList& args)
     const QString problem = peerIdProblem(*peerId);
     if (!problem.isEmpty())
         return refuse(problem);
+    const QString told = peerIdRefusalText(*peerId);
+    if (!told.isEmpty()) {
+        refuse(QStringLiteral("the peer id holds a comma"));
+        out.userMessage = told;
+        return out;
+    }
     r.kind = *kind;
     r.peerId = *peerId;
     out.outcome = LinkArgsParse::Outcome::request;

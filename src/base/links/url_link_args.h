@@ -52,12 +52,19 @@ struct LinkArgsParse {
     Outcome outcome = Outcome::none;
     SessionLinkRequest request;
     QString reason; // for refused: why, without echoing the value
+    QString userMessage; // for refused: what the user is told, when anything
 };
 
 LinkArgsParse parseLinkArgs(const QStringList& args);
 
 // Why a peer id from outside is refused, or an empty text when it is fine.
 QString peerIdProblem(const QString& peerId);
+
+// What the user is told when a peer id they typed or followed a link to
+// cannot be connected to, or an empty text when nothing keeps it from a
+// session. The session windows answer their peers as one comma-joined list,
+// so an id with a comma would read back as two peers.
+QString peerIdRefusalText(const QString& peerId);
 
 // The one redactor of every debug line that prints arguments or links: the
 // link without the value of its "password" query parameter (however its key

@@ -2,6 +2,7 @@
 
 #include "connect_box_port.h"
 #include "device_panel_state.h"
+#include "url_link_args.h"
 #include "user_instance.h"
 
 RemotePanelModel::RemotePanelModel(DevicePanelState& state, UserInstance& user, ConnectBoxPort& port) :
@@ -28,6 +29,10 @@ QCoro::Task<> RemotePanelModel::connectPressed()
     const QString id = trimID(idField.text()).trimmed();
     if (id.isEmpty()) {
         port_.toast(QStringLiteral("设备码不能为空"));
+        co_return;
+    }
+    if (const QString refusal = peerIdRefusalText(id); !refusal.isEmpty()) {
+        port_.toast(refusal);
         co_return;
     }
     co_await port_.connect(id, state_.connectMode == 1);

@@ -22,8 +22,9 @@ public:
     void clear() { idField.setText(QString()); }
 
     // Signed out: the login dialog and nothing else. An ID of blanks only
-    // opens nothing and shows "设备码不能为空". Otherwise the ID without its
-    // blanks is connected in the mode shown.
+    // opens nothing and shows "设备码不能为空", an ID no session can take
+    // (one with a comma) shows why. Otherwise the ID without its blanks is
+    // connected in the mode shown.
     QCoro::Task<> connectPressed();
 
 private:

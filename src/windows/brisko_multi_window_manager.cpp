@@ -364,36 +364,3 @@ QCoro::Task<> BriskoMultiWindowManager::windowOnTop(std::optional<int> windowId)
     m.insert(QStringLiteral("id"), *windowId);
     call(WindowType::Main, kit::call::show, m);
 }
-
-QCoro::Task<QVariant> BriskoMultiWindowManager::handleMainWindowCall(QString method, QVariant arguments, bool* handled)
-{
-    if (handled)
-        *handled = true;
-    const QVariantMap m = arguments.toMap();
-    auto idOf = [&]() -> std::optional<int> {
-        bool ok = false;
-        const int id = m.value(QStringLiteral("id")).toInt(&ok);
-        return ok ? std::optional<int>(id) : std::nullopt;
-    };
-    if (method == kit::call::mainWindowOnTop) {
-        co_await windowOnTop(std::nullopt);
-    } else if (method == kit::call::show) {
-        if (auto id = idOf())
-            co_await registerActiveWindow(*id);
-    } else if (method == kit::call::hide) {
-        if (auto id = idOf())
-            co_await unregisterActiveWindow(*id);
-    } else if (method == kit::call::connect) {
-        const QString id = m.value(QStringLiteral("id")).toString();
-        if (!id.isEmpty()) {
-            const QVariant relay = m.value(QStringLiteral("forceRelay"));
-            co_await connectMainDesktop(id, relay.isNull() ? std::nullopt : std::optional<bool>(relay.toBool()),
-                                        m.value(QStringLiteral("isFileTransfer")).toBool(),
-                                        m.value(QStringLiteral("isTcpTunneling")).toBool(),
-                                        m.value(QStringLiteral("isRDP")).toBool());
-        }
-    } else if (handled) {
-        *handled = false;
-    }
-    co_return QVariant();
-}

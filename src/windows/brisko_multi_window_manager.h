@@ -82,11 +82,6 @@ public:
     // None: this instance's own main window.
     QCoro::Task<> windowOnTop(std::optional<int> windowId);
 
-    // The main window's answers to the calls of session windows:
-    // "main_window_on_top", "show", "hide" and "connect". Answers false in
-    // handled when the method is none of them.
-    QCoro::Task<QVariant> handleMainWindowCall(QString method, QVariant arguments, bool* handled = nullptr);
-
     QList<int>* windowsOf(WindowType type);
     const WindowServices& services() const { return s_; }
     // Set by the main instance: shows the peer ID, as given, in the connect

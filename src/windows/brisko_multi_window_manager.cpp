@@ -22,8 +22,8 @@ QString jsonText(const QString& s)
 
 } // namespace
 
-BriskoMultiWindowManager::BriskoMultiWindowManager(WindowServices services) :
-    s_(std::move(services)) { }
+BriskoMultiWindowManager::BriskoMultiWindowManager(WindowServices services, LabelOf labelOf) :
+    s_(std::move(services)), labelOf_(std::move(labelOf)) { }
 
 QString BriskoMultiWindowManager::sessionArgs(WindowType type, const QString& remoteId, std::optional<QString> password,
                                               std::optional<bool> forceRelay, std::optional<QString> switchUuid,
@@ -297,7 +297,7 @@ void BriskoMultiWindowManager::clearWindowType(WindowType type)
 
 QString BriskoMultiWindowManager::getWindowNameWithId(const QString& peerId, std::optional<WindowType> overrideType) const
 {
-    const QString label = labelOf ? labelOf(peerId) : peerId;
+    const QString label = labelOf_ ? labelOf_(peerId) : peerId;
     const WindowType type = overrideType ? *overrideType : s_.instance().windowType.value_or(WindowType::Main);
     return label + QStringLiteral(" - ") + windowTypeTitle(type);
 }

@@ -18,7 +18,7 @@ struct Rig {
     InstanceContext me {DesktopType::main, std::nullopt, std::nullopt, {}};
     std::unique_ptr<BriskoMultiWindowManager> m;
 
-    Rig()
+    explicit Rig(BriskoMultiWindowManager::LabelOf labelOf = {})
     {
         WindowServices s;
         s.kit = kit;
@@ -26,7 +26,7 @@ struct Rig {
         s.core = core;
         s.state = &state;
         s.instance = [this] { return me; };
-        m = std::make_unique<BriskoMultiWindowManager>(s);
+        m = std::make_unique<BriskoMultiWindowManager>(s, std::move(labelOf));
     }
 };
 
@@ -408,10 +408,10 @@ private slots:
 
     void windowNames()
     {
-        Rig r;
-        QCOMPARE(r.m->getWindowNameWithId("123456789", WindowType::RemoteDesktop),
+        Rig plain;
+        QCOMPARE(plain.m->getWindowNameWithId("123456789", WindowType::RemoteDesktop),
                  QString("123456789 - 远程桌面 - Vantiro"));
-        r.m->labelOf = [](const QString& id) { return id == "1" ? QString("Office") : id; };
+        Rig r([](const QString& id) { return id == "1" ? QString("Office") : id; });
         QCOMPARE(r.m->getWindowNameWithId("1", WindowType::FileTransfer), QString("Office - 文件转换 - Vantiro"));
         r.me.windowType = WindowType::PortForward;
         QCOMPARE(r.m->getWindowNameWithId("2"), QString("2 - 端口转发 - Vantiro"));

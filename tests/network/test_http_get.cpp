@@ -35,6 +35,8 @@ private slots:
         QTest::newRow("dropped") << 200 << int(Fault::Drop) << 0 << 5000 << Outcome::NoAnswer << 0 << false;
         QTest::newRow("silent") << 200 << int(Fault::Silent) << 0 << 300 << Outcome::TimedOut << 0 << false;
         QTest::newRow("answers too late") << 200 << int(Fault::None) << 3000 << 300 << Outcome::TimedOut << 0 << false;
+        // The time-out bounds the whole exchange, not only a pause in it.
+        QTest::newRow("trickles without end") << 200 << int(Fault::Trickle) << 0 << 500 << Outcome::TimedOut << 0 << false;
         QTest::newRow("endless body") << 200 << int(Fault::Endless) << 0 << 0 << Outcome::TooLarge << 0 << false;
     }
 

@@ -70,7 +70,6 @@ public:
     }
     void pluginSyncUi(QString syncTo) override { runDetached(bind().pluginSyncUi(syncTo), "pluginSyncUi"); }
     void pluginListReload() override { runDetached(bind().pluginListReload(), "pluginListReload"); }
-    QString translate(const QString& text) override { return ::translate(text); }
     void toast(const QString& text) override { showToast(text); }
     void showUpdatePanel(const UpdatePanelContent& content) override { ::showUpdatePanel(*dialogs_, content, launcher_); }
 
@@ -188,6 +187,7 @@ void installAppInfo(std::shared_ptr<AccountApi> api, std::shared_ptr<OverlayDial
         ConfigServer::addressFromSetting(PreferencesStore::instance().value(kConfigServerKey).toString()));
     s.port = std::make_shared<FfiAppInfoPort>(dialogs, launcher);
     s.preferences = &PreferencesStore::instance();
+    s.translate = [](const QString& text) { return translate(text); };
     registry.put<AppInfo>(std::make_shared<AppInfo>(std::move(s)));
 
     home.connectState = std::make_shared<WindowConnectStatePort>(dialogs);

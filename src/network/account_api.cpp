@@ -4,15 +4,12 @@
 #include "account_reply.h"
 #include "account_request.h"
 #include "account_session_port.h"
-#include "reply_limit.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTextCodec>
 #include <QtDebug>
-
-#include <qcoro/qcoronetworkreply.h>
 
 AccountApi::AccountApi(AccountApiEndpoint endpoint, const RegistryValues& registry, AccountSessionPort* session) :
     endpoint_(std::move(endpoint)), machineCode_(registry), session_(session),
@@ -43,26 +40,10 @@ QCoro::Task<BaseModel> AccountApi::fetch(const AccountRequest& request) const
 {
     const QString path = request.path();
     const QUrl url = co_await request.generateURL();
-    QNetworkRequest req(url);
-    req.setTransferTimeout(timeoutMs_);
-    ReplyLimit::prepare(req);
-    std::unique_ptr<QNetworkReply> reply(network_->get(req));
-    const std::shared_ptr<bool> tooLarge = ReplyLimit::watch(reply.get());
-    co_await qCoro(reply.get()).waitForFinished();
-    if (*tooLarge)
-        throw AccountApiError(answerTooLargeText());
-
-    const QNetworkReply::NetworkError error = reply->error();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // Neither the address nor a header goes to the debug output: the
     // query holds codes and tokens.
-    qDebug().noquote() << "account request" << path << "status" << status << "error" << int(error);
-    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
-        throw AccountApiError(QStringLiteral("请求超时"));
-    if (status == 0)
-        throw AccountApiError(QStringLiteral("网络连接失败"));
-    if (status < 200 || status >= 300)
-        throw AccountApiError(QStringLiteral("服务器错误（%1）").arg(status));
+    const std::unique_ptr<QNetworkReply> reply
+        = co_await getAccountReply(*network_, QNetworkRequest(url), timeoutMs_, QStringLiteral("account request ") + path);
 
     const QString text = decodeBody(readAccountReply(reply.get()), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
     const BaseModel model = BaseModel::fromJsonString(text.toUtf8());

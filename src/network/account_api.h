@@ -17,7 +17,8 @@ class RegistryValues;
 
 // The account server as the window instance reaches it: where it is, the
 // registry values the requests carry, and one GET per request whose
-// answer is read as the envelope. Requests time out (30 s by default).
+// answer is read as the envelope. A request's whole exchange times out
+// (30 s by default).
 class AccountApi {
 public:
     AccountApi(AccountApiEndpoint endpoint, const RegistryValues& registry, AccountSessionPort* session = nullptr);

@@ -1,14 +1,12 @@
 #include "api_server_http.h"
 
+#include "http_get.h"
 #include "reply_limit.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
-
-#include <qcoro/qcoronetworkreply.h>
 
 namespace {
 const char* const kTooLarge = "the answer is larger than 64 MiB";
@@ -47,29 +45,24 @@ QCoro::Task<ApiServerHttp::Reply> ApiServerHttp::send(bool post, QString url, He
     QNetworkRequest request(address);
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
-    ReplyLimit::prepare(request);
-    std::unique_ptr<QNetworkReply> reply(post ? network().post(request, body) : network().get(request));
-    const std::shared_ptr<bool> tooLarge = ReplyLimit::watch(reply.get());
-    bool timedOut = false;
-    if (timeoutMs > 0) {
-        QNetworkReply* r = reply.get();
-        QTimer::singleShot(timeoutMs, r, [r, &timedOut] {
-            timedOut = true;
-            r->abort();
-        });
-    }
-    co_await qCoro(reply.get()).waitForFinished();
-
-    if (*tooLarge)
+    HttpAnswer answer;
+    if (post)
+        answer = co_await httpPost(network(), std::move(request), std::move(body), timeoutMs);
+    else
+        answer = co_await httpGet(network(), std::move(request), timeoutMs);
+    switch (answer.outcome) {
+    case HttpAnswer::Outcome::TooLarge:
         throw Failure(kTooLarge);
-    Reply out;
-    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (out.status == 0) {
-        if (timedOut || reply->error() == QNetworkReply::TimeoutError)
-            throw Failure("the server did not answer in time");
-        throw Failure(reply->errorString().toStdString());
+    case HttpAnswer::Outcome::TimedOut:
+        throw Failure("the server did not answer in time");
+    case HttpAnswer::Outcome::NoAnswer:
+        throw Failure(answer.errorText.toStdString());
+    case HttpAnswer::Outcome::Answered:
+        break;
     }
-    switch (ReplyLimit::read(reply.get(), out.body)) {
+    Reply out;
+    out.status = answer.status;
+    switch (ReplyLimit::read(answer.reply.get(), out.body)) {
     case ReplyLimit::Body::Ok:
         break;
     case ReplyLimit::Body::TooLarge:

@@ -12,11 +12,11 @@
 
 class QNetworkAccessManager;
 
-// The HTTP exchanges with the address-book API server. The address is used
-// as given (a self-hosted server may speak plain http); certificates are
-// verified as usual. A gzip-encoded answer is decompressed here, and no
-// answer is read or inflated past 64 MiB (ReplyLimit): a bigger one fails
-// like a broken one. Nothing of a request (its headers carry the bearer
+// The HTTP exchanges with the address-book API server, sent through
+// httpGet and httpPost. The address is used as given (a self-hosted server
+// may speak plain http); certificates are verified as usual. A gzip-encoded
+// answer is decompressed here, and no answer is read or inflated past
+// 64 MiB (ReplyLimit): a bigger one fails like a broken one. Nothing of a request (its headers carry the bearer
 // token) goes to the debug output.
 class ApiServerHttp {
 public:

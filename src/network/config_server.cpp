@@ -1,16 +1,12 @@
 #include "config_server.h"
 
 #include "account_api_endpoint.h"
-#include "account_api_error.h"
 #include "account_reply.h"
-#include "reply_limit.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QtDebug>
-
-#include <qcoro/qcoronetworkreply.h>
 
 QString ConfigServer::defaultAddress()
 {
@@ -43,23 +39,7 @@ QCoro::Task<QByteArray> ConfigServer::fetchConfig() const
         path.chop(1);
     url.setPath(path + QStringLiteral("/api/config"));
     url.setQuery(QString());
-    QNetworkRequest request(url);
-    request.setTransferTimeout(timeoutMs_);
-    ReplyLimit::prepare(request);
-    std::unique_ptr<QNetworkReply> reply(network_->get(request));
-    const std::shared_ptr<bool> tooLarge = ReplyLimit::watch(reply.get());
-    co_await qCoro(reply.get()).waitForFinished();
-    if (*tooLarge)
-        throw AccountApiError(answerTooLargeText());
-
-    const QNetworkReply::NetworkError error = reply->error();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    qDebug() << "configuration request status" << status << "error" << int(error);
-    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
-        throw AccountApiError(QStringLiteral("请求超时"));
-    if (status == 0)
-        throw AccountApiError(QStringLiteral("网络连接失败"));
-    if (status < 200 || status >= 300)
-        throw AccountApiError(QStringLiteral("服务器错误（%1）").arg(status));
+    const std::unique_ptr<QNetworkReply> reply
+        = co_await getAccountReply(*network_, QNetworkRequest(url), timeoutMs_, QStringLiteral("configuration request"));
     co_return readAccountReply(reply.get());
 }

@@ -22,8 +22,8 @@ QString jsonText(const QString& s)
 
 } // namespace
 
-BriskoMultiWindowManager::BriskoMultiWindowManager(WindowServices services) :
-    s_(std::move(services)) { }
+BriskoMultiWindowManager::BriskoMultiWindowManager(WindowServices services, LabelOf labelOf) :
+    s_(std::move(services)), labelOf_(std::move(labelOf)) { }
 
 QString BriskoMultiWindowManager::sessionArgs(WindowType type, const QString& remoteId, std::optional<QString> password,
                                               std::optional<bool> forceRelay, std::optional<QString> switchUuid,
@@ -297,7 +297,7 @@ void BriskoMultiWindowManager::clearWindowType(WindowType type)
 
 QString BriskoMultiWindowManager::getWindowNameWithId(const QString& peerId, std::optional<WindowType> overrideType) const
 {
-    const QString label = labelOf ? labelOf(peerId) : peerId;
+    const QString label = labelOf_ ? labelOf_(peerId) : peerId;
     const WindowType type = overrideType ? *overrideType : s_.instance().windowType.value_or(WindowType::Main);
     return label + QStringLiteral(" - ") + windowTypeTitle(type);
 }
@@ -363,37 +363,4 @@ QCoro::Task<> BriskoMultiWindowManager::windowOnTop(std::optional<int> windowId)
     QVariantMap m;
     m.insert(QStringLiteral("id"), *windowId);
     call(WindowType::Main, kit::call::show, m);
-}
-
-QCoro::Task<QVariant> BriskoMultiWindowManager::handleMainWindowCall(QString method, QVariant arguments, bool* handled)
-{
-    if (handled)
-        *handled = true;
-    const QVariantMap m = arguments.toMap();
-    auto idOf = [&]() -> std::optional<int> {
-        bool ok = false;
-        const int id = m.value(QStringLiteral("id")).toInt(&ok);
-        return ok ? std::optional<int>(id) : std::nullopt;
-    };
-    if (method == kit::call::mainWindowOnTop) {
-        co_await windowOnTop(std::nullopt);
-    } else if (method == kit::call::show) {
-        if (auto id = idOf())
-            co_await registerActiveWindow(*id);
-    } else if (method == kit::call::hide) {
-        if (auto id = idOf())
-            co_await unregisterActiveWindow(*id);
-    } else if (method == kit::call::connect) {
-        const QString id = m.value(QStringLiteral("id")).toString();
-        if (!id.isEmpty()) {
-            const QVariant relay = m.value(QStringLiteral("forceRelay"));
-            co_await connectMainDesktop(id, relay.isNull() ? std::nullopt : std::optional<bool>(relay.toBool()),
-                                        m.value(QStringLiteral("isFileTransfer")).toBool(),
-                                        m.value(QStringLiteral("isTcpTunneling")).toBool(),
-                                        m.value(QStringLiteral("isRDP")).toBool());
-        }
-    } else if (handled) {
-        *handled = false;
-    }
-    co_return QVariant();
 }

@@ -26,17 +26,17 @@ struct MultiWindowCallResult {
 // window and to close windows.
 class BriskoMultiWindowManager {
 public:
-    explicit BriskoMultiWindowManager(WindowServices services);
+    // The peer's tab label (alias, else the id); the UI binds the alias
+    // lookup, the default is the id itself.
+    using LabelOf = std::function<QString(const QString& peerId)>;
+
+    explicit BriskoMultiWindowManager(WindowServices services, LabelOf labelOf = {});
 
     std::set<int> activeWindows; // shown; 0 is the main window
     std::set<int> inactiveWindows; // hidden session windows that may be reused
     QList<int> remoteDesktopWindows;
     QList<int> fileTransferWindows;
     QList<int> portForwardWindows;
-
-    // The peer's tab label (alias, else the id); the UI binds the alias
-    // lookup, the default is the id itself.
-    std::function<QString(const QString& peerId)> labelOf;
 
     QCoro::Task<MultiWindowCallResult> newRemoteDesktop(QString remoteId, std::optional<bool> forceRelay,
                                                         std::optional<QString> password = std::nullopt,
@@ -82,11 +82,6 @@ public:
     // None: this instance's own main window.
     QCoro::Task<> windowOnTop(std::optional<int> windowId);
 
-    // The main window's answers to the calls of session windows:
-    // "main_window_on_top", "show", "hide" and "connect". Answers false in
-    // handled when the method is none of them.
-    QCoro::Task<QVariant> handleMainWindowCall(QString method, QVariant arguments, bool* handled = nullptr);
-
     QList<int>* windowsOf(WindowType type);
     const WindowServices& services() const { return s_; }
     // Set by the main instance: shows the peer ID, as given, in the connect
@@ -103,6 +98,7 @@ private:
     QCoro::Task<std::optional<QVariant>> callWindow(int windowId, QString method, QVariant arguments);
 
     WindowServices s_;
+    LabelOf labelOf_;
     // The kind of each window that closeWindows asked to close (ids are
     // never reused), so that a window whose close failed is not taken for
     // another kind once its kind's list is emptied.

@@ -90,7 +90,19 @@ DesktopTab::DesktopTab(std::shared_ptr<DesktopTabController> controller, Desktop
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
+    col->addWidget(buildBar());
+    col->addWidget(buildPageView(), 1);
+    bindController();
 
+    stateListener_ = controller_->state.listen([this](const DesktopTabState&) { rebuild(); });
+    tabBarSub_ = rx::Subscription<bool>(stateGlobal().showTabBar, [this](const bool&) { applyBarVisibility(); });
+    rebuild();
+}
+
+// The bar: the drag area with the logo and the tab strip, the window's
+// buttons, and a line under them.
+QWidget* DesktopTab::buildBar()
+{
     bar_ = new QWidget;
     bar_->setObjectName(QStringLiteral("tabBar"));
     bar_->setFixedHeight(28);
@@ -100,15 +112,37 @@ DesktopTab::DesktopTab(std::shared_ptr<DesktopTabController> controller, Desktop
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    row->addWidget(buildDragArea(), 1);
+    row->addWidget(buildActionPanel());
+    barCol->addLayout(row);
+    auto* line = new QWidget;
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
+    barCol->addWidget(line);
+    return bar_;
+}
 
+QWidget* DesktopTab::buildDragArea()
+{
     dragArea_ = new QWidget;
     dragArea_->setObjectName(QStringLiteral("dragArea"));
     dragArea_->installEventFilter(this);
     auto* dragRow = new QHBoxLayout(dragArea_);
     dragRow->setContentsMargins(0, 0, 0, 0);
     dragRow->setSpacing(0);
-    logo_ = new QWidget;
-    auto* logoRow = new QHBoxLayout(logo_);
+    logo_ = buildLogo();
+    // Placed before it is shown or hidden: a widget without a parent that
+    // is shown becomes a window of its own.
+    dragRow->addWidget(logo_);
+    logo_->setVisible(!compatibleUiMode());
+    dragRow->addWidget(buildStrip(), 1);
+    return dragArea_;
+}
+
+QWidget* DesktopTab::buildLogo()
+{
+    auto* logo = new QWidget;
+    auto* logoRow = new QHBoxLayout(logo);
     logoRow->setContentsMargins(5, 0, 10, 0);
     logoRow->setSpacing(0);
     logoRow->addWidget(new LogoView);
@@ -121,11 +155,11 @@ DesktopTab::DesktopTab(std::shared_ptr<DesktopTabController> controller, Desktop
         title->setContentsMargins(2, 0, 0, 0);
         logoRow->addWidget(title);
     }
-    // Placed before it is shown or hidden: a widget without a parent that
-    // is shown becomes a window of its own.
-    dragRow->addWidget(logo_);
-    logo_->setVisible(!compatibleUiMode());
+    return logo;
+}
 
+QWidget* DesktopTab::buildStrip()
+{
     strip_ = new QScrollArea;
     strip_->setFrameShape(QFrame::NoFrame);
     strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -149,9 +183,11 @@ DesktopTab::DesktopTab(std::shared_ptr<DesktopTabController> controller, Desktop
     stripRow_->setSpacing(0);
     stripRow_->addStretch();
     strip_->setWidget(stripContent_);
-    dragRow->addWidget(strip_, 1);
-    row->addWidget(dragArea_, 1);
+    return strip_;
+}
 
+QWidget* DesktopTab::buildActionPanel()
+{
     panel_ = new WindowActionPanel(isMainWindow_, tabType_, options_.showMaximize, options_.tail,
                                    options_.onWindowCloseButton);
     if (compatibleUiMode()) {
@@ -159,14 +195,11 @@ DesktopTab::DesktopTab(std::shared_ptr<DesktopTabController> controller, Desktop
         for (auto* child : panel_->findChildren<ActionIcon*>())
             child->hide();
     }
-    row->addWidget(panel_);
-    barCol->addLayout(row);
-    auto* line = new QWidget;
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
-    barCol->addWidget(line);
-    col->addWidget(bar_);
+    return panel_;
+}
 
+QWidget* DesktopTab::buildPageView()
+{
     pages_ = new QStackedWidget;
     pages_->setObjectName(QStringLiteral("pageView"));
     QWidget* pageView = pages_;
@@ -192,8 +225,11 @@ DesktopTab::DesktopTab(std::shared_ptr<DesktopTabController> controller, Desktop
             co_return remoteBlockApplies(accessMode, allow);
         });
     }
-    col->addWidget(pageView, 1);
+    return pageView;
+}
 
+void DesktopTab::bindController()
+{
     // The controller moves the page view and the strip, 100 ms after each
     // selection. A move that the selection has gone past since goes to the
     // tab selected now: of a burst of selections (clients arriving one
@@ -224,10 +260,6 @@ DesktopTab::DesktopTab(std::shared_ptr<DesktopTabController> controller, Desktop
         syncStrip();
         strip->ensureWidgetVisible(items[index], 0, 0);
     };
-
-    stateListener_ = controller_->state.listen([this](const DesktopTabState&) { rebuild(); });
-    tabBarSub_ = rx::Subscription<bool>(stateGlobal().showTabBar, [this](const bool&) { applyBarVisibility(); });
-    rebuild();
 }
 
 DesktopTab::~DesktopTab()

@@ -75,6 +75,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The constructor's steps: the bar and its parts, the page view, and
+    // the controller's hooks into both.
+    QWidget* buildBar();
+    QWidget* buildDragArea();
+    QWidget* buildLogo();
+    QWidget* buildStrip();
+    QWidget* buildActionPanel();
+    QWidget* buildPageView();
+    void bindController();
     void rebuild();
     void rebuildAll();
     void syncStrip();

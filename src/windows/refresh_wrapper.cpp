@@ -30,15 +30,6 @@ RefreshWrapper::RefreshWrapper(std::function<QWidget*()> builder, QWidget* paren
 
 RefreshWrapper::~RefreshWrapper() = default;
 
-RefreshWrapper* RefreshWrapper::of(QWidget* context)
-{
-    for (QWidget* w = context; w; w = w->parentWidget())
-        if (auto* r = qobject_cast<RefreshWrapper*>(w))
-            return r;
-    qDebug().noquote() << "RefreshWrapperState not exists in this context, perhaps RefreshWrapper is not exists?";
-    return nullptr;
-}
-
 RefreshWrapper* RefreshWrapper::current()
 {
     return currentWrapper();
@@ -69,8 +60,7 @@ void reloadCurrentWindow()
         qDebug().noquote() << "reloadCurrentWindow: the application view has no context yet";
         return;
     }
-    if (RefreshWrapper* r = RefreshWrapper::of(w))
-        r->rebuild();
+    w->rebuild();
 }
 
 QCoro::Task<> reloadAllWindows()

@@ -16,8 +16,6 @@ public:
     explicit RefreshWrapper(std::function<QWidget*()> builder, QWidget* parent = nullptr);
     ~RefreshWrapper() override;
 
-    // The nearest enclosing wrapper, or null (with a debug line).
-    static RefreshWrapper* of(QWidget* context);
     // The wrapper of this instance's root view, when there is one.
     static RefreshWrapper* current();
 

@@ -21,11 +21,9 @@ WindowServices& windowServices()
 BriskoMultiWindowManager& briskoWinManager()
 {
     return *rx::SharedRegistry::instance().putIfAbsent<BriskoMultiWindowManager>(QString(), [] {
-        auto* m = new BriskoMultiWindowManager(windowServices());
-        m->labelOf = [](const QString& peerId) {
+        return new BriskoMultiWindowManager(windowServices(), [](const QString& peerId) {
             return peerAliasLabel(windowServices().core.get(), peerId)->value();
-        };
-        return m;
+        });
     });
 }
 

@@ -64,7 +64,6 @@ public:
     void startService() override { calls << "startService"; }
     void pluginSyncUi(QString syncTo) override { calls << "pluginSyncUi " + syncTo; }
     void pluginListReload() override { calls << "pluginListReload"; }
-    QString translate(const QString& text) override { return text; }
     void toast(const QString& text) override { calls << "toast " + text; }
     void showUpdatePanel(const UpdatePanelContent& content) override
     {

@@ -1,6 +1,5 @@
 // The home page's models: this device's panel with its password rules,
-// the connect box, the main window's answers to other windows, and the
-// page's poll and start-up chores.
+// the connect box, and the page's poll and start-up chores.
 #include "await_task.h"
 #include "device_panel_state.h"
 #include "fake_home_core.h"
@@ -8,12 +7,10 @@
 #include "fake_server_core.h"
 #include "file_fakes.h"
 #include "home_page_model.h"
-#include "main_window_method_handler.h"
 #include "my_device_panel_model.h"
 #include "password_rules.h"
 #include "preferences_store.h"
 #include "recording_connect_box.h"
-#include "recording_main_window.h"
 #include "remote_panel_model.h"
 #include "server_model.h"
 #include "shared_registry.h"
@@ -213,77 +210,6 @@ private slots:
         testing::await(box.connectPressed());
         QCOMPARE(port.calls, calls);
         QCOMPARE(box.idField.text(), typed);
-    }
-
-    void methodHandler_data()
-    {
-        QTest::addColumn<QString>("method");
-        QTest::addColumn<QVariant>("arguments");
-        QTest::addColumn<QStringList>("calls");
-        QTest::addColumn<bool>("fails");
-        const auto map = [](std::initializer_list<std::pair<QString, QVariant>> l) {
-            QVariantMap m;
-            for (const auto& [k, v] : l)
-                m.insert(k, v);
-            return QVariant(m);
-        };
-        const QVariant connectArgs = map({{"id", "123"}, {"isFileTransfer", false}, {"isTcpTunneling", false}, {"isRDP", true}, {"forceRelay", QVariant()}});
-        QTest::newRow("on top") << "main_window_on_top" << QVariant() << QStringList {"onTop"} << false;
-        QTest::newRow("rebuild") << "rebuild" << QVariant() << QStringList {"rebuild"} << false;
-        QTest::newRow("show") << "show" << map({{"id", 3}}) << QStringList {"register 3"} << false;
-        QTest::newRow("show, id as JSON number") << "show" << map({{"id", 3.0}}) << QStringList {"register 3"} << false;
-        QTest::newRow("hide") << "hide" << map({{"id", qlonglong(4)}}) << QStringList {"unregister 4"} << false;
-        QTest::newRow("show without id") << "show" << map({}) << QStringList {} << true;
-        QTest::newRow("show, id a text") << "show" << map({{"id", "3"}}) << QStringList {} << true;
-        QTest::newRow("hide, id a fraction") << "hide" << map({{"id", 3.5}}) << QStringList {} << true;
-        QTest::newRow("hide, no map") << "hide" << QVariant(5) << QStringList {} << true;
-        QTest::newRow("connect") << "connect" << connectArgs << QStringList {"connect 123 relay=null ft=0 tcp=0 rdp=1"} << false;
-        QTest::newRow("connect, relay forced") << "connect"
-                                               << map({{"id", "9"}, {"isFileTransfer", true}, {"isTcpTunneling", false}, {"isRDP", false}, {"forceRelay", true}})
-                                               << QStringList {"connect 9 relay=true ft=1 tcp=0 rdp=0"} << false;
-        QTest::newRow("connect, id a number") << "connect"
-                                              << map({{"id", 9}, {"isFileTransfer", true}, {"isTcpTunneling", false}, {"isRDP", false}})
-                                              << QStringList {} << true;
-        QTest::newRow("connect, flag missing") << "connect" << map({{"id", "9"}, {"isFileTransfer", true}, {"isRDP", false}})
-                                               << QStringList {} << true;
-        QTest::newRow("connect, relay a text") << "connect"
-                                               << map({{"id", "9"}, {"isFileTransfer", true}, {"isTcpTunneling", false}, {"isRDP", false}, {"forceRelay", "yes"}})
-                                               << QStringList {} << true;
-        QTest::newRow("other method") << "whatever" << map({{"id", 1}}) << QStringList {} << false;
-    }
-
-    void methodHandler()
-    {
-        QFETCH(QString, method);
-        QFETCH(QVariant, arguments);
-        QFETCH(QStringList, calls);
-        QFETCH(bool, fails);
-        RecordingMainWindow window;
-        MainWindowMethodHandler handler(window);
-        bool failed = false;
-        QVariant result;
-        try {
-            result = testing::await(handler.handle(method, arguments, 2));
-        } catch (const std::invalid_argument&) {
-            failed = true;
-        }
-        QCOMPARE(failed, fails);
-        QCOMPARE(window.calls, calls);
-        if (!fails)
-            QVERIFY(!result.isValid());
-    }
-
-    void windowInfo()
-    {
-        RecordingMainWindow window;
-        MainWindowMethodHandler handler(window);
-        QCOMPARE(testing::await(handler.handle("get_window_info", {}, 1)).toString(), QString());
-        window.screen = MainWindowActions::Screen {QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1040), 1.5};
-        const QString info = testing::await(handler.handle("get_window_info", {}, 1)).toString();
-        const QJsonObject o = QJsonDocument::fromJson(info.toUtf8()).object();
-        QCOMPARE(o.value("scaleFactor").toDouble(), 1.5);
-        QCOMPARE(o.value("visibleFrame").toObject().value("b").toDouble(), 1040.0);
-        QCOMPARE(o.value("frame").toObject().value("r").toDouble(), 1920.0);
     }
 
     void pollAndStopService()

@@ -268,6 +268,7 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("dropped") << int(LoopbackHttpFixture::Fault::Drop) << 200 << "网络连接失败";
         QTest::newRow("silent: timed out") << int(LoopbackHttpFixture::Fault::Silent) << 200 << "请求超时";
+        QTest::newRow("trickling: timed out") << int(LoopbackHttpFixture::Fault::Trickle) << 200 << "请求超时";
         QTest::newRow("server error") << int(LoopbackHttpFixture::Fault::None) << 500 << "服务器错误（500）";
     }
 

@@ -65,6 +65,10 @@ private slots:
         QVERIFY(state_.isValid());
         qputenv("TESSARO_STATE_DIR", QFile::encodeName(state_.path()));
         StandinCore::instance().enableJournal(true);
+        // Before the core is there, a key is its own text.
+        QVERIFY(!core().isBound());
+        QCOMPARE(translate(QStringLiteral("Settings")), QStringLiteral("Settings"));
+        QCOMPARE(translate(QStringLiteral("Failed to connect: timeout")), QStringLiteral("Failed to connect: timeout"));
         testing::await(platformFFI().init(QStringLiteral("main")));
         QVERIFY(core().isBound());
     }

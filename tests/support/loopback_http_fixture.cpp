@@ -172,6 +172,10 @@ void LoopbackHttpFixture::onReadable(QTcpSocket* socket)
         answerEndless(socket, route);
         return;
     }
+    if (route.fault == Fault::Trickle) {
+        answerTrickle(socket, route);
+        return;
+    }
     if (route.delayMs > 0) {
         QPointer<QTcpSocket> guard(socket);
         QTimer::singleShot(route.delayMs, this, [this, guard, route] {
@@ -217,6 +221,23 @@ void LoopbackHttpFixture::answerEndless(QTcpSocket* socket, const Route& route)
     };
     QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
     more();
+}
+
+void LoopbackHttpFixture::answerTrickle(QTcpSocket* socket, const Route& route)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + reason(route.status) + "\r\n";
+    if (!route.contentType.isEmpty())
+        head += "Content-Type: " + route.contentType + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    socket->write(head + route.body);
+    // Parented to the socket: it ends with the connection.
+    auto* drip = new QTimer(socket);
+    drip->setInterval(50);
+    QObject::connect(drip, &QTimer::timeout, socket, [socket] {
+        if (socket->state() == QAbstractSocket::ConnectedState)
+            socket->write(" ");
+    });
+    drip->start();
 }
 
 QByteArray LoopbackHttpFixture::gzip(const QByteArray& data)

@@ -27,6 +27,7 @@ public:
         Drop, // close the connection once the request is read
         Silent, // read the request and never answer
         Endless, // send the status, the headers and the body, then more body without end
+        Trickle, // as Endless, but one byte every 50 ms: never a pause of a second
     };
 
     struct Route {
@@ -96,6 +97,7 @@ private:
     void onReadable(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Route& route);
     void answerEndless(QTcpSocket* socket, const Route& route);
+    void answerTrickle(QTcpSocket* socket, const Route& route);
 
     QTcpServer* server_;
     QHash<QString, Route> routes_;

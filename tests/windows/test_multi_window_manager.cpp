@@ -3,6 +3,9 @@
 #include "await_task.h"
 #include "brisko_multi_window_manager.h"
 #include "fakes.h"
+#include "kit_vocabulary.h"
+#include "main_window_actions.h"
+#include "main_window_method_handler.h"
 #include "state_global.h"
 
 namespace {
@@ -15,7 +18,7 @@ struct Rig {
     InstanceContext me {DesktopType::main, std::nullopt, std::nullopt, {}};
     std::unique_ptr<BriskoMultiWindowManager> m;
 
-    Rig()
+    explicit Rig(BriskoMultiWindowManager::LabelOf labelOf = {})
     {
         WindowServices s;
         s.kit = kit;
@@ -23,8 +26,27 @@ struct Rig {
         s.core = core;
         s.state = &state;
         s.instance = [this] { return me; };
-        m = std::make_unique<BriskoMultiWindowManager>(s);
+        m = std::make_unique<BriskoMultiWindowManager>(s, std::move(labelOf));
     }
+};
+
+// The main window's actions that reach the manager, as the root binds them.
+class ManagerActions : public MainWindowActions {
+public:
+    explicit ManagerActions(BriskoMultiWindowManager& m) :
+        m_(m) { }
+    QCoro::Task<> windowOnTop() override { co_await m_.windowOnTop(std::nullopt); }
+    std::optional<Screen> mainWindowScreen() override { return std::nullopt; }
+    void rebuild() override { }
+    QCoro::Task<> registerActiveWindow(int id) override { co_await m_.registerActiveWindow(id); }
+    QCoro::Task<> unregisterActiveWindow(int id) override { co_await m_.unregisterActiveWindow(id); }
+    QCoro::Task<> connectMainDesktop(QString id, std::optional<bool> relay, bool ft, bool tcp, bool rdp) override
+    {
+        co_await m_.connectMainDesktop(id, relay, ft, tcp, rdp);
+    }
+
+private:
+    BriskoMultiWindowManager& m_;
 };
 
 // Per window id, the close request that fails for it.
@@ -270,17 +292,21 @@ private slots:
         QCOMPARE(r.core->calls.size(), 1); // an empty id does nothing
     }
 
+    // A session window's "hide" and "show", as the main window's handler
+    // takes them, move the window between the manager's lists.
     void mainWindowAnswersCalls()
     {
         Rig r;
-        bool handled = false;
-        testing::await(r.m->handleMainWindowCall("hide", QVariantMap {{"id", 3}}, &handled));
-        QVERIFY(handled);
+        ManagerActions actions(*r.m);
+        MainWindowMethodHandler handler(actions);
+        handler.log = [](const QString&) {};
+        r.m->activeWindows = {0, 3};
+        testing::await(handler.handle(kit::call::hide, QVariantMap {{"id", 3}}, 3));
+        QVERIFY(!r.m->activeWindows.count(3));
         QVERIFY(r.m->inactiveWindows.count(3));
-        testing::await(r.m->handleMainWindowCall("show", QVariantMap {{"id", 3}}, &handled));
+        testing::await(handler.handle(kit::call::show, QVariantMap {{"id", 3}}, 3));
         QVERIFY(r.m->activeWindows.count(3));
-        testing::await(r.m->handleMainWindowCall("get_window_info", QVariant(), &handled));
-        QVERIFY(!handled);
+        QVERIFY(!r.m->inactiveWindows.count(3));
     }
 
     void closeWindowsSavesThenCloses()
@@ -382,10 +408,10 @@ private slots:
 
     void windowNames()
     {
-        Rig r;
-        QCOMPARE(r.m->getWindowNameWithId("123456789", WindowType::RemoteDesktop),
+        Rig plain;
+        QCOMPARE(plain.m->getWindowNameWithId("123456789", WindowType::RemoteDesktop),
                  QString("123456789 - 远程桌面 - Vantiro"));
-        r.m->labelOf = [](const QString& id) { return id == "1" ? QString("Office") : id; };
+        Rig r([](const QString& id) { return id == "1" ? QString("Office") : id; });
         QCOMPARE(r.m->getWindowNameWithId("1", WindowType::FileTransfer), QString("Office - 文件转换 - Vantiro"));
         r.me.windowType = WindowType::PortForward;
         QCOMPARE(r.m->getWindowNameWithId("2"), QString("2 - 端口转发 - Vantiro"));

@@ -1,12 +1,14 @@
-// The file-transfer and port-forward windows' answers to calls from other
-// windows, over a recording tab page.
+// The file-transfer, port-forward and main windows' answers to calls from
+// other windows, over a recording tab page or main window.
 #include "desktop_tab_controller.h"
 #include "file_transfer_window_handler.h"
 #include "kit_vocabulary.h"
+#include "main_window_method_handler.h"
 #include "port_forward_params.h"
 #include "port_forward_window_handler.h"
 
 #include "await_task.h"
+#include "recording_main_window.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -144,6 +146,82 @@ private slots:
         QVERIFY2(log.first().contains(method) && log.first().contains("from window 4"), qPrintable(log.first()));
         for (const QString& line : log)
             QVERIFY2(!line.contains("pw"), qPrintable(line));
+    }
+
+    // The main window's answers, over a recording window.
+    void mainWindowCalls_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QVariant>("arguments");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<bool>("fails");
+        const auto map = [](std::initializer_list<std::pair<QString, QVariant>> l) {
+            QVariantMap m;
+            for (const auto& [k, v] : l)
+                m.insert(k, v);
+            return QVariant(m);
+        };
+        const QVariant connectArgs = map({{"id", "123"}, {"isFileTransfer", false}, {"isTcpTunneling", false}, {"isRDP", true}, {"forceRelay", QVariant()}});
+        QTest::newRow("on top") << "main_window_on_top" << QVariant() << QStringList {"onTop"} << false;
+        QTest::newRow("rebuild") << "rebuild" << QVariant() << QStringList {"rebuild"} << false;
+        QTest::newRow("show") << "show" << map({{"id", 3}}) << QStringList {"register 3"} << false;
+        QTest::newRow("show, id as JSON number") << "show" << map({{"id", 3.0}}) << QStringList {"register 3"} << false;
+        QTest::newRow("hide") << "hide" << map({{"id", qlonglong(4)}}) << QStringList {"unregister 4"} << false;
+        QTest::newRow("show without id") << "show" << map({}) << QStringList {} << true;
+        QTest::newRow("show, id a text") << "show" << map({{"id", "3"}}) << QStringList {} << true;
+        QTest::newRow("hide, id a fraction") << "hide" << map({{"id", 3.5}}) << QStringList {} << true;
+        QTest::newRow("hide, no map") << "hide" << QVariant(5) << QStringList {} << true;
+        QTest::newRow("connect") << "connect" << connectArgs << QStringList {"connect 123 relay=null ft=0 tcp=0 rdp=1"} << false;
+        QTest::newRow("connect, relay forced") << "connect"
+                                               << map({{"id", "9"}, {"isFileTransfer", true}, {"isTcpTunneling", false}, {"isRDP", false}, {"forceRelay", true}})
+                                               << QStringList {"connect 9 relay=true ft=1 tcp=0 rdp=0"} << false;
+        QTest::newRow("connect, id a number") << "connect"
+                                              << map({{"id", 9}, {"isFileTransfer", true}, {"isTcpTunneling", false}, {"isRDP", false}})
+                                              << QStringList {} << true;
+        QTest::newRow("connect, flag missing") << "connect" << map({{"id", "9"}, {"isFileTransfer", true}, {"isRDP", false}})
+                                               << QStringList {} << true;
+        QTest::newRow("connect, relay a text") << "connect"
+                                               << map({{"id", "9"}, {"isFileTransfer", true}, {"isTcpTunneling", false}, {"isRDP", false}, {"forceRelay", "yes"}})
+                                               << QStringList {} << true;
+        QTest::newRow("other method") << "whatever" << map({{"id", 1}}) << QStringList {} << false;
+    }
+
+    void mainWindowCalls()
+    {
+        QFETCH(QString, method);
+        QFETCH(QVariant, arguments);
+        QFETCH(QStringList, calls);
+        QFETCH(bool, fails);
+        RecordingMainWindow window;
+        MainWindowMethodHandler handler(window);
+        QStringList log;
+        handler.log = [&](const QString& line) { log << line; };
+        bool failed = false;
+        QVariant result;
+        try {
+            result = testing::await(handler.handle(method, arguments, 2));
+        } catch (const std::invalid_argument&) {
+            failed = true;
+        }
+        QCOMPARE(failed, fails);
+        QCOMPARE(window.calls, calls);
+        if (!fails)
+            QVERIFY(!result.isValid());
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log.first().contains(method) && log.first().contains("from window 2"), qPrintable(log.first()));
+    }
+
+    void mainWindowInfo()
+    {
+        RecordingMainWindow window;
+        MainWindowMethodHandler handler(window);
+        QCOMPARE(testing::await(handler.handle("get_window_info", {}, 1)).toString(), QString());
+        window.screen = MainWindowActions::Screen {QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1040), 1.5};
+        const QString info = testing::await(handler.handle("get_window_info", {}, 1)).toString();
+        const QJsonObject o = QJsonDocument::fromJson(info.toUtf8()).object();
+        QCOMPARE(o.value("scaleFactor").toDouble(), 1.5);
+        QCOMPARE(o.value("visibleFrame").toObject().value("b").toDouble(), 1040.0);
+        QCOMPARE(o.value("frame").toObject().value("r").toDouble(), 1920.0);
     }
 };
 

@@ -45,21 +45,21 @@ QString msgboxIconPath(const QString& type)
     return QStringLiteral("assets/alert_icon.png");
 }
 
-QString msgboxTranslateText(const QString& text, const std::function<QString(const QString&)>& tr)
+QString msgboxTranslateText(const QString& text, const Translate& translate)
 {
     const QString sep = QStringLiteral(": ");
     if (text.startsWith(QLatin1String("Failed")) && text.contains(sep)) {
         QStringList parts = text.split(sep);
         for (auto& p : parts)
-            p = tr(p);
+            p = translate(p);
         return parts.join(sep);
     }
     const QStringList words = text.split(QLatin1Char(' '));
     if (words.size() >= 2 && words.first().endsWith(QLatin1String("_tip"))) {
         const QString first = words.first();
-        return tr(first) + QLatin1Char(' ') + tr(text.mid(first.size() + 1));
+        return translate(first) + QLatin1Char(' ') + translate(text.mid(first.size() + 1));
     }
-    return tr(text);
+    return translate(text);
 }
 
 QString msgBoxTag(const QString& sessionId, const QString& type, const QString& title, const QString& text,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "translate.h"
+
 #include <QList>
 #include <QString>
 
@@ -30,7 +32,7 @@ QString msgboxIconPath(const QString& type);
 
 // The message body as shown: "Failed..." texts piecewise, "*_tip word..."
 // texts as the tip key and the rest separately, else the whole text.
-QString msgboxTranslateText(const QString& text, const std::function<QString(const QString&)>& tr);
+QString msgboxTranslateText(const QString& text, const Translate& translate);
 
 // The tag of a message box: the five texts joined by "-".
 QString msgBoxTag(const QString& sessionId, const QString& type, const QString& title, const QString& text,

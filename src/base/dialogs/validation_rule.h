@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QString>
+#include "translate.h"
 
-#include <functional>
+#include <QString>
 
 // A rule a new password must meet, with the label shown beside it. The
 // rules of a permanent password (PasswordRules) are made of these.
 class ValidationRule {
 public:
-    using Translate = std::function<QString(const QString&)>;
-
     virtual ~ValidationRule() = default;
     // The label's translation key.
     virtual QString key() const = 0;

@@ -3,6 +3,7 @@
 #include "platform_ffi.h"
 
 #include <array>
+#include <exception>
 
 QStringList supportedLocales()
 {
@@ -23,7 +24,11 @@ QString translate(const QString& text)
             p = translate(p);
         return parts.join(sep);
     }
-    return platformFFI().ffiBind.translate(text, localeName());
+    try {
+        return platformFFI().ffiBind.translate(text, localeName());
+    } catch (const std::exception&) {
+        return text; // no core to ask: the key is the text
+    }
 }
 
 namespace {

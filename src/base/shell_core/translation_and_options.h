@@ -12,7 +12,9 @@ QStringList supportedLocales();
 
 // Every UI text goes through here: the core localises English keys and
 // hands back texts it has no entry for (Chinese texts, core messages)
-// unchanged. "Failed to ...: ..." is translated piece by piece.
+// unchanged. "Failed to ...: ..." is translated piece by piece. Without a
+// core to ask, the key is the text. Views call it; other code is handed it
+// as a Translate (translate.h).
 QString translate(const QString& text);
 
 // Boolean options as the core stores them; the key decides the encoding.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "translate.h"
+
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -33,7 +35,7 @@ struct HomeServices {
     std::shared_ptr<DevicePanelState> state;
     std::shared_ptr<OverlayDialogManager> dialogs;
     std::shared_ptr<AccountContext> account;
-    std::function<QString(const QString&)> translate;
+    Translate translate;
     // The entries plugins registered, those of later registrations too.
     std::shared_ptr<PluginUiManager> plugins;
     // The server-connection light and the settings page; each place stays

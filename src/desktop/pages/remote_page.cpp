@@ -273,6 +273,17 @@ RemotePage::RemotePage(RemoteTabArgs args, Deps deps, QWidget* parent) :
 
 void RemotePage::initState()
 {
+    takeSharedStates();
+    maximizeSoon();
+    createSession();
+    buildPicture();
+    buildLayers();
+    buildToolbar();
+    startSession();
+}
+
+void RemotePage::takeSharedStates()
+{
     const QString& id = args_.id;
     // The peer's shared states, owned by this page until it goes.
     owner_ = RemotePageStates::initSharedStates(id);
@@ -280,6 +291,10 @@ void RemotePage::initState()
     showRemoteCursor_ = ShowRemoteCursorState::find(id);
     keyboardEnabled_ = KeyboardEnabledState::find(id);
     remoteCursorMoved_ = RemoteCursorMovedState::find(id);
+}
+
+void RemotePage::maximizeSoon()
+{
     // The window is maximised two seconds after each page opens; not once
     // the page is gone.
     QTimer::singleShot(2000, this, [] {
@@ -295,7 +310,11 @@ void RemotePage::initState()
             }(kit, wid);
         }
     });
+}
 
+void RemotePage::createSession()
+{
+    const QString& id = args_.id;
     ffi_ = FFI::create(false, args_.sessionId.value_or(QUuid::createUuid()));
     rx::SharedRegistry::instance().put(ffi_, id);
     // Dialogs that close the connection close this peer's tab, not the selected one.
@@ -326,7 +345,10 @@ void RemotePage::initState()
     // the page; the state's middle layer holds the picture while the chat
     // window is active.
     blockable_ = std::make_shared<BlockableOverlayState>(false);
+}
 
+void RemotePage::buildPicture()
+{
     // The views: the picture, the peer's cursor, the blocking layers and
     // the toolbar; the session's dialogs lie over all of them.
     renderer_ = std::make_shared<CpuTextureRenderer>();
@@ -385,6 +407,10 @@ void RemotePage::initState()
     };
     ffi_->canvasModel->setViewPort(std::make_shared<WidgetCanvasView>(
         image_, [] { return stateGlobal().tabBarHeight(); }, [] { return stateGlobal().windowBorderWidth(); }));
+}
+
+void RemotePage::buildLayers()
+{
     cursorLayer_ = new CursorLayer(this, ffi_, zoomCursor_);
     cursorLayer_->setObjectName(QStringLiteral("remoteCursorLayer"));
     connect(ffi_->cursorModel.get(), &CursorModel::changed, cursorLayer_, [this] { cursorLayer_->update(); });
@@ -405,10 +431,13 @@ void RemotePage::initState()
     // (dialogs, the chat window) goes onto the page above all its layers.
     blockable_->attach(this);
     middleSub_ = rx::Subscription<bool>(blockable_->middleBlocked, [this](bool) { updateLayers(); });
+}
 
+void RemotePage::buildToolbar()
+{
+    const QString& id = args_.id;
     toolbarModel_ = std::make_shared<RemoteToolbarModel>(deps_.toolbarState, windowServices().timers);
     recordingClock_ = std::make_shared<RecordingClock>(windowServices().timers);
-    std::weak_ptr<FFI> weak = ffi_;
     toolbar_ = new RemoteToolbar(std::make_shared<ToolbarSessionBinding>(this, ffi_, ffi_->sessionId, id), deps_.toolbarState,
                                  toolbarModel_, recordingClock_, deps_.core, this);
     connect(toolbar_, &RemoteToolbar::geometryWanted, this, [this] { placeLayers(); });
@@ -418,7 +447,12 @@ void RemotePage::initState()
     // The monitor menus follow the shown display and privacy mode.
     displaySub_ = rx::Subscription<int>(*CurrentDisplayState::find(id), [this](int) { toolbar_->refresh(); });
     privacySub_ = rx::Subscription<bool>(*PrivacyModeState::find(id), [this](bool) { toolbar_->refresh(); });
+}
 
+void RemotePage::startSession()
+{
+    const QString& id = args_.id;
+    std::weak_ptr<FFI> weak = ffi_;
     // Steps of the page's start, in order.
     auto kb = deps_.kbLayout;
     QPointer<RemotePage> self(this);

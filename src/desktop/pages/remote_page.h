@@ -77,7 +77,17 @@ protected:
 private:
     class WindowEvents;
     class ToolbarSessionBinding;
+    // The page's start, in order: the peer's shared states, the window's
+    // maximising, the session, the picture and its input regions, the
+    // layers over it, the toolbar, and the session's start.
     void initState();
+    void takeSharedStates();
+    void maximizeSoon();
+    void createSession();
+    void buildPicture();
+    void buildLayers();
+    void buildToolbar();
+    void startSession();
     void updateLayers();
     // The peer information came in or the first frame is awaited again.
     void onConnectionPhase();

@@ -42,7 +42,7 @@ QLabel* caption(const QString& text)
 } // namespace
 
 MyDevicePanel::MyDevicePanel(MyDevicePanelModel* model, OverlayDialogManager* dialogs,
-                             std::function<QString(const QString&)> translate, QWidget* parent) :
+                             Translate translate, QWidget* parent) :
     QWidget(parent),
     model_(model), dialogs_(dialogs), translate_(std::move(translate))
 {

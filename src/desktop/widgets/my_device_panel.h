@@ -1,5 +1,7 @@
 #pragma once
 
+#include "translate.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -15,7 +17,7 @@ class QLineEdit;
 class MyDevicePanel : public QWidget {
     Q_OBJECT
 public:
-    MyDevicePanel(MyDevicePanelModel* model, OverlayDialogManager* dialogs, std::function<QString(const QString&)> translate,
+    MyDevicePanel(MyDevicePanelModel* model, OverlayDialogManager* dialogs, Translate translate,
                   QWidget* parent = nullptr);
 
     void refresh();
@@ -24,7 +26,7 @@ public:
 private:
     MyDevicePanelModel* model_;
     OverlayDialogManager* dialogs_;
-    std::function<QString(const QString&)> translate_;
+    Translate translate_;
     QLabel* id_ = nullptr;
     QLineEdit* field_ = nullptr;
     QLabel* plain_ = nullptr;

@@ -1,5 +1,6 @@
 #include "remote_toolbar.h"
 
+#include "asset_picture.h"
 #include "platform_images.h"
 #include "recording_clock.h"
 #include "remote_core_port.h"
@@ -11,8 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
-#include <QSvgRenderer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -22,30 +21,17 @@ const char* kBarColor = "#2A2C2E";
 const char* kHoverColor = "#45474A";
 const char* kTextColor = "#C8C7CB";
 
-QPixmap assetPicture(const QString& path, QSize size)
+// The toolbar's icons are resources.
+QPixmap toolbarIcon(const QString& path, QSize size, const QWidget* shownIn)
 {
-    const QString file = QStringLiteral(":/") + path;
-    const qreal ratio = 2.0;
-    QPixmap pm(size * ratio);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (path.endsWith(QLatin1String(".svg"))) {
-        QSvgRenderer r(file);
-        r.render(&p);
-    } else {
-        p.drawPixmap(pm.rect(), QPixmap(file));
-    }
-    p.end();
-    pm.setDevicePixelRatio(ratio);
-    return pm;
+    return assetPicture(QStringLiteral(":/") + path, size, shownIn);
 }
 
 QLabel* picture(const QString& path, QSize size)
 {
     auto* l = new QLabel;
     l->setFixedSize(size);
-    l->setPixmap(assetPicture(path, size));
+    l->setPixmap(toolbarIcon(path, size, l));
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     return l;
 }
@@ -111,7 +97,7 @@ void setIcon(QLabel* l, const QString& path)
     if (l->property("asset").toString() == path)
         return;
     l->setProperty("asset", path);
-    l->setPixmap(assetPicture(path, l->size()));
+    l->setPixmap(toolbarIcon(path, l->size(), l));
 }
 
 void setLook(RemoteToolbar::Button& b, const QString& label, const QString& icon, const QString& color)

@@ -3,6 +3,7 @@
 #include "entry.h"
 #include "file_directory.h"
 #include "observable.h"
+#include "translate.h"
 
 #include <QAbstractTableModel>
 #include <QBrush>
@@ -44,7 +45,7 @@ public:
         QBrush selected;
         QBrush normal;
         // The header's texts.
-        std::function<QString(const QString&)> translate;
+        Translate translate;
     };
 
     FileTableModel(FilePaneModel& pane, Looks looks, QObject* parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "job_progress.h"
 #include "observable.h"
+#include "translate.h"
 
 #include <QAbstractListModel>
 
@@ -32,7 +33,7 @@ public:
     };
 
     struct Texts {
-        std::function<QString(const QString&)> translate;
+        Translate translate;
         std::function<QString(double)> size;
     };
 

@@ -1,6 +1,6 @@
 #include "job_row.h"
 
-JobRow JobRow::of(const JobProgress& job, const std::function<QString(const QString&)>& translate,
+JobRow JobRow::of(const JobProgress& job, const Translate& translate,
                   const std::function<QString(double)>& sizeText)
 {
     JobRow row;

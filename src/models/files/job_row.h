@@ -1,6 +1,7 @@
 #pragma once
 
 #include "job_progress.h"
+#include "translate.h"
 
 #include <QString>
 
@@ -21,6 +22,6 @@ struct JobRow {
     bool stateIsError = false;
 
     // translate gives the text of a key, sizeText a byte count for people.
-    static JobRow of(const JobProgress& job, const std::function<QString(const QString&)>& translate,
+    static JobRow of(const JobProgress& job, const Translate& translate,
                      const std::function<QString(double)>& sizeText);
 };

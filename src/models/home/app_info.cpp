@@ -117,7 +117,7 @@ void AppInfo::showUpdatePanel(const UpdateCheckModel& model)
 {
     const auto content = UpdatePanelContent::from(model);
     if (!content) {
-        s_.port->toast(s_.port->translate(QStringLiteral("下载连接错误")));
+        s_.port->toast(s_.translate ? s_.translate(QStringLiteral("下载连接错误")) : QStringLiteral("下载连接错误"));
         return;
     }
     s_.port->showUpdatePanel(*content);
@@ -148,7 +148,8 @@ QCoro::Task<> AppInfo::applyServer()
     if (!server.isEmpty()) {
         auto check = s.port->mainTestIfValidServer(server);
         QString answer = co_await std::move(check);
-        answer = s.port->translate(answer);
+        if (s.translate)
+            answer = s.translate(answer);
         if (!answer.isEmpty()) {
             qDebug().noquote() << QStringLiteral("设置失败 ") + answer;
             co_return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "translate.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -36,6 +38,8 @@ public:
         PreferencesStore* preferences = nullptr;
         // The local time now.
         std::function<QDateTime()> now;
+        // Unset: texts stay as they are.
+        Translate translate;
     };
 
     explicit AppInfo(Services services);

@@ -22,7 +22,6 @@ public:
     virtual void startService() = 0;
     virtual void pluginSyncUi(QString syncTo) = 0;
     virtual void pluginListReload() = 0;
-    virtual QString translate(const QString& text) = 0;
     virtual void toast(const QString& text) = 0;
     virtual void showUpdatePanel(const UpdatePanelContent& content) = 0;
 };

@@ -147,7 +147,7 @@ QCoro::Task<std::optional<QString>> MyDevicePanelModel::readPermanentPassword()
 }
 
 QCoro::Task<std::optional<QString>> MyDevicePanelModel::storePermanentPassword(
-    ServerModel& server, QString entry, std::function<QString(const QString&)> translate)
+    ServerModel& server, QString entry, Translate translate)
 {
     const QString p = entry.trimmed();
     const QStringList unmet = PasswordRules::unmet(p, translate);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "observable.h"
+#include "translate.h"
 
 #include <QObject>
 #include <QString>
@@ -28,7 +29,7 @@ public:
         std::shared_ptr<ServerCorePort> core;
         std::shared_ptr<ModelTimers> timers;
         DevicePanelState* state = nullptr;
-        std::function<QString(const QString&)> translate;
+        Translate translate;
     };
 
     explicit MyDevicePanelModel(Services services, QObject* parent = nullptr);
@@ -57,7 +58,7 @@ public:
     // when the password was stored (the dialog closes), else the error to
     // show (the dialog stays open). An empty entry is stored without rules.
     static QCoro::Task<std::optional<QString>> storePermanentPassword(ServerModel& server, QString entry,
-                                                                      std::function<QString(const QString&)> translate);
+                                                                      Translate translate);
 
     static bool isTemporaryMethod(const QString& method);
     ServerModel* server() const { return s_.server; }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "translate.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 // The rules of a permanent password, in their order: a digit, a lower-case
 // letter (a-z; upper case does not count), at least 8 characters, the
@@ -12,7 +12,6 @@
 // translated keys "digit", "lowercase" and "length>=8".
 class PasswordRules {
 public:
-    using Translate = std::function<QString(const QString&)>;
     struct RuleState {
         QString label;
         bool met = false;

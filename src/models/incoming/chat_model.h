@@ -4,6 +4,7 @@
 #include "message_body.h"
 #include "message_key.h"
 #include "observable.h"
+#include "translate.h"
 #include "voice_call_status.h"
 
 #include <QObject>
@@ -37,7 +38,7 @@ public:
     struct Services {
         std::shared_ptr<ServerCorePort> core;
         std::shared_ptr<PressedKeys> keys;
-        std::function<QString(const QString&)> translate;
+        Translate translate;
         std::function<QDateTime()> now;
         // The owning session: its peer and the peer's user name.
         std::function<QString()> peerId;

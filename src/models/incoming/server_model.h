@@ -4,6 +4,7 @@
 #include "desktop_tab_controller.h"
 #include "id_text_editing_controller.h"
 #include "observable.h"
+#include "translate.h"
 
 #include <QObject>
 #include <QSet>
@@ -36,7 +37,7 @@ public:
         std::function<QCoro::Task<>(int ms)> sleep;
         std::function<void()> installEventListener;
         std::function<void()> releaseKeepAwake;
-        std::function<QString(const QString&)> translate;
+        Translate translate;
     };
 
     // With `poll`, one poll runs once the core reports its options synced

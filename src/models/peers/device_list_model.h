@@ -4,6 +4,7 @@
 #include "observable.h"
 #include "peer.h"
 #include "peers.h"
+#include "translate.h"
 
 #include <QString>
 #include <QStringList>
@@ -46,7 +47,7 @@ public:
         ServerModel* server = nullptr;
         // The window's address book, which a rename changes.
         std::function<AbModel*()> ab;
-        std::function<QString(const QString&)> translate;
+        Translate translate;
         // Where the recent list's events come from; null: the instance's.
         PlatformFFI* ffi = nullptr;
     };

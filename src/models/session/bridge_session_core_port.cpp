@@ -5,6 +5,7 @@
 #include "bridge_recording_core_port.h"
 #include "ffi_ab_core_port.h"
 #include "ffi_server_core_port.h"
+#include "translation_and_options.h"
 
 // The bridge's tasks are handed on as they are, not awaited here: its
 // calls are made when the method is called, as the models expect.
@@ -149,7 +150,8 @@ QCoro::Task<> BridgeSessionCorePort::setEventCallback(EventHandler handler)
 
 QString BridgeSessionCorePort::translate(const QString& key)
 {
-    return platformFFI().translate(key, localeName());
+    // The one rule of the UI's texts, as everywhere else.
+    return ::translate(key);
 }
 
 QCoro::Task<bool> BridgeSessionCorePort::invokeMethod()

@@ -6,7 +6,7 @@ QString RemoteTabLabel::iconAsset(const QString& secure, const QString& direct)
 }
 
 QString RemoteTabLabel::tooltip(const QString& secure, const QString& direct, const QString& fingerprint,
-                                const std::function<QString(const QString&)>& translate)
+                                const Translate& translate)
 {
     const bool isSecure = secure == QLatin1String("secure");
     const bool relayed = direct == QLatin1String("_relay");

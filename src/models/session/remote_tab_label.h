@@ -1,5 +1,7 @@
 #pragma once
 
+#include "translate.h"
+
 #include <QString>
 
 #include <functional>
@@ -14,5 +16,5 @@ public:
     // The connection text, then the fingerprint ("N/A" when empty); one
     // longer than 40 characters goes on two lines, 39 on the first.
     static QString tooltip(const QString& secure, const QString& direct, const QString& fingerprint,
-                           const std::function<QString(const QString&)>& translate);
+                           const Translate& translate);
 };

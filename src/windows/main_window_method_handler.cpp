@@ -80,11 +80,12 @@ QJsonObject rectJson(const QRectF& r)
 MainWindowMethodHandler::MainWindowMethodHandler(MainWindowActions& actions) :
     actions_(actions)
 {
+    log = [](const QString& line) { qDebug().noquote() << line; };
 }
 
 QCoro::Task<QVariant> MainWindowMethodHandler::handle(QString method, QVariant arguments, int fromWindowId)
 {
-    qDebug().noquote() << "[Main] call " + method + " from window " + QString::number(fromWindowId);
+    log(QStringLiteral("[Main] call %1 from window %2").arg(method).arg(fromWindowId));
     if (method == kit::call::mainWindowOnTop) {
         onTopDetached(actions_);
     } else if (method == kit::call::getWindowInfo) {

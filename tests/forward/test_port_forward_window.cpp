@@ -3,6 +3,7 @@
 // windows (never printing a password), closing, and forwards that carry
 // real TCP through the simulated peer, with the core's refusals shown.
 #include "../windows/fakes.h"
+#include "bridge_core_bindings.h"
 #include "desktop_multi_window.h"
 #include "desktop_tab_controller.h"
 #include "ffi.h"
@@ -108,6 +109,7 @@ private slots:
         core_ = std::make_shared<FakeCore>();
         windowServices().kit = kit_;
         windowServices().core = core_;
+        windowServices().bindings = std::make_shared<BridgeCoreBindings>();
     }
 
     void tabsPerPeerAndCalls()

@@ -6,6 +6,7 @@
 #include "../windows/fakes.h"
 #include "blockable_overlay.h"
 #include "blockable_overlay_state.h"
+#include "bridge_core_bindings.h"
 #include "chat_model.h"
 #include "close_session_on_dispose.h"
 #include "connection_tab_page.h"
@@ -213,6 +214,7 @@ private slots:
         core_ = std::make_shared<FakeCore>();
         windowServices().kit = kit_;
         windowServices().core = core_;
+        windowServices().bindings = std::make_shared<BridgeCoreBindings>();
     }
 
     // A window's first peer: its page, session and states; the blocking

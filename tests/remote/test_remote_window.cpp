@@ -7,6 +7,8 @@
 #include "blockable_overlay.h"
 #include "blockable_overlay_state.h"
 #include "bridge_core_bindings.h"
+#include "bridge_session_core_port.h"
+#include "bridge_session_dialog_core.h"
 #include "chat_model.h"
 #include "close_session_on_dispose.h"
 #include "connection_tab_page.h"
@@ -537,8 +539,8 @@ private slots:
         testing::await(platformFFI().ffiBind.mainSetOption("video-save-directory", videos.path()));
         auto port = std::make_shared<WindowDialogPort>();
         reg.put<DialogPort>(port);
-        auto global = FFI::create();
-        auto windowDialogs = std::make_shared<OverlaySessionDialogs>();
+        auto global = FFI::create(bridgeSessionPorts());
+        auto windowDialogs = std::make_shared<OverlaySessionDialogs>(QString(), std::make_shared<BridgeSessionDialogCore>());
         global->setDialogManager(windowDialogs);
         reg.put<FFI>(global);
 

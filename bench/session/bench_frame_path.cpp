@@ -12,6 +12,7 @@
 //     the model and the painted widget, with the heap allocations of the
 //     whole process per frame.
 // Prints min/median/max and the ratios against the baselines at the end.
+#include "bridge_session_core_port.h"
 #include "ffi.h"
 #include "image_paint.h"
 #include "image_painter.h"
@@ -151,7 +152,7 @@ void BM_Memcpy(benchmark::State& state)
 void BM_CopyIntoImage(benchmark::State& state)
 {
     const Size s = kSizes[state.range(1)];
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     platformFFI().ffiBind.sessionAddSync(ffi->sessionId, QStringLiteral("1"), false, false, false, {}, false, {});
     ffi->id = QStringLiteral("1");
     ffi->ffiModel->activeDisplay.width = s.w;
@@ -230,7 +231,7 @@ void BM_BareDrawImage(benchmark::State& state)
 void BM_ViewPaint(benchmark::State& state)
 {
     const Size s = kSizes[state.range(1)];
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     platformFFI().ffiBind.sessionAddSync(ffi->sessionId, QStringLiteral("1"), false, false, false, {}, false, {});
     ffi->id = QStringLiteral("1");
     ffi->ffiModel->activeDisplay.width = s.w;
@@ -280,7 +281,7 @@ EndToEnd endToEnd(const Size& s, int seconds)
     // No frame rate limit: the peer sends each frame once the last one was
     // handed back.
     configure(1, s.w, s.h, 0);
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     auto* view = new ImagePaint(ffi, {});
     view->resize(1920, 1080);
     view->show();

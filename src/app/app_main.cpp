@@ -84,7 +84,7 @@ QCoro::Task<> checkUpdateIgnoringResult(std::shared_ptr<AppInfo> info)
 QCoro::Task<> initGlobalFFI()
 {
     qDebug() << "_globalFFI init";
-    auto global = FFI::create(instanceContext().isMain());
+    auto global = FFI::create(windowServices().bindings->sessionPorts(), instanceContext().isMain());
     qDebug() << "_globalFFI init end";
     rx::SharedRegistry::instance().put<FFI>(std::move(global));
     co_return;

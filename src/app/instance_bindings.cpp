@@ -1,5 +1,6 @@
 #include "instance_bindings.h"
 
+#include "bridge_core_bindings.h"
 #include "cm_window_port.h"
 #include "dialog_port.h"
 #include "ffi_remote_core_port.h"
@@ -26,6 +27,7 @@ void bindInstanceServices()
     s.kit = std::make_shared<KitWindowPort>();
     s.mainWindow = mainWindow;
     s.core = std::make_shared<FfiWindowCorePort>();
+    s.bindings = std::make_shared<BridgeCoreBindings>();
     s.instance = [] { return instanceContext(); };
     s.state = &stateGlobal();
     stateGlobal().setWindowPort(std::make_shared<StateGlobalWindowPort>(mainWindow, s.kit));

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "core_bindings.h"
 #include "instance_context.h"
 #include "qt_model_timers.h"
 #include "window_type.h"
@@ -100,6 +101,8 @@ struct WindowServices {
     std::shared_ptr<WindowKitPort> kit;
     std::shared_ptr<MainWindowPort> mainWindow;
     std::shared_ptr<WindowCorePort> core;
+    // The ports the window's pages hand their sessions and models.
+    std::shared_ptr<CoreBindings> bindings;
     // Which instance this is; by default the context the entry point set.
     std::function<InstanceContext()> instance = [] { return instanceContext(); };
     StateGlobal* state = nullptr;

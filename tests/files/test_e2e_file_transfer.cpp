@@ -2,6 +2,7 @@
 // core: a tree of files goes into the peer's sandbox and back, one
 // overwrite question is answered for all, and the trees compare byte for
 // byte.
+#include "bridge_core_bindings.h"
 #include "desktop_file_transfer_screen.h"
 #include "file_controller.h"
 #include "file_manager_page.h"
@@ -9,6 +10,7 @@
 #include "file_manager_view.h"
 #include "file_model.h"
 #include "platform_ffi.h"
+#include "windows_runtime.h"
 
 #include "await_task.h"
 #include "wait_until.h"
@@ -147,6 +149,7 @@ class TestE2eFileTransfer : public QObject {
 private slots:
     void initTestCase()
     {
+        windowServices().bindings = std::make_shared<BridgeCoreBindings>();
         home_ = gRoot->path() + "/home";
         sandbox_ = gRoot->path() + "/peer";
         const QString tree = home_ + "/tree 中文";

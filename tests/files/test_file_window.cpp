@@ -2,6 +2,7 @@
 // one tab per peer, calls from other windows, the title and the rules for
 // closing tabs and the window.
 #include "../windows/fakes.h"
+#include "bridge_core_bindings.h"
 #include "close_confirm_dialog.h"
 #include "desktop_tab_controller.h"
 #include "ffi.h"
@@ -101,6 +102,7 @@ private slots:
         core_ = std::make_shared<FakeCore>();
         windowServices().kit = kit_;
         windowServices().core = core_;
+        windowServices().bindings = std::make_shared<BridgeCoreBindings>();
     }
 
     void tabsPerPeerAndCalls()

@@ -2,10 +2,12 @@
 // core: a forward typed into the entry row maps a local port through the
 // simulated peer to an echo server on the loopback, and the bytes come
 // back; an RDP window shows its one fixed row.
+#include "bridge_core_bindings.h"
 #include "desktop_port_forward_screen.h"
 #include "platform_ffi.h"
 #include "port_forward_page.h"
 #include "port_forward_page_model.h"
+#include "windows_runtime.h"
 
 #include "await_task.h"
 #include "wait_until.h"
@@ -44,6 +46,7 @@ private slots:
     {
         testing::await(platformFFI().init(QStringLiteral("port forward"), 1));
         QVERIFY(platformFFI().ffiBind.isBound());
+        windowServices().bindings = std::make_shared<BridgeCoreBindings>();
     }
 
     void bytesComeBack()

@@ -3,6 +3,7 @@
 // windows (never printing a password), closing, and forwards that carry
 // real TCP through the simulated peer, with the core's refusals shown.
 #include "../windows/fakes.h"
+#include "bridge_core_bindings.h"
 #include "desktop_multi_window.h"
 #include "desktop_tab_controller.h"
 #include "ffi.h"
@@ -44,6 +45,25 @@ QString args(const QString& id, bool isRDP = false, const QString& password = {}
 {
     return QString::fromUtf8(QJsonDocument(QJsonObject {{"id", id}, {"isRDP", isRDP}, {"password", password.isEmpty() ? QJsonValue() : QJsonValue(password)}, {"forceRelay", QJsonValue::Null}}).toJson());
 }
+
+// The bridge's bindings, keeping what they handed out, so that a test can
+// tell which ports a page's session and model run over.
+class KeepingCoreBindings : public BridgeCoreBindings {
+public:
+    SessionPorts sessionPorts() override
+    {
+        sessions.push_back(BridgeCoreBindings::sessionPorts());
+        return sessions.back();
+    }
+    std::shared_ptr<PortForwardCorePort> portForwardCore() override
+    {
+        forwardCores.push_back(BridgeCoreBindings::portForwardCore());
+        return forwardCores.back();
+    }
+
+    std::vector<SessionPorts> sessions;
+    std::vector<std::shared_ptr<PortForwardCorePort>> forwardCores;
+};
 
 // A free port on the loopback, for a forward to listen on.
 quint16 freePort()
@@ -108,6 +128,7 @@ private slots:
         core_ = std::make_shared<FakeCore>();
         windowServices().kit = kit_;
         windowServices().core = core_;
+        windowServices().bindings = std::make_shared<BridgeCoreBindings>();
     }
 
     void tabsPerPeerAndCalls()
@@ -148,6 +169,29 @@ private slots:
         page.tabController().closeBy(QString("111"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(kit_->calls.contains("close 5"));
+    }
+
+    // A page opens its session over the window's bindings, one bundle per
+    // tab, and its forwards go through the port the bindings made.
+    void pagesTakeTheirPortsFromTheWindow()
+    {
+        const auto bindings = std::make_shared<KeepingCoreBindings>();
+        windowServices().bindings = bindings;
+        PortForwardTabPage page({{"id", "121"}, {"windowId", 5}, {"isRDP", false}});
+        page.addTab(*PortForwardParams::fromJson(args("122")));
+        QCOMPARE(keys(page), (QStringList {"121", "122"}));
+        QCOMPARE(bindings->sessions.size(), std::size_t(2));
+        QCOMPARE(bindings->forwardCores.size(), std::size_t(2));
+        const auto first = rx::SharedRegistry::instance().find<FFI>("pf_121");
+        const auto second = rx::SharedRegistry::instance().find<FFI>("pf_122");
+        QVERIFY(first && second);
+        QCOMPARE(first->ports().core, bindings->sessions[0].core);
+        QCOMPARE(second->ports().core, bindings->sessions[1].core);
+        QVERIFY(first->ports().core != second->ports().core);
+        QVERIFY(first->ports().dialogs);
+        page.tabController().closeBy(QString("121"));
+        page.tabController().closeBy(QString("122"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void onDestroyKeepsTheWindow()

@@ -5,6 +5,7 @@
 // the peer's first frame and permissions are in, then "keyboard mode <m>"
 // each time the input model takes another mode from the core: the answer
 // comes while keys go on, and a test must know which keys it applies to.
+#include "bridge_session_core_port.h"
 #include "ffi.h"
 #include "platform_ffi.h"
 #include "raw_key_focus_scope.h"
@@ -45,7 +46,7 @@ QCoro::Task<> run()
 {
     co_await platformFFI().init(QStringLiteral("remote"), 1);
     stateGlobal().grabKeyboard = true;
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     ffi->start(QStringLiteral("123456789"));
     // One remote pixel per view pixel from the corner, as the view paints.
     co_await platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("original"));

@@ -2,6 +2,7 @@
 // peer: what the peer journals, the keyboard mode it reports, and the
 // pointer it draws into its next frame.
 #include "await_task.h"
+#include "bridge_session_core_port.h"
 #include "ffi.h"
 #include "platform_ffi.h"
 #include "shared_registry.h"
@@ -75,7 +76,7 @@ private slots:
 
     void peerJournalsWhatTheSessionSends()
     {
-        auto ffi = FFI::create();
+        auto ffi = FFI::create(bridgeSessionPorts());
         auto grab = std::make_shared<FixedGrab>();
         ffi->inputModel->setKeyboardGrabPort(grab);
         ffi->canvasModel->setViewPort(std::make_shared<PictureSizedView>());
@@ -139,7 +140,7 @@ private slots:
 
     void malformedMessagesAreJournaledAsInvalid()
     {
-        auto ffi = FFI::create();
+        auto ffi = FFI::create(bridgeSessionPorts());
         ffi->start(QStringLiteral("222222222"));
         QVERIFY(spinUntil([&] { return ffi->imageModel->hasImage(); }));
         drainCore();

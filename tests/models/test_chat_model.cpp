@@ -1,4 +1,5 @@
 // The chat of both sides: keys, sending, receiving and the unread badges.
+#include "bridge_session_core_port.h"
 #include "chat_model.h"
 #include "fake_server_core.h"
 #include "ffi.h"
@@ -311,7 +312,7 @@ private slots:
     void madeByItsOwner()
     {
         // As a session aggregate makes it: the owner's id and server model.
-        const auto ffi = FFI::create(false);
+        const auto ffi = FFI::create(bridgeSessionPorts(), false);
         ChatModel chat {std::weak_ptr<FFI>(ffi)};
         QCOMPARE(chat.sessionId, ffi->sessionId);
         ffi->serverModel->addConnection(arrival(6, QStringLiteral("Z")));

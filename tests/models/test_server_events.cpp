@@ -2,6 +2,7 @@
 // models through the connection manager's dispatcher (the rows of the
 // session's event table that are theirs); a bad key is dropped with a debug
 // line.
+#include "bridge_session_core_port.h"
 #include "chat_model.h"
 #include "cm_file_model.h"
 #include "fake_server_core.h"
@@ -60,7 +61,7 @@ private slots:
     {
         rx::SharedRegistry::instance().clear();
         // The window's own FFI: the transfer log is its.
-        ffi = rx::SharedRegistry::instance().put<FFI>(FFI::create());
+        ffi = rx::SharedRegistry::instance().put<FFI>(FFI::create(bridgeSessionPorts()));
         ServerModel::Services s;
         s.core = core;
         ffi->serverModel = std::make_unique<ServerModel>(s, false);

@@ -1,6 +1,7 @@
 // The quality monitor and the recording of a session through the bridge,
 // the stand-in core and its simulated peer.
 #include "await_task.h"
+#include "bridge_session_core_port.h"
 #include "ffi.h"
 #include "platform_ffi.h"
 #include "session_fakes.h"
@@ -69,7 +70,7 @@ void TestSideModelsCore::cleanup()
 std::shared_ptr<FFI> TestSideModelsCore::startSession()
 {
     configureSim(true);
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     ffi->setDialogManager(std::make_shared<RecordingDialogs>(std::make_shared<QStringList>()));
     ffi->canvasModel->setViewPort(std::make_shared<FixedView>(QSizeF(640, 480), 1.0));
     ffi->start(QStringLiteral("222333444"));

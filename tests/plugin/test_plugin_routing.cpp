@@ -2,6 +2,7 @@
 // session dispatcher and through the window's global stream: a bad entry
 // stops the list, a reload replaces and appends, and hostile events change
 // nothing and show nothing.
+#include "bridge_session_core_port.h"
 #include "ffi.h"
 #include "plugin_event_router.h"
 #include "plugin_manager.h"
@@ -90,7 +91,7 @@ private slots:
 
     void init()
     {
-        ffi_ = FFI::create();
+        ffi_ = FFI::create(bridgeSessionPorts());
         dialogs_ = std::make_shared<RecordingDialogs>();
         ffi_->setDialogManager(dialogs_);
     }

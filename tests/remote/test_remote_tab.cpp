@@ -1,5 +1,6 @@
 // A remote-desktop tab's label, its context menu's entries and the
 // per-peer states its page owns.
+#include "bridge_session_core_port.h"
 #include "ffi.h"
 #include "peer_bool_option.h"
 #include "peer_state.h"
@@ -149,13 +150,13 @@ private slots:
         PrivacyModeState::init("P")->set(true);
         const auto oldToken = RemotePageStates::initSharedStates("P");
         QVERIFY(PrivacyModeState::find("P")->value()); // kept across pages
-        auto oldFfi = FFI::create();
+        auto oldFfi = FFI::create(bridgeSessionPorts());
         reg.put(oldFfi, "P");
         KeyboardEnabledState::find("P")->set(false);
         FingerprintState::find("P")->set("ff");
 
         const auto newToken = RemotePageStates::initSharedStates("P");
-        auto newFfi = FFI::create();
+        auto newFfi = FFI::create(bridgeSessionPorts());
         reg.put(newFfi, "P");
         QVERIFY(KeyboardEnabledState::find("P")->value()); // reset for the new page
         QCOMPARE(FingerprintState::find("P")->value(), QString());

@@ -6,6 +6,9 @@
 #include "../windows/fakes.h"
 #include "blockable_overlay.h"
 #include "blockable_overlay_state.h"
+#include "bridge_core_bindings.h"
+#include "bridge_session_core_port.h"
+#include "bridge_session_dialog_core.h"
 #include "chat_model.h"
 #include "close_session_on_dispose.h"
 #include "connection_tab_page.h"
@@ -214,6 +217,7 @@ private slots:
         core_ = std::make_shared<FakeCore>();
         windowServices().kit = kit_;
         windowServices().core = core_;
+        windowServices().bindings = std::make_shared<BridgeCoreBindings>();
     }
 
     // A window's first peer: its page, session and states; the blocking
@@ -536,8 +540,8 @@ private slots:
         testing::await(platformFFI().ffiBind.mainSetOption("video-save-directory", videos.path()));
         auto port = std::make_shared<WindowDialogPort>();
         reg.put<DialogPort>(port);
-        auto global = FFI::create();
-        auto windowDialogs = std::make_shared<OverlaySessionDialogs>();
+        auto global = FFI::create(bridgeSessionPorts());
+        auto windowDialogs = std::make_shared<OverlaySessionDialogs>(QString(), std::make_shared<BridgeSessionDialogCore>());
         global->setDialogManager(windowDialogs);
         reg.put<FFI>(global);
 

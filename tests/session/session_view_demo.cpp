@@ -1,6 +1,7 @@
 // A window that shows one session's picture from the stand-in core's
 // simulated peer; for looking at the painter before the remote page
 // exists. Arguments: [view style] [scroll style] [texture]
+#include "bridge_session_core_port.h"
 #include "cpu_texture_renderer.h"
 #include "ffi.h"
 #include "image_paint.h"
@@ -19,7 +20,7 @@ namespace {
 QCoro::Task<> run(QStringList args)
 {
     co_await platformFFI().init(QStringLiteral("remote"), 1);
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     const QString style = args.value(1, QStringLiteral("adaptive"));
     const QString scroll = args.value(2, QStringLiteral("scrollauto"));
 

@@ -1,6 +1,7 @@
 // A session end to end: FFI over the bridge, the stand-in core and its
 // simulated peer.
 #include "await_task.h"
+#include "bridge_session_core_port.h"
 #include "cpu_texture_renderer.h"
 #include "ffi.h"
 #include "image_paint.h"
@@ -143,7 +144,7 @@ void TestFfiSession::cleanup()
 void TestFfiSession::sessionWithASimulatedPeer()
 {
     configureSim(true, 64, 48, 100);
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     ffi->setDialogManager(std::make_shared<RecordingDialogs>(m_log));
     ffi->canvasModel->setViewPort(std::make_shared<FixedView>(QSizeF(640, 480), 1.0));
     QStringList firstImages;
@@ -254,7 +255,7 @@ void TestFfiSession::simulatedPeerSaysCloseLast()
 
 void TestFfiSession::closeItemStopsLaterItems()
 {
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     ffi->start(QStringLiteral("222222222"));
     QVERIFY(inject(ffi->sessionId, peerInfo(8, 8)) == 1);
     drainCore();
@@ -282,7 +283,7 @@ void TestFfiSession::closeItemStopsLaterItems()
 
 void TestFfiSession::frameNoticeWithoutAFrameIsNoFirstFrame()
 {
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     ffi->start(QStringLiteral("333333333"));
     const int64_t port = StandinCore::instance().sessionStreamPort(key(ffi->sessionId));
     QVERIFY(port);
@@ -298,7 +299,7 @@ void TestFfiSession::frameNoticeWithoutAFrameIsNoFirstFrame()
 
 void TestFfiSession::wrongSizeFrameIsDroppedAndHandedBack()
 {
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     ffi->start(QStringLiteral("444444444"));
     inject(ffi->sessionId, peerInfo(16, 8));
     drainCore();
@@ -319,7 +320,7 @@ void TestFfiSession::wrongSizeFrameIsDroppedAndHandedBack()
 
 void TestFfiSession::framesDuringTheFirstPlacementDoNotRepeatIt()
 {
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     ffi->start(QStringLiteral("454545454"));
     ffi->ffiModel->activeDisplay.width = 8;
     ffi->ffiModel->activeDisplay.height = 4;
@@ -349,7 +350,7 @@ void TestFfiSession::framesDuringTheFirstPlacementDoNotRepeatIt()
 
 void TestFfiSession::closeBeforeAnyFrameWritesNoCanvas()
 {
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     ffi->start(QStringLiteral("555555555"));
     testing::await(ffi->close());
     const QStringList calls = ops();
@@ -359,7 +360,7 @@ void TestFfiSession::closeBeforeAnyFrameWritesNoCanvas()
 
 void TestFfiSession::closeKeepsTheCoreSessionWhenAsked()
 {
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     ffi->start(QStringLiteral("666666666"));
     testing::await(ffi->close(false));
     QVERIFY(!ops().contains("session_close"));
@@ -398,7 +399,7 @@ void TestFfiSession::viewStyles()
     QFETCH(bool, exceeds);
     QFETCH(double, tabBar);
     QFETCH(double, border);
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     ffi->start(QStringLiteral("777777777"));
     testing::await(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, style));
     ffi->ffiModel->activeDisplay.width = display.width();
@@ -431,7 +432,7 @@ void TestFfiSession::canvasFollowsThePointerOnlyWhereThePictureOverflows()
     QFETCH(QPointF, canvas);
     const QString peer = QStringLiteral("888888888");
     auto moved = RemoteCursorMovedState::init(peer);
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     ffi->start(peer);
     testing::await(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("original")));
     ffi->ffiModel->activeDisplay.width = 2000;
@@ -468,7 +469,7 @@ void TestFfiSession::movedTabReplaysTheCachedRecord()
     QFETCH(QString, answer);
     QFETCH(bool, replayed);
     const QString peer = QStringLiteral("999999999");
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     // The window the tab comes from opened the session.
     platformFFI().ffiBind.sessionAddSync(ffi->sessionId, peer, false, false, false, {}, false, {});
     StandinCore::instance().clearJournal();
@@ -495,7 +496,7 @@ void TestFfiSession::movedTabReplaysTheCachedRecord()
 
 void TestFfiSession::switchBackClosesTheConnection()
 {
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     ffi->start(QStringLiteral("121212121"));
     inject(ffi->sessionId, R"({"name":"switch_back","peer_id":"343434343"})");
     drainCore();
@@ -505,7 +506,7 @@ void TestFfiSession::switchBackClosesTheConnection()
 
 void TestFfiSession::lateAnswerForAGoneSessionDoesNothing()
 {
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     ffi->start(QStringLiteral("565656565"));
     testing::await(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("adaptive")));
     bool done = false;
@@ -522,7 +523,7 @@ void TestFfiSession::lateAnswerForAGoneSessionDoesNothing()
 
 void TestFfiSession::malformedEventsAreDropped()
 {
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     ffi->start(QStringLiteral("787878787"));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^json.decode fail1\\(\\): .*, \\{nope$"));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^json.decode fail1\\(\\): .*, \\[1\\]$"));
@@ -540,8 +541,8 @@ void TestFfiSession::malformedEventsAreDropped()
 
 void TestFfiSession::windowFallbackGoesToTheLastBoundDispatcher()
 {
-    auto first = FFI::create();
-    auto second = FFI::create();
+    auto first = FFI::create(bridgeSessionPorts());
+    auto second = FFI::create(bridgeSessionPorts());
     testing::await(first->ffiModel->updateEventListener(first->sessionId, QStringLiteral("1")));
     testing::await(second->ffiModel->updateEventListener(second->sessionId, QStringLiteral("2")));
     QVERIFY(StandinCore::instance().injectGlobalEvent(nullptr, R"({"name":"cursor_position","x":"12","y":"34"})") > 0);
@@ -562,7 +563,7 @@ void TestFfiSession::framesThroughATexture()
     qputenv("TESSARO_TEXTURE_RENDER", "1");
     configureSim(true, 32, 16, 100);
     auto renderer = std::make_shared<CpuTextureRenderer>();
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     RenderTexture texture(ffi->ports().core, renderer);
     QVERIFY(texture.useTexture());
     ffi->start(QStringLiteral("909090909"));
@@ -590,7 +591,7 @@ void TestFfiSession::framesThroughATexture()
 void TestFfiSession::viewPaintsTheFrame()
 {
     configureSim(true, 64, 48, 100);
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     ImagePaint view(ffi, {});
     view.resize(128, 96);
     view.show();
@@ -642,7 +643,7 @@ void TestFfiSession::pictureCursorFollowsItsStates()
     QFETCH(QString, shown);
     auto cursors = std::make_shared<QtCustomCursors>([] { return 1.0; });
     rx::SharedRegistry::instance().put<CustomCursorPort>(cursors);
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     ImagePaint::Options options;
     options.keyboardEnabled = std::make_shared<rx::RxBool>(keyboardBefore);
     options.remoteCursorMoved = std::make_shared<rx::RxBool>(movedBefore);
@@ -669,7 +670,7 @@ void TestFfiSession::pictureCursorFollowsItsStates()
 
 void TestFfiSession::scrollBarModeCentresAndScrolls()
 {
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     ffi->start(QStringLiteral("929292929"));
     testing::await(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("original")));
     testing::await(platformFFI().ffiBind.sessionPeerOption(ffi->sessionId, QStringLiteral("scroll-style"), QStringLiteral("scrollbar")));

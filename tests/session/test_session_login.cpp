@@ -2,6 +2,8 @@
 // dialogs over the stand-in core, from the password prompt to the first
 // frame.
 #include "await_task.h"
+#include "bridge_session_core_port.h"
+#include "bridge_session_dialog_core.h"
 #include "custom_alert_dialog.h"
 #include "fake_dialog_port.h"
 #include "fake_timers.h"
@@ -83,7 +85,7 @@ void TestSessionLogin::init()
     m_port->overlay = m_overlay.get();
     m_log = std::make_shared<QStringList>();
     rx::SharedRegistry::instance().put<SessionShellPort>(std::make_shared<RecordingShell>(m_log));
-    m_dialogs = std::make_shared<OverlaySessionDialogs>(QStringLiteral("peer-1"));
+    m_dialogs = std::make_shared<OverlaySessionDialogs>(QStringLiteral("peer-1"), std::make_shared<BridgeSessionDialogCore>());
 }
 
 void TestSessionLogin::cleanup()
@@ -105,7 +107,7 @@ void TestSessionLogin::configurePeer(const char* password, int failReconnects)
 
 std::shared_ptr<FFI> TestSessionLogin::startSession()
 {
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     ffi->setDialogManager(m_dialogs);
     ffi->canvasModel->setViewPort(std::make_shared<FixedView>(QSizeF(640, 480), 1.0));
     ffi->start(QStringLiteral("peer-1"));

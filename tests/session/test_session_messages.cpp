@@ -1,6 +1,7 @@
 // The session's peer info, displays and message boxes: FfiModel over the
 // stand-in core, with the dialogs recorded instead of shown.
 #include "await_task.h"
+#include "bridge_session_core_port.h"
 #include "fake_timers.h"
 #include "ffi.h"
 #include "peer_state.h"
@@ -177,7 +178,7 @@ void TestSessionMessages::init()
     auto shell = std::make_shared<CountingShell>(m_log);
     m_shell = shell.get();
     rx::SharedRegistry::instance().put<SessionShellPort>(shell);
-    m_ffi = FFI::create();
+    m_ffi = FFI::create(bridgeSessionPorts());
     m_dialogs = std::make_shared<FakeDialogFactory>();
     m_ffi->setDialogManager(m_dialogs);
     m_timers = std::make_shared<FakeTimers>();

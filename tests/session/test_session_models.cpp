@@ -1,6 +1,7 @@
 // The session models without a core: the dispatcher's routes, the cached
 // peer record, the view styles, the cursors and the painter.
 #include "await_task.h"
+#include "bridge_session_core_port.h"
 #include "cached_peer_data.h"
 #include "cm_file_model.h"
 #include "connection_type_state.h"
@@ -174,10 +175,10 @@ void TestSessionModels::dispatcherRoutesEachEventToItsOwner()
     reg.put<PluginEventPort>(std::make_shared<RecordingPlugins>(log));
 
     // The window's own FFI, which two events are for.
-    auto global = reg.put<FFI>(FFI::create());
+    auto global = reg.put<FFI>(FFI::create(bridgeSessionPorts()));
     global->abModel = std::make_unique<RecordingAb>(globalLog, true);
 
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     ffi->ffiModel = std::make_unique<RecordingFfiModel>(ffi, ffi->sessionId, log);
     ffi->qualityMonitorModel = std::make_unique<RecordingQuality>(log);
     ffi->elevationModel = std::make_unique<RecordingElevation>(log);
@@ -210,7 +211,7 @@ void TestSessionModels::everyRouteIsListedOnce()
 
 void TestSessionModels::serverAndChatEventsReachTheirModels()
 {
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     auto dispatch = ffi->ffiModel->startEventListener(ffi->sessionId, QStringLiteral("123456789"));
     testing::await(dispatch(eventOf("on_voice_call_waiting", {})));
     QCOMPARE(ffi->chatModel->voiceCallStatus.value(), VoiceCallStatus::waitingForResponse);
@@ -234,7 +235,7 @@ void TestSessionModels::serverAndChatEventsReachTheirModels()
 
 void TestSessionModels::sessionModelsTakeTheirEvents()
 {
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     const QString peer = QStringLiteral("123456789");
     auto fingerprint = FingerprintState::init(peer);
     auto keyboardEnabled = KeyboardEnabledState::init(peer);
@@ -286,7 +287,7 @@ void TestSessionModels::sessionModelsTakeTheirEvents()
 
 void TestSessionModels::handlersDoNothingOnceTheirFfiIsGone()
 {
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     auto dispatch = ffi->ffiModel->startEventListener(ffi->sessionId, QStringLiteral("1"));
     ffi.reset();
     testing::await(dispatch(eventOf("cursor_position", R"({"x":"1","y":"1"})")));
@@ -341,7 +342,7 @@ void TestSessionModels::cachedPeerDataRejectsMalformedRecords()
 
 void TestSessionModels::cursorDataListKeepsTheLastPicturePerCursor()
 {
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     for (int round = 0; round < 50; ++round) {
         for (const char* id : {"1", "2"})
             testing::await(ffi->ffiModel->handleCursorData(cursorEvent(id, "1", "1", QString::fromLatin1(colors(4, round)))));
@@ -425,7 +426,7 @@ void TestSessionModels::cursorScale()
 
 void TestSessionModels::cursorIdBeforeItsData()
 {
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     QSignalSpy changed(ffi->cursorModel.get(), &CursorModel::changed);
     QTest::ignoreMessage(QtDebugMsg, "WARNING: updateCursorId 9, cache is null. without notifyListeners()");
     testing::await(ffi->cursorModel->updateCursorId(EventMap {{"name", "cursor_id"}, {"id", "9"}}));
@@ -463,7 +464,7 @@ void TestSessionModels::hostileCursorDataIsDropped_data()
 void TestSessionModels::hostileCursorDataIsDropped()
 {
     QFETCH(EventMap, event);
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     testing::await(ffi->cursorModel->updateCursorData(cursorEvent("1", "1", "1", QString::fromLatin1(colors(4, 9)))));
     QSignalSpy changed(ffi->cursorModel.get(), &CursorModel::changed);
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^cursor_data dropped: "));
@@ -476,7 +477,7 @@ void TestSessionModels::clearForgetsRegisteredCursors()
 {
     auto log = std::make_shared<QStringList>();
     rx::SharedRegistry::instance().put<CustomCursorPort>(std::make_shared<RecordingCursors>(log));
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     ffi->cursorModel->setId("42");
     testing::await(ffi->cursorModel->updateCursorData(cursorEvent("5", "16", "16", QString::fromLatin1(colors(16 * 16 * 4)))));
     CursorData* data = ffi->cursorModel->currentDataPtr();
@@ -496,7 +497,7 @@ void TestSessionModels::clearForgetsRegisteredCursors()
 
 void TestSessionModels::peerMouseTakesControlAfterTwoSeconds()
 {
-    auto ffi = FFI::create();
+    auto ffi = FFI::create(bridgeSessionPorts());
     CursorModel& c = *ffi->cursorModel;
     QVERIFY(!c.isPeerControlProtected());
     const EventMap at {{"name", "cursor_position"}, {"x", "5"}, {"y", "6"}};

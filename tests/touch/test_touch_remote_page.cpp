@@ -2,6 +2,7 @@
 // page's gesture region and reach the simulated peer's input journal.
 #include "../bridge/standin_core.h"
 #include "../windows/fakes.h"
+#include "bridge_core_bindings.h"
 #include "connection_tab_page.h"
 #include "fake_timers.h"
 #include "ffi.h"
@@ -81,6 +82,7 @@ private slots:
         configure(1, 640, 480, 30);
         windowServices().kit = std::make_shared<FakeKit>();
         windowServices().core = std::make_shared<FakeCore>();
+        windowServices().bindings = std::make_shared<BridgeCoreBindings>();
         // The gesture times run on this clock; the page's other timers wait.
         timers_ = std::make_shared<FakeTimers>();
         windowServices().timers = timers_;

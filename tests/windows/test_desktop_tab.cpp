@@ -11,6 +11,7 @@
 
 #include "action_icon.h"
 #include "await_task.h"
+#include "bridge_session_core_port.h"
 #include "close_confirm_dialog.h"
 #include "desktop_tab.h"
 #include "desktop_tab_item.h"
@@ -525,7 +526,7 @@ private slots:
         if (mainWindow)
             setInstanceContext({DesktopType::main, std::nullopt, std::nullopt, {}});
         core->failScrollStyle = coreFails;
-        auto global = rx::SharedRegistry::instance().put<FFI>(FFI::create());
+        auto global = rx::SharedRegistry::instance().put<FFI>(FFI::create(bridgeSessionPorts()));
         const QString set = "sessionSetScrollStyle " + global->sessionId.toString(QUuid::WithoutBraces);
         int reads = 0;
         QStringList coreAtRead, kitAtRead;

@@ -10,6 +10,7 @@
 //
 // section (all when none): jobs, pane, filter, peer, forwards; one alone
 // is what a profiler should look at.
+#include "bridge_core_bindings.h"
 #include "desktop_file_transfer_screen.h"
 #include "file_core_port.h"
 #include "file_directory.h"
@@ -28,6 +29,7 @@
 #include "port_forward_table_model.h"
 #include "qt_model_timers.h"
 #include "strict_json.h"
+#include "windows_runtime.h"
 
 #include <QApplication>
 #include <QDir>
@@ -334,7 +336,9 @@ int main(int argc, char** argv)
         }
     }
 
-    // The peer's folder through the real core and the page's own session.
+    // The peer's folder through the real core and the page's own session;
+    // the pages below open their sessions over the bridge too.
+    windowServices().bindings = std::make_shared<BridgeCoreBindings>();
     for (int run = 0; run < runs && wanted("peer"); ++run) {
         // A peer of its own per run: a page reopens the folder its peer
         // showed last, which would race the measured read.

@@ -27,7 +27,7 @@ DesktopRemoteScreen::DesktopRemoteScreen(QVariantMap arguments, QWidget* parent)
     // the process-wide session, over the window.
     if (const auto global = globalFfi())
         if (!global->dialogManager())
-            global->setDialogManager(std::make_shared<OverlaySessionDialogs>());
+            global->setDialogManager(std::make_shared<OverlaySessionDialogs>(QString(), global->ports().dialogs));
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     tabPage_ = new ConnectionTabPage(arguments_);

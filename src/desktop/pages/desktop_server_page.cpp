@@ -7,7 +7,6 @@
 #include "detached_task.h"
 #include "ffi.h"
 #include "ffi_model.h"
-#include "ffi_server_core_port.h"
 #include "held_keys.h"
 #include "platform_ffi.h"
 #include "server_window_port.h"
@@ -56,7 +55,7 @@ DesktopServerPage::DesktopServerPage(QVariantMap arguments, QWidget* parent) :
     rx::SharedRegistry::instance().put<DesktopTabController>(server.tabController);
 
     ConnectionManagerState::Services services;
-    services.core = std::make_shared<FfiServerCorePort>();
+    services.core = windowServices().bindings->serverCore();
     services.sleep = [](int ms) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(ms)); };
     services.confirmClose = [] { return closeConfirmDialog(); };
     services.closeFfi = [weak = std::weak_ptr<FFI>(ffi_)]() -> QCoro::Task<> {

@@ -56,8 +56,8 @@ FileManagerPage::FileManagerPage(QString id, std::optional<QString> password, st
     QWidget(parent),
     id_(std::move(id)),
     tabController_(std::move(tabController)),
-    ffi_(FFI::create()),
-    dialogs_(std::make_shared<OverlaySessionDialogs>()),
+    ffi_(FFI::create(windowServices().bindings->sessionPorts())),
+    dialogs_(std::make_shared<OverlaySessionDialogs>(QString(), ffi_->ports().dialogs)),
     keys_(std::make_shared<QtPressedKeys>())
 {
     dialogs_->setPeerId(id_);

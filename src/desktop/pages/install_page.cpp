@@ -1,6 +1,5 @@
 #include "install_page.h"
 
-#include "bridge_install_core_port.h"
 #include "close_confirm_dialog.h"
 #include "custom_alert_dialog.h"
 #include "desktop_tab.h"
@@ -65,7 +64,7 @@ InstallPage::InstallPage(QVariantMap arguments, QWidget* parent, std::shared_ptr
 {
     setObjectName(QStringLiteral("InstallPage"));
     if (!core)
-        core = std::make_shared<BridgeInstallCorePort>();
+        core = windowServices().bindings->installCore();
     model_ = std::make_unique<InstallModel>(std::move(core), &InstallPage::confirmDriver, QDir::separator());
     rx::SharedRegistry::instance().put(controller_);
 

@@ -25,7 +25,7 @@ class QPushButton;
 class InstallPage : public QWidget {
     Q_OBJECT
 public:
-    // The core port defaults to the instance's bridge.
+    // The core port defaults to the window's bindings.
     explicit InstallPage(QVariantMap arguments = {}, QWidget* parent = nullptr, std::shared_ptr<InstallCorePort> core = {});
     ~InstallPage() override;
 

@@ -1,6 +1,5 @@
 #include "port_forward_page.h"
 
-#include "bridge_port_forward_core_port.h"
 #include "desktop_tab_controller.h"
 #include "detached_task.h"
 #include "ffi.h"
@@ -11,6 +10,7 @@
 #include "port_forward_table_model.h"
 #include "shared_registry.h"
 #include "translation_and_options.h"
+#include "windows_runtime.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -91,8 +91,8 @@ PortForwardPage::PortForwardPage(QString id, std::optional<QString> password, st
     id_(std::move(id)),
     isRDP_(isRDP),
     tabController_(std::move(tabController)),
-    ffi_(FFI::create()),
-    dialogs_(std::make_shared<OverlaySessionDialogs>())
+    ffi_(FFI::create(windowServices().bindings->sessionPorts())),
+    dialogs_(std::make_shared<OverlaySessionDialogs>(QString(), ffi_->ports().dialogs))
 {
     dialogs_->setPeerId(id_);
     setObjectName(QStringLiteral("PortForwardPage"));
@@ -101,7 +101,7 @@ PortForwardPage::PortForwardPage(QString id, std::optional<QString> password, st
     dialogs_->manager().setOverlayState(overlay);
     ffi_->setDialogManager(dialogs_);
     const std::weak_ptr<FFI> weak = ffi_;
-    model_ = std::make_unique<PortForwardPageModel>(id_, isRDP_, std::make_shared<BridgePortForwardCorePort>(), [weak] {
+    model_ = std::make_unique<PortForwardPageModel>(id_, isRDP_, windowServices().bindings->portForwardCore(), [weak] {
         const auto ffi = weak.lock();
         return ffi ? ffi->sessionId : QUuid();
     });

@@ -315,10 +315,10 @@ void RemotePage::maximizeSoon()
 void RemotePage::createSession()
 {
     const QString& id = args_.id;
-    ffi_ = FFI::create(false, args_.sessionId.value_or(QUuid::createUuid()));
+    ffi_ = FFI::create(windowServices().bindings->sessionPorts(), false, args_.sessionId.value_or(QUuid::createUuid()));
     rx::SharedRegistry::instance().put(ffi_, id);
     // Dialogs that close the connection close this peer's tab, not the selected one.
-    dialogs_ = std::make_shared<OverlaySessionDialogs>(args_.id);
+    dialogs_ = std::make_shared<OverlaySessionDialogs>(args_.id, ffi_->ports().dialogs);
     ffi_->setDialogManager(dialogs_);
     ffi_->chatModel->setWindowControl(
         []() -> QCoro::Task<bool> {

@@ -23,7 +23,7 @@ void BlockableOverlayState::applyFfi(const std::shared_ptr<FFI>& ffi)
         return;
     // A page that shows no dialogs of its own yet gets them here.
     if (!ffi->dialogManager())
-        ffi->setDialogManager(std::make_shared<OverlaySessionDialogs>());
+        ffi->setDialogManager(std::make_shared<OverlaySessionDialogs>(QString(), ffi->ports().dialogs));
     if (auto* overlayDialogs = dynamic_cast<OverlaySessionDialogs*>(ffi->dialogManager()))
         bindDialogs(overlayDialogs->manager());
     bindChat(ffi->chatModel.get());

@@ -1,6 +1,5 @@
 #include "overlay_session_dialogs.h"
 
-#include "bridge_session_dialog_core.h"
 #include "detached_task.h"
 #include "draggable_mobile_actions.h"
 #include "ffi.h"
@@ -13,7 +12,7 @@
 #include <QTimer>
 
 OverlaySessionDialogs::OverlaySessionDialogs(QString peerId, std::shared_ptr<SessionDialogCore> core) :
-    peerId_(std::move(peerId)), core_(core ? std::move(core) : std::make_shared<BridgeSessionDialogCore>())
+    peerId_(std::move(peerId)), core_(std::move(core))
 {
 }
 

@@ -12,10 +12,10 @@ class OverlayDialogManager;
 // A session's dialogs as its models reach them: the page's dialog manager,
 // made on first use and bound to the FFI by the page. The page tells the
 // peer ID, so that a dialog that ends the connection closes this session's
-// tab; the core port defaults to the bridge.
+// tab; the core port is the session's (`SessionPorts::dialogs`).
 class OverlaySessionDialogs : public SessionDialogs {
 public:
-    explicit OverlaySessionDialogs(QString peerId = {}, std::shared_ptr<SessionDialogCore> core = {});
+    OverlaySessionDialogs(QString peerId, std::shared_ptr<SessionDialogCore> core);
     ~OverlaySessionDialogs() override;
 
     OverlayDialogManager& manager();

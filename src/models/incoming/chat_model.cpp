@@ -3,7 +3,6 @@
 #include "desktop_tab_controller.h"
 #include "detached_task.h"
 #include "ffi.h"
-#include "ffi_server_core_port.h"
 #include "middle_layer_state.h"
 #include "peer_state.h"
 #include "pressed_keys.h"
@@ -48,12 +47,13 @@ QUuid sessionOf(const std::weak_ptr<FFI>& owner)
     return ffi ? ffi->sessionId : QUuid::createUuid();
 }
 
-// The owner's core; without an owner, the instance's.
+// The owner's core.
 ChatModel::Services ownerServices(const std::weak_ptr<FFI>& owner)
 {
     ChatModel::Services s;
     const auto ffi = owner.lock();
-    s.core = ffi && ffi->ports().server ? ffi->ports().server : std::make_shared<FfiServerCorePort>();
+    if (ffi)
+        s.core = ffi->ports().server;
     return s;
 }
 

@@ -54,8 +54,8 @@ public:
     static constexpr int clientModeId = clientModeID;
 
     ChatModel(QUuid sessionId, Services services, QObject* parent = nullptr);
-    // As a session aggregate makes it: the owner's session id and the
-    // instance's core; the server model is the owner's unless one is set.
+    // As a session aggregate makes it: the owner's session id and its
+    // server port; the server model is the owner's unless one is set.
     explicit ChatModel(std::weak_ptr<FFI> owner);
     ~ChatModel() override;
 

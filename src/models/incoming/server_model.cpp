@@ -2,7 +2,6 @@
 
 #include "chat_model.h"
 #include "detached_task.h"
-#include "ffi_server_core_port.h"
 #include "message_key.h"
 #include "server_core_port.h"
 #include "server_window_port.h"
@@ -71,9 +70,6 @@ ServerModel::ServerModel(Services services, bool poll, QObject* parent) :
     QObject(parent),
     services_(std::move(services))
 {
-    // Without ports of its own the model talks to the instance's core.
-    if (!services_.core)
-        services_.core = std::make_shared<FfiServerCorePort>();
     if (!services_.sleep)
         services_.sleep = [](int ms) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(ms)); };
     const QString generating = services_.translate ? services_.translate(QStringLiteral("Generating ...")) : QStringLiteral("Generating ...");

@@ -41,8 +41,8 @@ public:
     };
 
     // With `poll`, one poll runs once the core reports its options synced
-    // and then every 500 ms. Missing services are the instance's own: its
-    // core, and real waits.
+    // and then every 500 ms. `services.core` is required; without a sleep
+    // the model waits in real time.
     explicit ServerModel(Services services = {}, bool poll = true, QObject* parent = nullptr);
     ~ServerModel() override;
 

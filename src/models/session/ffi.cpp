@@ -2,7 +2,6 @@
 
 #include "ab_ui_port.h"
 #include "api_server_http.h"
-#include "bridge_session_core_port.h"
 #include "detached_task.h"
 #include "ffi_file_session.h"
 #include "ffi_input_session_port.h"
@@ -89,11 +88,6 @@ struct ApiUserRefreshFlag {
 };
 
 } // namespace
-
-std::shared_ptr<FFI> FFI::create(bool mainInstance, QUuid sessionId)
-{
-    return create(bridgeSessionPorts(), mainInstance, sessionId);
-}
 
 std::shared_ptr<FFI> FFI::create(SessionPorts ports, bool mainInstance, QUuid sessionId)
 {

@@ -55,9 +55,8 @@ public:
         std::optional<int> tabWindowId;
     };
 
-    // The session's models over `ports`; without them, over the bridge.
+    // The session's models over `ports`.
     static std::shared_ptr<FFI> create(SessionPorts ports, bool mainInstance = false, QUuid sessionId = QUuid::createUuid());
-    static std::shared_ptr<FFI> create(bool mainInstance = false, QUuid sessionId = QUuid::createUuid());
     FFI(Passkey, SessionPorts ports, QUuid sessionId);
     FFI(const FFI&) = delete;
     FFI& operator=(const FFI&) = delete;

@@ -1,6 +1,5 @@
 #include "recording_model.h"
 
-#include "bridge_recording_core_port.h"
 #include "canvas_model.h"
 #include "detached_task.h"
 #include "ffi.h"
@@ -43,7 +42,7 @@ RecordingModel::RecordingModel(std::weak_ptr<FFI> parent, std::shared_ptr<Record
             }
             return s;
         },
-        core ? std::move(core) : std::make_shared<BridgeRecordingCorePort>())
+        std::move(core))
 {
 }
 

@@ -7,6 +7,7 @@
 #include "recording_core_port.h"
 #include "server_core_port.h"
 #include "session_core_port.h"
+#include "session_dialog_core.h"
 
 #include <memory>
 
@@ -22,4 +23,6 @@ struct SessionPorts {
     std::shared_ptr<AbCorePort> ab;
     // The incoming connections' calls of the server and chat models.
     std::shared_ptr<ServerCorePort> server;
+    // What the buttons of the session's dialogs ask of the core.
+    std::shared_ptr<SessionDialogCore> dialogs;
 };

@@ -1,4 +1,5 @@
 #include "bridge_session_core_port.h"
+#include "bridge_session_dialog_core.h"
 
 #include "bridge_file_core_port.h"
 #include "bridge_input_core_port.h"
@@ -164,5 +165,5 @@ SessionPorts bridgeSessionPorts()
     const auto media = std::make_shared<BridgeRecordingCorePort>();
     return SessionPorts {std::make_shared<BridgeSessionCorePort>(), std::make_shared<BridgeInputCorePort>(),
                          std::make_shared<BridgeFileCorePort>(), media, media, std::make_shared<FfiAbCorePort>(),
-                         std::make_shared<FfiServerCorePort>()};
+                         std::make_shared<FfiServerCorePort>(), std::make_shared<BridgeSessionDialogCore>()};
 }

@@ -15,12 +15,18 @@
 #include <qcoro/qcoronetworkreply.h>
 
 AccountApi::AccountApi(AccountApiEndpoint endpoint, const RegistryValues& registry, AccountSessionPort* session) :
-    endpoint_(std::move(endpoint)), machineCode_(registry), session_(session),
-    network_(std::make_unique<QNetworkAccessManager>())
+    endpoint_(std::move(endpoint)), machineCode_(registry), session_(session)
 {
 }
 
 AccountApi::~AccountApi() = default;
+
+QNetworkAccessManager& AccountApi::network() const
+{
+    if (!network_)
+        network_ = std::make_unique<QNetworkAccessManager>();
+    return *network_;
+}
 
 QString AccountApi::decodeBody(const QByteArray& body, const QByteArray& contentType)
 {
@@ -46,7 +52,7 @@ QCoro::Task<BaseModel> AccountApi::fetch(const AccountRequest& request) const
     QNetworkRequest req(url);
     req.setTransferTimeout(timeoutMs_);
     ReplyLimit::prepare(req);
-    std::unique_ptr<QNetworkReply> reply(network_->get(req));
+    std::unique_ptr<QNetworkReply> reply(network().get(req));
     const std::shared_ptr<bool> tooLarge = ReplyLimit::watch(reply.get());
     co_await qCoro(reply.get()).waitForFinished();
     if (*tooLarge)

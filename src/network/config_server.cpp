@@ -29,11 +29,18 @@ QUrl ConfigServer::addressFromSetting(const QString& address)
 }
 
 ConfigServer::ConfigServer(QUrl base) :
-    base_(std::move(base)), network_(std::make_unique<QNetworkAccessManager>())
+    base_(std::move(base))
 {
 }
 
 ConfigServer::~ConfigServer() = default;
+
+QNetworkAccessManager& ConfigServer::network() const
+{
+    if (!network_)
+        network_ = std::make_unique<QNetworkAccessManager>();
+    return *network_;
+}
 
 QCoro::Task<QByteArray> ConfigServer::fetchConfig() const
 {
@@ -46,7 +53,7 @@ QCoro::Task<QByteArray> ConfigServer::fetchConfig() const
     QNetworkRequest request(url);
     request.setTransferTimeout(timeoutMs_);
     ReplyLimit::prepare(request);
-    std::unique_ptr<QNetworkReply> reply(network_->get(request));
+    std::unique_ptr<QNetworkReply> reply(network().get(request));
     const std::shared_ptr<bool> tooLarge = ReplyLimit::watch(reply.get());
     co_await qCoro(reply.get()).waitForFinished();
     if (*tooLarge)

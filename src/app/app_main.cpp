@@ -102,12 +102,21 @@ QCoro::Task<> initEnv(QString appType)
 
 namespace {
 
-// The application view of an instance; also its own window.
-AppWindow* runApp(const QString& title, std::function<QWidget*()> home, ThemeMode mode, bool mainInstance)
+// The application view of an instance; also its own window, made with the
+// flags of `options` when they are known already.
+AppWindow* runApp(const QString& title, std::function<QWidget*()> home, ThemeMode mode, bool mainInstance,
+                  const std::optional<WindowOptions>& options = std::nullopt)
 {
     // The whole tree can be built again (a language change rebuilds it).
     auto* wrapper = new RefreshWrapper(std::move(home));
-    auto* window = new AppWindow(title, wrapper, mode, mainInstance);
+    // The title bar the kit asked for before the window existed, too.
+    std::optional<WindowOptions> flagsFrom = options;
+    if (const std::optional<bool> titleBar = KitNative::instance().binding().titleBarAsked()) {
+        if (!flagsFrom)
+            flagsFrom = WindowOptions {};
+        flagsFrom->titleBarHidden = !*titleBar;
+    }
+    auto* window = new AppWindow(title, wrapper, mode, mainInstance, flagsFrom);
     windowManager().attach(window);
     KitNative::instance().attachWindow(window);
     // The main instance reads the theme mode again at every rebuild; the
@@ -134,7 +143,10 @@ QCoro::Task<> runMainApp()
     runDetached(global->abModel->loadCache(), "loadCache");
     runDetached(global->userModel.refreshCurrentUser(), "refreshCurrentUser");
 
-    AppWindow* window = runApp(QStringLiteral("Vantiro"), createMainHomeView, MyTheme::currentThemeMode(), true);
+    WindowOptions options = getHiddenTitleBarWindowOptions();
+    options.titleBarHidden = options.titleBarHidden && mainHomeDrawsWindowButtons();
+    options.size = kMainSize;
+    AppWindow* window = runApp(QStringLiteral("Vantiro"), createMainHomeView, MyTheme::currentThemeMode(), true, options);
     window->setMinimiseInsteadOfHide(!systemTray().isAvailable());
     window->onLeftShift = [](bool down) {
         if (const auto ffi = globalFfi())
@@ -145,9 +157,6 @@ QCoro::Task<> runMainApp()
         qDebug() << "queryData.devicePixelRatio = " << window->devicePixelRatioF();
         windowManager().setFixedLogicalSize(kMainSize);
     };
-    WindowOptions options = getHiddenTitleBarWindowOptions();
-    options.titleBarHidden = options.titleBarHidden && mainHomeDrawsWindowButtons();
-    options.size = kMainSize;
     applyWindowOptions(window, options);
 
     // The ready step: the saved position, then the start-up link. A link
@@ -330,7 +339,8 @@ namespace {
 QCoro::Task<> runConnectionManagerScreen(bool hide)
 {
     runApp(
-        QString(), [] { return new DesktopServerPage; }, MyTheme::currentThemeMode(), false);
+        QString(), [] { return new DesktopServerPage; }, MyTheme::currentThemeMode(), false,
+        getHiddenTitleBarWindowOptions(kCmSize));
     qApp->setQuitOnLastWindowClosed(false);
     globalFfi()->serverModel->hideCm = hide;
     if (hide)
@@ -349,10 +359,11 @@ QCoro::Task<> runConnectionManagerScreen(bool hide)
 // After the core started.
 QCoro::Task<> runInstallPage()
 {
+    const WindowOptions options = getHiddenTitleBarWindowOptions(kInstallSize, true);
     runApp(
-        QString(), [] { return new InstallPage; }, MyTheme::currentThemeMode(), false);
+        QString(), [] { return new InstallPage; }, MyTheme::currentThemeMode(), false, options);
     WindowManager& wm = windowManager();
-    applyWindowOptions(wm.window(), getHiddenTitleBarWindowOptions(kInstallSize, true));
+    applyWindowOptions(wm.window(), options);
     wm.show();
     wm.focus();
     wm.setOpacity(1.0);

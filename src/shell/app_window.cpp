@@ -11,15 +11,20 @@
 #include <QStackedLayout>
 #include <QTimer>
 
-AppWindow::AppWindow(const QString& title, QWidget* home, ThemeMode mode, bool mainInstance) :
+AppWindow::AppWindow(const QString& title, QWidget* home, ThemeMode mode, bool mainInstance,
+                     const std::optional<WindowOptions>& flagsFrom) :
     mainInstance_(mainInstance)
 {
     setObjectName(QStringLiteral("AppWindow"));
     setWindowTitle(title);
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(1, 1, 1, 1);
-    setHome(home);
+    // The flags and the theme's style sheet before the view: set afterwards,
+    // each would walk the whole view again.
+    if (flagsFrom)
+        applyWindowFlags(this, *flagsFrom);
     setThemeMode(mode);
+    setHome(home);
     globalKey = this;
     if (mainInstance_)
         qApp->installEventFilter(this);

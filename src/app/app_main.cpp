@@ -22,7 +22,6 @@
 #include "main_home.h"
 #include "main_home_services.h"
 #include "multi_window_listener.h"
-#include "my_http_overrides.h"
 #include "my_theme.h"
 #include "native_ui_binding.h"
 #include "platform_ffi.h"
@@ -385,7 +384,6 @@ constexpr EntryResult kCoreFailed {false, 1};
 
 QCoro::Task<EntryResult> appMain(QStringList args)
 {
-    MyHttpOverrides::install();
     qDebug().noquote() << "launch args: " + printableLaunchArgs(args);
     const LaunchPlan plan = planLaunch(args);
     // Which instance this is, once, before any view or service starts.

@@ -4,6 +4,7 @@
 #include "account_reply.h"
 #include "account_request.h"
 #include "account_session_port.h"
+#include "my_http_overrides.h"
 #include "reply_limit.h"
 
 #include <QNetworkAccessManager>
@@ -24,7 +25,7 @@ AccountApi::~AccountApi() = default;
 QNetworkAccessManager& AccountApi::network() const
 {
     if (!network_)
-        network_ = std::make_unique<QNetworkAccessManager>();
+        network_.reset(MyHttpOverrides::newClient());
     return *network_;
 }
 

@@ -3,6 +3,7 @@
 #include "account_api_endpoint.h"
 #include "account_api_error.h"
 #include "account_reply.h"
+#include "my_http_overrides.h"
 #include "reply_limit.h"
 
 #include <QNetworkAccessManager>
@@ -38,7 +39,7 @@ ConfigServer::~ConfigServer() = default;
 QNetworkAccessManager& ConfigServer::network() const
 {
     if (!network_)
-        network_ = std::make_unique<QNetworkAccessManager>();
+        network_.reset(MyHttpOverrides::newClient());
     return *network_;
 }
 

@@ -1,5 +1,6 @@
 #include "network_image.h"
 
+#include "my_http_overrides.h"
 #include "outside_image.h"
 #include "reply_limit.h"
 
@@ -39,7 +40,7 @@ void NetworkImage::setUrl(const QUrl& url)
     // Made with the first address: making one loads the network bearer
     // plugins, which the page this label sits on need not wait for.
     if (!network_)
-        network_ = new QNetworkAccessManager(this);
+        network_ = MyHttpOverrides::newClient(this);
     reply_ = network_->get(request);
     QNetworkReply* reply = reply_;
     ReplyLimit::watch(reply, OutsideImage::kMaxBytes);

@@ -159,6 +159,23 @@ double rssMb(pid_t pid)
     return 0;
 }
 
+// CPU time a process has used, all its threads, in ms (from the
+// scheduler's own accounting, in nanoseconds); 0 once it is gone. Unlike
+// the wall clock, it hardly grows with the machine's load.
+double cpuMs(pid_t pid)
+{
+    if (pid <= 0)
+        return 0;
+    QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    double ms = 0;
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (f.open(QIODevice::ReadOnly))
+            ms += f.read(256).split(' ').value(0).toDouble() / 1e6;
+    }
+    return ms;
+}
+
 // Watches the root window for top-level windows being mapped, unmapped and
 // destroyed, and reads pixels back from them.
 class MapWatch {
@@ -201,6 +218,8 @@ public:
         pid_t owner = -1;
         // When it first showed the peer's picture, if it was looked for.
         std::optional<Clock::time_point> frameAt;
+        // CPU time its owner had used by then, all threads, in ms.
+        double ownerCpuMs = 0;
     };
     // Windows of ours that were mapped and went again within the steady
     // time, with their sizes.
@@ -260,7 +279,8 @@ public:
                     continue;
                 // Every window on this server is ours: each is watched for
                 // going again too soon.
-                candidates.push_back({Mapped {at, window, ownerOf(window), std::nullopt}, sizeOf(window)});
+                const pid_t owner = ownerOf(window);
+                candidates.push_back({Mapped {at, window, owner, std::nullopt, cpuMs(owner)}, sizeOf(window)});
                 if (verbose_)
                     std::fprintf(stderr, "  map %#x %s pid %d\n", window, candidates.back().second.c_str(),
                                  candidates.back().first.owner);
@@ -427,6 +447,7 @@ public:
 
     struct Run {
         std::optional<double> mappedMs;
+        std::optional<double> cpuMs;
         double rssMb = 0;
     };
 
@@ -442,6 +463,7 @@ public:
         Run run;
         if (const auto m = watch_.waitForSteadyMap([pid](pid_t owner) { return owner == pid; }, 20000)) {
             run.mappedMs = std::chrono::duration<double, std::milli>(m->at - t0).count();
+            run.cpuMs = m->ownerCpuMs;
             const auto idleAt = m->at + std::chrono::milliseconds(idleMs);
             if (idleAt > Clock::now())
                 std::this_thread::sleep_until(idleAt);
@@ -686,12 +708,16 @@ int main(int argc, char** argv)
                 auto runBare = [&] {
                     bare = bench.startAlone(bench.bare_, bareSetting, 1000);
                     keep("bare", bare.mappedMs);
+                    if (counted && bare.cpuMs)
+                        times[s.name]["bare CPU"].push_back(*bare.cpuMs);
                     keepMb("bare RSS", bare.rssMb);
                     noteTransients("bare");
                 };
                 auto runClient = [&] {
                     main = bench.startAlone(bench.vantiro_, s, 0);
                     keep("main", main.mappedMs);
+                    if (counted && main.cpuMs)
+                        times[s.name]["main CPU"].push_back(*main.cpuMs);
                     noteTransients("main");
                     l = bench.link(s);
                     keep("link", l.mappedMs);
@@ -720,6 +746,8 @@ int main(int argc, char** argv)
                     if (l.mappedMs)
                         r["link"].push_back(*l.mappedMs / *bare.mappedMs);
                 }
+                if (bare.cpuMs && main.cpuMs && *bare.cpuMs > 0)
+                    r["main CPU"].push_back(*main.cpuMs / *bare.cpuMs);
                 if (bare.rssMb > 0) {
                     if (l.mainRssMb > 0)
                         r["main RSS"].push_back(l.mainRssMb / bare.rssMb);
@@ -745,6 +773,13 @@ int main(int argc, char** argv)
                 std::printf(" %20s", stats(times[s.name][c]).c_str());
             std::printf("\n");
         }
+        std::printf("\nCPU time used by the process until its window was seen mapped, all threads, ms, "
+                    "min/median/max (hardly changed by the load)\n");
+        std::printf("%-16s %20s %20s\n", "setting", "bare", "main");
+        for (const Setting& s : settings) {
+            auto& t = times[s.name];
+            std::printf("%-16s %20s %20s\n", s.name, stats(t["bare CPU"]).c_str(), stats(t["main CPU"]).c_str());
+        }
         std::printf("\nidle resident memory, MB, min/median/max\n");
         std::printf("%-16s %20s %20s %20s\n", "setting", "bare", "main", "session window");
         for (const Setting& s : settings) {
@@ -755,9 +790,9 @@ int main(int argc, char** argv)
         // Each ratio is taken within a pair (the client's run and the bare
         // window's beside it), so that the load of the moment divides out.
         std::printf("\nratios within pairs against the bare window, min/median/max "
-                    "(targets: main 1.3, link 2.0, main RSS 1.5, session RSS 2.0)\n");
+                    "(targets: main 1.3, link 2.0, main RSS 1.5, session RSS 2.0; main CPU: the CPU time's ratio)\n");
         const std::pair<const char*, double> targets[] = {
-            {"main", 1.3}, {"link", 2.0}, {"main RSS", 1.5}, {"session RSS", 2.0}};
+            {"main", 1.3}, {"main CPU", 1.3}, {"link", 2.0}, {"main RSS", 1.5}, {"session RSS", 2.0}};
         std::printf("%-16s", "setting");
         for (const auto& [what, target] : targets)
             std::printf(" %22s", what);

@@ -55,7 +55,10 @@ private:
     QStackedLayout* stack_ = nullptr;
     ThemeMode mode_ = ThemeMode::system;
     bool mainInstance_;
+    void noteFirstFrame();
+
     bool firstFrameDone_ = false;
+    bool exposeWatched_ = false;
     bool minimiseInsteadOfHide_ = false;
     bool closing_ = false;
     rx::Subscription<std::optional<ThemeMode>> themeSub_;

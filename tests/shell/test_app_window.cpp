@@ -29,6 +29,15 @@ public:
     }
 };
 
+// A window whose view covers it wholly: its own paint never comes.
+class CoveredWindow : public AppWindow {
+public:
+    using AppWindow::AppWindow;
+
+protected:
+    void paintEvent(QPaintEvent*) override { }
+};
+
 } // namespace
 
 class TestAppWindow : public QObject {
@@ -98,6 +107,24 @@ private slots:
         QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&w), &other);
         QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&w), &up);
         QCOMPARE(shifts, (QList<bool> {true, false}));
+    }
+
+    // The first frame is noted at the first expose, whether or not the
+    // window itself paints; once.
+    void firstFrameRunsWhenTheViewCoversTheWindow()
+    {
+        CoveredWindow w(QStringLiteral("Vantiro"), new QLabel(QStringLiteral("home")), ThemeMode::light, false);
+        int frames = 0;
+        w.onFirstFrame = [&] { ++frames; };
+        w.resize(320, 200);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(frames, 1);
+        w.hide();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        QCOMPARE(frames, 1);
     }
 
     // Made with the options' flags, a window has the flags that applying

@@ -146,15 +146,23 @@ QCoro::Task<> runMainApp()
     options.titleBarHidden = options.titleBarHidden && mainHomeDrawsWindowButtons();
     options.size = kMainSize;
     AppWindow* window = runApp(QStringLiteral("Vantiro"), createMainHomeView, MyTheme::currentThemeMode(), true, options);
-    window->setMinimiseInsteadOfHide(!systemTray().isAvailable());
+    // Whether there is a tray is asked of the session bus, and connecting to
+    // it blocks for milliseconds (seconds where a bus must be started): asked
+    // once the window shows its first frame, or at once when it stays hidden.
+    // The window's close handling follows the answer.
+    const auto setUpTray = [window] {
+        systemTray().init();
+        window->setMinimiseInsteadOfHide(!systemTray().isAvailable());
+    };
     window->onLeftShift = [](bool down) {
         if (const auto ffi = globalFfi())
             ffi->peerTabModel->setShiftDown(down);
     };
     // Fixed at 820 x 550 logical pixels once the first frame is drawn.
-    window->onFirstFrame = [window] {
+    window->onFirstFrame = [window, setUpTray] {
         qDebug() << "queryData.devicePixelRatio = " << window->devicePixelRatioF();
         windowManager().setFixedLogicalSize(kMainSize);
+        setUpTray();
     };
     applyWindowOptions(window, options);
 
@@ -176,6 +184,7 @@ QCoro::Task<> runMainApp()
     }
     if (openedSession) {
         windowManager().hide();
+        setUpTray();
     } else {
         windowManager().show();
         windowManager().focus();
@@ -221,8 +230,6 @@ void startMainWindow()
         if (auto box = rx::SharedRegistry::instance().find<IDTextEditingController>())
             box->setText(formatID(id));
     };
-    // The tray first: the main window's close handling depends on it.
-    systemTray().init();
 }
 
 // ---- session windows ----

@@ -13,11 +13,17 @@
 // mapped and went again within 500 ms are counted as transient; there
 // should be none. Idle memory: the resident size of the bare window 1 s
 // after it mapped, of the main instance once settled and of the session
-// window 1 s after its first frame. Runs are interleaved, because the
-// machine is shared and its load drifts; the figures are min, median and
-// max, the ratios medians against the bare window of the same run.
-// Usage: bench_startup [runs per case, default 10]; BENCH_STARTUP_VERBOSE=1
-// lists every window mapped, unmapped and destroyed on stderr.
+// window 1 s after its first frame.
+// The machine is shared and its load drifts, so the bench, Xvfb and every
+// program it starts are pinned to the same CPUs (BENCH_STARTUP_CPUS, by
+// default the last two), two warm-up rounds fill the caches, and each
+// counted round is a pair: the bare window beside the client, in
+// alternating order. Figures are min/median/max; ratios are taken within
+// each pair and summarised the same way; the load is printed with them.
+// Usage: bench_startup [pairs per case, default 10]; BENCH_STARTUP_VERBOSE=1
+// lists every window mapped, unmapped and destroyed on stderr;
+// BENCH_STARTUP_SETTINGS=runner (or GL, no, comma-separated) runs only
+// those GL settings.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -38,6 +44,7 @@
 #include <map>
 #include <optional>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <string>
 #include <sys/prctl.h>
@@ -152,6 +159,23 @@ double rssMb(pid_t pid)
     return 0;
 }
 
+// CPU time a process has used, all its threads, in ms (from the
+// scheduler's own accounting, in nanoseconds); 0 once it is gone. Unlike
+// the wall clock, it hardly grows with the machine's load.
+double cpuMs(pid_t pid)
+{
+    if (pid <= 0)
+        return 0;
+    QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    double ms = 0;
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (f.open(QIODevice::ReadOnly))
+            ms += f.read(256).split(' ').value(0).toDouble() / 1e6;
+    }
+    return ms;
+}
+
 // Watches the root window for top-level windows being mapped, unmapped and
 // destroyed, and reads pixels back from them.
 class MapWatch {
@@ -194,6 +218,8 @@ public:
         pid_t owner = -1;
         // When it first showed the peer's picture, if it was looked for.
         std::optional<Clock::time_point> frameAt;
+        // CPU time its owner had used by then, all threads, in ms.
+        double ownerCpuMs = 0;
     };
     // Windows of ours that were mapped and went again within the steady
     // time, with their sizes.
@@ -253,7 +279,8 @@ public:
                     continue;
                 // Every window on this server is ours: each is watched for
                 // going again too soon.
-                candidates.push_back({Mapped {at, window, ownerOf(window), std::nullopt}, sizeOf(window)});
+                const pid_t owner = ownerOf(window);
+                candidates.push_back({Mapped {at, window, owner, std::nullopt, cpuMs(owner)}, sizeOf(window)});
                 if (verbose_)
                     std::fprintf(stderr, "  map %#x %s pid %d\n", window, candidates.back().second.c_str(),
                                  candidates.back().first.owner);
@@ -360,6 +387,10 @@ private:
 // The red of the simulated peer's picture, unless a profile tints it.
 constexpr uint8_t kPeerTint = 0x40;
 
+// Rounds run before the counted ones, to warm the page cache, the font
+// cache and the core's state folder.
+constexpr int kWarmUpRounds = 2;
+
 struct Setting {
     const char* name;
     const char* glIntegration; // nullptr: unset
@@ -416,6 +447,7 @@ public:
 
     struct Run {
         std::optional<double> mappedMs;
+        std::optional<double> cpuMs;
         double rssMb = 0;
     };
 
@@ -431,6 +463,7 @@ public:
         Run run;
         if (const auto m = watch_.waitForSteadyMap([pid](pid_t owner) { return owner == pid; }, 20000)) {
             run.mappedMs = std::chrono::duration<double, std::milli>(m->at - t0).count();
+            run.cpuMs = m->ownerCpuMs;
             const auto idleAt = m->at + std::chrono::milliseconds(idleMs);
             if (idleAt > Clock::now())
                 std::this_thread::sleep_until(idleAt);
@@ -505,6 +538,64 @@ private:
     MapWatch watch_;
 };
 
+// The CPUs the bench and everything it starts run on: BENCH_STARTUP_CPUS
+// ("6,7" or "4-7"), by default the last two of the machine. The bare window
+// and the client then compete for the same cores, whatever else runs.
+bool pinToCpus(std::string* described)
+{
+    const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
+    std::vector<int> cpus;
+    const QString spec = qEnvironmentVariable("BENCH_STARTUP_CPUS");
+    if (spec.isEmpty()) {
+        for (long c = std::max(0L, count - 2); c < count; ++c)
+            cpus.push_back(int(c));
+    } else {
+        for (const QString& part : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QStringList range = part.split(QLatin1Char('-'));
+            const int from = range.value(0).toInt();
+            const int to = range.size() > 1 ? range.value(1).toInt() : from;
+            for (int c = from; c <= to && c < count; ++c)
+                cpus.push_back(c);
+        }
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int c : cpus) {
+        CPU_SET(c, &set);
+        *described += (described->empty() ? "" : ",") + std::to_string(c);
+    }
+    return !cpus.empty() && ::sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+// The machine's load: the 1-minute average and the tasks runnable now.
+std::string loadNow()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return "?";
+    const QList<QByteArray> fields = f.read(256).trimmed().split(' ');
+    return "load " + fields.value(0).toStdString() + ", runnable "
+        + fields.value(3).split('/').value(0).toStdString();
+}
+
+double loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.read(256).split(' ').value(0).toDouble();
+}
+
+std::string stats(std::vector<double> v, const char* format = "%.1f/%.1f/%.1f")
+{
+    char buf[96];
+    if (v.empty())
+        return std::string("-");
+    std::sort(v.begin(), v.end());
+    std::snprintf(buf, sizeof buf, format, v.front(), median(v), v.back());
+    return std::string(buf);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -517,6 +608,24 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "missing %s%s: build the project first\n", qPrintable(binDir), p);
             return 1;
         }
+    }
+    // BENCH_STARTUP_SETTINGS picks GL settings by their first word (GL, no,
+    // runner), comma-separated; all three by default.
+    std::vector<Setting> settings;
+    const QStringList wanted = qEnvironmentVariable("BENCH_STARTUP_SETTINGS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const Setting& s : kSettings) {
+        const QString first = QString::fromLatin1(s.name).section(QLatin1Char(' '), 0, 0);
+        if (wanted.isEmpty() || wanted.contains(first, Qt::CaseInsensitive))
+            settings.push_back(s);
+    }
+    if (settings.empty()) {
+        std::fprintf(stderr, "BENCH_STARTUP_SETTINGS names none of GL, no, runner\n");
+        return 1;
+    }
+    std::string cpus;
+    if (!pinToCpus(&cpus)) {
+        std::fprintf(stderr, "cannot pin to the CPUs %s\n", cpus.c_str());
+        return 1;
     }
     // Session windows left behind by an ended main instance come to us, so
     // that every run leaves nothing running.
@@ -551,11 +660,17 @@ int main(int argc, char** argv)
             stop(xvfb);
             return 1;
         }
-        std::printf("display %s, %d runs per case, interleaved\n", display.c_str(), runs);
+        const std::string loadBefore = loadNow();
+        std::printf("display %s, pinned to CPUs %s (with Xvfb), %d pairs per case after %d warm-up rounds, "
+                    "bare and client alternated; %s\n",
+                    display.c_str(), cpus.c_str(), runs, kWarmUpRounds, loadBefore.c_str());
         std::fflush(stdout);
 
-        // [setting][case] -> times in ms, or MB
+        // [setting][case] -> times in ms, or MB; [setting][ratio] -> the
+        // client's figure over the bare window's of the same pair
         std::map<std::string, std::map<std::string, std::vector<double>>> times;
+        std::map<std::string, std::map<std::string, std::vector<double>>> ratios;
+        std::vector<double> loads;
         int failures = 0;
         size_t transientsBefore = 0;
         std::map<std::string, std::vector<std::string>> transients;
@@ -565,91 +680,133 @@ int main(int argc, char** argv)
                 transients[what].push_back(all[i]);
             transientsBefore = all.size();
         };
-        // Round 0 warms the page cache and the core's state folder; it is
-        // not counted.
-        for (int round = 0; round <= runs; ++round) {
-            for (const Setting& s : kSettings) {
+        // The warm-up rounds fill the page cache and the core's state
+        // folder; they are not counted. Within a round the bare window goes
+        // first in even rounds and last in odd ones, so that a drifting
+        // load weighs on both sides of a pair alike.
+        for (int round = 1 - kWarmUpRounds; round <= runs; ++round) {
+            const bool counted = round > 0;
+            for (const Setting& s : settings) {
                 auto keep = [&](const char* what, std::optional<double> ms) {
                     if (!ms) {
                         ++failures;
                         std::fprintf(stderr, "%s / %s: nothing seen\n", s.name, what);
-                    } else if (round > 0) {
+                    } else if (counted) {
                         times[s.name][what].push_back(*ms);
                     }
                 };
                 auto keepMb = [&](const char* what, double mb) {
-                    if (round > 0 && mb > 0)
+                    if (counted && mb > 0)
                         times[s.name][what].push_back(mb);
                 };
-                const auto bare = bench.startAlone(bench.bare_, s, 1000);
-                keep("bare", bare.mappedMs);
-                keepMb("bare RSS", bare.rssMb);
-                noteTransients("bare");
-                const auto main = bench.startAlone(bench.vantiro_, s, 0);
-                keep("main", main.mappedMs);
-                noteTransients("main");
-                const auto l = bench.link(s);
-                keep("link", l.mappedMs);
-                keep("link frame", l.frameMs);
-                if (l.mappedMs && l.frameMs)
-                    keep("mapped to frame", *l.frameMs - *l.mappedMs);
-                if (l.handOverMs && round > 0)
-                    times[s.name]["second start ended"].push_back(*l.handOverMs);
-                keepMb("main RSS", l.mainRssMb);
-                keepMb("session RSS", l.sessionRssMb);
-                noteTransients("link");
+                // The bare window's yardstick for the runner's own choice
+                // is the one without GL (what the runner chooses).
+                const Setting& bareSetting = s.glIntegration ? s : kSettings[1];
+                Bench::Run bare;
+                Bench::Run main;
+                Bench::LinkRun l;
+                auto runBare = [&] {
+                    bare = bench.startAlone(bench.bare_, bareSetting, 1000);
+                    keep("bare", bare.mappedMs);
+                    if (counted && bare.cpuMs)
+                        times[s.name]["bare CPU"].push_back(*bare.cpuMs);
+                    keepMb("bare RSS", bare.rssMb);
+                    noteTransients("bare");
+                };
+                auto runClient = [&] {
+                    main = bench.startAlone(bench.vantiro_, s, 0);
+                    keep("main", main.mappedMs);
+                    if (counted && main.cpuMs)
+                        times[s.name]["main CPU"].push_back(*main.cpuMs);
+                    noteTransients("main");
+                    l = bench.link(s);
+                    keep("link", l.mappedMs);
+                    keep("link frame", l.frameMs);
+                    if (l.mappedMs && l.frameMs)
+                        keep("mapped to frame", *l.frameMs - *l.mappedMs);
+                    if (l.handOverMs && counted)
+                        times[s.name]["second start ended"].push_back(*l.handOverMs);
+                    keepMb("main RSS", l.mainRssMb);
+                    keepMb("session RSS", l.sessionRssMb);
+                    noteTransients("link");
+                };
+                if (round % 2 == 0) {
+                    runBare();
+                    runClient();
+                } else {
+                    runClient();
+                    runBare();
+                }
+                if (!counted)
+                    continue;
+                auto& r = ratios[s.name];
+                if (bare.mappedMs && *bare.mappedMs > 0) {
+                    if (main.mappedMs)
+                        r["main"].push_back(*main.mappedMs / *bare.mappedMs);
+                    if (l.mappedMs)
+                        r["link"].push_back(*l.mappedMs / *bare.mappedMs);
+                }
+                if (bare.cpuMs && main.cpuMs && *bare.cpuMs > 0)
+                    r["main CPU"].push_back(*main.cpuMs / *bare.cpuMs);
+                if (bare.rssMb > 0) {
+                    if (l.mainRssMb > 0)
+                        r["main RSS"].push_back(l.mainRssMb / bare.rssMb);
+                    if (l.sessionRssMb > 0)
+                        r["session RSS"].push_back(l.sessionRssMb / bare.rssMb);
+                }
             }
-            std::fprintf(stderr, "round %d of %d done\n", round, runs);
+            if (counted)
+                loads.push_back(loadAverage());
+            std::fprintf(stderr, "round %d of %d done, %s\n", round, runs, loadNow().c_str());
         }
 
-        auto stats = [](std::vector<double> v) {
-            char buf[64];
-            if (v.empty())
-                return std::string("-");
-            std::sort(v.begin(), v.end());
-            std::snprintf(buf, sizeof buf, "%.1f/%.1f/%.1f", v.front(), median(v), v.back());
-            return std::string(buf);
-        };
         const char* const columns[] = {"bare", "main", "link", "link frame", "mapped to frame", "second start ended"};
         std::printf("\nms from exec, min/median/max (link frame: the first frame painted; mapped to frame: from the "
-                    "session window's map)\n");
+                    "session window's map; the runner's row has the bare window without GL)\n");
         std::printf("%-16s", "setting");
         for (const char* c : columns)
             std::printf(" %20s", c);
         std::printf("\n");
-        for (const Setting& s : kSettings) {
+        for (const Setting& s : settings) {
             std::printf("%-16s", s.name);
             for (const char* c : columns)
                 std::printf(" %20s", stats(times[s.name][c]).c_str());
             std::printf("\n");
         }
+        std::printf("\nCPU time used by the process until its window was seen mapped, all threads, ms, "
+                    "min/median/max (hardly changed by the load)\n");
+        std::printf("%-16s %20s %20s\n", "setting", "bare", "main");
+        for (const Setting& s : settings) {
+            auto& t = times[s.name];
+            std::printf("%-16s %20s %20s\n", s.name, stats(t["bare CPU"]).c_str(), stats(t["main CPU"]).c_str());
+        }
         std::printf("\nidle resident memory, MB, min/median/max\n");
         std::printf("%-16s %20s %20s %20s\n", "setting", "bare", "main", "session window");
-        for (const Setting& s : kSettings) {
+        for (const Setting& s : settings) {
             auto& t = times[s.name];
             std::printf("%-16s %20s %20s %20s\n", s.name, stats(t["bare RSS"]).c_str(), stats(t["main RSS"]).c_str(),
                         stats(t["session RSS"]).c_str());
         }
-        // The runner chooses the GL setting itself, so its row is measured
-        // against the bare window under the setting it chose (none); the
-        // bare window left to Qt's default loads the GL integration.
-        std::printf("\nratios of medians against the bare window under the same setting "
-                    "(targets: main 1.3, link 2.0, main RSS 1.5, session RSS 2.0)\n");
-        const auto& noGl = times[kSettings[1].name];
-        for (const Setting& s : kSettings) {
-            auto& t = times[s.name];
-            const auto& base = s.glIntegration ? t : noGl;
-            const double bare = median(base.count("bare") ? base.at("bare") : std::vector<double> {});
-            const double bareRss = median(base.count("bare RSS") ? base.at("bare RSS") : std::vector<double> {});
-            if (bare <= 0)
-                continue;
-            const double m = median(t["main"]) / bare;
-            const double l = median(t["link"]) / bare;
-            std::printf("%-16s main %.2f%s  link %.2f%s", s.name, m, m > 1.3 ? " (over)" : "", l, l > 2.0 ? " (over)" : "");
-            if (bareRss > 0)
-                std::printf("  main RSS %.2f  session RSS %.2f", median(t["main RSS"]) / bareRss,
-                            median(t["session RSS"]) / bareRss);
-            std::printf("%s\n", s.glIntegration ? "" : "  (against the bare window without GL)");
+        // Each ratio is taken within a pair (the client's run and the bare
+        // window's beside it), so that the load of the moment divides out.
+        std::printf("\nratios within pairs against the bare window, min/median/max "
+                    "(targets: main 1.3, link 2.0, main RSS 1.5, session RSS 2.0; main CPU: the CPU time's ratio)\n");
+        const std::pair<const char*, double> targets[] = {
+            {"main", 1.3}, {"main CPU", 1.3}, {"link", 2.0}, {"main RSS", 1.5}, {"session RSS", 2.0}};
+        std::printf("%-16s", "setting");
+        for (const auto& [what, target] : targets)
+            std::printf(" %22s", what);
+        std::printf("\n");
+        for (const Setting& s : settings) {
+            std::printf("%-16s", s.name);
+            for (const auto& [what, target] : targets) {
+                const auto& v = ratios[s.name][what];
+                std::string cell = stats(v, "%.2f/%.2f/%.2f");
+                if (!v.empty() && median(v) > target)
+                    cell += " (over)";
+                std::printf(" %22s", cell.c_str());
+            }
+            std::printf("\n");
         }
         std::printf("\nmapped to first frame, median: target 100 ms plus the frame's own transit\n");
         std::printf("transient top-levels (mapped and gone within 500 ms):");
@@ -661,6 +818,8 @@ int main(int argc, char** argv)
             total += sizes.size();
         }
         std::printf("%s\n", total ? "" : " none");
+        std::printf("machine load: before %s; 1-minute average over the counted rounds %s; after %s\n",
+                    loadBefore.c_str(), stats(loads, "%.1f/%.1f/%.1f").c_str(), loadNow().c_str());
         if (failures) {
             std::printf("\n%d runs saw nothing; see %s/children.log\n", failures, qPrintable(home.path()));
             home.setAutoRemove(false);

@@ -22,7 +22,6 @@
 #include "main_home.h"
 #include "main_home_services.h"
 #include "multi_window_listener.h"
-#include "my_http_overrides.h"
 #include "my_theme.h"
 #include "native_ui_binding.h"
 #include "platform_ffi.h"
@@ -102,12 +101,21 @@ QCoro::Task<> initEnv(QString appType)
 
 namespace {
 
-// The application view of an instance; also its own window.
-AppWindow* runApp(const QString& title, std::function<QWidget*()> home, ThemeMode mode, bool mainInstance)
+// The application view of an instance; also its own window, made with the
+// flags of `options` when they are known already.
+AppWindow* runApp(const QString& title, std::function<QWidget*()> home, ThemeMode mode, bool mainInstance,
+                  const std::optional<WindowOptions>& options = std::nullopt)
 {
     // The whole tree can be built again (a language change rebuilds it).
     auto* wrapper = new RefreshWrapper(std::move(home));
-    auto* window = new AppWindow(title, wrapper, mode, mainInstance);
+    // The title bar the kit asked for before the window existed, too.
+    std::optional<WindowOptions> flagsFrom = options;
+    if (const std::optional<bool> titleBar = KitNative::instance().binding().titleBarAsked()) {
+        if (!flagsFrom)
+            flagsFrom = WindowOptions {};
+        flagsFrom->titleBarHidden = !*titleBar;
+    }
+    auto* window = new AppWindow(title, wrapper, mode, mainInstance, flagsFrom);
     windowManager().attach(window);
     KitNative::instance().attachWindow(window);
     // The main instance reads the theme mode again at every rebuild; the
@@ -134,20 +142,28 @@ QCoro::Task<> runMainApp()
     runDetached(global->abModel->loadCache(), "loadCache");
     runDetached(global->userModel.refreshCurrentUser(), "refreshCurrentUser");
 
-    AppWindow* window = runApp(QStringLiteral("Vantiro"), createMainHomeView, MyTheme::currentThemeMode(), true);
-    window->setMinimiseInsteadOfHide(!systemTray().isAvailable());
+    WindowOptions options = getHiddenTitleBarWindowOptions();
+    options.titleBarHidden = options.titleBarHidden && mainHomeDrawsWindowButtons();
+    options.size = kMainSize;
+    AppWindow* window = runApp(QStringLiteral("Vantiro"), createMainHomeView, MyTheme::currentThemeMode(), true, options);
+    // Whether there is a tray is asked of the session bus, and connecting to
+    // it blocks for milliseconds (seconds where a bus must be started): asked
+    // once the window shows its first frame, or at once when it stays hidden.
+    // The window's close handling follows the answer.
+    const auto setUpTray = [window] {
+        systemTray().init();
+        window->setMinimiseInsteadOfHide(!systemTray().isAvailable());
+    };
     window->onLeftShift = [](bool down) {
         if (const auto ffi = globalFfi())
             ffi->peerTabModel->setShiftDown(down);
     };
     // Fixed at 820 x 550 logical pixels once the first frame is drawn.
-    window->onFirstFrame = [window] {
+    window->onFirstFrame = [window, setUpTray] {
         qDebug() << "queryData.devicePixelRatio = " << window->devicePixelRatioF();
         windowManager().setFixedLogicalSize(kMainSize);
+        setUpTray();
     };
-    WindowOptions options = getHiddenTitleBarWindowOptions();
-    options.titleBarHidden = options.titleBarHidden && mainHomeDrawsWindowButtons();
-    options.size = kMainSize;
     applyWindowOptions(window, options);
 
     // The ready step: the saved position, then the start-up link. A link
@@ -168,6 +184,7 @@ QCoro::Task<> runMainApp()
     }
     if (openedSession) {
         windowManager().hide();
+        setUpTray();
     } else {
         windowManager().show();
         windowManager().focus();
@@ -213,8 +230,6 @@ void startMainWindow()
         if (auto box = rx::SharedRegistry::instance().find<IDTextEditingController>())
             box->setText(formatID(id));
     };
-    // The tray first: the main window's close handling depends on it.
-    systemTray().init();
 }
 
 // ---- session windows ----
@@ -330,7 +345,8 @@ namespace {
 QCoro::Task<> runConnectionManagerScreen(bool hide)
 {
     runApp(
-        QString(), [] { return new DesktopServerPage; }, MyTheme::currentThemeMode(), false);
+        QString(), [] { return new DesktopServerPage; }, MyTheme::currentThemeMode(), false,
+        getHiddenTitleBarWindowOptions(kCmSize));
     qApp->setQuitOnLastWindowClosed(false);
     globalFfi()->serverModel->hideCm = hide;
     if (hide)
@@ -349,10 +365,11 @@ QCoro::Task<> runConnectionManagerScreen(bool hide)
 // After the core started.
 QCoro::Task<> runInstallPage()
 {
+    const WindowOptions options = getHiddenTitleBarWindowOptions(kInstallSize, true);
     runApp(
-        QString(), [] { return new InstallPage; }, MyTheme::currentThemeMode(), false);
+        QString(), [] { return new InstallPage; }, MyTheme::currentThemeMode(), false, options);
     WindowManager& wm = windowManager();
-    applyWindowOptions(wm.window(), getHiddenTitleBarWindowOptions(kInstallSize, true));
+    applyWindowOptions(wm.window(), options);
     wm.show();
     wm.focus();
     wm.setOpacity(1.0);
@@ -374,7 +391,6 @@ constexpr EntryResult kCoreFailed {false, 1};
 
 QCoro::Task<EntryResult> appMain(QStringList args)
 {
-    MyHttpOverrides::install();
     qDebug().noquote() << "launch args: " + printableLaunchArgs(args);
     const LaunchPlan plan = planLaunch(args);
     // Which instance this is, once, before any view or service starts.

@@ -4,6 +4,7 @@
 #include "account_reply.h"
 #include "account_request.h"
 #include "account_session_port.h"
+#include "my_http_overrides.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -12,12 +13,18 @@
 #include <QtDebug>
 
 AccountApi::AccountApi(AccountApiEndpoint endpoint, const RegistryValues& registry, AccountSessionPort* session) :
-    endpoint_(std::move(endpoint)), machineCode_(registry), session_(session),
-    network_(std::make_unique<QNetworkAccessManager>())
+    endpoint_(std::move(endpoint)), machineCode_(registry), session_(session)
 {
 }
 
 AccountApi::~AccountApi() = default;
+
+QNetworkAccessManager& AccountApi::network() const
+{
+    if (!network_)
+        network_.reset(MyHttpOverrides::newClient());
+    return *network_;
+}
 
 QString AccountApi::decodeBody(const QByteArray& body, const QByteArray& contentType)
 {
@@ -43,7 +50,7 @@ QCoro::Task<BaseModel> AccountApi::fetch(const AccountRequest& request) const
     // Neither the address nor a header goes to the debug output: the
     // query holds codes and tokens.
     const std::unique_ptr<QNetworkReply> reply
-        = co_await getAccountReply(*network_, QNetworkRequest(url), timeoutMs_, QStringLiteral("account request ") + path);
+        = co_await getAccountReply(network(), QNetworkRequest(url), timeoutMs_, QStringLiteral("account request ") + path);
 
     const QString text = decodeBody(readAccountReply(reply.get()), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
     const BaseModel model = BaseModel::fromJsonString(text.toUtf8());

@@ -41,6 +41,10 @@ private:
     AccountApiEndpoint endpoint_;
     MachineCode machineCode_;
     AccountSessionPort* session_;
-    std::unique_ptr<QNetworkAccessManager> network_;
+    QNetworkAccessManager& network() const;
+
+    // Made on first use: making one loads the network bearer plugins,
+    // which a window's start does not wait for.
+    mutable std::unique_ptr<QNetworkAccessManager> network_;
     int timeoutMs_ = 30000;
 };

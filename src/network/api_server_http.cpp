@@ -1,6 +1,7 @@
 #include "api_server_http.h"
 
 #include "http_get.h"
+#include "my_http_overrides.h"
 #include "reply_limit.h"
 
 #include <QNetworkAccessManager>
@@ -20,7 +21,7 @@ QNetworkAccessManager& ApiServerHttp::network()
     // Made on first use: every session's aggregate has one of these, and
     // only the window's global one ever sends.
     if (!network_)
-        network_ = std::make_unique<QNetworkAccessManager>();
+        network_.reset(MyHttpOverrides::newClient());
     return *network_;
 }
 

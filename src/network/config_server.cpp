@@ -2,6 +2,7 @@
 
 #include "account_api_endpoint.h"
 #include "account_reply.h"
+#include "my_http_overrides.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -25,11 +26,18 @@ QUrl ConfigServer::addressFromSetting(const QString& address)
 }
 
 ConfigServer::ConfigServer(QUrl base) :
-    base_(std::move(base)), network_(std::make_unique<QNetworkAccessManager>())
+    base_(std::move(base))
 {
 }
 
 ConfigServer::~ConfigServer() = default;
+
+QNetworkAccessManager& ConfigServer::network() const
+{
+    if (!network_)
+        network_.reset(MyHttpOverrides::newClient());
+    return *network_;
+}
 
 QCoro::Task<QByteArray> ConfigServer::fetchConfig() const
 {
@@ -40,6 +48,6 @@ QCoro::Task<QByteArray> ConfigServer::fetchConfig() const
     url.setPath(path + QStringLiteral("/api/config"));
     url.setQuery(QString());
     const std::unique_ptr<QNetworkReply> reply
-        = co_await getAccountReply(*network_, QNetworkRequest(url), timeoutMs_, QStringLiteral("configuration request"));
+        = co_await getAccountReply(network(), QNetworkRequest(url), timeoutMs_, QStringLiteral("configuration request"));
     co_return readAccountReply(reply.get());
 }

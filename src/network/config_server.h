@@ -32,6 +32,9 @@ public:
 
 private:
     QUrl base_;
-    std::unique_ptr<QNetworkAccessManager> network_;
+    QNetworkAccessManager& network() const;
+
+    // Made on first use, as AccountApi's.
+    mutable std::unique_ptr<QNetworkAccessManager> network_;
     int timeoutMs_ = 30000;
 };

@@ -1,12 +1,16 @@
 #pragma once
 
-// The process-wide HTTP client settings, installed first thing in every
-// instance: HTTPS servers are verified against the system's certificate
-// authorities and their host names, with no way to switch that off.
+class QNetworkAccessManager;
+class QObject;
+
+// The process-wide HTTP client settings: HTTPS servers are verified against
+// the system's certificate authorities and their host names, with no way
+// to switch that off. Every HTTP client of an instance is made by
+// newClient, which applies them first.
 class MyHttpOverrides {
 public:
-    // Applies the settings once the first window is exposed.
-    static void install();
+    // A new HTTP client, the settings applied.
+    static QNetworkAccessManager* newClient(QObject* parent = nullptr);
     // Applies them now.
     static void apply();
 };

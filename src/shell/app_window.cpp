@@ -10,16 +10,22 @@
 #include <QPainter>
 #include <QStackedLayout>
 #include <QTimer>
+#include <QWindow>
 
-AppWindow::AppWindow(const QString& title, QWidget* home, ThemeMode mode, bool mainInstance) :
+AppWindow::AppWindow(const QString& title, QWidget* home, ThemeMode mode, bool mainInstance,
+                     const std::optional<WindowOptions>& flagsFrom) :
     mainInstance_(mainInstance)
 {
     setObjectName(QStringLiteral("AppWindow"));
     setWindowTitle(title);
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(1, 1, 1, 1);
-    setHome(home);
+    // The flags and the theme's style sheet before the view: set afterwards,
+    // each would walk the whole view again.
+    if (flagsFrom)
+        applyWindowFlags(this, *flagsFrom);
     setThemeMode(mode);
+    setHome(home);
     globalKey = this;
     if (mainInstance_)
         qApp->installEventFilter(this);
@@ -82,6 +88,22 @@ void AppWindow::setVisible(bool visible)
         return;
     }
     QWidget::setVisible(visible);
+    // The first frame is noted at the window's first expose: the view covers
+    // the window, so this widget's own paint may never come.
+    if (visible && !firstFrameDone_ && windowHandle() && !exposeWatched_) {
+        exposeWatched_ = true;
+        windowHandle()->installEventFilter(this);
+    }
+}
+
+void AppWindow::noteFirstFrame()
+{
+    if (firstFrameDone_)
+        return;
+    firstFrameDone_ = true;
+    // Queued: the expose paints the window after the filter saw it.
+    if (onFirstFrame)
+        QTimer::singleShot(0, this, [this] { onFirstFrame(); });
 }
 
 void AppWindow::paintEvent(QPaintEvent* event)
@@ -90,11 +112,7 @@ void AppWindow::paintEvent(QPaintEvent* event)
     QPainter p(this);
     p.setPen(MyTheme::themeFor(mode_).color.border);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
-    if (!firstFrameDone_) {
-        firstFrameDone_ = true;
-        if (onFirstFrame)
-            QTimer::singleShot(0, this, [this] { onFirstFrame(); });
-    }
+    noteFirstFrame();
 }
 
 bool AppWindow::event(QEvent* event)
@@ -125,6 +143,10 @@ bool AppWindow::isLeftShift(const QKeyEvent* event)
 
 bool AppWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        noteFirstFrame();
+    }
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && onLeftShift) {
         auto* key = static_cast<QKeyEvent*>(event);
         // A key event not taken travels up to the parents and passes this

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "my_theme.h"
+#include "window_options.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QStackedLayout;
 
@@ -16,7 +18,10 @@ class QStackedLayout;
 class AppWindow : public QWidget {
     Q_OBJECT
 public:
-    AppWindow(const QString& title, QWidget* home, ThemeMode mode, bool mainInstance);
+    // `flagsFrom`: options whose window flags the window takes before the
+    // view is put in (see applyWindowFlags).
+    AppWindow(const QString& title, QWidget* home, ThemeMode mode, bool mainInstance,
+              const std::optional<WindowOptions>& flagsFrom = std::nullopt);
     ~AppWindow() override;
 
     QWidget* home() const { return home_; }
@@ -50,7 +55,10 @@ private:
     QStackedLayout* stack_ = nullptr;
     ThemeMode mode_ = ThemeMode::system;
     bool mainInstance_;
+    void noteFirstFrame();
+
     bool firstFrameDone_ = false;
+    bool exposeWatched_ = false;
     bool minimiseInsteadOfHide_ = false;
     bool closing_ = false;
     rx::Subscription<std::optional<ThemeMode>> themeSub_;

@@ -20,5 +20,10 @@ struct WindowOptions {
 // UI mode the normal system title bar instead.
 WindowOptions getHiddenTitleBarWindowOptions(std::optional<QSize> size = std::nullopt, bool center = false);
 
+// Applies the options' title bar and taskbar entry. Each flag that changes
+// makes Qt re-parent the window, which walks its whole widget tree: a
+// window given its flags while still empty has none left to change later.
+void applyWindowFlags(QWidget* window, const WindowOptions& options);
+
 // Applies the options to a window before it is shown ("ready to show").
 void applyWindowOptions(QWidget* window, const WindowOptions& options);

@@ -36,6 +36,34 @@ private slots:
         QCOMPARE(w.frameGeometry().center(), screen.center());
     }
 
+    // A window keeps the title bar it was made with until the kit asks;
+    // asked before the window exists, the title bar is applied on attach.
+    void titleBarChangesOnlyWhenAsked_data()
+    {
+        QTest::addColumn<bool>("madeFrameless");
+        QTest::addColumn<QVariant>("askedShow"); // invalid: not asked
+        QTest::addColumn<bool>("frameless");
+        QTest::newRow("frameless, not asked") << true << QVariant() << true;
+        QTest::newRow("framed, not asked") << false << QVariant() << false;
+        QTest::newRow("framed, asked hidden") << false << QVariant(false) << true;
+        QTest::newRow("frameless, asked shown") << true << QVariant(true) << false;
+    }
+
+    void titleBarChangesOnlyWhenAsked()
+    {
+        QFETCH(bool, madeFrameless);
+        QFETCH(QVariant, askedShow);
+        QFETCH(bool, frameless);
+        KitWindowBinding binding;
+        if (askedShow.isValid())
+            binding.apply(QStringLiteral("showTitleBar"), QVariantMap {{QStringLiteral("show"), askedShow}});
+        QCOMPARE(binding.titleBarAsked().has_value(), askedShow.isValid());
+        QWidget w;
+        w.setWindowFlag(Qt::FramelessWindowHint, madeFrameless);
+        binding.attach(&w);
+        QCOMPARE(w.windowFlags().testFlag(Qt::FramelessWindowHint), frameless);
+    }
+
     void badFrameBeforeAttachStillFails()
     {
         KitWindowBinding binding;

@@ -1,9 +1,12 @@
 #include <QtTest>
 
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QWindow>
+
+#include <memory>
 
 #include "my_http_overrides.h"
 
@@ -22,35 +25,37 @@ QSslSocket::PeerVerifyMode verifyMode()
 
 } // namespace
 
-// The HTTP settings wait for the first window, so that loading the TLS
-// library does not delay its first frame, and are in place right after it.
+// The HTTP settings come with the first HTTP client, so that a window that
+// sends no request never loads the TLS library, and every client is made
+// with them in place.
 class TestHttpOverrides : public QObject {
     Q_OBJECT
 private slots:
-    void appliedOnceTheFirstWindowIsExposed()
+    void appliedWithTheFirstClientNotWithTheWindow()
     {
         if (tlsLibraryLoaded())
             QSKIP("the TLS library was loaded before the test began");
-        MyHttpOverrides::install();
-        QCoreApplication::processEvents();
-        QVERIFY(!tlsLibraryLoaded());
         QWindow window;
         window.resize(100, 100);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        // Well before the fallback second: the expose applied them.
+        QVERIFY(!tlsLibraryLoaded());
+        std::unique_ptr<QNetworkAccessManager> client(MyHttpOverrides::newClient());
+        QVERIFY(client);
+        QVERIFY(tlsLibraryLoaded());
         QCOMPARE(verifyMode(), QSslSocket::VerifyPeer);
         QCOMPARE(QSslConfiguration::defaultConfiguration().protocol(), QSsl::SecureProtocols);
     }
 
-    void appliedWithoutAWindowToo()
+    void everyClientIsMadeWithThem()
     {
         QSslConfiguration::setDefaultConfiguration(QSslConfiguration());
         QCOMPARE(verifyMode(), QSslSocket::AutoVerifyPeer);
-        MyHttpOverrides::install();
-        QTRY_COMPARE_WITH_TIMEOUT(verifyMode(), QSslSocket::VerifyPeer, 10000);
+        QObject owner;
+        QNetworkAccessManager* client = MyHttpOverrides::newClient(&owner);
+        QCOMPARE(client->parent(), &owner);
+        QCOMPARE(verifyMode(), QSslSocket::VerifyPeer);
     }
 };
 

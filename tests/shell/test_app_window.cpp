@@ -1,8 +1,10 @@
 // The application view as the main window uses it: close handling, the
-// left Shift key, the first frame and the theme's border.
+// left Shift key, the first frame, the theme's border and the window flags
+// it is made with.
 #include "app_window.h"
 #include "system_tray.h"
 #include "window_manager.h"
+#include "window_options.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -12,6 +14,31 @@
 #include <QTimer>
 
 Q_DECLARE_METATYPE(ThemeMode)
+
+namespace {
+
+// Counts the times Qt re-parents a window (each walks its widget tree).
+class ParentChanges : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ParentChange)
+            ++count;
+        return false;
+    }
+};
+
+// A window whose view covers it wholly: its own paint never comes.
+class CoveredWindow : public AppWindow {
+public:
+    using AppWindow::AppWindow;
+
+protected:
+    void paintEvent(QPaintEvent*) override { }
+};
+
+} // namespace
 
 class TestAppWindow : public QObject {
     Q_OBJECT
@@ -80,6 +107,62 @@ private slots:
         QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&w), &other);
         QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&w), &up);
         QCOMPARE(shifts, (QList<bool> {true, false}));
+    }
+
+    // The first frame is noted at the first expose, whether or not the
+    // window itself paints; once.
+    void firstFrameRunsWhenTheViewCoversTheWindow()
+    {
+        CoveredWindow w(QStringLiteral("Vantiro"), new QLabel(QStringLiteral("home")), ThemeMode::light, false);
+        int frames = 0;
+        w.onFirstFrame = [&] { ++frames; };
+        w.resize(320, 200);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(frames, 1);
+        w.hide();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        QCOMPARE(frames, 1);
+    }
+
+    // Made with the options' flags, a window has the flags that applying
+    // the options to a plain window gives, and applying them afterwards
+    // re-parents nothing.
+    void flagsGivenWhileEmptyStay_data()
+    {
+        QTest::addColumn<bool>("titleBarHidden");
+        QTest::addColumn<bool>("skipTaskbar");
+        QTest::newRow("hidden title bar") << true << false;
+        QTest::newRow("hidden title bar, no taskbar entry") << true << true;
+        QTest::newRow("system title bar") << false << false;
+    }
+
+    void flagsGivenWhileEmptyStay()
+    {
+        QFETCH(bool, titleBarHidden);
+        QFETCH(bool, skipTaskbar);
+        WindowOptions options;
+        options.titleBarHidden = titleBarHidden;
+        options.skipTaskbar = skipTaskbar;
+        options.size = QSize(320, 200);
+        QWidget plain;
+        ParentChanges plainChanges;
+        plain.installEventFilter(&plainChanges);
+        applyWindowOptions(&plain, options);
+        // A flag that is already as asked is left alone.
+        QCOMPARE(plainChanges.count, int(titleBarHidden) + int(skipTaskbar));
+
+        auto* home = new QWidget;
+        new QLabel(QStringLiteral("home"), home);
+        AppWindow w(QStringLiteral("Vantiro"), home, ThemeMode::light, true, options);
+        ParentChanges changes;
+        w.installEventFilter(&changes);
+        applyWindowOptions(&w, options);
+        QCOMPARE(changes.count, 0);
+        QCOMPARE(w.windowFlags(), plain.windowFlags());
+        QCOMPARE(w.size(), QSize(320, 200));
     }
 
     void borderFollowsTheTheme_data()

@@ -1,5 +1,6 @@
 #include "network_image.h"
 
+#include "my_http_overrides.h"
 #include "outside_image.h"
 #include "reply_limit.h"
 
@@ -9,7 +10,7 @@
 #include <QPainterPath>
 
 NetworkImage::NetworkImage(QSize size, bool circle, QWidget* parent) :
-    QLabel(parent), network_(new QNetworkAccessManager(this)), circle_(circle)
+    QLabel(parent), circle_(circle)
 {
     setFixedSize(size);
     setAlignment(Qt::AlignCenter);
@@ -36,6 +37,10 @@ void NetworkImage::setUrl(const QUrl& url)
     // Pictures come as they are; the client would inflate a gzip body
     // without a bound.
     request.setRawHeader("Accept-Encoding", "identity");
+    // Made with the first address: making one loads the network bearer
+    // plugins, which the page this label sits on need not wait for.
+    if (!network_)
+        network_ = MyHttpOverrides::newClient(this);
     reply_ = network_->get(request);
     QNetworkReply* reply = reply_;
     ReplyLimit::watch(reply, OutsideImage::kMaxBytes);

@@ -24,7 +24,7 @@ signals:
     void loaded();
 
 private:
-    QNetworkAccessManager* network_;
+    QNetworkAccessManager* network_ = nullptr;
     QPointer<QNetworkReply> reply_;
     QUrl url_;
     bool circle_;

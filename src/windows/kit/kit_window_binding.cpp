@@ -59,11 +59,14 @@ void KitWindowBinding::attach(QWidget* window)
         window_->show();
 }
 
+// Until the kit asks, the window keeps the flags it was made with. A change
+// of flags makes Qt re-parent the window and walk its whole widget tree, so
+// the window is best made with the asked flags already (titleBarAsked).
 void KitWindowBinding::applyTitleBar()
 {
-    if (!window_)
+    if (!window_ || !titleBarShown_)
         return;
-    const bool frameless = !titleBarShown_;
+    const bool frameless = !*titleBarShown_;
     if (window_->windowFlags().testFlag(Qt::FramelessWindowHint) == frameless)
         return;
     const bool visible = window_->isVisible();

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -29,7 +30,10 @@ public:
     QVariant apply(const QString& method, const QVariant& arguments);
 
     bool preventClose() const { return preventClose_; }
-    bool titleBarShown() const { return titleBarShown_; }
+    bool titleBarShown() const { return titleBarShown_.value_or(true); }
+    // The title bar the kit asked for, none before it asked: a window is
+    // best made with it (see applyTitleBar).
+    std::optional<bool> titleBarAsked() const { return titleBarShown_; }
 
     // Called with each window event name ("close", "focus", "resized", ...).
     std::function<void(const QString&)> onEvent;
@@ -43,7 +47,7 @@ private:
 
     QPointer<QWidget> window_;
     bool preventClose_ = false;
-    bool titleBarShown_ = true;
+    std::optional<bool> titleBarShown_;
     bool wantVisible_ = false;
     bool allowClose_ = false;
     QString title_;

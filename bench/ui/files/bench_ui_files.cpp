@@ -43,7 +43,6 @@
 #include <QListView>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>

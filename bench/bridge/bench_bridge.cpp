@@ -321,6 +321,51 @@ void BM_GlobalEventDispatch(benchmark::State& state)
 }
 BENCHMARK(BM_GlobalEventDispatch)->Repetitions(5);
 
+// The UI's side alone: the events are in the UI's queue before the clock
+// runs, so the stand-in's injection and posting are not counted.
+void BM_GlobalEventDispatchQueued(benchmark::State& state)
+{
+    using Inject = int (*)(const char*, const char*);
+    using WaitIdle = void (*)();
+    static Inject inject = reinterpret_cast<Inject>(standInSymbol("tessaro_test_inject_global_event"));
+    static WaitIdle waitIdle = reinterpret_cast<WaitIdle>(standInSymbol("tessaro_test_wait_idle"));
+    static int handled = 0;
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        platformFFI().registerEventHandler(QStringLiteral("bench_queued"), QStringLiteral("bench"),
+                                           [](const EventMap&) -> QCoro::Task<void> {
+                                               ++handled;
+                                               co_return;
+                                           });
+    }
+    std::vector<double> ns;
+    long allocations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        handled = 0;
+        for (int i = 0; i < kEvents; ++i)
+            inject("main", "{\"name\":\"bench_queued\",\"id\":\"123456789\"}");
+        waitIdle();
+        const long before = g_allocations.load();
+        const auto start = std::chrono::steady_clock::now();
+        state.ResumeTiming();
+        while (handled < kEvents)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        ns.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+        allocations += g_allocations.load() - before;
+    }
+    if (!ns.empty()) {
+        double sum = 0;
+        for (double v : ns)
+            sum += v;
+        g_nsPerOp["global event dispatch, UI side"].push_back(sum / double(ns.size()));
+        g_allocsPerOp["global event dispatch, UI side"].push_back(double(allocations) / double(ns.size()));
+    }
+    state.SetItemsProcessed(state.iterations() * kEvents);
+}
+BENCHMARK(BM_GlobalEventDispatchQueued)->Repetitions(5);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -357,13 +402,14 @@ int main(int argc, char** argv)
     ratio("async round trip, stand-in core", "thread hop", "  (target 1.3x, 3 allocations)");
     ratio("sync call", "bare queued call", "");
     ratio("global event dispatch", "bare queued dispatch", "");
+    ratio("global event dispatch, UI side", "bare queued dispatch", "");
     // Per event, wall clock: the dispatch benchmark handles kEvents per
     // iteration.
-    for (const char* name : {"global event dispatch", "bare queued dispatch"}) {
+    for (const char* name : {"global event dispatch", "global event dispatch, UI side", "bare queued dispatch"}) {
         if (g_nsPerOp.count(name))
             std::printf("%-34s %8.0f events per second (wall clock)%s\n", name,
                         1e9 * kEvents / median(g_nsPerOp[name]),
-                        std::string(name) == "global event dispatch" ? "  (target 400000)" : "");
+                        std::string(name) == "bare queued dispatch" ? "" : "  (target 400000)");
     }
     std::printf("allocations per round trip over the stand-in core: %.1f (target 3)\n",
                 median(g_allocsPerOp["async round trip, stand-in core"]));

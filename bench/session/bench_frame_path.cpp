@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <execinfo.h>
+#include <link.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -64,21 +65,74 @@ static void sample()
     backtrace(g_samples[i], kSampleDepth);
     t_inSample = false;
 }
+// While attributing, each allocation's stack is walked up to its first
+// frame in the stand-in core or in this program (the client, whose
+// libraries it links statically); frames of Qt and of the C and C++
+// libraries are passed over, so that what Qt allocates for the core counts
+// as the core's and what it allocates for the client as the client's.
+static std::atomic<bool> g_attributing {false};
+static std::atomic<long> g_coreAllocations {0};
+static std::atomic<long> g_clientAllocations {0};
+static uintptr_t g_coreText[2] = {0, 0};
+static uintptr_t g_selfText[2] = {0, 0};
+__attribute__((noinline)) static void attribute()
+{
+    if (!g_attributing.load(std::memory_order_relaxed) || t_inSample)
+        return;
+    t_inSample = true;
+    void* frames[32];
+    const int n = backtrace(frames, 32);
+    bool core = false;
+    // 0 is here, 1 the allocator.
+    for (int i = 2; i < n; ++i) {
+        const auto a = reinterpret_cast<uintptr_t>(frames[i]);
+        if (a >= g_coreText[0] && a < g_coreText[1]) {
+            core = true;
+            break;
+        }
+        if (a >= g_selfText[0] && a < g_selfText[1])
+            break;
+    }
+    (core ? g_coreAllocations : g_clientAllocations).fetch_add(1, std::memory_order_relaxed);
+    t_inSample = false;
+}
 extern "C" void* malloc(size_t n)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     sample();
+    attribute();
     return __libc_malloc(n);
 }
 extern "C" void* calloc(size_t n, size_t size)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    attribute();
     return __libc_calloc(n, size);
 }
 extern "C" void* realloc(void* p, size_t n)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    attribute();
     return __libc_realloc(p, n);
+}
+
+// The executable code of this program and of the loaded stand-in core.
+static int findText(dl_phdr_info* info, size_t, void*)
+{
+    const std::string name = info->dlpi_name ? info->dlpi_name : "";
+    uintptr_t* range = name.empty()                                                     ? g_selfText
+        : name.size() >= 13 && name.compare(name.size() - 13, 13, "libtessaro.so") == 0 ? g_coreText
+                                                                                        : nullptr;
+    if (!range || range[1])
+        return 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_X))
+            continue;
+        range[0] = info->dlpi_addr + ph.p_vaddr;
+        range[1] = range[0] + ph.p_memsz;
+    }
+    return 0;
 }
 
 namespace {
@@ -270,6 +324,23 @@ struct EndToEnd {
     // Frames per second over each measured second.
     std::vector<double> fps;
     double allocationsPerFrame = 0;
+    // Of those, the stand-in core's (its threads, and its side of each call
+    // the client makes), measured over a further second.
+    double coreAllocationsPerFrame = 0;
+    double clientAllocationsPerFrame = 0;
+    double paintsPerFrame = 0;
+};
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
 };
 
 EndToEnd endToEnd(const Size& s, int seconds)
@@ -287,6 +358,8 @@ EndToEnd endToEnd(const Size& s, int seconds)
     view->show();
     ffi->canvasModel->setViewPort(std::make_shared<WidgetCanvasView>(view));
     int shown = 0;
+    PaintCounter painted;
+    view->installEventFilter(&painted);
     QObject::connect(ffi->imageModel.get(), &ImageModel::changed, view, [&] {
         ++shown;
         view->repaint();
@@ -305,6 +378,7 @@ EndToEnd endToEnd(const Size& s, int seconds)
         g_sampling = true;
     }
     const int first = shown;
+    const int paintsAtStart = painted.paints;
     const long allocationsAtStart = g_allocations.load();
     for (int i = 0; i < seconds; ++i) {
         const int start = shown;
@@ -314,8 +388,29 @@ EndToEnd endToEnd(const Size& s, int seconds)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         result.fps.push_back((shown - start) * 1000.0 / double(t.elapsed()));
     }
-    if (shown > first)
+    if (shown > first) {
         result.allocationsPerFrame = double(g_allocations.load() - allocationsAtStart) / double(shown - first);
+        result.paintsPerFrame = double(painted.paints - paintsAtStart) / double(shown - first);
+    }
+    {
+        g_coreText[1] = g_selfText[1] = 0;
+        dl_iterate_phdr(&findText, nullptr);
+        void* warmBacktrace[2];
+        backtrace(warmBacktrace, 2);
+        const long core = g_coreAllocations.load();
+        const long client = g_clientAllocations.load();
+        const int start = shown;
+        g_attributing = true;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        g_attributing = false;
+        if (shown > start) {
+            result.coreAllocationsPerFrame = double(g_coreAllocations.load() - core) / double(shown - start);
+            result.clientAllocationsPerFrame = double(g_clientAllocations.load() - client) / double(shown - start);
+        }
+    }
     if (sampling) {
         g_sampling = false;
         // Sites by the first frames outside the allocator and the C++
@@ -389,9 +484,10 @@ int main(int argc, char** argv)
     for (const Size& s : kSizes) {
         const EndToEnd e = endToEnd(s, 5);
         std::printf("end to end, %s peer into a 1080p view: %s frames per second (min / median / max of 5 s), "
-                    "%.1f allocations per frame%s\n",
-                    s.name, stats(e.fps).c_str(), e.allocationsPerFrame,
-                    std::string(s.name) == "4K" ? " (targets: 200 fps, 20 allocations)" : "");
+                    "%.1f allocations (client %.1f, stand-in core %.1f) and %.2f paints per frame%s\n",
+                    s.name, stats(e.fps).c_str(), e.allocationsPerFrame, e.clientAllocationsPerFrame,
+                    e.coreAllocationsPerFrame, e.paintsPerFrame,
+                    std::string(s.name) == "4K" ? " (targets: 200 fps, 20 allocations of the client)" : "");
     }
     return 0;
 }

@@ -255,6 +255,16 @@ MessageValue BriskoPlatform::unpackSyncReturn(const MessageObject* object, const
 {
     // The stack is read only when the call fails: sync calls must stay cheap.
     auto details = [&op] { return syncAbortDetails(op); };
+    // The common answer, [payload, true], is read without copying the pair
+    // around the payload: a sync call is made per frame.
+    if (object && object->type == kMessageArray && object->value.as_array.length == 2 && object->value.as_array.values) {
+        const MessageObject* const* items = object->value.as_array.values;
+        if (items[0] && items[1] && items[0] != object && items[1]->type == kMessageBool && items[1]->value.as_bool) {
+            MessageValue payload = MessageValue::fromObject(items[0]);
+            if (!payload.isInvalid())
+                return payload;
+        }
+    }
     MessageValue value = MessageValue::fromObject(object);
     if (value.isInvalid()) {
         throw BridgeError(QString::fromLatin1(BridgeError::kExecuteSyncAbort),

@@ -105,22 +105,22 @@ private:
             return MessageValue::invalid(QStringLiteral("array of %1 values is too long").arg(qint64(a.length)));
         if (qint64(a.length) > limits_.maxValues - values_)
             return MessageValue::invalid(QStringLiteral("more than %1 values in one message").arg(limits_.maxValues));
-        for (const MessageObject* outer : path_) {
-            if (outer == object)
+        for (int i = 0; i < depth_; ++i) {
+            if (outer(i) == object)
                 return MessageValue::invalid(QStringLiteral("array contains itself"));
         }
-        path_.push_back(object);
+        push(object);
         std::vector<MessageValue> items;
         items.reserve(size_t(a.length));
         for (intptr_t i = 0; i < a.length; ++i) {
             MessageValue item = copy(a.values[i], depth + 1);
             if (item.isInvalid()) {
-                path_.pop_back();
+                --depth_;
                 return item;
             }
             items.push_back(std::move(item));
         }
-        path_.pop_back();
+        --depth_;
         return MessageValue::fromArray(std::move(items));
     }
 
@@ -128,8 +128,23 @@ private:
     std::vector<MessageValue::Release>& releases_;
     qint64 values_ = 0;
     qint64 bytes_ = 0;
-    // The arrays being copied, outermost first.
-    std::vector<const MessageObject*> path_;
+    // The arrays being copied, outermost first: the first few in place, so
+    // that a message of the usual depth allocates nothing for them.
+    static constexpr int kInPlace = 8;
+    const MessageObject* near_[kInPlace] = {};
+    std::vector<const MessageObject*> far_;
+    int depth_ = 0;
+    const MessageObject* outer(int i) const { return i < kInPlace ? near_[i] : far_[size_t(i - kInPlace)]; }
+    void push(const MessageObject* object)
+    {
+        if (depth_ < kInPlace) {
+            near_[depth_] = object;
+        } else {
+            far_.resize(size_t(depth_ - kInPlace));
+            far_.push_back(object);
+        }
+        ++depth_;
+    }
     // The lent buffers met so far.
     std::unordered_set<const MessageObject*> lent_;
 };

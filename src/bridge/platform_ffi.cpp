@@ -156,7 +156,7 @@ QCoro::Task<void> PlatformFFI::handleGlobalEvent(QString text)
     }
 }
 
-PlatformFFI::HandlerList* PlatformFFI::entryFor(const QString& eventName)
+PlatformFFI::SharedHandlers* PlatformFFI::entryFor(const QString& eventName)
 {
     for (auto& entry : handlers_) {
         if (entry.first == eventName)
@@ -168,28 +168,32 @@ PlatformFFI::HandlerList* PlatformFFI::entryFor(const QString& eventName)
 bool PlatformFFI::registerEventHandler(const QString& eventName, const QString& handlerName, EventHandler handler)
 {
     debugLine(QStringLiteral("registerEventHandler ") + eventName + QLatin1Char(' ') + handlerName);
-    HandlerList* entry = entryFor(eventName);
+    SharedHandlers* entry = entryFor(eventName);
     if (!entry) {
-        handlers_.emplace_back(eventName, HandlerList {{handlerName, std::move(handler)}});
+        handlers_.emplace_back(eventName, std::make_shared<const HandlerList>(HandlerList {{handlerName, std::move(handler)}}));
         return true;
     }
-    for (const auto& h : *entry) {
+    for (const auto& h : **entry) {
         if (h.first == handlerName)
             return false;
     }
-    entry->emplace_back(handlerName, std::move(handler));
+    auto list = std::make_shared<HandlerList>(**entry);
+    list->emplace_back(handlerName, std::move(handler));
+    *entry = std::move(list);
     return true;
 }
 
 void PlatformFFI::unregisterEventHandler(const QString& eventName, const QString& handlerName)
 {
     debugLine(QStringLiteral("unregisterEventHandler ") + eventName + QLatin1Char(' ') + handlerName);
-    HandlerList* entry = entryFor(eventName);
+    SharedHandlers* entry = entryFor(eventName);
     if (!entry)
         return;
-    for (auto it = entry->begin(); it != entry->end(); ++it) {
+    for (auto it = (*entry)->begin(); it != (*entry)->end(); ++it) {
         if (it->first == handlerName) {
-            entry->erase(it);
+            auto list = std::make_shared<HandlerList>(**entry);
+            list->erase(list->begin() + (it - (*entry)->begin()));
+            *entry = std::move(list);
             return;
         }
     }
@@ -206,13 +210,13 @@ QCoro::Task<bool> PlatformFFI::tryHandle(EventMap event)
     const auto name = event.constFind(QStringLiteral("name"));
     if (name == event.constEnd())
         co_return false;
-    HandlerList* entry = entryFor(name->toString());
-    if (!entry || entry->empty())
+    SharedHandlers* entry = entryFor(name->toString());
+    if (!entry || (*entry)->empty())
         co_return false;
     // A handler may change the registry while it runs; this event goes to
     // the handlers that were registered when it arrived.
-    const HandlerList handlers = *entry;
-    for (const auto& h : handlers)
+    const SharedHandlers handlers = *entry;
+    for (const auto& h : *handlers)
         co_await h.second(event);
     co_return true;
 }

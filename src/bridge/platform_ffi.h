@@ -8,6 +8,7 @@
 #include <QVariantMap>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <span>
@@ -87,8 +88,12 @@ private:
     void startGlobalEventStream(const QString& argument);
     QCoro::Task<void> handleGlobalEvent(QString text);
 
+    // Each name's handlers are replaced, never changed in place, so that an
+    // event holds on to the list it found while its handlers run without
+    // copying it.
     using HandlerList = std::vector<std::pair<QString, EventHandler>>;
-    HandlerList* entryFor(const QString& eventName);
+    using SharedHandlers = std::shared_ptr<const HandlerList>;
+    SharedHandlers* entryFor(const QString& eventName);
 
     QString appType_;
     QString documentsDir_;
@@ -96,7 +101,7 @@ private:
     DeviceSource device_;
     std::optional<NativeLibrary> library_;
     uint8_t* (*getRgba_)(const char* sessionId) = nullptr;
-    std::vector<std::pair<QString, HandlerList>> handlers_;
+    std::vector<std::pair<QString, SharedHandlers>> handlers_;
     EventHandler fallback_;
     BriskoStream<QString> globalStream_;
 };

@@ -9,6 +9,13 @@
 
 namespace {
 
+// Names and type words are literals of the export tables: the call refers
+// to them instead of copying them at every call.
+QByteArray literal(const char* text)
+{
+    return QByteArray::fromRawData(text, int(std::strlen(text)));
+}
+
 // Argument lists belong to the core once the UI passed them: copied here
 // and released.
 void freeList(wire_uint_8_list* list)
@@ -21,7 +28,7 @@ void freeList(wire_uint_8_list* list)
 
 CallArg take_TEXT(const char* name, wire_uint_8_list* list)
 {
-    CallArg a {name, "TEXT", {}, {}, 0, list == nullptr};
+    CallArg a {literal(name), literal("TEXT"), {}, {}, 0, list == nullptr};
     if (list && list->len > 0)
         a.bytes = QByteArray(reinterpret_cast<const char*>(list->ptr), list->len);
     freeList(list);
@@ -31,13 +38,13 @@ CallArg take_TEXT(const char* name, wire_uint_8_list* list)
 CallArg take_UUID(const char* name, wire_uint_8_list* list)
 {
     CallArg a = take_TEXT(name, list);
-    a.type = "UUID";
+    a.type = literal("UUID");
     return a;
 }
 
 CallArg take_STRLIST(const char* name, wire_StringList* list)
 {
-    CallArg a {name, "STRLIST", {}, {}, 0, list == nullptr};
+    CallArg a {literal(name), literal("STRLIST"), {}, {}, 0, list == nullptr};
     if (list) {
         for (int32_t i = 0; i < list->len; ++i) {
             wire_uint_8_list* item = list->ptr[i];
@@ -53,23 +60,23 @@ CallArg take_STRLIST(const char* name, wire_StringList* list)
 
 CallArg take_BOOL(const char* name, bool v)
 {
-    return CallArg {name, "BOOL", {}, {}, v ? 1 : 0, false};
+    return CallArg {literal(name), literal("BOOL"), {}, {}, v ? 1 : 0, false};
 }
 
 CallArg take_I32(const char* name, int32_t v)
 {
-    return CallArg {name, "I32", {}, {}, v, false};
+    return CallArg {literal(name), literal("I32"), {}, {}, v, false};
 }
 
 CallArg take_USIZE(const char* name, uintptr_t v)
 {
-    return CallArg {name, "USIZE", {}, {}, qint64(v), false};
+    return CallArg {literal(name), literal("USIZE"), {}, {}, qint64(v), false};
 }
 
 Call makeCall(const char* op, CallKind kind, ResultType result, int64_t port)
 {
     Call call;
-    call.op = op;
+    call.op = literal(op);
     call.kind = kind;
     call.result = result;
     call.port = port;

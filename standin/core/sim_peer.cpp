@@ -10,12 +10,17 @@
 #include <QSize>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
 
 namespace {
+
+// The colour field moves on every so many frames; in between only the
+// square moves.
+constexpr qint64 kFramesPerShift = 8;
 
 std::mutex g_configMutex;
 std::optional<SimPeer::Config> g_config;
@@ -237,13 +242,16 @@ bool SimPeer::sleepFor(int ms)
 void SimPeer::render(QByteArray& frame, int width, int height, qint64 n)
 {
     const qsizetype size = qsizetype(width) * height * 4;
-    if (frame.size() != size)
+    const char* before = frame.constData();
+    const bool resized = frame.size() != size;
+    if (resized)
         frame.resize(size);
     uint8_t* p = reinterpret_cast<uint8_t*>(frame.data());
-    // A slowly shifting colour field with a bright square that crosses it,
-    // so that every frame differs from the one before. A row differs from
-    // another only in its green, so the 256 rows there can be are made once
-    // per width and tint and each frame is copied together from them.
+    // A colour field that shifts every few frames with a bright square that
+    // crosses it, so that every frame differs from the one before. A row
+    // differs from another only in its green, so the 256 rows there can be
+    // are made once per width and tint and the field is copied together
+    // from them.
     const uint8_t tint = uint8_t(config_.profile.tint + display_ * 0x60);
     const qsizetype rowBytes = qsizetype(width) * 4;
     if (rows_.width != width || rows_.tint != tint) {
@@ -270,17 +278,48 @@ void SimPeer::render(QByteArray& frame, int width, int height, qint64 n)
         for (int y = 0; y < height; ++y)
             rows_.green[size_t(y)] = uint8_t((y * 255 / qMax(1, height - 1)) & 0xFF);
     }
-    const int shift = int(n % 256);
+    const int shift = int((n / kFramesPerShift) % 256);
     const uint8_t* rows = reinterpret_cast<const uint8_t*>(rows_.bytes.constData());
-    for (int y = 0; y < height; ++y) {
-        const uint8_t g = uint8_t((rows_.green[size_t(y)] + shift) & 0xFF);
-        std::memcpy(p + qsizetype(y) * rowBytes, rows + g * rowBytes, size_t(rowBytes));
+    auto field = [&](const QRect& r) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const uint8_t g = uint8_t((rows_.green[size_t(y)] + shift) & 0xFF);
+            const qsizetype at = qsizetype(y) * rowBytes + qsizetype(r.left()) * 4;
+            std::memcpy(p + at, rows + g * rowBytes + qsizetype(r.left()) * 4, size_t(r.width()) * 4);
+        }
+    };
+    // A buffer that is new or was moved knows nothing of what it shows.
+    if (resized || p != reinterpret_cast<const uint8_t*>(before))
+        drawn_.erase(std::remove_if(drawn_.begin(), drawn_.end(), [p](const Drawn& d) { return d.bytes == reinterpret_cast<const char*>(p); }), drawn_.end());
+    auto it = std::find_if(drawn_.begin(), drawn_.end(), [p](const Drawn& d) { return d.bytes == reinterpret_cast<const char*>(p); });
+    if (it == drawn_.end()) {
+        // Two buffers take turns; a few more come and go with display
+        // changes.
+        if (drawn_.size() >= 4)
+            drawn_.erase(drawn_.begin());
+        Drawn fresh;
+        fresh.bytes = reinterpret_cast<const char*>(p);
+        drawn_.push_back(std::move(fresh));
+        it = drawn_.end() - 1;
     }
+    const QRect whole(0, 0, width, height);
+    if (it->width == width && it->height == height && it->tint == tint && it->shift == shift) {
+        for (const QRect& r : it->over)
+            field(r & whole);
+    } else {
+        field(whole);
+        it->width = width;
+        it->height = height;
+        it->tint = tint;
+        it->shift = shift;
+    }
+    it->over.clear();
     const int side = qMax(8, qMin(width, height) / 8);
     const int sx = int((n * 8) % qMax(1, width - side));
     const int sy = (height - side) / 2;
-    for (int y = sy; y < sy + side && y < height; ++y)
-        std::memset(p + (qsizetype(y) * width + sx) * 4, 0xFF, size_t(qMin(side, width - sx)) * 4);
+    const QRect square = QRect(sx, sy, side, side) & whole;
+    for (int y = square.top(); y <= square.bottom(); ++y)
+        std::memset(p + (qsizetype(y) * width + square.left()) * 4, 0xFF, size_t(square.width()) * 4);
+    it->over.push_back(square);
 }
 
 bool SimPeer::deliver(QByteArray& frame, int width, int height)
@@ -625,7 +664,7 @@ void SimPeer::setKeyboardMode(const QString& mode)
     keyboardMode_ = mode;
 }
 
-void SimPeer::drawPointer(QByteArray& frame, int width, int height) const
+void SimPeer::drawPointer(QByteArray& frame, int width, int height)
 {
     const std::optional<QPoint> p = lastPointer();
     if (!p)
@@ -644,6 +683,10 @@ void SimPeer::drawPointer(QByteArray& frame, int width, int height) const
     for (int d = -7; d <= 7; ++d) {
         put(p->x() + d, p->y());
         put(p->x(), p->y() + d);
+    }
+    for (Drawn& d : drawn_) {
+        if (d.bytes == frame.constData())
+            d.over.push_back(QRect(p->x() - 7, p->y() - 7, 15, 15));
     }
 }
 

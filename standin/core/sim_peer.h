@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <atomic>
@@ -131,7 +132,9 @@ private:
     void postQualityIfShown(qint64 frames);
     bool sleepFor(int ms);
     void render(QByteArray& frame, int width, int height, qint64 n);
-    void drawPointer(QByteArray& frame, int width, int height) const;
+    // Draws the pointer over a rendered frame; the next render of that
+    // buffer paints over it again.
+    void drawPointer(QByteArray& frame, int width, int height);
     void record(QJsonObject entry, std::optional<QPoint> position = std::nullopt);
     bool deliver(QByteArray& frame, int width, int height);
 
@@ -159,6 +162,21 @@ private:
         QByteArray bytes;
         std::vector<uint8_t> green;
     } rows_;
+    // What each of the peer's frame buffers shows, by its bytes: the colour
+    // field of one shift and the places drawn over it since (the square,
+    // the pointer). A buffer that still shows the field of the frame to
+    // render gets only those places painted back and the new ones drawn,
+    // so a frame costs the peer a few rows instead of a full write of the
+    // picture, and the frame path's measure is the UI's.
+    struct Drawn {
+        const char* bytes = nullptr;
+        int width = 0;
+        int height = 0;
+        uint8_t tint = 0;
+        int shift = -1;
+        std::vector<QRect> over;
+    };
+    std::vector<Drawn> drawn_;
     std::mutex waitMutex_;
     std::condition_variable wake_;
     std::thread thread_;

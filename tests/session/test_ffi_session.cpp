@@ -18,7 +18,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -89,6 +91,7 @@ private slots:
     void cleanup();
 
     void sessionWithASimulatedPeer();
+    void simulatedPeerFramesAreWholePictures();
     void simulatedPeerSaysCloseLast();
     void closeItemStopsLaterItems();
     void frameNoticeWithoutAFrameIsNoFirstFrame();
@@ -220,6 +223,75 @@ void TestFfiSession::sessionWithASimulatedPeer()
     drainCore();
     QVERIFY(ffi->isClosed());
     QCOMPARE(ffi->ffiModel->phase(), SessionPhase::Closed);
+}
+
+// The peer paints only what changed into the buffer it gets back; every
+// frame must still be the whole picture: the colour field of its shift,
+// one white square and the pointer's red cross, nothing left over from the
+// frames before.
+void TestFfiSession::simulatedPeerFramesAreWholePictures()
+{
+    configureSim(true, 64, 48, 0);
+    auto ffi = FFI::create(bridgeSessionPorts());
+    ffi->canvasModel->setViewPort(std::make_shared<FixedView>(QSizeF(640, 480), 1.0));
+    QStringList faults;
+    QSet<int> shifts;
+    QSet<int> squares;
+    int frames = 0;
+    auto fault = [&](const QString& text) {
+        if (faults.size() < 5)
+            faults << QStringLiteral("frame %1: ").arg(frames) + text;
+    };
+    QObject::connect(ffi->imageModel.get(), &ImageModel::changed, [&] {
+        const QImage& image = ffi->imageModel->image();
+        if (image.size() != QSize(64, 48) || frames >= 40)
+            return;
+        ++frames;
+        // The last column lies right of the square and of a pointer at the
+        // display's corner: its green is the field's shift.
+        const int shift = qGreen(image.pixel(63, 0));
+        shifts.insert(shift);
+        QRect white;
+        QMap<int, int> redX;
+        QMap<int, int> redY;
+        QList<QPoint> red;
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const QRgb px = image.pixel(x, y);
+                if (px == qRgb(255, 255, 255)) {
+                    white |= QRect(x, y, 1, 1);
+                } else if (px == qRgb(255, 0, 0)) {
+                    red << QPoint(x, y);
+                    ++redX[x];
+                    ++redY[y];
+                } else if (px != qRgb(0x40, (y * 255 / 47 + shift) & 0xFF, x * 255 / 63)) {
+                    fault(QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(px, 0, 16));
+                }
+            }
+        }
+        if (white.size() != QSize(8, 8))
+            fault(QStringLiteral("white %1x%2 at %3").arg(white.width()).arg(white.height()).arg(white.x()));
+        squares.insert(white.x());
+        // Red only on the arms of one cross.
+        auto most = [](const QMap<int, int>& counts) {
+            int best = -1;
+            for (auto it = counts.begin(); it != counts.end(); ++it)
+                best = best < 0 || it.value() > counts.value(best) ? it.key() : best;
+            return best;
+        };
+        const QPoint centre(most(redX), most(redY));
+        for (const QPoint& p : red) {
+            if (!(p.y() == centre.y() && qAbs(p.x() - centre.x()) <= 7) && !(p.x() == centre.x() && qAbs(p.y() - centre.y()) <= 7))
+                fault(QStringLiteral("red at (%1, %2) off the pointer at (%3, %4)").arg(p.x()).arg(p.y()).arg(centre.x()).arg(centre.y()));
+        }
+    });
+    ffi->start(QStringLiteral("111111111"));
+    QVERIFY(spinUntil([&] { return frames >= 40; }));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    // The field moved on several times and the square went its way.
+    QVERIFY(shifts.size() >= 3);
+    QVERIFY(squares.size() >= 5);
+    testing::await(ffi->close());
 }
 
 void TestFfiSession::simulatedPeerSaysCloseLast()

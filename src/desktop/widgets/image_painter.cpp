@@ -38,11 +38,15 @@ void ImagePainter::paint(QPainter& painter) const
 {
     if (!drawable(*this))
         return;
-    painter.save();
+    // Put back by hand rather than with save(), which allocates a state of
+    // the painter at every frame.
+    const QTransform transform = painter.transform();
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
     painter.scale(scale, scale);
     // The raster engine has one smooth filter; a strong zoom gets it too,
     // and the picture is never resized ahead of painting.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, filterQuality(scale) != FilterQuality::none);
     painter.drawImage(QPointF(std::trunc(x), std::trunc(y)), *image);
-    painter.restore();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    painter.setTransform(transform);
 }

@@ -199,7 +199,11 @@ void FFI::start(const QString& peerId, StartArgs args)
                     runDetached(fetchCachedData(weak, windowId, peerId), "cached session data");
                 });
             }
-            runDetached(handleItem(weak, std::move(item), dispatcher), "session event");
+            // Frames come by the hundred a second: the one of a session
+            // that already shows its picture takes no task of its own.
+            if (item.isRgba() && self->showFrameAtOnce())
+                return;
+            runDetached(handleItem(weak, std::move(item), dispatcher), QStringLiteral("session event"));
         },
         [](const BridgeError& e) { qDebug() << "session stream:" << e.what(); });
     id = peerId;
@@ -261,6 +265,37 @@ QCoro::Task<> FFI::handleFrame(std::weak_ptr<FFI> weak)
     const quint64 frame = self->imageModel->frameNumber();
     co_await self->onEvent2UIRgba();
     co_await self->imageModel->update(peerId, frame);
+}
+
+bool FFI::showFrameAtOnce()
+{
+    if (useTextureRender_ || ffiModel->awaitingFirstFrame() || !imageModel->hasImage())
+        return false;
+    try {
+        SessionCorePort& platform = *ports_.core;
+        const quint64 size = platform.getRgbaSize(sessionId);
+        if (size == 0)
+            return true;
+        if (!imageModel->fitsDisplay(size)) {
+            const Display& d = ffiModel->activeDisplay;
+            qDebug().nospace() << "frame of " << size << " bytes dropped: the display is " << d.width << "x" << d.height;
+            platform.nextRgba(sessionId);
+            return true;
+        }
+        const auto bytes = platform.getRgba(sessionId, size);
+        if (!bytes || !imageModel->copyFrame(*bytes))
+            return true;
+        // What onEvent2UIRgba does for a frame after the first.
+        if (ffiModel->waitingDialogShown()) {
+            ffiModel->waitingDialogShown.set(false);
+            ffiModel->cancelWaitingDialogTimer();
+            ffiModel->clearWaitingForImage();
+        }
+        imageModel->showCopied();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("session event failed: ") + QString::fromUtf8(e.what());
+    }
+    return true;
 }
 
 QCoro::Task<> FFI::onEvent2UIRgba()

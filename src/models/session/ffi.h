@@ -111,6 +111,10 @@ public:
 private:
     static QCoro::Task<> handleItem(std::weak_ptr<FFI> weak, EventToUI item, FfiModel::Dispatcher dispatcher);
     static QCoro::Task<> handleFrame(std::weak_ptr<FFI> weak);
+    // A frame of a session already showing, handled within this call; false
+    // when its path has to wait (the first frame of a connection, the first
+    // image's placement, the texture path), for handleFrame.
+    bool showFrameAtOnce();
     static QCoro::Task<> fetchCachedData(std::weak_ptr<FFI> weak, int tabWindowId, QString peerId);
 
     // The one place closed_ changes; it moves the session's phase too.

@@ -107,6 +107,12 @@ QCoro::Task<> ImageModel::placeFirstImage(std::shared_ptr<FFI> p)
     }
 }
 
+void ImageModel::showCopied()
+{
+    if (hasImage_ && !placing_)
+        publish();
+}
+
 void ImageModel::publish()
 {
     if (shownNumber_ != frameNumber_) {

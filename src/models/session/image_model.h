@@ -47,6 +47,9 @@ public:
     // Both steps, for a frame fetched from the core.
     QCoro::Task<> onRgba(std::span<const uint8_t> bytes);
     quint64 frameNumber() const { return frameNumber_; }
+    // Shows the frame copied last at once, as update() does for it once the
+    // first image is placed; nothing before that.
+    void showCopied();
 
     // Drops the image without notifying (at close).
     void dropImage();

@@ -10,6 +10,7 @@
 #include <array>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -205,12 +206,37 @@ void appendByRank(const std::vector<SortKey>& keys, qint32 top, std::vector<quin
     }
 }
 
-// The largest value first; equal values keep their order.
-void appendByValueDescending(std::vector<SortKey> keys, std::vector<quint32>& out)
+// The largest value first; equal values keep their order. The keys come in
+// the order of their positions, so a stable sort by the value alone keeps
+// ties as they were: a radix sort, one pass per byte of the values that
+// differ in it (sizes and times leave most of the high bytes alike), instead
+// of a comparison sort.
+void appendByValueDescending(const std::vector<SortKey>& keys, std::vector<quint32>& out)
 {
-    std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) { return a.value != b.value ? a.value > b.value : a.at < b.at; });
-    for (const SortKey& k : keys)
-        out.push_back(k.at);
+    struct Item {
+        quint64 key; // orders as the value, largest first
+        quint32 at;
+    };
+    const size_t n = keys.size();
+    std::vector<Item> a(n);
+    std::vector<Item> b(n);
+    for (size_t i = 0; i < n; ++i)
+        a[i] = Item {~(quint64(keys[i].value) ^ (quint64(1) << 63)), keys[i].at};
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::array<size_t, 256> count {};
+        for (const Item& item : a)
+            ++count[(item.key >> shift) & 0xff];
+        if (std::find(count.begin(), count.end(), n) != count.end())
+            continue; // every key has this byte alike
+        size_t start = 0;
+        for (size_t& c : count)
+            start += std::exchange(c, start);
+        for (const Item& item : a)
+            b[count[(item.key >> shift) & 0xff]++] = item;
+        a.swap(b);
+    }
+    for (const Item& item : a)
+        out.push_back(item.at);
 }
 
 template <class T>
@@ -333,7 +359,7 @@ std::vector<quint32> orderOf(std::vector<SortKey> keys, const std::vector<EntryP
     std::vector<quint32> order;
     order.reserve(keys.size());
     if (sort == SortBy::modified) {
-        appendByValueDescending(std::move(keys), order);
+        appendByValueDescending(keys, order);
         if (!ascending)
             std::reverse(order.begin(), order.end());
         return order;
@@ -362,7 +388,7 @@ std::vector<quint32> orderOf(std::vector<SortKey> keys, const std::vector<EntryP
         break;
     }
     case SortBy::size:
-        appendByValueDescending(std::move(files), order);
+        appendByValueDescending(files, order);
         break;
     }
     if (!ascending) {

@@ -208,6 +208,10 @@ private slots:
                                                                       << "alpha Beta D: a.zip c B.txt b.TXT";
         QTest::newRow("type after name") << "name+ type+"
                                          << "alpha Beta D: c b.TXT B.txt a.zip";
+        QTest::newRow("every key in turn") << "size- type+ modified- name+"
+                                           << "alpha Beta D: a.zip b.TXT B.txt c";
+        QTest::newRow("size desc after every key") << "type- modified+ name- size-"
+                                                   << "D: Beta alpha b.TXT B.txt c a.zip";
         QTest::newRow("mixed listings") << "mix name+"
                                         << "alpha Beta D: e a.zip b.TXT B.txt c f";
     }

@@ -11,6 +11,7 @@
 #include "pressed_keys.h"
 #include "visible_name.h"
 
+#include <QAbstractItemModelTester>
 #include <QDateTime>
 #include <QIcon>
 #include <QPixmap>
@@ -266,27 +267,47 @@ private slots:
         QCOMPARE(table.rowOf(f.entry(0)), -1);
     }
 
-    // A header tap re-sorts the rows in one reset; the selected records
-    // stay selected at their new rows, with and without a filter.
+    // A header tap re-sorts the rows; the selected records stay selected at
+    // their new rows, with and without a filter. A listing as a reading
+    // gives it is re-sorted by moving its rows: a view's index on a row
+    // follows its entry; one set up by hand is reset.
     void sortKeepsTheSelection_data()
     {
         QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("read"); // the listing made as a reading makes it
         QTest::addColumn<QString>("bySize"); // the rows after the tap
-        QTest::newRow("all shown") << ""
+        QTest::newRow("all shown") << "" << false
                                    << "d/ c1 b2 a3";
-        QTest::newRow("filtered") << "a"
+        QTest::newRow("filtered") << "a" << false
                                   << "a3";
+        QTest::newRow("all shown, read") << "" << true
+                                         << "d/ c1 b2 a3";
+        QTest::newRow("filtered, read") << "a" << true
+                                        << "a3";
     }
 
     void sortKeepsTheSelection()
     {
         QFETCH(QString, filter);
+        QFETCH(bool, read);
         QFETCH(QString, bySize);
         Fixture f;
         FileTableModel table(*f.pane, FileTableModel::Looks {});
-        f.show({"b2", "a3", "d/", "c1"});
-        for (size_t i = 0; i < 4; ++i)
-            f.entry(int(i))->size = f.entry(int(i))->name.right(1).toLongLong();
+        QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        if (read) {
+            f.core->localListings.insert("/f", R"({"id":0,"path":"/f","entries":[)"
+                                               R"({"entry_type":4,"modified_time":1,"name":"b2","size":2},)"
+                                               R"({"entry_type":4,"modified_time":1,"name":"a3","size":3},)"
+                                               R"({"entry_type":0,"modified_time":1,"name":"d","size":0},)"
+                                               R"({"entry_type":4,"modified_time":1,"name":"c1","size":1}]})");
+            std::optional<bool> opened;
+            [](QCoro::Task<bool> t, std::optional<bool>* out) -> QCoro::Task<> { *out = co_await std::move(t); }(f.pane->controller().openDirectory("/f"), &opened);
+            QTRY_VERIFY(opened);
+        } else {
+            f.show({"b2", "a3", "d/", "c1"});
+            for (size_t i = 0; i < 4; ++i)
+                f.entry(int(i))->size = f.entry(int(i))->name.right(1).toLongLong();
+        }
         f.pane->controller().changeSortStyle(SortBy::name);
         if (!filter.isEmpty())
             f.pane->onSearchText(filter);
@@ -294,10 +315,14 @@ private slots:
         const EntryPtr a3 = f.pane->controller().directory.value().entries[1];
         QCOMPARE(a3->name, QString("a3"));
         f.pane->onSelectedChanged(a3);
+        const QPersistentModelIndex held = table.index(table.rowOf(a3), 2);
         QSignalSpy reset(&table, &QAbstractItemModel::modelReset);
+        int moved = 0;
+        connect(&table, &QAbstractItemModel::layoutChanged, this, [&moved] { ++moved; });
         f.pane->headerTapped(SortBy::size);
         f.pane->headerTapped(SortBy::size); // the other way: smallest first
-        QCOMPARE(reset.count(), 2);
+        QCOMPARE(reset.count(), read ? 0 : 2);
+        QCOMPARE(moved, read ? 2 : 0);
         QStringList rows;
         for (int r = 0; r < table.rowCount(); ++r)
             rows << table.entryAt(r)->name + (table.entryAt(r)->isFolder() ? "/" : "");
@@ -308,6 +333,10 @@ private slots:
         QVERIFY(table.index(row, 0).data(FileTableModel::SelectedRole).toBool());
         for (int r = 0; r < table.rowCount(); ++r)
             QCOMPARE(table.index(r, 0).data(FileTableModel::SelectedRole).toBool(), r == row);
+        if (read) {
+            QCOMPARE(held.row(), row);
+            QCOMPARE(held.column(), 2);
+        }
     }
 
     // A new reading of the shown folder keeps the selection, found again by

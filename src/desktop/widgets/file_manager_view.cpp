@@ -396,18 +396,28 @@ void FileManagerView::refreshSendButton()
     send_->setEnabled(enabled);
     const bool dark = palette().color(QPalette::Window).lightness() < 128;
     const QString text = enabled ? QStringLiteral("#FFFFFF") : (dark ? QStringLiteral("#949494") : QStringLiteral("#EFEFF2"));
-    send_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 4px; padding: 4px 12px; }")
-                             .arg(enabled ? QStringLiteral("#FF0071FF") : QStringLiteral("#AA0071FF"), text));
+    const QString sheet = QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 4px; padding: 4px 12px; }")
+                              .arg(enabled ? QStringLiteral("#FF0071FF") : QStringLiteral("#AA0071FF"), text);
+    // A new style sheet restyles the button; most changes leave it.
+    if (send_->styleSheet() != sheet)
+        send_->setStyleSheet(sheet);
 }
 
 void FileManagerView::rebuildCrumbs()
 {
+    // A sort or a new reading of the same folder keeps its crumbs.
+    const auto crumbs = model_->crumbs();
+    QStringList shown;
+    for (const auto& c : crumbs)
+        shown << c.path << c.text << (c.thisPC ? QStringLiteral("1") : QStringLiteral("0"));
+    if (shownCrumbs_ && *shownCrumbs_ == shown)
+        return;
+    shownCrumbs_ = shown;
     while (QLayoutItem* item = crumbRow_->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();
         delete item;
     }
-    const auto crumbs = model_->crumbs();
     crumbMenu_->setVisible(!crumbs.empty());
     for (size_t i = 0; i < crumbs.size(); ++i) {
         if (i > 0) {

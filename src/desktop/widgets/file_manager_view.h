@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class FileController;
 class OverlayDialogManager;
@@ -72,6 +73,9 @@ private:
     QWidget* crumbBar_ = nullptr;
     QHBoxLayout* crumbRow_ = nullptr;
     QToolButton* crumbMenu_ = nullptr;
+    // What the crumbs show (each crumb's path, text and kind); none before
+    // the first.
+    std::optional<QStringList> shownCrumbs_;
     QLineEdit* pathEdit_ = nullptr;
     QLineEdit* searchEdit_ = nullptr;
     QToolButton* searchButton_ = nullptr;

@@ -10,6 +10,7 @@
 #include <array>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -152,6 +153,26 @@ std::vector<SortKey> gather(const std::vector<EntryPtr>& list, SortBy sort)
     return keys;
 }
 
+std::vector<SortKey> gather(const std::vector<EntrySortKey>& list, SortBy sort)
+{
+    std::vector<SortKey> keys;
+    keys.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        const EntrySortKey& k = list[i];
+        keys.push_back(SortKey {sort == SortBy::modified ? k.modifiedTime : k.size, k.nameRank, quint32(i), k.folder});
+    }
+    return keys;
+}
+
+std::vector<EntrySortKey> sortKeysOf(const std::vector<EntryPtr>& list)
+{
+    std::vector<EntrySortKey> keys;
+    keys.reserve(list.size());
+    for (const EntryPtr& e : list)
+        keys.push_back(EntrySortKey {e->size, e->modifiedTime, e->nameRank, e->entryType <= 3});
+    return keys;
+}
+
 // Whether the ranks order the keys: each given, none shared (entries of
 // different listings, or never ranked, are ranked again).
 bool ranked(const std::vector<SortKey>& keys, qint32* top)
@@ -185,17 +206,43 @@ void appendByRank(const std::vector<SortKey>& keys, qint32 top, std::vector<quin
     }
 }
 
-// The largest value first; equal values keep their order.
-void appendByValueDescending(std::vector<SortKey> keys, std::vector<quint32>& out)
+// The largest value first; equal values keep their order. The keys come in
+// the order of their positions, so a stable sort by the value alone keeps
+// ties as they were: a radix sort, one pass per byte of the values that
+// differ in it (sizes and times leave most of the high bytes alike), instead
+// of a comparison sort.
+void appendByValueDescending(const std::vector<SortKey>& keys, std::vector<quint32>& out)
 {
-    std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) { return a.value != b.value ? a.value > b.value : a.at < b.at; });
-    for (const SortKey& k : keys)
-        out.push_back(k.at);
+    struct Item {
+        quint64 key; // orders as the value, largest first
+        quint32 at;
+    };
+    const size_t n = keys.size();
+    std::vector<Item> a(n);
+    std::vector<Item> b(n);
+    for (size_t i = 0; i < n; ++i)
+        a[i] = Item {~(quint64(keys[i].value) ^ (quint64(1) << 63)), keys[i].at};
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::array<size_t, 256> count {};
+        for (const Item& item : a)
+            ++count[(item.key >> shift) & 0xff];
+        if (std::find(count.begin(), count.end(), n) != count.end())
+            continue; // every key has this byte alike
+        size_t start = 0;
+        for (size_t& c : count)
+            start += std::exchange(c, start);
+        for (const Item& item : a)
+            b[count[(item.key >> shift) & 0xff]++] = item;
+        a.swap(b);
+    }
+    for (const Item& item : a)
+        out.push_back(item.at);
 }
 
-std::vector<EntryPtr> reordered(std::vector<EntryPtr>& list, const std::vector<quint32>& order)
+template <class T>
+std::vector<T> reordered(std::vector<T>& list, const std::vector<quint32>& order)
 {
-    std::vector<EntryPtr> out;
+    std::vector<T> out;
     out.reserve(list.size());
     for (quint32 i : order)
         out.push_back(std::move(list[i]));
@@ -283,6 +330,8 @@ FileDirectory FileDirectory::fromJsonText(const QString& text)
 void FileDirectory::clear()
 {
     entries.clear();
+    sortKeys.clear();
+    listing.reset();
     skipped.clear();
     id = 0;
     path.clear();
@@ -295,32 +344,29 @@ void FileDirectory::format(bool isWindows, std::optional<SortBy> sort, bool asce
     // One name order for the whole listing, so folders and files rank
     // alike and every later sort by name of it is a placement.
     rankByName(entries);
+    sortKeys = sortKeysOf(entries);
+    listing = std::make_shared<const int>(0);
     if (sort)
         changeSortStyle(*sort, ascending);
 }
 
-void FileDirectory::changeSortStyle(SortBy sort, bool ascending)
-{
-    entries = sorted(std::move(entries), sort, ascending);
-}
+namespace {
 
-std::vector<EntryPtr> FileDirectory::sorted(std::vector<EntryPtr> entries, SortBy sort, bool ascending)
+// The order of a sort: positions of `entries`, whose keys are `keys`, in
+// their new order. Empty when the keys' name ranks do not order them.
+std::vector<quint32> orderOf(std::vector<SortKey> keys, const std::vector<EntryPtr>& entries, SortBy sort, bool ascending)
 {
-    std::vector<SortKey> keys = gather(entries, sort);
     std::vector<quint32> order;
     order.reserve(keys.size());
     if (sort == SortBy::modified) {
-        appendByValueDescending(std::move(keys), order);
+        appendByValueDescending(keys, order);
         if (!ascending)
             std::reverse(order.begin(), order.end());
-        return reordered(entries, order);
+        return order;
     }
     qint32 top = -1;
-    if (!ranked(keys, &top)) {
-        rankByName(entries);
-        keys = gather(entries, sort);
-        ranked(keys, &top);
-    }
+    if (!ranked(keys, &top))
+        return {};
     std::vector<SortKey> folders;
     std::vector<SortKey> files;
     for (const SortKey& k : keys)
@@ -342,12 +388,40 @@ std::vector<EntryPtr> FileDirectory::sorted(std::vector<EntryPtr> entries, SortB
         break;
     }
     case SortBy::size:
-        appendByValueDescending(std::move(files), order);
+        appendByValueDescending(files, order);
         break;
     }
     if (!ascending) {
         std::reverse(order.begin(), order.begin() + long(folderCount));
         std::reverse(order.begin() + long(folderCount), order.end());
+    }
+    return order;
+}
+
+} // namespace
+
+void FileDirectory::changeSortStyle(SortBy sort, bool ascending)
+{
+    if (sortKeys.size() == entries.size() && !entries.empty()) {
+        const std::vector<quint32> order = orderOf(gather(sortKeys, sort), entries, sort, ascending);
+        if (order.size() == entries.size()) {
+            entries = reordered(entries, order);
+            sortKeys = reordered(sortKeys, order);
+            return;
+        }
+    }
+    entries = sorted(std::move(entries), sort, ascending);
+    if (!sortKeys.empty())
+        sortKeys = sortKeysOf(entries);
+}
+
+std::vector<EntryPtr> FileDirectory::sorted(std::vector<EntryPtr> entries, SortBy sort, bool ascending)
+{
+    std::vector<quint32> order = orderOf(gather(entries, sort), entries, sort, ascending);
+    if (order.size() != entries.size()) {
+        // Entries of different listings, or never ranked: ranked again.
+        rankByName(entries);
+        order = orderOf(gather(entries, sort), entries, sort, ascending);
     }
     return reordered(entries, order);
 }

@@ -7,8 +7,20 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 #include <vector>
+
+// What a sort reads of one entry, kept beside the listing's entries so that
+// a re-sort runs over a compact array and reads no entry.
+struct EntrySortKey {
+    qint64 size = 0;
+    qint64 modifiedTime = 0;
+    qint32 nameRank = -1;
+    bool folder = false; // folders and drives, which come first
+
+    bool operator==(const EntrySortKey&) const = default;
+};
 
 // One folder listing: its entries in display order, the id of the job it
 // was read for (0 for a plain listing) and the folder's path.
@@ -18,6 +30,12 @@ struct FileDirectory {
     QString path;
     // The names of entries left out because they cannot be used here.
     QStringList skipped;
+    // The sort keys of the entries, in their order; made by format(), and
+    // empty until then (a sort then reads the entries themselves).
+    std::vector<EntrySortKey> sortKeys;
+    // Made by format(), kept by a re-sort: the same token names a new order
+    // of the same entries, another one a new reading.
+    std::shared_ptr<const int> listing;
 
     bool operator==(const FileDirectory&) const = default;
 

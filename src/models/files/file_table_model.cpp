@@ -16,8 +16,11 @@ FileTableModel::FileTableModel(FilePaneModel& pane, Looks looks, QObject* parent
     if (!pane_.searchText.value().isEmpty())
         filtered_ = pane_.shownEntries();
     path_ = c.directory.value().path;
+    listing_ = c.directory.value().listing;
+    search_ = pane_.searchText.value();
+    rememberOrder();
     selectionChanged(c.selectedItems().items.value());
-    dirSub_ = rx::Subscription<FileDirectory>(c.directory, [this](const FileDirectory&) { reload(); });
+    dirSub_ = rx::Subscription<FileDirectory>(c.directory, [this](const FileDirectory&) { directoryChanged(); });
     searchSub_ = rx::Subscription<QString>(pane_.searchText, [this](const QString&) { reload(); });
     selSub_ = rx::Subscription<std::vector<EntryPtr>>(c.selectedItems().items, [this](const std::vector<EntryPtr>& items) { selectionChanged(items); });
 }
@@ -47,7 +50,69 @@ void FileTableModel::reload()
     else
         filtered_ = pane_.shownEntries();
     path_ = pane_.controller().directory.value().path;
+    listing_ = pane_.controller().directory.value().listing;
+    search_ = pane_.searchText.value();
+    rememberOrder();
     endResetModel();
+}
+
+void FileTableModel::rememberOrder()
+{
+    const std::vector<EntryPtr>& rows = shown();
+    order_.resize(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        order_[i] = rows[i].get();
+}
+
+void FileTableModel::directoryChanged()
+{
+    const FileDirectory& d = pane_.controller().directory.value();
+    if (!d.listing || d.listing != listing_ || d.path != path_ || pane_.searchText.value() != search_) {
+        reload();
+        return;
+    }
+    std::optional<std::vector<EntryPtr>> filtered;
+    if (filtered_)
+        filtered = pane_.shownEntries();
+    if ((filtered ? filtered->size() : d.entries.size()) != order_.size()) {
+        reload();
+        return;
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (filtered_)
+        filtered_ = std::move(filtered);
+    const std::vector<EntryPtr>& rows = shown();
+    const QModelIndexList before = persistentIndexList();
+    if (!before.isEmpty()) {
+        // A view holds a few (the current row, the row under the pointer);
+        // each is found by identity in the new order.
+        QHash<const Entry*, int> rowOfEntry;
+        if (before.size() > 8) {
+            rowOfEntry.reserve(int(rows.size()));
+            for (size_t i = 0; i < rows.size(); ++i)
+                rowOfEntry.insert(rows[i].get(), int(i));
+        }
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& i : before) {
+            const Entry* e = i.row() >= 0 && size_t(i.row()) < order_.size() ? order_[size_t(i.row())] : nullptr;
+            int row = -1;
+            if (e && !rowOfEntry.isEmpty()) {
+                row = rowOfEntry.value(e, -1);
+            } else if (e) {
+                for (size_t k = 0; k < rows.size(); ++k) {
+                    if (rows[k].get() == e) {
+                        row = int(k);
+                        break;
+                    }
+                }
+            }
+            after.append(row < 0 ? QModelIndex() : index(row, i.column()));
+        }
+        changePersistentIndexList(before, after);
+    }
+    rememberOrder();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void FileTableModel::selectionChanged(const std::vector<EntryPtr>& items)

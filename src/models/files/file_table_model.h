@@ -73,12 +73,22 @@ private:
     // reset after a sort or a reading copies nothing.
     const std::vector<EntryPtr>& shown() const;
     void reload();
+    // The controller's listing changed: a new order of the same entries
+    // moves the rows (a view keeps its layout state and scroll), anything
+    // else reloads.
+    void directoryChanged();
+    // The rows as raw pointers, as last announced: a re-sort finds the old
+    // row of each persistent index in them.
+    void rememberOrder();
     void selectionChanged(const std::vector<EntryPtr>& items);
 
     FilePaneModel& pane_;
     Looks looks_;
     std::optional<std::vector<EntryPtr>> filtered_;
     QString path_;
+    std::shared_ptr<const int> listing_;
+    QString search_;
+    std::vector<const Entry*> order_;
     QSet<const Entry*> selected_;
     rx::Subscription<FileDirectory> dirSub_;
     rx::Subscription<QString> searchSub_;

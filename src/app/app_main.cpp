@@ -10,6 +10,7 @@
 #include "desktop_server_page.h"
 #include "event_handlers.h"
 #include "ffi.h"
+#include "ffi_remote_core_port.h"
 #include "first_launch.h"
 #include "formatting.h"
 #include "id_text_editing_controller.h"
@@ -259,7 +260,7 @@ QCoro::Task<QVariant> answerNothing(MethodCall call, int from)
 std::function<QWidget*()> sessionView(std::optional<DesktopType> desktopType, const QVariantMap& args)
 {
     if (desktopType == DesktopType::remote)
-        return [args] { return new DesktopRemoteScreen(args); };
+        return [args] { return new DesktopRemoteScreen(args, std::make_shared<FfiRemoteCorePort>()); };
     if (desktopType == DesktopType::fileTransfer)
         return [args] { return new DesktopFileTransferScreen(args); };
     if (desktopType == DesktopType::portForward)

@@ -3,7 +3,6 @@
 #include "bridge_core_bindings.h"
 #include "cm_window_port.h"
 #include "dialog_port.h"
-#include "ffi_remote_core_port.h"
 #include "ffi_window_core_port.h"
 #include "instance_context.h"
 #include "keep_awake.h"
@@ -36,7 +35,6 @@ void bindInstanceServices()
     registry.put<ServerWindowPort>(std::make_shared<CmWindowPort>()); // the connection manager's window
     // What the sessions of this instance reach of its windows.
     registry.put<SessionShellPort>(std::make_shared<WindowSessionShell>(instanceContext().isMain()));
-    registry.put<RemoteCorePort>(std::make_shared<FfiRemoteCorePort>());
     // The display stays awake while anything of this instance holds it.
     auto inhibitor = std::make_shared<ScreenSaverInhibitor>(QStringLiteral("Vantiro"), QStringLiteral("A connection is open"));
     registry.put<KeepAwake>(std::make_shared<KeepAwake>([inhibitor](bool on) { inhibitor->setInhibited(on); }));

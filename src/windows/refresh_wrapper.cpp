@@ -7,15 +7,8 @@
 
 #include "kit_vocabulary.h"
 #include "state_global.h"
+#include "window_manager.h"
 #include "windows_runtime.h"
-
-namespace {
-QPointer<RefreshWrapper>& currentWrapper()
-{
-    static QPointer<RefreshWrapper> w;
-    return w;
-}
-} // namespace
 
 RefreshWrapper::RefreshWrapper(std::function<QWidget*()> builder, QWidget* parent) :
     QWidget(parent), builder_(std::move(builder))
@@ -25,14 +18,20 @@ RefreshWrapper::RefreshWrapper(std::function<QWidget*()> builder, QWidget* paren
     child_ = builder_ ? builder_() : nullptr;
     if (child_)
         l->addWidget(child_);
-    currentWrapper() = this;
 }
 
 RefreshWrapper::~RefreshWrapper() = default;
 
 RefreshWrapper* RefreshWrapper::current()
 {
-    return currentWrapper();
+    // The root view wraps the window's whole tree, so the window the
+    // instance attached holds it.
+    QWidget* window = windowManager().window();
+    if (!window)
+        return nullptr;
+    if (auto* self = qobject_cast<RefreshWrapper*>(window))
+        return self;
+    return window->findChild<RefreshWrapper*>();
 }
 
 void RefreshWrapper::rebuild()

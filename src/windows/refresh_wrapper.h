@@ -16,7 +16,8 @@ public:
     explicit RefreshWrapper(std::function<QWidget*()> builder, QWidget* parent = nullptr);
     ~RefreshWrapper() override;
 
-    // The wrapper of this instance's root view, when there is one.
+    // The wrapper of this instance's root view, when there is one: the one
+    // inside the window the instance attached.
     static RefreshWrapper* current();
 
     void rebuild();

@@ -22,7 +22,6 @@
 #include "home_services.h"
 #include "menu_entry_button_view.h"
 #include "overlay_dialog_manager.h"
-#include "platform_ffi.h"
 #include "popup_menu_route.h"
 #include "preferences_store.h"
 #include "recording_connect_box.h"
@@ -80,12 +79,12 @@ QStringList entryTexts(PopupMenuRoute* route)
     return out;
 }
 
-void onlines(const QString& on, const QString& off)
+void onlines(FakeCoreEvents& events, const QString& on, const QString& off)
 {
     const QVariantMap event {{QStringLiteral("name"), QStringLiteral("callback_query_onlines")},
                              {QStringLiteral("onlines"), on},
                              {QStringLiteral("offlines"), off}};
-    QVERIFY(QCoro::waitFor(platformFFI().tryHandle(event)));
+    QVERIFY(events.deliver(event));
 }
 
 void rightClick(QWidget* w, QPoint at)
@@ -206,7 +205,7 @@ private slots:
     // for this device.
     void listAndSidePanel()
     {
-        testing::loadRecentPeers({"123456789||my-pc|Windows", "99923|书房||macOS", "555000|||Linux"});
+        testing::loadRecentPeers(core->events, {"123456789||my-pc|Windows", "99923|书房||macOS", "555000|||Linux"});
         settle();
         QCOMPARE(panel->findChild<QLabel*>("deviceListHeader")->text(), QStringLiteral("我的设备（3）"));
         QCOMPARE(rowCount(), 3);
@@ -254,7 +253,7 @@ private slots:
             specs << QStringLiteral("%1|||Windows").arg(1000 + i);
             ids << QString::number(1000 + i);
         }
-        testing::loadRecentPeers(specs);
+        testing::loadRecentPeers(core->events, specs);
         host->activateWindow();
         QPointer<QLineEdit> field = panel->findChild<QLineEdit*>("searchField");
         QTRY_VERIFY(field->hasFocus());
@@ -273,10 +272,10 @@ private slots:
         clickRow(clicked);
         settle();
         QCOMPARE(idValue->text(), ids[clicked]);
-        onlines(ids.join(','), QString());
+        onlines(core->events, ids.join(','), QString());
         settle();
         QVERIFY(row(clicked, DeviceListItemModel::OnlineRole).toBool());
-        testing::loadRecentPeers(specs + QStringList {"5|||macOS"});
+        testing::loadRecentPeers(core->events, specs + QStringList {"5|||macOS"});
         settle();
         QTest::keyClick(field, Qt::Key_1);
         settle();
@@ -301,7 +300,7 @@ private slots:
     // entries act on that row's device.
     void rowMenuActsOnItsRow()
     {
-        testing::loadRecentPeers({"111|||Windows", "222|家里|home-pc|Windows"});
+        testing::loadRecentPeers(core->events, {"111|||Windows", "222|家里|home-pc|Windows"});
         settle();
         rightClick(panel->view()->viewport(), rowAt(1));
         PopupMenuRoute* route = openMenu();
@@ -331,7 +330,7 @@ private slots:
     // A press with both buttons held opens nothing.
     void bothButtonsOpenNoMenu()
     {
-        testing::loadRecentPeers({"111|||Windows"});
+        testing::loadRecentPeers(core->events, {"111|||Windows"});
         settle();
         QWidget* rows = panel->view()->viewport();
         const QPoint at = rowAt(0);
@@ -346,7 +345,7 @@ private slots:
     // characters and closes after storing 14; the list is then asked for.
     void renameDialog()
     {
-        testing::loadRecentPeers({"222|||Windows"});
+        testing::loadRecentPeers(core->events, {"222|||Windows"});
         core->aliases["222"] = "旧名";
         settle();
         panel->openRename("222");
@@ -371,7 +370,7 @@ private slots:
     // A refused store keeps the dialog open with the progress stopped.
     void renameDialogWithAFailingStore()
     {
-        testing::loadRecentPeers({"222|||Windows"});
+        testing::loadRecentPeers(core->events, {"222|||Windows"});
         settle();
         core->failing << "mainSetPeerAlias";
         panel->openRename("222");
@@ -417,10 +416,10 @@ private slots:
             page.model()->leftList.changeIndex(1);
             auto* second = qobject_cast<DeviceListPanel*>(page.rightPage());
             QVERIFY(second);
-            testing::loadRecentPeers({"111|||Windows", "222|||Windows"});
+            testing::loadRecentPeers(core->events, {"111|||Windows", "222|||Windows"});
             QCOMPARE(second->model().totalCount(), 2);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            testing::loadRecentPeers({"111|||Windows"});
+            testing::loadRecentPeers(core->events, {"111|||Windows"});
             QCOMPARE(second->model().totalCount(), 1);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -428,7 +427,7 @@ private slots:
 
     void deleteDialog()
     {
-        testing::loadRecentPeers({"222|||Windows"});
+        testing::loadRecentPeers(core->events, {"222|||Windows"});
         settle();
         core->favs = QStringList {"222"};
         panel->openDelete("222");

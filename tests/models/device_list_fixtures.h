@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ab_model.h"
-#include "platform_ffi.h"
+#include "fake_core_events.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -28,15 +28,16 @@ inline QJsonObject recentRecord(const QString& spec)
             {QStringLiteral("rdpUsername"), QString()}};
 }
 
-// The core's "load_recent_peers" with these records, through the global FFI.
-inline void loadRecentPeers(const QStringList& specs)
+// The core's "load_recent_peers" with these records, handed to the list's
+// handlers.
+inline void loadRecentPeers(FakeCoreEvents& events, const QStringList& specs)
 {
     QJsonArray peers;
     for (const QString& s : specs)
         peers.append(recentRecord(s));
     const QVariantMap event {{QStringLiteral("name"), QStringLiteral("load_recent_peers")},
                              {QStringLiteral("peers"), QString::fromUtf8(QJsonDocument(peers).toJson(QJsonDocument::Compact))}};
-    QVERIFY(QCoro::waitFor(platformFFI().tryHandle(event)));
+    QVERIFY(events.deliver(event));
 }
 
 // An address book whose upload only counts.

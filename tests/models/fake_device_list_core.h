@@ -2,6 +2,7 @@
 
 #include "device_list_core_port.h"
 #include "device_list_ui_port.h"
+#include "fake_core_events.h"
 
 #include <QHash>
 #include <QSet>
@@ -10,15 +11,25 @@
 #include <stdexcept>
 
 // Records every call as "name arg..." and answers from its fields; an
-// operation named in `failing` throws instead.
+// operation named in `failing` throws instead. Events reach the handlers
+// registered with it through `events.deliver`.
 class FakeDeviceListCore : public DeviceListCorePort {
 public:
+    FakeCoreEvents events;
     QStringList calls;
     QSet<QString> failing;
     QHash<QString, QString> aliases;
     QStringList favs;
     QString permanentPassword = QStringLiteral("perm-pass");
 
+    bool registerEventHandler(const QString& eventName, const QString& handlerName, Handler handler) override
+    {
+        return events.registerEventHandler(eventName, handlerName, std::move(handler));
+    }
+    void unregisterEventHandler(const QString& eventName, const QString& handlerName) override
+    {
+        events.unregisterEventHandler(eventName, handlerName);
+    }
     QCoro::Task<> mainLoadRecentPeers() override
     {
         step(QStringLiteral("mainLoadRecentPeers"));

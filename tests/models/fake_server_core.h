@@ -15,6 +15,13 @@
 // Records every core call as "name arg..." and answers from its fields.
 class FakeServerCore : public ServerCorePort {
 public:
+    // What setEventCallback handed in.
+    std::function<QCoro::Task<>(const QVariantMap& event)> eventCallback;
+    void setEventCallback(std::function<QCoro::Task<>(const QVariantMap& event)> handler) override
+    {
+        calls << QStringLiteral("setEventCallback");
+        eventCallback = std::move(handler);
+    }
     QStringList calls;
     QString connectStatus = QStringLiteral("{\"status_num\":1}");
     int connectStatusDelayMs = 0;

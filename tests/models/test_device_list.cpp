@@ -9,7 +9,6 @@
 #include "fake_device_list_core.h"
 #include "fake_server_core.h"
 #include "fake_timers.h"
-#include "platform_ffi.h"
 #include "server_model.h"
 
 #include <QJsonArray>
@@ -21,12 +20,12 @@
 
 namespace {
 
-void onlines(const QString& on, const QString& off)
+void onlines(FakeCoreEvents& events, const QString& on, const QString& off)
 {
     const QVariantMap event {{QStringLiteral("name"), QStringLiteral("callback_query_onlines")},
                              {QStringLiteral("onlines"), on},
                              {QStringLiteral("offlines"), off}};
-    QVERIFY(QCoro::waitFor(platformFFI().tryHandle(event)));
+    QVERIFY(events.deliver(event));
 }
 
 QString ids(const std::vector<Peer>& list)
@@ -111,7 +110,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        testing::loadRecentPeers({"123456789|||Windows", "99923|||macOS", "555000|办公室23|host23|Linux", "777000||host23|Windows", "ab5550|||Linux"});
+        testing::loadRecentPeers(core_->events, {"123456789|||Windows", "99923|||macOS", "555000|办公室23|host23|Linux", "777000||host23|Windows", "ab5550|||Linux"});
         search_->updateText(text);
         QCOMPARE(ids(model_->filtered()), expected);
         QCOMPARE(model_->totalCount(), 5);
@@ -130,7 +129,7 @@ private slots:
         QVERIFY(!placeholder.online);
 
         search_->updateText(QStringLiteral("9"));
-        testing::loadRecentPeers({"111000|||Windows", "222999|b||Windows", "333999|||Windows"});
+        testing::loadRecentPeers(core_->events, {"111000|||Windows", "222999|b||Windows", "333999|||Windows"});
         QCOMPARE(model_->deviceIndex.selectedIndex(), 0);
         QCOMPARE(model_->shownPeer().id, QStringLiteral("222999"));
         QVERIFY(model_->rowSelected(0));
@@ -179,11 +178,11 @@ private slots:
         QFETCH(QString, shownId);
         QFETCH(QString, shownAlias);
         QFETCH(int, highlighted);
-        testing::loadRecentPeers(first);
+        testing::loadRecentPeers(core_->events, first);
         model_->clickRow(click);
         search_->updateText(search);
         if (!reload.isEmpty())
-            testing::loadRecentPeers(reload);
+            testing::loadRecentPeers(core_->events, reload);
         QCOMPARE(model_->shownPeer().id, shownId);
         QCOMPARE(model_->shownPeer().alias, shownAlias);
         const std::vector<Peer> rows = model_->filtered();
@@ -199,7 +198,7 @@ private slots:
     // Going back to a wider search brings the highlighted row back.
     void refilteringKeepsThePosition()
     {
-        testing::loadRecentPeers({"111|||Windows", "222|||Windows", "333|||Windows"});
+        testing::loadRecentPeers(core_->events, {"111|||Windows", "222|||Windows", "333|||Windows"});
         model_->clickRow(2);
         search_->updateText(QStringLiteral("2"));
         QCOMPARE(ids(model_->filtered()), QStringLiteral("222"));
@@ -209,7 +208,7 @@ private slots:
         QVERIFY(model_->rowSelected(2));
         QCOMPARE(model_->shownPeer().id, QStringLiteral("333"));
         // Online answers change the rows' images, not the selection.
-        onlines(QStringLiteral("333"), QString());
+        onlines(core_->events, QStringLiteral("333"), QString());
         QVERIFY(model_->filtered()[2].online);
         QCOMPARE(model_->shownPeer().id, QStringLiteral("333"));
     }
@@ -248,7 +247,7 @@ private slots:
     // comes from the temporary password or the core's permanent one.
     void passwordLineOnlyForThisDevice()
     {
-        testing::loadRecentPeers({"123456789|||Windows", "1234567890|||Windows", "12345678|||Windows"});
+        testing::loadRecentPeers(core_->events, {"123456789|||Windows", "1234567890|||Windows", "12345678|||Windows"});
         const std::vector<Peer> rows = model_->filtered();
         QVERIFY(model_->isThisDevice(rows[0]));
         QVERIFY(!model_->isThisDevice(rows[1]));
@@ -297,11 +296,11 @@ private slots:
     {
         model_->dispose();
         auto second = makeModel();
-        testing::loadRecentPeers({"111|||Windows"});
+        testing::loadRecentPeers(core_->events, {"111|||Windows"});
         QCOMPARE(second->totalCount(), 1);
         QCOMPARE(model_->totalCount(), 0);
         model_.reset();
-        testing::loadRecentPeers({"111|||Windows", "222|||Windows"});
+        testing::loadRecentPeers(core_->events, {"111|||Windows", "222|||Windows"});
         QCOMPARE(second->totalCount(), 2);
     }
 

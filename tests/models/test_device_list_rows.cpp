@@ -7,7 +7,6 @@
 #include "device_peer_search_text.h"
 #include "fake_device_list_core.h"
 #include "fake_timers.h"
-#include "platform_ffi.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
@@ -16,12 +15,12 @@
 
 namespace {
 
-void onlines(const QString& on, const QString& off)
+void onlines(FakeCoreEvents& events, const QString& on, const QString& off)
 {
     const QVariantMap event {{QStringLiteral("name"), QStringLiteral("callback_query_onlines")},
                              {QStringLiteral("onlines"), on},
                              {QStringLiteral("offlines"), off}};
-    QVERIFY(QCoro::waitFor(platformFFI().tryHandle(event)));
+    QVERIFY(events.deliver(event));
 }
 
 // What the view was told, in order: "-a..b" removed, "+a..b" inserted,
@@ -50,7 +49,7 @@ private slots:
     void init()
     {
         DeviceListModel::Services s;
-        s.core = std::make_shared<FakeDeviceListCore>();
+        s.core = core_ = std::make_shared<FakeDeviceListCore>();
         s.ui = std::make_shared<RecordingDeviceListUi>();
         s.timers = std::make_shared<FakeTimers>();
         s.search = search_ = std::make_shared<DevicePeerSearchText>();
@@ -109,16 +108,16 @@ private slots:
         QFETCH(QStringList, told);
         QFETCH(QString, ids);
         search_->updateText(search);
-        testing::loadRecentPeers(start);
+        testing::loadRecentPeers(core_->events, start);
         ChangeLog log(rows_.get());
         const QString verb = action.section(QLatin1Char(' '), 0, 0);
         const QString arg = action.section(QLatin1Char(' '), 1);
         if (verb == QLatin1String("online"))
-            onlines(arg.section(QLatin1Char('|'), 0, 0), arg.section(QLatin1Char('|'), 1));
+            onlines(core_->events, arg.section(QLatin1Char('|'), 0, 0), arg.section(QLatin1Char('|'), 1));
         else if (verb == QLatin1String("search"))
             search_->updateText(arg);
         else if (verb == QLatin1String("load"))
-            testing::loadRecentPeers(arg.split(QLatin1Char(';')));
+            testing::loadRecentPeers(core_->events, arg.split(QLatin1Char(';')));
         else if (verb == QLatin1String("click"))
             list_->clickRow(arg.toInt());
         QCOMPARE(log.entries, told);
@@ -134,8 +133,8 @@ private slots:
     // record behind them.
     void rolesOfARow()
     {
-        testing::loadRecentPeers({"123|办公室|office-pc|Windows", "456||laptop|macOS"});
-        onlines(QStringLiteral("456"), QString());
+        testing::loadRecentPeers(core_->events, {"123|办公室|office-pc|Windows", "456||laptop|macOS"});
+        onlines(core_->events, QStringLiteral("456"), QString());
         const QModelIndex first = rows_->index(0);
         const QModelIndex second = rows_->index(1);
         QCOMPARE(first.data().toString(), QStringLiteral("办公室"));
@@ -151,6 +150,7 @@ private slots:
     }
 
 private:
+    std::shared_ptr<FakeDeviceListCore> core_;
     std::shared_ptr<DevicePeerSearchText> search_;
     std::unique_ptr<DeviceListModel> list_;
     std::unique_ptr<DeviceListItemModel> rows_;

@@ -1,12 +1,12 @@
 // Peer records and their JSON forms, the recent-peer list fed by core
 // events, the per-device options, the peer tabs and the group.
+#include "fake_core_events.h"
 #include "group_model.h"
 #include "peer.h"
 #include "peer_bool_option.h"
 #include "peer_string_option.h"
 #include "peer_tab_model.h"
 #include "peers.h"
-#include "platform_ffi.h"
 #include "shared_registry.h"
 
 #include <QJsonDocument>
@@ -15,6 +15,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -44,16 +45,12 @@ QString ids(const Peers& m)
     return out.join(QLatin1Char(' '));
 }
 
-bool deliver(const QVariantMap& event)
-{
-    return QCoro::waitFor(platformFFI().tryHandle(event));
-}
-
 } // namespace
 
 class TestPeers : public QObject {
     Q_OBJECT
 private slots:
+    void init() { events_ = std::make_shared<FakeCoreEvents>(); }
     void cleanup() { rx::SharedRegistry::instance().clear(); }
 
     void fromJson_data()
@@ -227,14 +224,14 @@ private slots:
         QFETCH(QString, offlines);
         QFETCH(QString, second);
         QFETCH(QString, shown);
-        Peers m(QStringLiteral("recent peer"), QStringLiteral("load_recent_peers"));
+        Peers m(QStringLiteral("recent peer"), QStringLiteral("load_recent_peers"), events_);
         int heard = 0;
         rx::Subscription<int> sub(m.changes, [&](const int&) { ++heard; });
-        QVERIFY(deliver(loadEvent(first)));
+        QVERIFY(events_->deliver(loadEvent(first)));
         QCOMPARE(m.event(), UpdateEvent::load);
-        QVERIFY(deliver(onlinesEvent(onlines, offlines)));
+        QVERIFY(events_->deliver(onlinesEvent(onlines, offlines)));
         QCOMPARE(m.event(), UpdateEvent::online);
-        QVERIFY(deliver(loadEvent(second)));
+        QVERIFY(events_->deliver(loadEvent(second)));
         QCOMPARE(m.event(), UpdateEvent::load);
         QCOMPARE(ids(m), shown);
         QCOMPARE(heard, 3);
@@ -281,7 +278,7 @@ private slots:
     void eventMissingWhatItMustCarry()
     {
         QFETCH(QVariantMap, event);
-        Peers m(QStringLiteral("recent peer"), QStringLiteral("load_recent_peers"));
+        Peers m(QStringLiteral("recent peer"), QStringLiteral("load_recent_peers"), events_);
         m.updatePeers(loadEvent(R"([{"id":"A"},{"id":"B"}])"));
         m.updateOnlineState(onlinesEvent("B", ""));
         const int before = m.changes.value();
@@ -297,22 +294,22 @@ private slots:
     void disposeUnregisters()
     {
         {
-            Peers m(QStringLiteral("recent peer"), QStringLiteral("load_recent_peers"));
+            Peers m(QStringLiteral("recent peer"), QStringLiteral("load_recent_peers"), events_);
             m.dispose();
-            QVERIFY(!deliver(loadEvent("")));
-            QVERIFY(!deliver(onlinesEvent("A", "")));
+            QVERIFY(!events_->deliver(loadEvent("")));
+            QVERIFY(!events_->deliver(onlinesEvent("A", "")));
             m.dispose(); // twice: no harm
         }
         {
-            Peers m(QStringLiteral("recent peer"), QStringLiteral("load_recent_peers"));
+            Peers m(QStringLiteral("recent peer"), QStringLiteral("load_recent_peers"), events_);
         } // the destructor unregisters too
-        QVERIFY(!deliver(loadEvent("")));
+        QVERIFY(!events_->deliver(loadEvent("")));
         // Two models of different names both hear the online states.
-        Peers a(QStringLiteral("a"), QStringLiteral("load_a"));
-        Peers b(QStringLiteral("b"), QStringLiteral("load_b"));
+        Peers a(QStringLiteral("a"), QStringLiteral("load_a"), events_);
+        Peers b(QStringLiteral("b"), QStringLiteral("load_b"), events_);
         a.updatePeers(loadEvent(R"([{"id":"X"}])"));
         b.updatePeers(loadEvent(R"([{"id":"X"}])"));
-        QVERIFY(deliver(onlinesEvent("X", "")));
+        QVERIFY(events_->deliver(onlinesEvent("X", "")));
         QCOMPARE(ids(a), QStringLiteral("X+"));
         QCOMPARE(ids(b), QStringLiteral("X+"));
     }
@@ -426,6 +423,9 @@ private slots:
         QVERIFY(g.peers.value().empty());
         QCOMPARE(heard, 1);
     }
+
+private:
+    std::shared_ptr<FakeCoreEvents> events_;
 };
 
 QTEST_GUILESS_MAIN(TestPeers)

@@ -183,6 +183,7 @@ class TestRemoteWindow : public QObject {
     QTemporaryDir dir_;
     std::shared_ptr<FakeKit> kit_;
     std::shared_ptr<FakeCore> core_;
+    std::shared_ptr<RemoteCorePort> remoteCore_;
 
     QStringList keys(ConnectionTabPage& page)
     {
@@ -207,7 +208,7 @@ private slots:
                                             "*":{"own_picture":true,"view_style":"adaptive"}})");
         testing::await(platformFFI().init(QStringLiteral("remote"), 5));
         QVERIFY(platformFFI().ffiBind.isBound());
-        rx::SharedRegistry::instance().put<RemoteCorePort>(std::make_shared<FfiRemoteCorePort>());
+        remoteCore_ = std::make_shared<FfiRemoteCorePort>();
         configureSim(true);
     }
 
@@ -225,7 +226,7 @@ private slots:
     // and fingerprint; the toolbar.
     void firstTabConnects()
     {
-        ConnectionTabPage page({{"id", "111111111"}, {"windowId", 5}});
+        ConnectionTabPage page({{"id", "111111111"}, {"windowId", 5}}, remoteCore_);
         page.resize(900, 600);
         page.show();
         QCOMPARE(keys(page), QStringList {"111111111"});
@@ -264,7 +265,7 @@ private slots:
     // a touch press or one before the peer is known opens nothing.
     void secondPeerAndMenu()
     {
-        ConnectionTabPage page({{"id", "111111111"}, {"windowId", 5}});
+        ConnectionTabPage page({{"id", "111111111"}, {"windowId", 5}}, remoteCore_);
         page.show();
         testing::await(page.handler().handle("new_remote_desktop", json({{"id", "222222222"}}), 0));
         QCOMPARE(keys(page), (QStringList {"111111111", "222222222"}));
@@ -305,7 +306,7 @@ private slots:
     // tab and its states.
     void handOverKeepsTheSession()
     {
-        ConnectionTabPage page({{"id", "444444444"}, {"windowId", 6}});
+        ConnectionTabPage page({{"id", "444444444"}, {"windowId", 6}}, remoteCore_);
         page.show();
         RemotePage* p = page.page("444444444");
         QVERIFY(spinUntil([&] { return connected(p); }));
@@ -324,7 +325,7 @@ private slots:
     void keyboardLayoutForMacPeer()
     {
         {
-            ConnectionTabPage page({{"id", "333333333"}, {"windowId", 7}});
+            ConnectionTabPage page({{"id", "333333333"}, {"windowId", 7}}, remoteCore_);
             page.show();
             RemotePage* p = page.page("333333333");
             QVERIFY(spinUntil([&] { return connected(p); }));
@@ -336,7 +337,7 @@ private slots:
             QVERIFY(spinUntil([&] { return choosers.first()->radio()->isChecked(); }));
         }
         settle();
-        ConnectionTabPage page({{"id", "333333333"}, {"windowId", 7}});
+        ConnectionTabPage page({{"id", "333333333"}, {"windowId", 7}}, remoteCore_);
         page.show();
         RemotePage* p = page.page("333333333");
         QVERIFY(spinUntil([&] { return connected(p); }));
@@ -350,7 +351,7 @@ private slots:
     // picture until a click outside it.
     void overlaysOverThePicture()
     {
-        ConnectionTabPage page({{"id", "555555555"}, {"windowId", 8}});
+        ConnectionTabPage page({{"id", "555555555"}, {"windowId", 8}}, remoteCore_);
         page.resize(900, 600);
         page.show();
         RemotePage* p = page.page("555555555");
@@ -425,7 +426,7 @@ private slots:
     // titled with the peer's user name; selecting the tab clears the count.
     void chatFromThePeer()
     {
-        ConnectionTabPage page({{"id", "131313131"}, {"windowId", 14}});
+        ConnectionTabPage page({{"id", "131313131"}, {"windowId", 14}}, remoteCore_);
         page.resize(900, 600);
         page.show();
         testing::await(page.handler().handle("new_remote_desktop", json({{"id", "141414141"}}), 0));
@@ -450,7 +451,7 @@ private slots:
     // and a hidden bar stays hidden while frames come in.
     void androidPeerActions()
     {
-        ConnectionTabPage page({{"id", "161616161"}, {"windowId", 15}});
+        ConnectionTabPage page({{"id", "161616161"}, {"windowId", 15}}, remoteCore_);
         page.resize(900, 600);
         page.show();
         RemotePage* p = page.page("161616161");
@@ -478,7 +479,7 @@ private slots:
     {
         auto port = std::make_shared<WindowDialogPort>();
         rx::SharedRegistry::instance().put<DialogPort>(port);
-        ConnectionTabPage page({{"id", "666666666"}, {"windowId", 9}});
+        ConnectionTabPage page({{"id", "666666666"}, {"windowId", 9}}, remoteCore_);
         page.resize(900, 600);
         page.show();
         RemotePage* p = page.page("666666666");
@@ -505,7 +506,7 @@ private slots:
     // the session's restart question, whose OK reaches the peer.
     void tabMenuRestart()
     {
-        ConnectionTabPage page({{"id", "888888888"}, {"windowId", 11}});
+        ConnectionTabPage page({{"id", "888888888"}, {"windowId", 11}}, remoteCore_);
         page.resize(900, 600);
         page.show();
         RemotePage* p = page.page("888888888");
@@ -545,7 +546,7 @@ private slots:
         global->setDialogManager(windowDialogs);
         reg.put<FFI>(global);
 
-        ConnectionTabPage page({{"id", "121212121"}, {"windowId", 13}});
+        ConnectionTabPage page({{"id", "121212121"}, {"windowId", 13}}, remoteCore_);
         page.resize(900, 600);
         page.show();
         port->overlay = &page;
@@ -588,7 +589,7 @@ private slots:
         QFETCH(QString, viewLabel);
         QFETCH(QString, afterTap);
         QFETCH(bool, quality);
-        ConnectionTabPage page({{"id", peer}, {"windowId", 11}});
+        ConnectionTabPage page({{"id", peer}, {"windowId", 11}}, remoteCore_);
         page.resize(1000, 600);
         page.show();
         RemotePage* p = page.page(peer);
@@ -634,7 +635,7 @@ private slots:
         // The cursors a session registers go to the registry's port, which
         // the first page of a process provides; this page's own must be it.
         rx::SharedRegistry::instance().remove<CustomCursorPort>();
-        ConnectionTabPage page({{"id", id}, {"windowId", 11}});
+        ConnectionTabPage page({{"id", id}, {"windowId", 11}}, remoteCore_);
         page.resize(900, 600);
         page.show();
         RemotePage* p = page.page(id);
@@ -659,7 +660,7 @@ private slots:
     // only while the display does not embed it.
     void displaySwitchInTheToolbar()
     {
-        ConnectionTabPage page({{"id", "222222222"}, {"windowId", 10}});
+        ConnectionTabPage page({{"id", "222222222"}, {"windowId", 10}}, remoteCore_);
         page.resize(1000, 600);
         page.show();
         RemotePage* p = page.page("222222222");

@@ -60,7 +60,7 @@ private:
     CustomAlertDialog* topDialog() const;
     bool topShows(const QString& text) const;
     void configurePeer(const char* password, int failReconnects);
-    std::shared_ptr<FFI> startSession();
+    std::shared_ptr<FFI> startSession(std::shared_ptr<ModelTimers> timers = nullptr);
 
     QTemporaryDir m_state;
     std::unique_ptr<QWidget> m_overlay;
@@ -105,9 +105,11 @@ void TestSessionLogin::configurePeer(const char* password, int failReconnects)
     (password, 0, "", 1, failReconnects);
 }
 
-std::shared_ptr<FFI> TestSessionLogin::startSession()
+std::shared_ptr<FFI> TestSessionLogin::startSession(std::shared_ptr<ModelTimers> timers)
 {
-    auto ffi = FFI::create(bridgeSessionPorts());
+    SessionPorts ports = bridgeSessionPorts();
+    ports.timers = std::move(timers);
+    auto ffi = FFI::create(std::move(ports));
     ffi->setDialogManager(m_dialogs);
     ffi->canvasModel->setViewPort(std::make_shared<FixedView>(QSizeF(640, 480), 1.0));
     ffi->start(QStringLiteral("peer-1"));
@@ -186,9 +188,8 @@ void TestSessionLogin::passwordPromptToFirstFrame()
 void TestSessionLogin::retryingReconnectsUntilThePeerAnswers()
 {
     configurePeer("", 1);
-    auto ffi = startSession();
     auto timers = std::make_shared<FakeTimers>();
-    ffi->ffiModel->setTimers(timers);
+    auto ffi = startSession(timers);
     QVERIFY(spinUntil([&] { return ffi->imageModel->hasImage(); }));
     StandinCore::instance().clearJournal();
     // The connection breaks; the box asks for a retry.

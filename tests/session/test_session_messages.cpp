@@ -178,11 +178,12 @@ void TestSessionMessages::init()
     auto shell = std::make_shared<CountingShell>(m_log);
     m_shell = shell.get();
     rx::SharedRegistry::instance().put<SessionShellPort>(shell);
-    m_ffi = FFI::create(bridgeSessionPorts());
+    m_timers = std::make_shared<FakeTimers>();
+    SessionPorts ports = bridgeSessionPorts();
+    ports.timers = m_timers;
+    m_ffi = FFI::create(std::move(ports));
     m_dialogs = std::make_shared<FakeDialogFactory>();
     m_ffi->setDialogManager(m_dialogs);
-    m_timers = std::make_shared<FakeTimers>();
-    m_ffi->ffiModel->setTimers(m_timers);
     m_ffi->start(QStringLiteral("peer-1"));
     drainCore();
     StandinCore::instance().clearJournal();

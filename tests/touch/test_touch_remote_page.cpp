@@ -68,6 +68,7 @@ class TestTouchRemotePage : public QObject {
 
     QTemporaryDir dir_;
     std::shared_ptr<FakeTimers> timers_;
+    std::shared_ptr<RemoteCorePort> remoteCore_;
 
 private slots:
     void initTestCase()
@@ -77,7 +78,7 @@ private slots:
         qputenv("TESSARO_SIM_PROFILES", R"({"555555555":{"touch_mode":true}})");
         testing::await(platformFFI().init(QStringLiteral("remote"), 7));
         QVERIFY(platformFFI().ffiBind.isBound());
-        rx::SharedRegistry::instance().put<RemoteCorePort>(std::make_shared<FfiRemoteCorePort>());
+        remoteCore_ = std::make_shared<FfiRemoteCorePort>();
         auto configure = STANDIN_HOOK(tessaro_test_sim_configure);
         configure(1, 640, 480, 30);
         windowServices().kit = std::make_shared<FakeKit>();
@@ -90,7 +91,7 @@ private slots:
 
     void tapAndTwoFingerTapReachThePeer()
     {
-        ConnectionTabPage page({{"id", "555555555"}, {"windowId", 7}});
+        ConnectionTabPage page({{"id", "555555555"}, {"windowId", 7}}, remoteCore_);
         page.resize(900, 600);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));

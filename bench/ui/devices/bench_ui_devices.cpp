@@ -47,6 +47,8 @@ namespace {
 
 class NoCore : public DeviceListCorePort {
 public:
+    bool registerEventHandler(const QString&, const QString&, Handler) override { return true; }
+    void unregisterEventHandler(const QString&, const QString&) override { }
     QCoro::Task<> mainLoadRecentPeers() override { co_return; }
     QCoro::Task<QString> mainGetPeerOption(QString, QString) override { co_return QString(); }
     QCoro::Task<> mainSetPeerAlias(QString, QString) override { co_return; }

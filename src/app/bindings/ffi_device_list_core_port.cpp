@@ -9,6 +9,16 @@ BriskoImpl& bind()
 }
 } // namespace
 
+bool FfiDeviceListCorePort::registerEventHandler(const QString& eventName, const QString& handlerName, Handler handler)
+{
+    return platformFFI().registerEventHandler(eventName, handlerName, std::move(handler));
+}
+
+void FfiDeviceListCorePort::unregisterEventHandler(const QString& eventName, const QString& handlerName)
+{
+    platformFFI().unregisterEventHandler(eventName, handlerName);
+}
+
 QCoro::Task<> FfiDeviceListCorePort::mainLoadRecentPeers()
 {
     co_await bind().mainLoadRecentPeers();

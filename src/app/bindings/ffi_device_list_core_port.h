@@ -2,9 +2,11 @@
 
 #include "device_list_core_port.h"
 
-// The device list's core operations over the bridge.
+// The device list's core operations and events over the bridge.
 class FfiDeviceListCorePort : public DeviceListCorePort {
 public:
+    bool registerEventHandler(const QString& eventName, const QString& handlerName, Handler handler) override;
+    void unregisterEventHandler(const QString& eventName, const QString& handlerName) override;
     QCoro::Task<> mainLoadRecentPeers() override;
     QCoro::Task<QString> mainGetPeerOption(QString id, QString key) override;
     QCoro::Task<> mainSetPeerAlias(QString id, QString alias) override;

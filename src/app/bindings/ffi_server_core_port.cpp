@@ -57,3 +57,8 @@ QCoro::Task<> FfiServerCorePort::cmCheckClickTime(int connId) { co_await bind().
 QCoro::Task<double> FfiServerCorePort::cmGetClickTime() { co_return co_await bind().cmGetClickTime(); }
 QCoro::Task<> FfiServerCorePort::cmSendChat(int connId, QString text) { co_await bind().cmSendChat(connId, text); }
 QCoro::Task<> FfiServerCorePort::sessionSendChat(QUuid sessionId, QString text) { co_await bind().sessionSendChat(sessionId, text); }
+
+void FfiServerCorePort::setEventCallback(std::function<QCoro::Task<>(const QVariantMap& event)> handler)
+{
+    (void)platformFFI().setEventCallback(std::move(handler));
+}

@@ -28,6 +28,7 @@ public:
     bool cmCanElevate() override;
     QCoro::Task<> cmElevatePortable(int connId) override;
     QCoro::Task<> cmSwitchBack(int connId) override;
+    void setEventCallback(std::function<QCoro::Task<>(const QVariantMap& event)> handler) override;
     QCoro::Task<> cmHandleIncomingVoiceCall(int connId, bool accept) override;
     QCoro::Task<> cmCloseVoiceCall(int connId) override;
     QCoro::Task<> cmCheckClickTime(int connId) override;

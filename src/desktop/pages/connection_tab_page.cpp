@@ -104,10 +104,11 @@ private:
     QPointer<ConnectionTabPage> page_;
 };
 
-ConnectionTabPage::ConnectionTabPage(QVariantMap arguments, QWidget* parent) :
+ConnectionTabPage::ConnectionTabPage(QVariantMap arguments, std::shared_ptr<RemoteCorePort> core, QWidget* parent) :
     QWidget(parent),
     arguments_(std::move(arguments)),
-    controller_(std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen))
+    controller_(std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen)),
+    core_(std::move(core))
 {
     ensureShellAssets();
     setObjectName(QStringLiteral("ConnectionTabPage"));
@@ -115,7 +116,6 @@ ConnectionTabPage::ConnectionTabPage(QVariantMap arguments, QWidget* parent) :
     windowId_ = arguments_.contains(QStringLiteral("windowId")) ? arguments_.value(QStringLiteral("windowId")).toInt()
                                                                 : instanceContext().kitWindowId();
     reg.put(controller_);
-    core_ = reg.find<RemoteCorePort>();
     toolbar_ = std::make_shared<ToolbarState>(core_);
     closeSession_ = reg.putIfAbsent<CloseSessionOnDispose>(QString(), [] { return new CloseSessionOnDispose; });
     kbLayout_ = reg.putIfAbsent<KbLayoutChoice>(QString(), [this] { return new KbLayoutChoice(core_); });

@@ -25,7 +25,7 @@ class ToolbarState;
 class ConnectionTabPage : public QWidget, public RemoteTabHost {
     Q_OBJECT
 public:
-    explicit ConnectionTabPage(QVariantMap arguments, QWidget* parent = nullptr);
+    ConnectionTabPage(QVariantMap arguments, std::shared_ptr<RemoteCorePort> core, QWidget* parent = nullptr);
     ~ConnectionTabPage() override;
 
     int windowId() const { return windowId_; }

@@ -10,12 +10,12 @@
 #include <QDebug>
 #include <QVBoxLayout>
 
-DesktopRemoteScreen::DesktopRemoteScreen(QVariantMap arguments, QWidget* parent) :
+DesktopRemoteScreen::DesktopRemoteScreen(QVariantMap arguments, std::shared_ptr<RemoteCorePort> core, QWidget* parent) :
     QWidget(parent),
     arguments_(std::move(arguments))
 {
     setObjectName(QStringLiteral("DesktopRemoteScreen"));
-    if (const auto core = rx::SharedRegistry::instance().find<RemoteCorePort>()) {
+    if (core) {
         try {
             if (!core->mainStartGrabKeyboard())
                 stateGlobal().grabKeyboard = true;
@@ -30,6 +30,6 @@ DesktopRemoteScreen::DesktopRemoteScreen(QVariantMap arguments, QWidget* parent)
             global->setDialogManager(std::make_shared<OverlaySessionDialogs>(QString(), global->ports().dialogs));
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    tabPage_ = new ConnectionTabPage(arguments_);
+    tabPage_ = new ConnectionTabPage(arguments_, std::move(core));
     l->addWidget(tabPage_);
 }

@@ -8,7 +8,7 @@
 #include "ffi.h"
 #include "ffi_model.h"
 #include "held_keys.h"
-#include "platform_ffi.h"
+#include "server_core_port.h"
 #include "server_window_port.h"
 #include "shared_registry.h"
 #include "window_manager.h"
@@ -28,9 +28,9 @@ namespace {
 // Until the session's own dispatcher takes over, the events of the
 // incoming clients reach the global models through the rows of the
 // session's table that are theirs.
-void installServerEvents(const std::shared_ptr<FFI>& ffi)
+void installServerEvents(ServerCorePort& core, const std::shared_ptr<FFI>& ffi)
 {
-    (void)platformFFI().setEventCallback(ffi->ffiModel->startIncomingEventListener());
+    core.setEventCallback(ffi->ffiModel->startIncomingEventListener());
 }
 
 } // namespace
@@ -51,11 +51,11 @@ DesktopServerPage::DesktopServerPage(QVariantMap arguments, QWidget* parent) :
     ChatModel& chat = *ffi_->chatModel;
     server.bindConnectionManager(rx::SharedRegistry::instance().find<ServerWindowPort>());
     chat.setPressedKeys(std::make_shared<HeldKeys>());
-    installServerEvents(ffi_);
-    rx::SharedRegistry::instance().put<DesktopTabController>(server.tabController);
-
     ConnectionManagerState::Services services;
     services.core = windowServices().bindings->serverCore();
+    installServerEvents(*services.core, ffi_);
+    rx::SharedRegistry::instance().put<DesktopTabController>(server.tabController);
+
     services.sleep = [](int ms) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(ms)); };
     services.confirmClose = [] { return closeConfirmDialog(); };
     services.closeFfi = [weak = std::weak_ptr<FFI>(ffi_)]() -> QCoro::Task<> {

@@ -2,9 +2,11 @@
 
 #include <QString>
 #include <QUuid>
+#include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 // The core operations of this device's service, its incoming clients and
@@ -38,6 +40,9 @@ public:
     virtual bool cmCanElevate() = 0;
     virtual QCoro::Task<> cmElevatePortable(int connId) = 0;
     virtual QCoro::Task<> cmSwitchBack(int connId) = 0;
+    // Hands the core's global events that no named handler takes to
+    // `handler`: the connection manager's window takes its clients' events.
+    virtual void setEventCallback(std::function<QCoro::Task<>(const QVariantMap& event)> handler) = 0;
     virtual QCoro::Task<> cmHandleIncomingVoiceCall(int connId, bool accept) = 0;
     virtual QCoro::Task<> cmCloseVoiceCall(int connId) = 0;
     virtual QCoro::Task<> cmCheckClickTime(int connId) = 0;

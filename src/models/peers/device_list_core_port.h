@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core_event_source.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +11,8 @@
 // recent list (which arrives as the "load_recent_peers" event), the note
 // name, the favourites, the removal, and this device's permanent password.
 // Each fails by throwing, as the bridge does; tests bind a recording fake.
-class DeviceListCorePort {
+// The recent list's events are registered with the port as well.
+class DeviceListCorePort : public CoreEventSource {
 public:
     virtual ~DeviceListCorePort() = default;
     virtual QCoro::Task<> mainLoadRecentPeers() = 0;

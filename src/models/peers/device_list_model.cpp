@@ -7,7 +7,6 @@
 #include "device_peer_search_text.h"
 #include "model_timers.h"
 #include "my_device_panel_model.h"
-#include "platform_ffi.h"
 #include "server_model.h"
 
 #include <QtDebug>
@@ -42,8 +41,7 @@ DeviceListModel::DeviceListModel(Services services) :
 {
     if (!s_.search)
         s_.search = std::make_shared<DevicePeerSearchText>();
-    PlatformFFI& ffi = s_.ffi ? *s_.ffi : platformFFI();
-    recentPeers_ = std::make_unique<Peers>(QStringLiteral("recent peer"), QStringLiteral("load_recent_peers"), std::vector<Peer> {}, ffi);
+    recentPeers_ = std::make_unique<Peers>(QStringLiteral("recent peer"), QStringLiteral("load_recent_peers"), s_.core);
     peersSub_ = recentPeers_->changes.listen([this](int) {
         followRow();
         notify();

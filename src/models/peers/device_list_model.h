@@ -21,7 +21,6 @@ class DeviceListCorePort;
 class DeviceListUiPort;
 class DevicePeerSearchText;
 class ModelTimers;
-class PlatformFFI;
 class ServerModel;
 
 // The home page's device list: the recent devices the core keeps, the
@@ -48,8 +47,6 @@ public:
         // The window's address book, which a rename changes.
         std::function<AbModel*()> ab;
         Translate translate;
-        // Where the recent list's events come from; null: the instance's.
-        PlatformFFI* ffi = nullptr;
     };
 
     explicit DeviceListModel(Services services);

@@ -1,7 +1,5 @@
 #include "peers.h"
 
-#include "platform_ffi.h"
-
 #include <QDebug>
 #include <QHash>
 #include <QJsonArray>
@@ -25,22 +23,17 @@ QString requireText(const QVariantMap& event, const QString& key)
 
 } // namespace
 
-Peers::Peers(QString name, QString loadEvent, std::vector<Peer> peers, PlatformFFI& ffi) :
-    name_(std::move(name)), loadEvent_(std::move(loadEvent)), peers_(std::move(peers)), ffi_(&ffi)
+Peers::Peers(QString name, QString loadEvent, std::shared_ptr<CoreEventSource> events, std::vector<Peer> peers) :
+    name_(std::move(name)), loadEvent_(std::move(loadEvent)), peers_(std::move(peers)), events_(std::move(events))
 {
-    ffi_->registerEventHandler(kOnlines, name_, [this](const EventMap& e) -> QCoro::Task<void> {
+    events_->registerEventHandler(kOnlines, name_, [this](const QVariantMap& e) -> QCoro::Task<void> {
         updateOnlineState(e);
         co_return;
     });
-    ffi_->registerEventHandler(loadEvent_, name_, [this](const EventMap& e) -> QCoro::Task<void> {
+    events_->registerEventHandler(loadEvent_, name_, [this](const QVariantMap& e) -> QCoro::Task<void> {
         updatePeers(e);
         co_return;
     });
-}
-
-Peers::Peers(QString name, QString loadEvent, std::vector<Peer> peers) :
-    Peers(std::move(name), std::move(loadEvent), std::move(peers), platformFFI())
-{
 }
 
 Peers::~Peers()
@@ -50,11 +43,11 @@ Peers::~Peers()
 
 void Peers::dispose()
 {
-    if (!ffi_)
+    if (!events_)
         return;
-    ffi_->unregisterEventHandler(kOnlines, name_);
-    ffi_->unregisterEventHandler(loadEvent_, name_);
-    ffi_ = nullptr;
+    events_->unregisterEventHandler(kOnlines, name_);
+    events_->unregisterEventHandler(loadEvent_, name_);
+    events_.reset();
 }
 
 std::vector<Peer> Peers::decodePeers(const QString& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core_event_source.h"
 #include "observable.h"
 #include "peer.h"
 #include "update_event.h"
@@ -7,9 +8,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <memory>
 #include <vector>
-
-class PlatformFFI;
 
 // A list of devices that fills itself from two global core events: the
 // load event with a complete list, and "callback_query_onlines" with the
@@ -17,8 +17,7 @@ class PlatformFFI;
 // needs a name of its own.
 class Peers {
 public:
-    Peers(QString name, QString loadEvent, std::vector<Peer> peers, PlatformFFI& ffi);
-    Peers(QString name, QString loadEvent, std::vector<Peer> peers = {});
+    Peers(QString name, QString loadEvent, std::shared_ptr<CoreEventSource> events, std::vector<Peer> peers = {});
     ~Peers();
     Peers(const Peers&) = delete;
     Peers& operator=(const Peers&) = delete;
@@ -51,5 +50,5 @@ private:
     QString loadEvent_;
     std::vector<Peer> peers_;
     UpdateEvent event_ = UpdateEvent::load;
-    PlatformFFI* ffi_ = nullptr;
+    std::shared_ptr<CoreEventSource> events_;
 };

@@ -147,8 +147,8 @@ std::span<const FfiModel::Route> FfiModel::routes()
 #undef ROUTE
 #undef INCOMING
 
-FfiModel::FfiModel(std::weak_ptr<FFI> parent, QUuid sessionId, std::shared_ptr<SessionCorePort> core) :
-    parent_(std::move(parent)), core_(std::move(core)), sessionId_(sessionId), timers_(std::make_shared<QtModelTimers>())
+FfiModel::FfiModel(std::weak_ptr<FFI> parent, QUuid sessionId, std::shared_ptr<SessionCorePort> core, std::shared_ptr<ModelTimers> timers) :
+    parent_(std::move(parent)), core_(std::move(core)), sessionId_(sessionId), timers_(timers ? std::move(timers) : std::make_shared<QtModelTimers>())
 {
     clear();
     receivedPhaseSub_ = rx::Subscription<bool>(pi.received, [this](bool) { updatePhase(); });
@@ -668,14 +668,6 @@ void FfiModel::cancelWaitingDialogTimer()
     if (waitingDialogTimer_)
         timers_->stop(waitingDialogTimer_);
     waitingDialogTimer_ = 0;
-}
-
-void FfiModel::setTimers(std::shared_ptr<ModelTimers> timers)
-{
-    cancelRetryTimer();
-    cancelWaitingDialogTimer();
-    if (timers)
-        timers_ = std::move(timers);
 }
 
 std::optional<Display> FfiModel::evtToDisplay(const QJsonObject& o)

@@ -49,7 +49,9 @@ public:
     // Every event name the dispatcher knows, in the order it compares them.
     static std::span<const Route> routes();
 
-    FfiModel(std::weak_ptr<FFI> parent, QUuid sessionId, std::shared_ptr<SessionCorePort> core);
+    // `timers` is the clock of the retry and waiting timers; null: Qt's.
+    FfiModel(std::weak_ptr<FFI> parent, QUuid sessionId, std::shared_ptr<SessionCorePort> core,
+             std::shared_ptr<ModelTimers> timers = nullptr);
     ~FfiModel() override;
 
     CachedPeerData cachedData;
@@ -79,8 +81,6 @@ public:
     bool retryPending() const { return retryTimer_ != 0; }
     bool waitingDialogTimerPending() const { return waitingDialogTimer_ != 0; }
     void cancelWaitingDialogTimer();
-    // The clock of the retry and waiting timers; tests hand in a fake one.
-    void setTimers(std::shared_ptr<ModelTimers> timers);
 
     QUuid sessionId() const { return sessionId_; }
     bool keyboard() const { return permissions.value(QStringLiteral("keyboard"), true); }

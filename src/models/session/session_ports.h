@@ -3,6 +3,7 @@
 #include "ab_core_port.h"
 #include "file_core_port.h"
 #include "input_core_port.h"
+#include "model_timers.h"
 #include "quality_core_port.h"
 #include "recording_core_port.h"
 #include "server_core_port.h"
@@ -25,4 +26,6 @@ struct SessionPorts {
     std::shared_ptr<ServerCorePort> server;
     // What the buttons of the session's dialogs ask of the core.
     std::shared_ptr<SessionDialogCore> dialogs;
+    // The clock of the session's retry and waiting timers; null: Qt's.
+    std::shared_ptr<ModelTimers> timers;
 };

@@ -88,6 +88,26 @@ CoreValue Core::defaultFor(ResultType type)
     return CoreValue();
 }
 
+namespace {
+
+// A handler's throw becomes the call's failure: the core's own failures as
+// they are, anything else as a CORE failure with its message.
+template <typename Outcome, typename Run>
+void failureInto(Outcome& out, Run&& run)
+{
+    try {
+        run();
+    } catch (const CoreFailure& f) {
+        out.kind = Outcome::Failure;
+        out.failure = f;
+    } catch (const std::exception& e) {
+        out.kind = Outcome::Failure;
+        out.failure = CoreFailure {QStringLiteral("CORE"), QString::fromUtf8(e.what())};
+    }
+}
+
+} // namespace
+
 Core::Outcome Core::run(const Call& call)
 {
     std::lock_guard lock(mutex_);
@@ -107,16 +127,10 @@ Core::Outcome Core::run(const Call& call)
         return out;
     }
     if (const OpRegistry::DeferredHandler* deferred = registry_.findDeferred(call.op)) {
-        try {
+        failureInto(out, [&] {
             out.write = (*deferred)(*this, call);
             out.value = defaultFor(call.result);
-        } catch (const CoreFailure& f) {
-            out.kind = Outcome::Failure;
-            out.failure = f;
-        } catch (const std::exception& e) {
-            out.kind = Outcome::Failure;
-            out.failure = CoreFailure {QStringLiteral("CORE"), QString::fromUtf8(e.what())};
-        }
+        });
         return out;
     }
     const OpRegistry::Handler* handler = registry_.find(call.op);
@@ -124,15 +138,7 @@ Core::Outcome Core::run(const Call& call)
         out.value = defaultFor(call.result);
         return out;
     }
-    try {
-        out.value = (*handler)(*this, call);
-    } catch (const CoreFailure& f) {
-        out.kind = Outcome::Failure;
-        out.failure = f;
-    } catch (const std::exception& e) {
-        out.kind = Outcome::Failure;
-        out.failure = CoreFailure {QStringLiteral("CORE"), QString::fromUtf8(e.what())};
-    }
+    failureInto(out, [&] { out.value = (*handler)(*this, call); });
     return out;
 }
 

@@ -14,6 +14,7 @@
 #include "kit_native.h"
 #include "wait_until.h"
 #include "window_pictures.h"
+#include "x_input_focus.h"
 #include "xvfb_display.h"
 
 #include <QDir>
@@ -248,7 +249,7 @@ private slots:
         const QString window = windowTitled(titleOf("123456789"));
         QVERIFY(!window.isEmpty());
         // No window manager here: the window is given the focus directly.
-        run("xdotool", {"windowfocus", "--sync", window});
+        QVERIFY2(testing::focusXWindow(window), qPrintable("the focus stays on " + testing::xInputFocus()));
         const QRect g = geometryOf(window);
         click(window, QPoint(g.width() / 2, g.height() / 2));
         run("xdotool", {"key", "a"});
@@ -328,16 +329,20 @@ private slots:
         QVERIFY(windowProcesses().size() == 1);
         // Enter answers "OK". The key goes where the X server has the
         // focus, which no window manager keeps on the window here: the
-        // window is given it first.
-        run("xdotool", {"windowfocus", "--sync", window});
+        // window is given it first, and the key typed once it has it.
+        QVERIFY2(testing::focusXWindow(window), qPrintable("the focus stays on " + testing::xInputFocus()));
         run("xdotool", {"key", "Return"});
         // Closing stores both canvases and ends both sessions before the
         // window process goes: slow on a loaded machine.
-        const auto journals = [] {
+        const auto journals = [&] {
             QStringList out;
             for (const QJsonValue& s : sessionsOf(1))
                 out << journalOf(s.toObject()).join(", ");
-            return "what the peers got: " + out.join("; ");
+            const QImage shot = grab(window);
+            return QStringLiteral("question shown: %1; focus on %2 (the window: %3); what the peers got: %4")
+                .arg(shot.isNull() ? QStringLiteral("no window") : lightShare(middleOf(shot)) > 0.5 ? QStringLiteral("yes")
+                                                                                                    : QStringLiteral("no"),
+                     testing::xInputFocus(), window, out.join("; "));
         };
         QVERIFY2(waitUntil([&] { return windowProcesses().isEmpty(); }, 60000), qPrintable(journals()));
         // "OK" with the box left ticked stores the option as on.

@@ -7,6 +7,7 @@
 #include "child_processes.h"
 #include "wait_until.h"
 #include "window_pictures.h"
+#include "x_input_focus.h"
 #include "xvfb_display.h"
 
 #include <QDir>
@@ -251,7 +252,7 @@ private slots:
         QVERIFY2(waitUntil([&] { return !(window_ = windowTitled(titleOf("123456789"))).isEmpty(); }, 60000), mainLog().constData());
         QVERIFY(waitForSession("123456789"));
         // No window manager here: the window is given the focus directly.
-        xdotool({"windowfocus", "--sync", window_});
+        QVERIFY2(testing::focusXWindow(window_), qPrintable("the focus stays on " + testing::xInputFocus()));
         QVERIFY2(pictureMoves(window_), "the peer's picture does not move");
         QVERIFY2(waitForFocus("123456789"), qPrintable(journalOf(session("123456789")).join(", ")));
         QCOMPARE(typeInto("123456789", "b", "VK_B"), (QStringList {"key VK_B down", "key VK_B up"}));
@@ -349,7 +350,7 @@ private slots:
         // The prompt is up before the window is given the focus.
         QVERIFY2(waitUntil([&] { return passwordPromptShown(grab(window_)); }, 30000), mainLog().right(2000).constData());
         saveShot(grab(window_), "session-input-password.png");
-        xdotool({"windowfocus", "--sync", window_});
+        QVERIFY2(testing::focusXWindow(window_), qPrintable("the focus stays on " + testing::xInputFocus()));
         xdotool({"type", "--delay", "30", "pw-4711"});
         xdotool({"key", "Return"});
         QVERIFY2(pictureMoves(window_), "no login: the picture does not move");

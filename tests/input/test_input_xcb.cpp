@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "wait_until.h"
+#include "x_input_focus.h"
 #include "xvfb_display.h"
 
 #include <functional>
@@ -244,7 +245,7 @@ private:
         m_window = QString::fromUtf8(search.readAllStandardOutput()).split('\n').value(0).trimmed();
         QVERIFY(!m_window.isEmpty());
         // No window manager: the window is given the focus directly.
-        xdotool({"windowfocus", "--sync", m_window});
+        QVERIFY2(testing::focusXWindow(m_window, env), qPrintable("the focus stays on " + testing::xInputFocus(env)));
     }
 
     void stopView()

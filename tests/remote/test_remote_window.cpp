@@ -13,7 +13,6 @@
 #include "close_session_on_dispose.h"
 #include "connection_tab_page.h"
 #include "connection_type_state.h"
-#include "custom_cursor_port.h"
 #include "desktop_tab_controller.h"
 #include "dialog_port.h"
 #include "draggable_chat_window.h"
@@ -632,9 +631,6 @@ private slots:
     void pictureCursorFollowsThePagesStates()
     {
         const QString id = QStringLiteral("515151515");
-        // The cursors a session registers go to the registry's port, which
-        // the first page of a process provides; this page's own must be it.
-        rx::SharedRegistry::instance().remove<CustomCursorPort>();
         ConnectionTabPage page({{"id", id}, {"windowId", 11}}, remoteCore_);
         page.resize(900, 600);
         page.show();
@@ -653,6 +649,58 @@ private slots:
         QCOMPARE(picture->cursor().shape(), Qt::BlankCursor);
         RemoteCursorMovedState::find(id)->set(false);
         QVERIFY(picture->cursor().shape() != Qt::BlankCursor);
+    }
+
+    // Each tab's picture shows its own peer's cursor, also in a window made
+    // after another one of the same process, and keeps its forbidden sign
+    // when another tab, which showed the same sign, closes.
+    void eachTabShowsItsPeersCursor()
+    {
+        const QString first = QStringLiteral("535353535");
+        const QString second = QStringLiteral("545454545");
+        const auto hasCursor = [&](RemotePage* p) { return connected(p) && p->ffi()->cursorModel->currentData().has_value(); };
+        {
+            ConnectionTabPage earlier({{"id", "525252525"}, {"windowId", 12}}, remoteCore_);
+            earlier.show();
+            QVERIFY(spinUntil([&] { return hasCursor(earlier.page("525252525")); }));
+        }
+        settle();
+        ConnectionTabPage page({{"id", first}, {"windowId", 13}}, remoteCore_);
+        page.resize(900, 600);
+        page.show();
+        testing::await(page.handler().handle("new_remote_desktop", json({{"id", second}}), 0));
+        RemotePage* a = page.page(first);
+        RemotePage* b = page.page(second);
+        QVERIFY(spinUntil([&] { return hasCursor(a) && hasCursor(b); }));
+        settle();
+        // The pointer as it shows over the picture of `p`.
+        const auto pointerOver = [](RemotePage* p) {
+            QEvent enter(QEvent::Enter);
+            QCoreApplication::sendEvent(p->imageView(), &enter);
+            return p->imageView()->cursor();
+        };
+        for (RemotePage* p : {a, b}) {
+            const QCursor pointer = pointerOver(p);
+            QCOMPARE(pointer.shape(), Qt::BitmapCursor);
+            const QImage peers = p->ffi()->cursorModel->image();
+            QCOMPARE(pointer.pixmap().size(), peers.size());
+            QCOMPARE(pointer.pixmap().toImage().pixelColor(peers.width() / 2, peers.height() / 2),
+                     peers.pixelColor(peers.width() / 2, peers.height() / 2));
+        }
+        for (const QString& id : {first, second})
+            KeyboardEnabledState::find(id)->set(false);
+        QCOMPARE(pointerOver(a).shape(), Qt::BitmapCursor);
+        QCOMPARE(pointerOver(b).shape(), Qt::BitmapCursor);
+        const std::weak_ptr<FFI> closed = a->ffi();
+        page.tabController().closeBy(first);
+        QVERIFY(spinUntil([&] {
+            settle();
+            const auto f = closed.lock();
+            return !f || f->cursorModel->registeredKeys().isEmpty();
+        }));
+        KeyboardEnabledState::find(second)->set(true);
+        KeyboardEnabledState::find(second)->set(false);
+        QCOMPARE(pointerOver(b).shape(), Qt::BitmapCursor);
     }
 
     // The monitor dropdown of a peer with two displays switches the display

@@ -197,5 +197,5 @@ struct FakeSessionPorts {
     std::shared_ptr<FakeAbCore> ab = std::make_shared<FakeAbCore>();
     std::shared_ptr<FakeServerCore> server = std::make_shared<FakeServerCore>();
 
-    SessionPorts ports() const { return SessionPorts {core, input, files, nullptr, nullptr, ab, server}; }
+    SessionPorts ports() const { return SessionPorts {core, input, files, nullptr, nullptr, ab, server, nullptr, nullptr}; }
 };

@@ -8,7 +8,6 @@
 #include "platform_ffi.h"
 #include "qt_custom_cursors.h"
 #include "render_texture.h"
-#include "shared_registry.h"
 #include "widget_canvas_view.h"
 
 #include <QApplication>
@@ -28,7 +27,7 @@ QCoro::Task<> run(QStringList args)
     window->setWindowTitle(QStringLiteral("session view"));
     window->resize(960, 600);
     auto cursors = std::make_shared<QtCustomCursors>([window] { return window->devicePixelRatioF(); });
-    rx::SharedRegistry::instance().put<CustomCursorPort>(cursors);
+    ffi->cursorModel->setCustomCursors(cursors);
     auto renderer = std::make_shared<CpuTextureRenderer>();
     auto texture = std::make_shared<RenderTexture>(ffi->ports().core, renderer);
     auto textureId = std::shared_ptr<rx::RxInt>(texture, &texture->textureId);
@@ -55,7 +54,7 @@ QCoro::Task<> run(QStringList args)
         view, [] { return 0.0; }, [] { return 0.0; }));
     window->show();
     // Kept for the life of the program.
-    static auto keep = std::make_tuple(ffi, texture, renderer);
+    static auto keep = std::make_tuple(ffi, texture, renderer, cursors);
 }
 
 } // namespace

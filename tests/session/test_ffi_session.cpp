@@ -714,8 +714,8 @@ void TestFfiSession::pictureCursorFollowsItsStates()
     QFETCH(bool, movedAfter);
     QFETCH(QString, shown);
     auto cursors = std::make_shared<QtCustomCursors>([] { return 1.0; });
-    rx::SharedRegistry::instance().put<CustomCursorPort>(cursors);
     auto ffi = FFI::create(bridgeSessionPorts());
+    ffi->cursorModel->setCustomCursors(cursors);
     ImagePaint::Options options;
     options.keyboardEnabled = std::make_shared<rx::RxBool>(keyboardBefore);
     options.remoteCursorMoved = std::make_shared<rx::RxBool>(movedBefore);
@@ -737,7 +737,6 @@ void TestFfiSession::pictureCursorFollowsItsStates()
         QCOMPARE(view.cursor().shape(), Qt::BitmapCursor);
         QCOMPARE(view.cursor().pixmap().cacheKey(), cursors->cursor(key)->pixmap().cacheKey());
     }
-    rx::SharedRegistry::instance().remove<CustomCursorPort>();
 }
 
 void TestFfiSession::scrollBarModeCentresAndScrolls()

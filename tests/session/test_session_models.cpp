@@ -476,8 +476,9 @@ void TestSessionModels::hostileCursorDataIsDropped()
 void TestSessionModels::clearForgetsRegisteredCursors()
 {
     auto log = std::make_shared<QStringList>();
-    rx::SharedRegistry::instance().put<CustomCursorPort>(std::make_shared<RecordingCursors>(log));
+    const auto cursors = std::make_shared<RecordingCursors>(log);
     auto ffi = FFI::create(bridgeSessionPorts());
+    ffi->cursorModel->setCustomCursors(cursors);
     ffi->cursorModel->setId("42");
     testing::await(ffi->cursorModel->updateCursorData(cursorEvent("5", "16", "16", QString::fromLatin1(colors(16 * 16 * 4)))));
     CursorData* data = ffi->cursorModel->currentDataPtr();

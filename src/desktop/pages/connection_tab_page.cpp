@@ -20,7 +20,6 @@
 #include "platform_ffi.h"
 #include "platform_images.h"
 #include "popup_menu.h"
-#include "qt_custom_cursors.h"
 #include "refresh_wrapper.h"
 #include "remote_core_port.h"
 #include "remote_page.h"
@@ -119,9 +118,6 @@ ConnectionTabPage::ConnectionTabPage(QVariantMap arguments, std::shared_ptr<Remo
     toolbar_ = std::make_shared<ToolbarState>(core_);
     closeSession_ = reg.putIfAbsent<CloseSessionOnDispose>(QString(), [] { return new CloseSessionOnDispose; });
     kbLayout_ = reg.putIfAbsent<KbLayoutChoice>(QString(), [this] { return new KbLayoutChoice(core_); });
-    cursors_ = std::make_shared<QtCustomCursors>([this] { return devicePixelRatioF(); });
-    if (!reg.find<CustomCursorPort>())
-        reg.put<CustomCursorPort>(cursors_);
 
     handler_ = std::make_unique<RemoteWindowHandler>(windowId_, controller_, toolbar_, closeSession_, *this,
                                                      RemoteWindowHandler::Ports {windowServices().kit, core_, &stateGlobal()});
@@ -174,7 +170,7 @@ void ConnectionTabPage::addTab(const RemoteTabArgs& args)
     tab.closable = true;
     const QString id = args.id;
     tab.onClose = [this, id] { controller_->closeBy(id); };
-    tab.page = new RemotePage(args, RemotePage::Deps {toolbar_, controller_, core_, kbLayout_, cursors_});
+    tab.page = new RemotePage(args, RemotePage::Deps {toolbar_, controller_, core_, kbLayout_});
     controller_->add(tab);
 }
 

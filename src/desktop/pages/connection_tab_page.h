@@ -14,7 +14,6 @@ class CloseSessionOnDispose;
 class DesktopTab;
 class DesktopTabController;
 class KbLayoutChoice;
-class QtCustomCursors;
 class RemoteCorePort;
 class RemotePage;
 class RemoteWindowHandler;
@@ -79,7 +78,6 @@ private:
     std::shared_ptr<RemoteCorePort> core_;
     std::shared_ptr<CloseSessionOnDispose> closeSession_;
     std::shared_ptr<KbLayoutChoice> kbLayout_;
-    std::shared_ptr<QtCustomCursors> cursors_;
     std::unique_ptr<RemoteWindowHandler> handler_;
     class CloseRequests;
     std::unique_ptr<CloseRequests> closeRequests_;

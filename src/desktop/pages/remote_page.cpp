@@ -317,6 +317,8 @@ void RemotePage::createSession()
     const QString& id = args_.id;
     ffi_ = FFI::create(windowServices().bindings->sessionPorts(), false, args_.sessionId.value_or(QUuid::createUuid()));
     rx::SharedRegistry::instance().put(ffi_, id);
+    cursors_ = std::make_shared<QtCustomCursors>([this] { return devicePixelRatioF(); });
+    ffi_->cursorModel->setCustomCursors(cursors_);
     // Dialogs that close the connection close this peer's tab, not the selected one.
     dialogs_ = std::make_shared<OverlaySessionDialogs>(args_.id, ffi_->ports().dialogs);
     ffi_->setDialogManager(dialogs_);
@@ -359,7 +361,7 @@ void RemotePage::buildPicture()
     options.remoteCursorMoved = remoteCursorMoved_;
     options.textures = renderer_.get();
     options.textureId = std::shared_ptr<rx::RxInt>(texture_, &texture_->textureId);
-    options.cursors = deps_.cursors.get();
+    options.cursors = cursors_.get();
     image_ = new ImagePaint(ffi_, options, this);
     image_->setObjectName(QStringLiteral("rawkeyFocusNode"));
     // The area around the picture is black.

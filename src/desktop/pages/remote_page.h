@@ -42,7 +42,6 @@ public:
         std::shared_ptr<DesktopTabController> tabController;
         std::shared_ptr<RemoteCorePort> core;
         std::shared_ptr<KbLayoutChoice> kbLayout;
-        std::shared_ptr<QtCustomCursors> cursors;
     };
 
     RemotePage(RemoteTabArgs args, Deps deps, QWidget* parent = nullptr);
@@ -103,6 +102,9 @@ private:
     RemoteTabArgs args_;
     Deps deps_;
     std::shared_ptr<FFI> ffi_;
+    // The peer's cursors as this page's pointer; the page's own, as the
+    // session clears them when it ends.
+    std::shared_ptr<QtCustomCursors> cursors_;
     std::shared_ptr<CpuTextureRenderer> renderer_;
     std::shared_ptr<RenderTexture> texture_;
     std::shared_ptr<OverlaySessionDialogs> dialogs_;

@@ -4,7 +4,6 @@
 #include "event_values.h"
 #include "ffi.h"
 #include "peer_state.h"
-#include "shared_registry.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -226,7 +225,7 @@ QString CursorModel::registerCursor(CursorData& data, double s)
     const QString key = data.updateGetKey(s);
     if (!registeredKeys_.contains(key)) {
         qDebug().noquote() << "Register custom cursor with key" << key;
-        if (auto port = rx::SharedRegistry::instance().find<CustomCursorPort>())
+        if (const auto port = cursors_.lock())
             port->registerCursor(key, data.data, int(data.width * data.scale), int(data.height * data.scale), data.hotX, data.hotY);
         addKey(key);
     }
@@ -238,7 +237,7 @@ void CursorModel::clear()
     x_ = -10000;
     image_ = QImage();
     imageCache_.clear();
-    auto port = rx::SharedRegistry::instance().find<CustomCursorPort>();
+    const auto port = cursors_.lock();
     for (const QString& key : std::as_const(registeredKeys_)) {
         qDebug().noquote() << "deleting cursor with key" << key;
         if (port)

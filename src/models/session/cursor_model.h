@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class CustomCursorPort;
 class FFI;
 
 // The peer's mouse cursors: their pictures, the current one and where the
@@ -61,6 +62,11 @@ public:
     void clear();
     void addKey(const QString& key) { registeredKeys_.insert(key); }
 
+    // Where this session's cursors become the platform's: the page that
+    // shows the session owns it, so that no other session removes a cursor
+    // this one still shows. Without it cursors are only kept as data.
+    void setCustomCursors(std::weak_ptr<CustomCursorPort> cursors) { cursors_ = std::move(cursors); }
+
     // The key of `data` at scale `s`, registered with the platform's custom
     // cursors the first time it is seen.
     QString registerCursor(CursorData& data, double s);
@@ -81,6 +87,7 @@ private:
     std::optional<CursorData> currentData_;
     QHash<int, CursorData> dataCache_;
     QSet<QString> registeredKeys_;
+    std::weak_ptr<CustomCursorPort> cursors_;
     double x_ = -10000;
     double y_ = -10000;
     double hotX_ = 0;

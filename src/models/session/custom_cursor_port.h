@@ -4,8 +4,8 @@
 #include <QString>
 
 // The platform's custom mouse cursors, made from BGRA pictures and kept by
-// name. The view layer registers one in the instance's registry; without
-// it cursors are only kept as data.
+// name. The page that shows a session hands its own to the session's
+// cursor model.
 class CustomCursorPort {
 public:
     virtual ~CustomCursorPort() = default;

@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     // Nothing in the client paints with OpenGL, yet on X11 Qt loads its GL
     // integration (and with it the whole GL driver) into every window's
     // process before the first window shows: skipping it halves the time to
-    // a mapped window (docs/architecture.md, "Start-up"). A value the user
+    // a mapped window (docs/performance.md, "Start-up"). A value the user
     // set is kept.
     const bool glChosenByUser = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
     if (!glChosenByUser)

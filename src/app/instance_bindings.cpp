@@ -1,7 +1,6 @@
 #include "instance_bindings.h"
 
 #include "bridge_core_bindings.h"
-#include "cm_window_port.h"
 #include "dialog_port.h"
 #include "ffi_window_core_port.h"
 #include "instance_context.h"
@@ -32,7 +31,6 @@ void bindInstanceServices()
     stateGlobal().setWindowPort(std::make_shared<StateGlobalWindowPort>(mainWindow, s.kit));
     registry.put<UniLinkTarget>(std::make_shared<ManagerLinkTarget>());
     registry.put<DialogPort>(std::make_shared<ProgramDialogPort>());
-    registry.put<ServerWindowPort>(std::make_shared<CmWindowPort>()); // the connection manager's window
     // What the sessions of this instance reach of its windows.
     registry.put<SessionShellPort>(std::make_shared<WindowSessionShell>(instanceContext().isMain()));
     // The display stays awake while anything of this instance holds it.

@@ -25,14 +25,13 @@ void bindInstanceServices()
     s.kit = std::make_shared<KitWindowPort>();
     s.mainWindow = mainWindow;
     s.core = std::make_shared<FfiWindowCorePort>();
-    s.bindings = std::make_shared<BridgeCoreBindings>();
+    // What the sessions of this instance reach of its windows.
+    s.bindings = std::make_shared<BridgeCoreBindings>(std::make_shared<WindowSessionShell>(instanceContext().isMain()));
     s.instance = [] { return instanceContext(); };
     s.state = &stateGlobal();
     stateGlobal().setWindowPort(std::make_shared<StateGlobalWindowPort>(mainWindow, s.kit));
     registry.put<UniLinkTarget>(std::make_shared<ManagerLinkTarget>());
     registry.put<DialogPort>(std::make_shared<ProgramDialogPort>());
-    // What the sessions of this instance reach of its windows.
-    registry.put<SessionShellPort>(std::make_shared<WindowSessionShell>(instanceContext().isMain()));
     // The display stays awake while anything of this instance holds it.
     auto inhibitor = std::make_shared<ScreenSaverInhibitor>(QStringLiteral("Vantiro"), QStringLiteral("A connection is open"));
     registry.put<KeepAwake>(std::make_shared<KeepAwake>([inhibitor](bool on) { inhibitor->setInhibited(on); }));

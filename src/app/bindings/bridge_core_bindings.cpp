@@ -7,7 +7,9 @@
 
 SessionPorts BridgeCoreBindings::sessionPorts()
 {
-    return bridgeSessionPorts();
+    SessionPorts ports = bridgeSessionPorts();
+    ports.shell = shell_;
+    return ports;
 }
 
 std::shared_ptr<PortForwardCorePort> BridgeCoreBindings::portForwardCore()

@@ -9,6 +9,7 @@
 #include "server_core_port.h"
 #include "session_core_port.h"
 #include "session_dialog_core.h"
+#include "session_shell_port.h"
 
 #include <memory>
 
@@ -28,4 +29,8 @@ struct SessionPorts {
     std::shared_ptr<SessionDialogCore> dialogs;
     // The clock of the session's retry and waiting timers; null: Qt's.
     std::shared_ptr<ModelTimers> timers;
+    // The instance's windows around the session: links, its role, the
+    // other windows. Null: the session goes on and says so on the debug
+    // output.
+    std::shared_ptr<SessionShellPort> shell;
 };

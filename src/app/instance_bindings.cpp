@@ -25,8 +25,10 @@ void bindInstanceServices()
     s.kit = std::make_shared<KitWindowPort>();
     s.mainWindow = mainWindow;
     s.core = std::make_shared<FfiWindowCorePort>();
-    // What the sessions of this instance reach of its windows.
-    s.bindings = std::make_shared<BridgeCoreBindings>(std::make_shared<WindowSessionShell>(instanceContext().isMain()));
+    // What the sessions of this instance reach of its windows, and where
+    // the plugins' events of every session and of the global stream go.
+    s.bindings = std::make_shared<BridgeCoreBindings>(std::make_shared<WindowSessionShell>(instanceContext().isMain()),
+                                                      PluginEventRouter::install());
     s.instance = [] { return instanceContext(); };
     s.state = &stateGlobal();
     stateGlobal().setWindowPort(std::make_shared<StateGlobalWindowPort>(mainWindow, s.kit));
@@ -35,6 +37,4 @@ void bindInstanceServices()
     // The display stays awake while anything of this instance holds it.
     auto inhibitor = std::make_shared<ScreenSaverInhibitor>(QStringLiteral("Vantiro"), QStringLiteral("A connection is open"));
     registry.put<KeepAwake>(std::make_shared<KeepAwake>([inhibitor](bool on) { inhibitor->setInhibited(on); }));
-    // The plugins' events of every session and of the global stream.
-    PluginEventRouter::install();
 }

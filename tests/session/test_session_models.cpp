@@ -32,7 +32,7 @@ namespace {
 class RecordingFfiModel : public FfiModel {
 public:
     RecordingFfiModel(std::weak_ptr<FFI> parent, QUuid sessionId, CallLog log) :
-        FfiModel(parent, sessionId, parent.lock()->ports().core, nullptr, parent.lock()->ports().shell), log_(std::move(log)) { }
+        FfiModel(parent, sessionId, parent.lock()->ports().core, nullptr, parent.lock()->ports().shell, parent.lock()->ports().plugins), log_(std::move(log)) { }
     QCoro::Task<> handleMsgBox(EventMap e, QUuid, QString) override
     {
         log_->append("ffi.handleMsgBox " + firstKey(e));
@@ -172,12 +172,13 @@ void TestSessionModels::dispatcherRoutesEachEventToItsOwner()
     auto& reg = rx::SharedRegistry::instance();
     auto shell = std::make_shared<RecordingShell>(log);
     shell->mainWindow = mainWindow;
-    const auto ports = [&shell] {
+    const auto plugins = std::make_shared<RecordingPlugins>(log);
+    const auto ports = [&shell, &plugins] {
         SessionPorts p = bridgeSessionPorts();
         p.shell = shell;
+        p.plugins = plugins;
         return p;
     };
-    reg.put<PluginEventPort>(std::make_shared<RecordingPlugins>(log));
 
     // The window's own FFI, which two events are for.
     auto global = reg.put<FFI>(FFI::create(ports()));

@@ -9,6 +9,7 @@ SessionPorts BridgeCoreBindings::sessionPorts()
 {
     SessionPorts ports = bridgeSessionPorts();
     ports.shell = shell_;
+    ports.plugins = plugins_;
     return ports;
 }
 

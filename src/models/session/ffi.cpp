@@ -96,7 +96,7 @@ std::shared_ptr<FFI> FFI::create(SessionPorts ports, bool mainInstance, QUuid se
     const SessionPorts& p = ffi->ports_;
     // The models copy the session id, so it is set before they are made.
     ffi->imageModel = std::make_unique<ImageModel>(weak, sessionId, p.core);
-    ffi->ffiModel = std::make_unique<FfiModel>(weak, sessionId, p.core, p.timers, p.shell);
+    ffi->ffiModel = std::make_unique<FfiModel>(weak, sessionId, p.core, p.timers, p.shell, p.plugins);
     ffi->cursorModel = std::make_unique<CursorModel>(weak);
     ffi->canvasModel = std::make_unique<CanvasModel>(weak, sessionId, p.core);
     ServerModel::Services server;

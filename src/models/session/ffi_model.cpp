@@ -56,11 +56,6 @@ bool isJsonObjectText(const QString& json)
     return QJsonDocument::fromJson(json.toUtf8()).isObject();
 }
 
-PluginEventPort* pluginPort()
-{
-    return rx::SharedRegistry::instance().find<PluginEventPort>().get();
-}
-
 // The window's own FFI, which some events are for whichever session they
 // come through.
 // "displays": a JSON list of objects; false with the reason otherwise.
@@ -143,12 +138,13 @@ std::span<const FfiModel::Route> FfiModel::routes()
 #undef INCOMING
 
 FfiModel::FfiModel(std::weak_ptr<FFI> parent, QUuid sessionId, std::shared_ptr<SessionCorePort> core, std::shared_ptr<ModelTimers> timers,
-                   std::shared_ptr<SessionShellPort> shell) :
+                   std::shared_ptr<SessionShellPort> shell, std::shared_ptr<PluginEventPort> plugins) :
     parent_(std::move(parent)),
     core_(std::move(core)),
     sessionId_(sessionId),
     timers_(timers ? std::move(timers) : std::make_shared<QtModelTimers>()),
-    shell_(std::move(shell))
+    shell_(std::move(shell)),
+    plugins_(std::move(plugins))
 {
     clear();
     receivedPhaseSub_ = rx::Subscription<bool>(pi.received, [this](bool) { updatePhase(); });
@@ -430,7 +426,7 @@ QCoro::Task<> FfiModel::onFingerprint(EventMap e, EventContext c)
 
 QCoro::Task<> FfiModel::onPluginManager(EventMap e, EventContext)
 {
-    if (PluginEventPort* plugins = pluginPort())
+    if (PluginEventPort* plugins = plugins_.get())
         plugins->handleEvent(e);
     else
         qDebug() << "plugin_manager: no plugin framework";
@@ -439,7 +435,7 @@ QCoro::Task<> FfiModel::onPluginManager(EventMap e, EventContext)
 
 QCoro::Task<> FfiModel::onPluginEvent(EventMap e, EventContext c)
 {
-    PluginEventPort* plugins = pluginPort();
+    PluginEventPort* plugins = plugins_.get();
     if (!plugins) {
         qDebug() << "plugin_event: no plugin framework";
         co_return;
@@ -453,7 +449,7 @@ QCoro::Task<> FfiModel::onPluginEvent(EventMap e, EventContext c)
 
 QCoro::Task<> FfiModel::onPluginReload(EventMap e, EventContext)
 {
-    if (PluginEventPort* plugins = pluginPort())
+    if (PluginEventPort* plugins = plugins_.get())
         plugins->handleReloading(e);
     else
         qDebug() << "plugin_reload: no plugin framework";
@@ -462,7 +458,7 @@ QCoro::Task<> FfiModel::onPluginReload(EventMap e, EventContext)
 
 QCoro::Task<> FfiModel::onPluginOption(EventMap e, EventContext)
 {
-    if (PluginEventPort* plugins = pluginPort())
+    if (PluginEventPort* plugins = plugins_.get())
         plugins->handleOption(e);
     else
         qDebug() << "plugin_option: no plugin framework";

@@ -4,6 +4,7 @@
 #include "file_core_port.h"
 #include "input_core_port.h"
 #include "model_timers.h"
+#include "plugin_event_port.h"
 #include "quality_core_port.h"
 #include "recording_core_port.h"
 #include "server_core_port.h"
@@ -33,4 +34,7 @@ struct SessionPorts {
     // other windows. Null: the session goes on and says so on the debug
     // output.
     std::shared_ptr<SessionShellPort> shell;
+    // The instance's plugin list and plugin UI models; null: the plugins'
+    // events go nowhere.
+    std::shared_ptr<PluginEventPort> plugins;
 };

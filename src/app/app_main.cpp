@@ -3,6 +3,7 @@
 
 #include "app_info.h"
 #include "app_window.h"
+#include "cm_window_port.h"
 #include "desktop_file_transfer_screen.h"
 #include "desktop_multi_window.h"
 #include "desktop_port_forward_screen.h"
@@ -346,7 +347,7 @@ namespace {
 QCoro::Task<> runConnectionManagerScreen(bool hide)
 {
     runApp(
-        QString(), [] { return new DesktopServerPage; }, MyTheme::currentThemeMode(), false,
+        QString(), [] { return new DesktopServerPage(std::make_shared<CmWindowPort>()); }, MyTheme::currentThemeMode(), false,
         getHiddenTitleBarWindowOptions(kCmSize));
     qApp->setQuitOnLastWindowClosed(false);
     globalFfi()->serverModel->hideCm = hide;

@@ -1,7 +1,6 @@
 #include "instance_bindings.h"
 
 #include "bridge_core_bindings.h"
-#include "cm_window_port.h"
 #include "dialog_port.h"
 #include "ffi_window_core_port.h"
 #include "instance_context.h"
@@ -26,18 +25,16 @@ void bindInstanceServices()
     s.kit = std::make_shared<KitWindowPort>();
     s.mainWindow = mainWindow;
     s.core = std::make_shared<FfiWindowCorePort>();
-    s.bindings = std::make_shared<BridgeCoreBindings>();
+    // What the sessions of this instance reach of its windows, and where
+    // the plugins' events of every session and of the global stream go.
+    s.bindings = std::make_shared<BridgeCoreBindings>(std::make_shared<WindowSessionShell>(instanceContext().isMain()),
+                                                      PluginEventRouter::install());
     s.instance = [] { return instanceContext(); };
     s.state = &stateGlobal();
     stateGlobal().setWindowPort(std::make_shared<StateGlobalWindowPort>(mainWindow, s.kit));
     registry.put<UniLinkTarget>(std::make_shared<ManagerLinkTarget>());
     registry.put<DialogPort>(std::make_shared<ProgramDialogPort>());
-    registry.put<ServerWindowPort>(std::make_shared<CmWindowPort>()); // the connection manager's window
-    // What the sessions of this instance reach of its windows.
-    registry.put<SessionShellPort>(std::make_shared<WindowSessionShell>(instanceContext().isMain()));
     // The display stays awake while anything of this instance holds it.
     auto inhibitor = std::make_shared<ScreenSaverInhibitor>(QStringLiteral("Vantiro"), QStringLiteral("A connection is open"));
     registry.put<KeepAwake>(std::make_shared<KeepAwake>([inhibitor](bool on) { inhibitor->setInhibited(on); }));
-    // The plugins' events of every session and of the global stream.
-    PluginEventRouter::install();
 }

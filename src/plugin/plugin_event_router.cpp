@@ -30,11 +30,10 @@ void PluginEventRouter::handleOption(const EventMap& event)
     models_->handleOption(event);
 }
 
-void PluginEventRouter::install()
+std::shared_ptr<PluginEventPort> PluginEventRouter::install()
 {
     auto& registry = rx::SharedRegistry::instance();
     const auto manager = registry.putIfAbsent<PluginManager>(QString(), [] { return new PluginManager; });
     const auto models = registry.putIfAbsent<PluginUiModels>(QString(), [] { return new PluginUiModels; });
-    if (!registry.isRegistered<PluginEventPort>())
-        registry.put<PluginEventPort>(std::make_shared<PluginEventRouter>(manager, models));
+    return std::make_shared<PluginEventRouter>(manager, models);
 }

@@ -18,9 +18,9 @@ public:
     void handleReloading(const EventMap& event) override;
     void handleOption(const EventMap& event) override;
 
-    // Registers the instance's plugin list, plugin UI models and this
-    // router, each unless one is there.
-    static void install();
+    // Registers the instance's plugin list and plugin UI models, each
+    // unless one is there, and gives back a router to them.
+    static std::shared_ptr<PluginEventPort> install();
 
 private:
     std::shared_ptr<PluginManager> manager_;

@@ -56,6 +56,7 @@ class TestPluginRouting : public QObject {
     Q_OBJECT
 
     std::shared_ptr<FFI> ffi_;
+    std::shared_ptr<PluginEventPort> plugins_;
     std::shared_ptr<RecordingDialogs> dialogs_;
 
     std::shared_ptr<PluginManager> manager() { return rx::SharedRegistry::instance().find<PluginManager>(); }
@@ -81,17 +82,19 @@ class TestPluginRouting : public QObject {
 private slots:
     void initTestCase()
     {
-        PluginEventRouter::install();
-        QVERIFY(rx::SharedRegistry::instance().find<PluginEventPort>());
+        plugins_ = PluginEventRouter::install();
+        QVERIFY(plugins_);
         // A second install keeps what is there.
         const auto before = manager();
-        PluginEventRouter::install();
+        QVERIFY(PluginEventRouter::install());
         QCOMPARE(manager(), before);
     }
 
     void init()
     {
-        ffi_ = FFI::create(bridgeSessionPorts());
+        SessionPorts ports = bridgeSessionPorts();
+        ports.plugins = plugins_;
+        ffi_ = FFI::create(std::move(ports));
         dialogs_ = std::make_shared<RecordingDialogs>();
         ffi_->setDialogManager(dialogs_);
     }

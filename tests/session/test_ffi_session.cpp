@@ -118,7 +118,14 @@ private slots:
 private:
     QTemporaryDir m_state;
     CallLog m_log;
-    RecordingShell* m_shell = nullptr;
+    std::shared_ptr<RecordingShell> m_shell;
+    // A session's ports over the bridge, with the recording shell.
+    SessionPorts sessionPorts() const
+    {
+        SessionPorts ports = bridgeSessionPorts();
+        ports.shell = m_shell;
+        return ports;
+    }
 };
 
 void TestFfiSession::initTestCase()
@@ -133,8 +140,7 @@ void TestFfiSession::init()
     StandinCore::instance().clearJournal();
     m_log = std::make_shared<QStringList>();
     auto shell = std::make_shared<RecordingShell>(m_log);
-    m_shell = shell.get();
-    rx::SharedRegistry::instance().put<SessionShellPort>(shell);
+    m_shell = shell;
 }
 
 void TestFfiSession::cleanup()
@@ -147,7 +153,7 @@ void TestFfiSession::cleanup()
 void TestFfiSession::sessionWithASimulatedPeer()
 {
     configureSim(true, 64, 48, 100);
-    auto ffi = FFI::create(bridgeSessionPorts());
+    auto ffi = FFI::create(sessionPorts());
     ffi->setDialogManager(std::make_shared<RecordingDialogs>(m_log));
     ffi->canvasModel->setViewPort(std::make_shared<FixedView>(QSizeF(640, 480), 1.0));
     QStringList firstImages;
@@ -232,7 +238,7 @@ void TestFfiSession::sessionWithASimulatedPeer()
 void TestFfiSession::simulatedPeerFramesAreWholePictures()
 {
     configureSim(true, 64, 48, 0);
-    auto ffi = FFI::create(bridgeSessionPorts());
+    auto ffi = FFI::create(sessionPorts());
     ffi->canvasModel->setViewPort(std::make_shared<FixedView>(QSizeF(640, 480), 1.0));
     QStringList faults;
     QSet<int> shifts;
@@ -327,7 +333,7 @@ void TestFfiSession::simulatedPeerSaysCloseLast()
 
 void TestFfiSession::closeItemStopsLaterItems()
 {
-    auto ffi = FFI::create(bridgeSessionPorts());
+    auto ffi = FFI::create(sessionPorts());
     ffi->start(QStringLiteral("222222222"));
     QVERIFY(inject(ffi->sessionId, peerInfo(8, 8)) == 1);
     drainCore();
@@ -355,7 +361,7 @@ void TestFfiSession::closeItemStopsLaterItems()
 
 void TestFfiSession::frameNoticeWithoutAFrameIsNoFirstFrame()
 {
-    auto ffi = FFI::create(bridgeSessionPorts());
+    auto ffi = FFI::create(sessionPorts());
     ffi->start(QStringLiteral("333333333"));
     const int64_t port = StandinCore::instance().sessionStreamPort(key(ffi->sessionId));
     QVERIFY(port);
@@ -371,7 +377,7 @@ void TestFfiSession::frameNoticeWithoutAFrameIsNoFirstFrame()
 
 void TestFfiSession::wrongSizeFrameIsDroppedAndHandedBack()
 {
-    auto ffi = FFI::create(bridgeSessionPorts());
+    auto ffi = FFI::create(sessionPorts());
     ffi->start(QStringLiteral("444444444"));
     inject(ffi->sessionId, peerInfo(16, 8));
     drainCore();
@@ -392,7 +398,7 @@ void TestFfiSession::wrongSizeFrameIsDroppedAndHandedBack()
 
 void TestFfiSession::framesDuringTheFirstPlacementDoNotRepeatIt()
 {
-    auto ffi = FFI::create(bridgeSessionPorts());
+    auto ffi = FFI::create(sessionPorts());
     ffi->start(QStringLiteral("454545454"));
     ffi->ffiModel->activeDisplay.width = 8;
     ffi->ffiModel->activeDisplay.height = 4;
@@ -422,7 +428,7 @@ void TestFfiSession::framesDuringTheFirstPlacementDoNotRepeatIt()
 
 void TestFfiSession::closeBeforeAnyFrameWritesNoCanvas()
 {
-    auto ffi = FFI::create(bridgeSessionPorts());
+    auto ffi = FFI::create(sessionPorts());
     ffi->start(QStringLiteral("555555555"));
     testing::await(ffi->close());
     const QStringList calls = ops();
@@ -432,7 +438,7 @@ void TestFfiSession::closeBeforeAnyFrameWritesNoCanvas()
 
 void TestFfiSession::closeKeepsTheCoreSessionWhenAsked()
 {
-    auto ffi = FFI::create(bridgeSessionPorts());
+    auto ffi = FFI::create(sessionPorts());
     ffi->start(QStringLiteral("666666666"));
     testing::await(ffi->close(false));
     QVERIFY(!ops().contains("session_close"));
@@ -471,7 +477,7 @@ void TestFfiSession::viewStyles()
     QFETCH(bool, exceeds);
     QFETCH(double, tabBar);
     QFETCH(double, border);
-    auto ffi = FFI::create(bridgeSessionPorts());
+    auto ffi = FFI::create(sessionPorts());
     ffi->start(QStringLiteral("777777777"));
     testing::await(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, style));
     ffi->ffiModel->activeDisplay.width = display.width();
@@ -504,7 +510,7 @@ void TestFfiSession::canvasFollowsThePointerOnlyWhereThePictureOverflows()
     QFETCH(QPointF, canvas);
     const QString peer = QStringLiteral("888888888");
     auto moved = RemoteCursorMovedState::init(peer);
-    auto ffi = FFI::create(bridgeSessionPorts());
+    auto ffi = FFI::create(sessionPorts());
     ffi->start(peer);
     testing::await(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("original")));
     ffi->ffiModel->activeDisplay.width = 2000;
@@ -541,7 +547,7 @@ void TestFfiSession::movedTabReplaysTheCachedRecord()
     QFETCH(QString, answer);
     QFETCH(bool, replayed);
     const QString peer = QStringLiteral("999999999");
-    auto ffi = FFI::create(bridgeSessionPorts());
+    auto ffi = FFI::create(sessionPorts());
     // The window the tab comes from opened the session.
     platformFFI().ffiBind.sessionAddSync(ffi->sessionId, peer, false, false, false, {}, false, {});
     StandinCore::instance().clearJournal();
@@ -568,7 +574,7 @@ void TestFfiSession::movedTabReplaysTheCachedRecord()
 
 void TestFfiSession::switchBackClosesTheConnection()
 {
-    auto ffi = FFI::create(bridgeSessionPorts());
+    auto ffi = FFI::create(sessionPorts());
     ffi->start(QStringLiteral("121212121"));
     inject(ffi->sessionId, R"({"name":"switch_back","peer_id":"343434343"})");
     drainCore();
@@ -578,7 +584,7 @@ void TestFfiSession::switchBackClosesTheConnection()
 
 void TestFfiSession::lateAnswerForAGoneSessionDoesNothing()
 {
-    auto ffi = FFI::create(bridgeSessionPorts());
+    auto ffi = FFI::create(sessionPorts());
     ffi->start(QStringLiteral("565656565"));
     testing::await(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("adaptive")));
     bool done = false;
@@ -595,7 +601,7 @@ void TestFfiSession::lateAnswerForAGoneSessionDoesNothing()
 
 void TestFfiSession::malformedEventsAreDropped()
 {
-    auto ffi = FFI::create(bridgeSessionPorts());
+    auto ffi = FFI::create(sessionPorts());
     ffi->start(QStringLiteral("787878787"));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^json.decode fail1\\(\\): .*, \\{nope$"));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^json.decode fail1\\(\\): .*, \\[1\\]$"));
@@ -613,8 +619,8 @@ void TestFfiSession::malformedEventsAreDropped()
 
 void TestFfiSession::windowFallbackGoesToTheLastBoundDispatcher()
 {
-    auto first = FFI::create(bridgeSessionPorts());
-    auto second = FFI::create(bridgeSessionPorts());
+    auto first = FFI::create(sessionPorts());
+    auto second = FFI::create(sessionPorts());
     testing::await(first->ffiModel->updateEventListener(first->sessionId, QStringLiteral("1")));
     testing::await(second->ffiModel->updateEventListener(second->sessionId, QStringLiteral("2")));
     QVERIFY(StandinCore::instance().injectGlobalEvent(nullptr, R"({"name":"cursor_position","x":"12","y":"34"})") > 0);
@@ -635,7 +641,7 @@ void TestFfiSession::framesThroughATexture()
     qputenv("TESSARO_TEXTURE_RENDER", "1");
     configureSim(true, 32, 16, 100);
     auto renderer = std::make_shared<CpuTextureRenderer>();
-    auto ffi = FFI::create(bridgeSessionPorts());
+    auto ffi = FFI::create(sessionPorts());
     RenderTexture texture(ffi->ports().core, renderer);
     QVERIFY(texture.useTexture());
     ffi->start(QStringLiteral("909090909"));
@@ -663,7 +669,7 @@ void TestFfiSession::framesThroughATexture()
 void TestFfiSession::viewPaintsTheFrame()
 {
     configureSim(true, 64, 48, 100);
-    auto ffi = FFI::create(bridgeSessionPorts());
+    auto ffi = FFI::create(sessionPorts());
     ImagePaint view(ffi, {});
     view.resize(128, 96);
     view.show();
@@ -714,7 +720,7 @@ void TestFfiSession::pictureCursorFollowsItsStates()
     QFETCH(bool, movedAfter);
     QFETCH(QString, shown);
     auto cursors = std::make_shared<QtCustomCursors>([] { return 1.0; });
-    auto ffi = FFI::create(bridgeSessionPorts());
+    auto ffi = FFI::create(sessionPorts());
     ffi->cursorModel->setCustomCursors(cursors);
     ImagePaint::Options options;
     options.keyboardEnabled = std::make_shared<rx::RxBool>(keyboardBefore);
@@ -741,7 +747,7 @@ void TestFfiSession::pictureCursorFollowsItsStates()
 
 void TestFfiSession::scrollBarModeCentresAndScrolls()
 {
-    auto ffi = FFI::create(bridgeSessionPorts());
+    auto ffi = FFI::create(sessionPorts());
     ffi->start(QStringLiteral("929292929"));
     testing::await(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("original")));
     testing::await(platformFFI().ffiBind.sessionPeerOption(ffi->sessionId, QStringLiteral("scroll-style"), QStringLiteral("scrollbar")));

@@ -67,6 +67,7 @@ private:
     std::shared_ptr<FakeDialogPort> m_port;
     std::shared_ptr<OverlaySessionDialogs> m_dialogs;
     CallLog m_log;
+    std::shared_ptr<RecordingShell> m_shell;
 };
 
 void TestSessionLogin::initTestCase()
@@ -84,7 +85,7 @@ void TestSessionLogin::init()
     m_port = FakeDialogPort::install();
     m_port->overlay = m_overlay.get();
     m_log = std::make_shared<QStringList>();
-    rx::SharedRegistry::instance().put<SessionShellPort>(std::make_shared<RecordingShell>(m_log));
+    m_shell = std::make_shared<RecordingShell>(m_log);
     m_dialogs = std::make_shared<OverlaySessionDialogs>(QStringLiteral("peer-1"), std::make_shared<BridgeSessionDialogCore>());
 }
 
@@ -109,6 +110,7 @@ std::shared_ptr<FFI> TestSessionLogin::startSession(std::shared_ptr<ModelTimers>
 {
     SessionPorts ports = bridgeSessionPorts();
     ports.timers = std::move(timers);
+    ports.shell = m_shell;
     auto ffi = FFI::create(std::move(ports));
     ffi->setDialogManager(m_dialogs);
     ffi->canvasModel->setViewPort(std::make_shared<FixedView>(QSizeF(640, 480), 1.0));

@@ -158,7 +158,7 @@ private:
     EventMap handled(const EventMap& e);
     QTemporaryDir m_state;
     CallLog m_log;
-    CountingShell* m_shell = nullptr;
+    std::shared_ptr<CountingShell> m_shell;
     std::shared_ptr<FFI> m_ffi;
     std::shared_ptr<FakeDialogFactory> m_dialogs;
     std::shared_ptr<FakeTimers> m_timers;
@@ -176,11 +176,11 @@ void TestSessionMessages::init()
     (0, 64, 48, 100);
     m_log = std::make_shared<QStringList>();
     auto shell = std::make_shared<CountingShell>(m_log);
-    m_shell = shell.get();
-    rx::SharedRegistry::instance().put<SessionShellPort>(shell);
+    m_shell = shell;
     m_timers = std::make_shared<FakeTimers>();
     SessionPorts ports = bridgeSessionPorts();
     ports.timers = m_timers;
+    ports.shell = m_shell;
     m_ffi = FFI::create(std::move(ports));
     m_dialogs = std::make_shared<FakeDialogFactory>();
     m_ffi->setDialogManager(m_dialogs);

@@ -32,7 +32,7 @@ namespace {
 class RecordingFfiModel : public FfiModel {
 public:
     RecordingFfiModel(std::weak_ptr<FFI> parent, QUuid sessionId, CallLog log) :
-        FfiModel(parent, sessionId, parent.lock()->ports().core), log_(std::move(log)) { }
+        FfiModel(parent, sessionId, parent.lock()->ports().core, nullptr, parent.lock()->ports().shell, parent.lock()->ports().plugins), log_(std::move(log)) { }
     QCoro::Task<> handleMsgBox(EventMap e, QUuid, QString) override
     {
         log_->append("ffi.handleMsgBox " + firstKey(e));
@@ -170,15 +170,21 @@ void TestSessionModels::dispatcherRoutesEachEventToItsOwner()
     auto log = std::make_shared<QStringList>();
     auto globalLog = std::make_shared<QStringList>();
     auto& reg = rx::SharedRegistry::instance();
-    auto shell = reg.put<SessionShellPort>(std::make_shared<RecordingShell>(log));
-    static_cast<RecordingShell*>(shell.get())->mainWindow = mainWindow;
-    reg.put<PluginEventPort>(std::make_shared<RecordingPlugins>(log));
+    auto shell = std::make_shared<RecordingShell>(log);
+    shell->mainWindow = mainWindow;
+    const auto plugins = std::make_shared<RecordingPlugins>(log);
+    const auto ports = [&shell, &plugins] {
+        SessionPorts p = bridgeSessionPorts();
+        p.shell = shell;
+        p.plugins = plugins;
+        return p;
+    };
 
     // The window's own FFI, which two events are for.
-    auto global = reg.put<FFI>(FFI::create(bridgeSessionPorts()));
+    auto global = reg.put<FFI>(FFI::create(ports()));
     global->abModel = std::make_unique<RecordingAb>(globalLog, true);
 
-    auto ffi = FFI::create(bridgeSessionPorts());
+    auto ffi = FFI::create(ports());
     ffi->ffiModel = std::make_unique<RecordingFfiModel>(ffi, ffi->sessionId, log);
     ffi->qualityMonitorModel = std::make_unique<RecordingQuality>(log);
     ffi->elevationModel = std::make_unique<RecordingElevation>(log);

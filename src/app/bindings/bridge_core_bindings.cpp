@@ -7,7 +7,10 @@
 
 SessionPorts BridgeCoreBindings::sessionPorts()
 {
-    return bridgeSessionPorts();
+    SessionPorts ports = bridgeSessionPorts();
+    ports.shell = shell_;
+    ports.plugins = plugins_;
+    return ports;
 }
 
 std::shared_ptr<PortForwardCorePort> BridgeCoreBindings::portForwardCore()

@@ -35,7 +35,7 @@ void installServerEvents(ServerCorePort& core, const std::shared_ptr<FFI>& ffi)
 
 } // namespace
 
-DesktopServerPage::DesktopServerPage(QVariantMap arguments, QWidget* parent) :
+DesktopServerPage::DesktopServerPage(std::shared_ptr<ServerWindowPort> window, QVariantMap arguments, QWidget* parent) :
     QWidget(parent),
     arguments_(std::move(arguments)),
     ffi_(globalFfi())
@@ -49,7 +49,7 @@ DesktopServerPage::DesktopServerPage(QVariantMap arguments, QWidget* parent) :
     }
     ServerModel& server = *ffi_->serverModel;
     ChatModel& chat = *ffi_->chatModel;
-    server.bindConnectionManager(rx::SharedRegistry::instance().find<ServerWindowPort>());
+    server.bindConnectionManager(std::move(window));
     chat.setPressedKeys(std::make_shared<HeldKeys>());
     ConnectionManagerState::Services services;
     services.core = windowServices().bindings->serverCore();

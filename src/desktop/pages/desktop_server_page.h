@@ -7,14 +7,16 @@
 
 class ConnectionManagerState;
 class FFI;
+class ServerWindowPort;
 
 // Root view of the connection-manager instance: binds the instance's window
 // to the global server and chat models, takes the core's events of the
-// incoming clients and shows their tabs.
+// incoming clients and shows their tabs. `window` is the connection
+// manager's window the server model moves and titles.
 class DesktopServerPage : public QWidget {
     Q_OBJECT
 public:
-    explicit DesktopServerPage(QVariantMap arguments = {}, QWidget* parent = nullptr);
+    explicit DesktopServerPage(std::shared_ptr<ServerWindowPort> window, QVariantMap arguments = {}, QWidget* parent = nullptr);
     const QVariantMap& arguments() const { return arguments_; }
     ConnectionManagerState* state() const { return state_; }
 

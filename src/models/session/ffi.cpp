@@ -96,7 +96,7 @@ std::shared_ptr<FFI> FFI::create(SessionPorts ports, bool mainInstance, QUuid se
     const SessionPorts& p = ffi->ports_;
     // The models copy the session id, so it is set before they are made.
     ffi->imageModel = std::make_unique<ImageModel>(weak, sessionId, p.core);
-    ffi->ffiModel = std::make_unique<FfiModel>(weak, sessionId, p.core, p.timers);
+    ffi->ffiModel = std::make_unique<FfiModel>(weak, sessionId, p.core, p.timers, p.shell, p.plugins);
     ffi->cursorModel = std::make_unique<CursorModel>(weak);
     ffi->canvasModel = std::make_unique<CanvasModel>(weak, sessionId, p.core);
     ServerModel::Services server;
@@ -321,7 +321,9 @@ QCoro::Task<> FFI::onEvent2UIRgba()
 
 QCoro::Task<> FFI::fetchCachedData(std::weak_ptr<FFI> weak, int tabWindowId, QString peerId)
 {
-    SessionShellPort* shell = rx::SharedRegistry::instance().find<SessionShellPort>().get();
+    std::shared_ptr<SessionShellPort> shell;
+    if (const auto self = weak.lock())
+        shell = self->ports_.shell;
     if (!shell) {
         qDebug() << "Unreachable, the cached data is empty.";
         co_return;

@@ -56,16 +56,6 @@ bool isJsonObjectText(const QString& json)
     return QJsonDocument::fromJson(json.toUtf8()).isObject();
 }
 
-SessionShellPort* shellPort()
-{
-    return rx::SharedRegistry::instance().find<SessionShellPort>().get();
-}
-
-PluginEventPort* pluginPort()
-{
-    return rx::SharedRegistry::instance().find<PluginEventPort>().get();
-}
-
 // The window's own FFI, which some events are for whichever session they
 // come through.
 // "displays": a JSON list of objects; false with the reason otherwise.
@@ -147,8 +137,14 @@ std::span<const FfiModel::Route> FfiModel::routes()
 #undef ROUTE
 #undef INCOMING
 
-FfiModel::FfiModel(std::weak_ptr<FFI> parent, QUuid sessionId, std::shared_ptr<SessionCorePort> core, std::shared_ptr<ModelTimers> timers) :
-    parent_(std::move(parent)), core_(std::move(core)), sessionId_(sessionId), timers_(timers ? std::move(timers) : std::make_shared<QtModelTimers>())
+FfiModel::FfiModel(std::weak_ptr<FFI> parent, QUuid sessionId, std::shared_ptr<SessionCorePort> core, std::shared_ptr<ModelTimers> timers,
+                   std::shared_ptr<SessionShellPort> shell, std::shared_ptr<PluginEventPort> plugins) :
+    parent_(std::move(parent)),
+    core_(std::move(core)),
+    sessionId_(sessionId),
+    timers_(timers ? std::move(timers) : std::make_shared<QtModelTimers>()),
+    shell_(std::move(shell)),
+    plugins_(std::move(plugins))
 {
     clear();
     receivedPhaseSub_ = rx::Subscription<bool>(pi.received, [this](bool) { updatePhase(); });
@@ -367,7 +363,7 @@ QCoro::Task<> FfiModel::onCancelMsgBox(EventMap e, EventContext c)
 QCoro::Task<> FfiModel::onSwitchBack(EventMap e, EventContext c)
 {
     co_await core_->sessionSwitchSides(c.sessionId);
-    if (SessionShellPort* shell = shellPort())
+    if (SessionShellPort* shell = shell_.get())
         shell->closeConnection(text(e, "peer_id"));
     else
         qDebug() << "switch_back: no window shell to close the connection";
@@ -430,7 +426,7 @@ QCoro::Task<> FfiModel::onFingerprint(EventMap e, EventContext c)
 
 QCoro::Task<> FfiModel::onPluginManager(EventMap e, EventContext)
 {
-    if (PluginEventPort* plugins = pluginPort())
+    if (PluginEventPort* plugins = plugins_.get())
         plugins->handleEvent(e);
     else
         qDebug() << "plugin_manager: no plugin framework";
@@ -439,7 +435,7 @@ QCoro::Task<> FfiModel::onPluginManager(EventMap e, EventContext)
 
 QCoro::Task<> FfiModel::onPluginEvent(EventMap e, EventContext c)
 {
-    PluginEventPort* plugins = pluginPort();
+    PluginEventPort* plugins = plugins_.get();
     if (!plugins) {
         qDebug() << "plugin_event: no plugin framework";
         co_return;
@@ -453,7 +449,7 @@ QCoro::Task<> FfiModel::onPluginEvent(EventMap e, EventContext c)
 
 QCoro::Task<> FfiModel::onPluginReload(EventMap e, EventContext)
 {
-    if (PluginEventPort* plugins = pluginPort())
+    if (PluginEventPort* plugins = plugins_.get())
         plugins->handleReloading(e);
     else
         qDebug() << "plugin_reload: no plugin framework";
@@ -462,7 +458,7 @@ QCoro::Task<> FfiModel::onPluginReload(EventMap e, EventContext)
 
 QCoro::Task<> FfiModel::onPluginOption(EventMap e, EventContext)
 {
-    if (PluginEventPort* plugins = pluginPort())
+    if (PluginEventPort* plugins = plugins_.get())
         plugins->handleOption(e);
     else
         qDebug() << "plugin_option: no plugin framework";
@@ -471,7 +467,7 @@ QCoro::Task<> FfiModel::onPluginOption(EventMap e, EventContext)
 
 QCoro::Task<> FfiModel::onSyncPeerPasswordToAb(EventMap e, EventContext)
 {
-    SessionShellPort* shell = shellPort();
+    SessionShellPort* shell = shell_.get();
     if (!shell || !shell->isMainWindow())
         co_return;
     if (!e.contains(QStringLiteral("id")) || !e.contains(QStringLiteral("password")))
@@ -604,7 +600,7 @@ SessionDialogs::Reconnect FfiModel::reconnectAction(QUuid sessionId) const
 void FfiModel::closeConnection() const
 {
     const auto p = parent_.lock();
-    SessionShellPort* shell = shellPort();
+    SessionShellPort* shell = shell_.get();
     if (!shell) {
         qDebug() << "no window shell to close the connection";
         return;
@@ -745,7 +741,7 @@ QCoro::Task<> FfiModel::handlePeerInfo(EventMap event, QString peerId)
         touchMode = touch && !touch->isEmpty();
     }
 
-    SessionShellPort* shell = shellPort();
+    SessionShellPort* shell = shell_.get();
     if (connType == ConnType::fileTransfer) {
         runDetached(p->fileModel->onReady(), "file model onReady");
     } else if (connType == ConnType::defaultConn) {
@@ -821,7 +817,7 @@ QCoro::Task<> FfiModel::handleSyncPeerInfo(EventMap event, QUuid sessionId)
         }
         cachedData.peerInfo.insert(QStringLiteral("displays"), text(event, "displays"));
         pi.displays = displays;
-        if (SessionShellPort* shell = shellPort())
+        if (SessionShellPort* shell = shell_.get())
             shell->setDisplaysCount(int(displays.size()));
         if (pi.currentDisplay >= 0 && pi.currentDisplay < displays.size())
             updateCurDisplay(sessionId, displays.at(pi.currentDisplay));
@@ -930,7 +926,7 @@ void FfiModel::cancelMsgBox(EventMap event, QUuid sessionId)
 QCoro::Task<> FfiModel::onUrlSchemeReceived(EventMap event)
 {
     const QString url = text(event, "url").trimmed();
-    SessionShellPort* shell = shellPort();
+    SessionShellPort* shell = shell_.get();
     if (!shell) {
         qDebug() << "on_url_scheme_received: no window shell";
         co_return;
@@ -940,8 +936,8 @@ QCoro::Task<> FfiModel::onUrlSchemeReceived(EventMap event)
     if (url == QLatin1String("close")) {
         qDebug() << "closing all instances";
         // Queued, so that the event that asked for it ends first.
-        QTimer::singleShot(0, [] {
-            if (SessionShellPort* s = shellPort())
+        QTimer::singleShot(0, [weak = std::weak_ptr<SessionShellPort>(shell_)] {
+            if (auto s = weak.lock())
                 runDetached(s->closeAllWindows(), "closeAllWindows");
         });
         co_return;

@@ -24,6 +24,8 @@
 #include <span>
 
 class FFI;
+class SessionShellPort;
+class PluginEventPort;
 
 // The session's state as the peer tells it, and the dispatcher that hands
 // every core event of the session to the model that owns it.
@@ -50,8 +52,11 @@ public:
     static std::span<const Route> routes();
 
     // `timers` is the clock of the retry and waiting timers; null: Qt's.
+    // `shell` is the instance's windows around the session, `plugins` its
+    // plugin models; null: none.
     FfiModel(std::weak_ptr<FFI> parent, QUuid sessionId, std::shared_ptr<SessionCorePort> core,
-             std::shared_ptr<ModelTimers> timers = nullptr);
+             std::shared_ptr<ModelTimers> timers = nullptr, std::shared_ptr<SessionShellPort> shell = nullptr,
+             std::shared_ptr<PluginEventPort> plugins = nullptr);
     ~FfiModel() override;
 
     CachedPeerData cachedData;
@@ -189,6 +194,8 @@ private:
     void closeConnection() const;
 
     std::shared_ptr<ModelTimers> timers_;
+    std::shared_ptr<SessionShellPort> shell_;
+    std::shared_ptr<PluginEventPort> plugins_;
     int retryTimer_ = 0;
     int waitingDialogTimer_ = 0;
 };

@@ -4,11 +4,13 @@
 #include "file_core_port.h"
 #include "input_core_port.h"
 #include "model_timers.h"
+#include "plugin_event_port.h"
 #include "quality_core_port.h"
 #include "recording_core_port.h"
 #include "server_core_port.h"
 #include "session_core_port.h"
 #include "session_dialog_core.h"
+#include "session_shell_port.h"
 
 #include <memory>
 
@@ -28,4 +30,11 @@ struct SessionPorts {
     std::shared_ptr<SessionDialogCore> dialogs;
     // The clock of the session's retry and waiting timers; null: Qt's.
     std::shared_ptr<ModelTimers> timers;
+    // The instance's windows around the session: links, its role, the
+    // other windows. Null: the session goes on and says so on the debug
+    // output.
+    std::shared_ptr<SessionShellPort> shell;
+    // The instance's plugin list and plugin UI models; null: the plugins'
+    // events go nowhere.
+    std::shared_ptr<PluginEventPort> plugins;
 };

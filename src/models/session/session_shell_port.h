@@ -6,9 +6,9 @@
 #include <optional>
 
 // What a session needs of the window shell around it: links, the window's
-// role, the other windows. The window's composition root registers one in
-// the instance's registry; tests register a recording fake. Without one the
-// session goes on and says so on the debug output.
+// role, the other windows. The window's composition root hands one to every
+// session in its `SessionPorts`; tests hand in a recording fake. Without one
+// the session goes on and says so on the debug output.
 class SessionShellPort {
 public:
     virtual ~SessionShellPort() = default;

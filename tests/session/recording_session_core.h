@@ -197,5 +197,16 @@ struct FakeSessionPorts {
     std::shared_ptr<FakeAbCore> ab = std::make_shared<FakeAbCore>();
     std::shared_ptr<FakeServerCore> server = std::make_shared<FakeServerCore>();
 
-    SessionPorts ports() const { return SessionPorts {core, input, files, nullptr, nullptr, ab, server, nullptr, nullptr}; }
+    SessionPorts ports() const
+    {
+        // Quality, recording, dialogs, timers, shell and plugins stay null:
+        // the models under test go on without them.
+        SessionPorts p;
+        p.core = core;
+        p.input = input;
+        p.files = files;
+        p.ab = ab;
+        p.server = server;
+        return p;
+    }
 };

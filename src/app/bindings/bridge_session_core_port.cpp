@@ -163,7 +163,17 @@ QCoro::Task<bool> BridgeSessionCorePort::invokeMethod()
 SessionPorts bridgeSessionPorts()
 {
     const auto media = std::make_shared<BridgeRecordingCorePort>();
-    return SessionPorts {std::make_shared<BridgeSessionCorePort>(), std::make_shared<BridgeInputCorePort>(),
-                         std::make_shared<BridgeFileCorePort>(), media, media, std::make_shared<FfiAbCorePort>(),
-                         std::make_shared<FfiServerCorePort>(), std::make_shared<BridgeSessionDialogCore>()};
+    // Timers, shell and plugins are the instance's, not the bridge's: the
+    // window's bindings add them.
+    return SessionPorts {.core = std::make_shared<BridgeSessionCorePort>(),
+                         .input = std::make_shared<BridgeInputCorePort>(),
+                         .files = std::make_shared<BridgeFileCorePort>(),
+                         .quality = media,
+                         .recording = media,
+                         .ab = std::make_shared<FfiAbCorePort>(),
+                         .server = std::make_shared<FfiServerCorePort>(),
+                         .dialogs = std::make_shared<BridgeSessionDialogCore>(),
+                         .timers = nullptr,
+                         .shell = nullptr,
+                         .plugins = nullptr};
 }

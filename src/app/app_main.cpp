@@ -3,6 +3,7 @@
 
 #include "app_info.h"
 #include "app_window.h"
+#include "bridge_core_helpers.h"
 #include "cm_window_port.h"
 #include "desktop_file_transfer_screen.h"
 #include "desktop_multi_window.h"
@@ -144,7 +145,7 @@ QCoro::Task<> runMainApp()
     runDetached(global->abModel->loadCache(), "loadCache");
     runDetached(global->userModel.refreshCurrentUser(), "refreshCurrentUser");
 
-    WindowOptions options = getHiddenTitleBarWindowOptions();
+    WindowOptions options = getHiddenTitleBarWindowOptions(kUseCompatibleUiMode());
     options.titleBarHidden = options.titleBarHidden && mainHomeDrawsWindowButtons();
     options.size = kMainSize;
     AppWindow* window = runApp(QStringLiteral("Vantiro"), createMainHomeView, MyTheme::currentThemeMode(), true, options);
@@ -309,7 +310,7 @@ QCoro::Task<> showCmWindow(bool isStartup)
 {
     WindowManager& wm = windowManager();
     if (isStartup) {
-        applyWindowOptions(wm.window(), getHiddenTitleBarWindowOptions(kCmSize));
+        applyWindowOptions(wm.window(), getHiddenTitleBarWindowOptions(kUseCompatibleUiMode(), kCmSize));
         (void)platformFFI().ffiBind.mainHideDocker();
         wm.setSkipTaskbar(true);
         wm.show();
@@ -334,7 +335,7 @@ QCoro::Task<> hideCmWindow(bool isStartup)
     if (!isStartup && wm.opacity() == 0.0)
         co_return;
     if (isStartup)
-        applyWindowOptions(wm.window(), getHiddenTitleBarWindowOptions(kCmSize));
+        applyWindowOptions(wm.window(), getHiddenTitleBarWindowOptions(kUseCompatibleUiMode(), kCmSize));
     wm.setOpacity(0.0);
     (void)platformFFI().ffiBind.mainHideDocker();
     wm.minimize();
@@ -348,7 +349,7 @@ QCoro::Task<> runConnectionManagerScreen(bool hide)
 {
     runApp(
         QString(), [] { return new DesktopServerPage(std::make_shared<CmWindowPort>()); }, MyTheme::currentThemeMode(), false,
-        getHiddenTitleBarWindowOptions(kCmSize));
+        getHiddenTitleBarWindowOptions(kUseCompatibleUiMode(), kCmSize));
     qApp->setQuitOnLastWindowClosed(false);
     globalFfi()->serverModel->hideCm = hide;
     if (hide)
@@ -367,7 +368,7 @@ QCoro::Task<> runConnectionManagerScreen(bool hide)
 // After the core started.
 QCoro::Task<> runInstallPage()
 {
-    const WindowOptions options = getHiddenTitleBarWindowOptions(kInstallSize, true);
+    const WindowOptions options = getHiddenTitleBarWindowOptions(kUseCompatibleUiMode(), kInstallSize, true);
     runApp(
         QString(), [] { return new InstallPage; }, MyTheme::currentThemeMode(), false, options);
     WindowManager& wm = windowManager();

@@ -1,16 +1,15 @@
 #include "window_options.h"
 
-#include "translation_and_options.h"
 #include "window_manager.h"
 
 #include <QWidget>
 
-WindowOptions getHiddenTitleBarWindowOptions(std::optional<QSize> size, bool center)
+WindowOptions getHiddenTitleBarWindowOptions(bool compatibleUiMode, std::optional<QSize> size, bool center)
 {
     WindowOptions o;
     o.size = size;
     o.center = center;
-    o.titleBarHidden = !kUseCompatibleUiMode();
+    o.titleBarHidden = !compatibleUiMode;
     return o;
 }
 

@@ -18,7 +18,8 @@ struct WindowOptions {
 
 // Hidden title bar, transparent background, in the taskbar; in compatible
 // UI mode the normal system title bar instead.
-WindowOptions getHiddenTitleBarWindowOptions(std::optional<QSize> size = std::nullopt, bool center = false);
+WindowOptions getHiddenTitleBarWindowOptions(bool compatibleUiMode, std::optional<QSize> size = std::nullopt,
+                                             bool center = false);
 
 // Applies the options' title bar and taskbar entry. Each flag that changes
 // makes Qt re-parent the window, which walks its whole widget tree: a

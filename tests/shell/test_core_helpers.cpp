@@ -1,6 +1,7 @@
 // Helpers and themes that talk to the core, over the stand-in core.
 #include "app_window.h"
 #include "await_task.h"
+#include "bridge_core_helpers.h"
 #include "event_handlers.h"
 #include "instance_context.h"
 #include "my_theme.h"

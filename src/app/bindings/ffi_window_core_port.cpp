@@ -4,8 +4,8 @@
 
 #include <exception>
 
+#include "bridge_core_helpers.h"
 #include "platform_ffi.h"
-#include "translation_and_options.h"
 
 namespace {
 

@@ -60,12 +60,6 @@ bool option2bool(const QString& key, const QString& value)
     return value != QLatin1String("N");
 }
 
-bool mainGetLocalBoolOptionSync()
-{
-    static const QString key = QStringLiteral("enable-open-new-connections-in-tabs");
-    return option2bool(key, platformFFI().ffiBind.mainGetLocalOption(key));
-}
-
 WindowsTarget windowsTargetFromBuild(int b)
 {
     if (b >= 22000)
@@ -89,36 +83,9 @@ QString windowsTargetName(WindowsTarget t)
     return QStringLiteral("WindowsTarget.") + QLatin1String(names[static_cast<size_t>(t)]);
 }
 
-int osBuildNumber()
-{
-    return platformFFI().osBuildNumber();
-}
-
 bool useCompatibleUiModeFor(int buildNumber)
 {
     // The list of compatible generations holds Windows 7 alone. Off Windows
     // the number is 0 and the mode stays off.
     return buildNumber > 0 && windowsTargetFromBuild(buildNumber) == WindowsTarget::w7;
-}
-
-bool kUseCompatibleUiMode()
-{
-    return useCompatibleUiModeFor(osBuildNumber());
-}
-
-qint64 version_cmp(const QString& version)
-{
-    auto& core = platformFFI().ffiBind;
-    return core.versionToNumber(version) - core.versionToNumber(QStringLiteral("1.2.0"));
-}
-
-void start_service()
-{
-    platformFFI().ffiBind.mainSetOption(QStringLiteral("stop-service"), QString());
-}
-
-QMap<QString, QString> getHttpHeaders()
-{
-    const QString token = platformFFI().ffiBind.mainGetLocalOption(QStringLiteral("access_token"));
-    return {{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token}};
 }

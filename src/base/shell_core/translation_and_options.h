@@ -20,8 +20,6 @@ QString translate(const QString& text);
 // Boolean options as the core stores them; the key decides the encoding.
 QString bool2option(const QString& key, bool value);
 bool option2bool(const QString& key, const QString& value);
-// Whether new connections open as tabs of one window.
-bool mainGetLocalBoolOptionSync();
 
 // Windows generations, oldest first.
 enum class WindowsTarget { xp,
@@ -33,17 +31,6 @@ enum class WindowsTarget { xp,
                            w11 };
 WindowsTarget windowsTargetFromBuild(int buildNumber);
 QString windowsTargetName(WindowsTarget target); // "WindowsTarget.w7"
-// The build number read during start-up (0 off Windows).
-int osBuildNumber();
-// Keep the system's own title bar and frame: on Windows 7 builds only.
-bool kUseCompatibleUiMode();
+// Keep the system's own title bar and frame: on Windows 7 builds only (the
+// build number is 0 off Windows).
 bool useCompatibleUiModeFor(int buildNumber);
-
-// Negative when version is older than 1.2.0 (compared by the core).
-qint64 version_cmp(const QString& version);
-
-// Lets the core run its incoming-connection service.
-void start_service();
-
-// The header of the API-server requests; the token is never printed.
-QMap<QString, QString> getHttpHeaders();

@@ -1,0 +1,37 @@
+#include "bridge_core_helpers.h"
+
+#include "platform_ffi.h"
+#include "translation_and_options.h"
+
+bool mainGetLocalBoolOptionSync()
+{
+    static const QString key = QStringLiteral("enable-open-new-connections-in-tabs");
+    return option2bool(key, platformFFI().ffiBind.mainGetLocalOption(key));
+}
+
+int osBuildNumber()
+{
+    return platformFFI().osBuildNumber();
+}
+
+bool kUseCompatibleUiMode()
+{
+    return useCompatibleUiModeFor(osBuildNumber());
+}
+
+qint64 version_cmp(const QString& version)
+{
+    auto& core = platformFFI().ffiBind;
+    return core.versionToNumber(version) - core.versionToNumber(QStringLiteral("1.2.0"));
+}
+
+void start_service()
+{
+    platformFFI().ffiBind.mainSetOption(QStringLiteral("stop-service"), QString());
+}
+
+QMap<QString, QString> getHttpHeaders()
+{
+    const QString token = platformFFI().ffiBind.mainGetLocalOption(QStringLiteral("access_token"));
+    return {{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token}};
+}

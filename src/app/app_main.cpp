@@ -4,6 +4,7 @@
 #include "app_info.h"
 #include "app_window.h"
 #include "bridge_core_helpers.h"
+#include "bridge_link_core_port.h"
 #include "cm_window_port.h"
 #include "desktop_file_transfer_screen.h"
 #include "desktop_multi_window.h"
@@ -360,7 +361,7 @@ QCoro::Task<> runConnectionManagerScreen(bool hide)
     // Links handed to the running program go to the core, which passes
     // them on to the instances.
     static UniLinksSubscription links;
-    links = listenUniLinks(false);
+    links = listenUniLinks(std::make_shared<BridgeLinkCorePort>());
 }
 
 // ---- installer ----

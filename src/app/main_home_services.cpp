@@ -190,7 +190,7 @@ void installMainHomeServices()
     DesktopMultiWindow::setMethodHandler([handler](MethodCall call, int fromWindowId) {
         return handler->handle(call.method, call.arguments, fromWindowId);
     });
-    root->links = listenUniLinks(true);
+    root->links = listenUniLinks();
     // The core's global events that no named handler takes (the plugins'
     // among them) reach the window's own models from the start, not only
     // once the service runs.

@@ -9,7 +9,6 @@
 
 #include "instance_context.h"
 #include "link_instance_channel.h"
-#include "platform_ffi.h"
 #include "scheme_registration.h"
 #include "shared_registry.h"
 #include "url_link_args.h"
@@ -70,10 +69,11 @@ QString uriReceivedLine(const QStringList& args, bool handleByUi)
         + (handleByUi ? "true" : "false");
 }
 
-UniLinksSubscription listenUniLinks(bool handleByUi)
+UniLinksSubscription listenUniLinks(std::shared_ptr<LinkCorePort> toCore)
 {
     auto& channel = linkInstanceChannel();
-    auto onLink = [handleByUi](const QStringList& args) {
+    const bool handleByUi = !toCore;
+    auto onLink = [handleByUi, toCore](const QStringList& args) {
         if (args.isEmpty()) {
             qDebug().noquote() << "A uri was received: it is empty";
         }
@@ -83,13 +83,13 @@ UniLinksSubscription listenUniLinks(bool handleByUi)
             return;
         }
         if (!args.isEmpty() && isProgramLink(args.first())) {
-            [](QString link) -> QCoro::Task<> {
+            [](std::shared_ptr<LinkCorePort> core, QString link) -> QCoro::Task<> {
                 try {
-                    co_await platformFFI().ffiBind.sendUrlScheme(link);
+                    co_await core->sendUrlScheme(link);
                 } catch (const std::exception& e) {
                     qDebug().noquote() << "sendUrlScheme failed: " + QString::fromUtf8(e.what());
                 }
-            }(args.first());
+            }(toCore, args.first());
         }
     };
     static std::weak_ptr<QMetaObject::Connection> shared;

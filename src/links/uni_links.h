@@ -41,9 +41,16 @@ private:
     std::shared_ptr<QMetaObject::Connection> c_;
 };
 
-// With handleByUi each link is handled here; without (the connection
-// manager) it goes to the core, which hands it to the instances.
-UniLinksSubscription listenUniLinks(bool handleByUi = true);
+// The core, which passes a program link on to every instance.
+class LinkCorePort {
+public:
+    virtual ~LinkCorePort() = default;
+    virtual QCoro::Task<> sendUrlScheme(QString link) = 0;
+};
+
+// Without a core port each link is handled here; with one (the connection
+// manager's) it goes to the core, which hands it to the instances.
+UniLinksSubscription listenUniLinks(std::shared_ptr<LinkCorePort> toCore = nullptr);
 
 // The debug line for a link received while the program runs, its password
 // left out.

@@ -1,5 +1,6 @@
 #include "native_ui_binding.h"
 
+#include "bridge_core_helpers.h"
 #include "native_ui_handler.h"
 #include "overlay_dialog_manager.h"
 #include "plugin_ui_manager.h"
@@ -25,6 +26,6 @@ void bindNativeUi()
     const auto dialogs = registry.putIfAbsent<OverlayDialogManager>(QString(), [] { return new OverlayDialogManager; });
     const auto entries = registry.putIfAbsent<PluginUiManager>(QString(), [] { return new PluginUiManager; });
     auto root = registry.put<NativeUiRoot>(std::make_shared<NativeUiRoot>());
-    root->port = std::make_unique<WindowNativeUiPort>(dialogs, entries);
+    root->port = std::make_unique<WindowNativeUiPort>(dialogs, entries, [] { return mainLoadRecentPeersSync(); });
     registry.put<NativeUiHandler>(std::make_shared<NativeUiHandler>(*root->port));
 }

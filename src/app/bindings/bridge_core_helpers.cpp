@@ -3,6 +3,11 @@
 #include "platform_ffi.h"
 #include "translation_and_options.h"
 
+QString mainLoadRecentPeersSync()
+{
+    return platformFFI().ffiBind.mainLoadRecentPeersSync();
+}
+
 bool mainGetLocalBoolOptionSync()
 {
     static const QString key = QStringLiteral("enable-open-new-connections-in-tabs");

@@ -6,6 +6,9 @@
 // The instance's small reads and writes of the core's options and facts,
 // over the bridge; the root and the tests over the stand-in core call them.
 
+// The recent peers as the core lists them (JSON text).
+QString mainLoadRecentPeersSync();
+
 // Whether new connections open as tabs of one window.
 bool mainGetLocalBoolOptionSync();
 

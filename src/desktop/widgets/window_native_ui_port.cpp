@@ -4,7 +4,6 @@
 #include "dialog.h"
 #include "dialog_port.h"
 #include "overlay_dialog_manager.h"
-#include "platform_ffi.h"
 #include "platform_images.h"
 #include "plugin_ui_manager.h"
 
@@ -15,16 +14,19 @@
 #include <QtDebug>
 
 WindowNativeUiPort::WindowNativeUiPort(std::shared_ptr<OverlayDialogManager> dialogs,
-                                       std::shared_ptr<PluginUiManager> entries) :
+                                       std::shared_ptr<PluginUiManager> entries, RecentPeers recentPeers) :
     dialogs_(std::move(dialogs)),
-    entries_(std::move(entries))
+    entries_(std::move(entries)),
+    recentPeers_(std::move(recentPeers))
 {
 }
 
 QString WindowNativeUiPort::loadRecentPeersSync()
 {
+    if (!recentPeers_)
+        return QString();
     try {
-        return platformFFI().ffiBind.mainLoadRecentPeersSync();
+        return recentPeers_();
     } catch (const std::exception& e) {
         qDebug() << "mainLoadRecentPeersSync failed:" << e.what();
         return QString();

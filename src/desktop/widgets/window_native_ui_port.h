@@ -2,6 +2,7 @@
 
 #include "native_ui_port.h"
 
+#include <functional>
 #include <memory>
 
 class OverlayDialogManager;
@@ -9,10 +10,13 @@ class PluginUiManager;
 
 // "native_ui" requests shown in this window: the peer selection on the
 // window's global dialog manager, the entries in the instance's
-// PluginUiManager.
+// PluginUiManager. The recent peers are read through `recentPeers` (the
+// core's list, bound by the root; empty: none), which may throw.
 class WindowNativeUiPort : public NativeUiPort {
 public:
-    WindowNativeUiPort(std::shared_ptr<OverlayDialogManager> dialogs, std::shared_ptr<PluginUiManager> entries);
+    using RecentPeers = std::function<QString()>;
+    WindowNativeUiPort(std::shared_ptr<OverlayDialogManager> dialogs, std::shared_ptr<PluginUiManager> entries,
+                       RecentPeers recentPeers = {});
 
     QString loadRecentPeersSync() override;
     void showPeerSelection(const QList<PeerRow>& peers, std::function<void(const QStringList&)> onSubmit,
@@ -22,4 +26,5 @@ public:
 private:
     std::shared_ptr<OverlayDialogManager> dialogs_;
     std::shared_ptr<PluginUiManager> entries_;
+    RecentPeers recentPeers_;
 };

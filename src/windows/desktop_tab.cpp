@@ -208,7 +208,7 @@ QWidget* DesktopTab::buildPageView()
     if (tabType_ == DesktopTabType::main) {
         // A peer that drives this computer's mouse must not operate the
         // main window.
-        pageView = buildRemoteBlock(pageView, []() -> QCoro::Task<bool> {
+        pageView = buildRemoteBlock(pageView, windowServices().core, []() -> QCoro::Task<bool> {
             auto core = windowServices().core;
             if (!core)
                 co_return false;

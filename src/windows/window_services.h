@@ -15,6 +15,7 @@
 #include "core_bindings.h"
 #include "instance_context.h"
 #include "qt_model_timers.h"
+#include "remote_mouse_time_port.h"
 #include "window_type.h"
 
 class StateGlobal;
@@ -73,8 +74,9 @@ public:
     virtual QList<QRectF> screenFrames() = 0;
 };
 
-// The core operations the window code calls.
-class WindowCorePort {
+// The core operations the window code calls, the mouse time of the guard
+// against a peer's pointer input among them.
+class WindowCorePort : public RemoteMouseTimePort {
 public:
     virtual ~WindowCorePort() = default;
     virtual QString mainGetLocalOption(const QString& key) = 0;

@@ -63,7 +63,7 @@ struct Fixture {
         state = std::make_unique<ConnectionManagerState>(server, chat, files, s);
         server.cardBuilder = [this](std::shared_ptr<Client> c) -> QWidget* { return new ConnectionCard(std::move(c), &server, state.get()); };
         state->start();
-        view = std::make_unique<ConnectionManager>(&server, &chat, &files, state.get());
+        view = std::make_unique<ConnectionManager>(&server, &chat, &files, state.get(), nullptr);
         view->resize(300, 490);
         view->show();
     }

@@ -18,7 +18,30 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <QDateTime>
+
 #include <cmath>
+
+namespace {
+
+// The core's measure of remote mouse input, recording each ask.
+class FakeMouseTime : public RemoteMouseTimePort {
+public:
+    QStringList calls;
+    double msAgo = std::nan(""); // when the last remote input came, before each read
+    QCoro::Task<> mainCheckMouseTime() override
+    {
+        calls << "check";
+        co_return;
+    }
+    QCoro::Task<double> mainGetMouseTime() override
+    {
+        calls << "get";
+        co_return double(QDateTime::currentMSecsSinceEpoch()) - msAgo;
+    }
+};
+
+} // namespace
 
 class TestCommon : public QObject {
     Q_OBJECT
@@ -289,7 +312,7 @@ private slots:
     void remoteBlockCoversWhileBlocked()
     {
         auto* child = new QWidget;
-        RemoteBlock block(child);
+        RemoteBlock block(child, nullptr);
         block.resize(100, 50);
         auto* cover = block.findChild<QWidget*>(QStringLiteral("remoteBlockCover"));
         QVERIFY(cover && cover->isHidden());
@@ -299,6 +322,43 @@ private slots:
         QCoreApplication::sendEvent(&block, &leave);
         QVERIFY(!block.blocked.value());
         QVERIFY(cover->isHidden());
+    }
+
+    // Entering asks the core when the peer last drove the mouse, unless the
+    // guard does not apply; only input just before the entry blocks.
+    void remoteBlockAsksTheCoreOnEnter_data()
+    {
+        QTest::addColumn<bool>("applies");
+        QTest::addColumn<double>("msAgo");
+        QTest::addColumn<bool>("blocked");
+        QTest::addColumn<QStringList>("calls");
+        const QStringList asked {"check", "get"};
+        QTest::newRow("remote input as the pointer came") << true << 0.0 << true << asked;
+        QTest::newRow("remote input long before") << true << 60000.0 << false << asked;
+        QTest::newRow("no remote input known") << true << std::nan("") << false << asked;
+        QTest::newRow("guard off") << false << 0.0 << false << QStringList {};
+    }
+
+    void remoteBlockAsksTheCoreOnEnter()
+    {
+        QFETCH(bool, applies);
+        QFETCH(double, msAgo);
+        QFETCH(bool, blocked);
+        QFETCH(QStringList, calls);
+        auto mouse = std::make_shared<FakeMouseTime>();
+        mouse->msAgo = msAgo;
+        bool used = false;
+        RemoteBlock block(new QWidget, mouse, [&]() -> QCoro::Task<bool> {
+            used = true;
+            co_return applies;
+        });
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(&block, &enter);
+        QTRY_VERIFY(used);
+        if (applies)
+            QTRY_COMPARE(mouse->calls, calls);
+        QTRY_COMPARE(block.blocked.value(), blocked);
+        QCOMPARE(mouse->calls, calls);
     }
 
     void futureViewShowsTheValueOnceThere()

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QStringList>
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 
@@ -240,4 +241,12 @@ public:
             throw std::runtime_error("core gone");
         co_return;
     }
+    // The last remote mouse input, in milliseconds since the epoch.
+    double mouseTime = std::nan("");
+    QCoro::Task<> mainCheckMouseTime() override
+    {
+        calls << "mainCheckMouseTime";
+        co_return;
+    }
+    QCoro::Task<double> mainGetMouseTime() override { co_return mouseTime; }
 };

@@ -104,3 +104,14 @@ QCoro::Task<> FfiWindowCorePort::sessionSetScrollStyle(QUuid sessionId)
 {
     co_await bind().sessionSetScrollStyle(sessionId);
 }
+
+QCoro::Task<> FfiWindowCorePort::mainCheckMouseTime()
+{
+    co_await bind().mainCheckMouseTime();
+}
+
+QCoro::Task<double> FfiWindowCorePort::mainGetMouseTime()
+{
+    const double t = co_await bind().mainGetMouseTime();
+    co_return t;
+}

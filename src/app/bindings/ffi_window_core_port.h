@@ -20,4 +20,6 @@ public:
     QCoro::Task<QString> mainGetOption(QString key) override;
     bool useCompatibleUiMode() override;
     QCoro::Task<> sessionSetScrollStyle(QUuid sessionId) override;
+    QCoro::Task<> mainCheckMouseTime() override;
+    QCoro::Task<double> mainGetMouseTime() override;
 };

@@ -84,5 +84,5 @@ DesktopServerPage::DesktopServerPage(std::shared_ptr<ServerWindowPort> window, Q
     };
     state_->start();
 
-    col->addWidget(new ConnectionManager(&server, &chat, ffi_->cmFileModel.get(), state_));
+    col->addWidget(new ConnectionManager(&server, &chat, ffi_->cmFileModel.get(), state_, windowServices().core));
 }

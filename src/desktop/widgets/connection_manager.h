@@ -4,6 +4,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+
+#include "remote_mouse_time_port.h"
 
 class ChatModel;
 class ChatPage;
@@ -20,7 +23,10 @@ class ServerModel;
 class ConnectionManager : public QWidget {
     Q_OBJECT
 public:
-    ConnectionManager(ServerModel* server, ChatModel* chat, CmFileModel* files, ConnectionManagerState* cm, QWidget* parent = nullptr);
+    // `mouse`: the core's measure of a peer's pointer input, which the side
+    // pages are guarded against.
+    ConnectionManager(ServerModel* server, ChatModel* chat, CmFileModel* files, ConnectionManagerState* cm,
+                      std::shared_ptr<RemoteMouseTimePort> mouse, QWidget* parent = nullptr);
     ~ConnectionManager() override;
 
     DesktopTab* tabs() const { return tabs_; }
@@ -42,6 +48,7 @@ private:
     QPointer<ChatModel> chat_;
     QPointer<CmFileModel> files_;
     QPointer<ConnectionManagerState> cm_;
+    std::shared_ptr<RemoteMouseTimePort> mouse_;
     QStackedWidget* stack_ = nullptr;
     QWidget* waiting_ = nullptr;
     DesktopTab* tabs_ = nullptr;

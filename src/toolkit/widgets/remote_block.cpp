@@ -1,7 +1,5 @@
 #include "remote_block.h"
 
-#include "platform_ffi.h"
-
 #include <QDateTime>
 #include <QPointer>
 #include <QResizeEvent>
@@ -12,8 +10,8 @@
 
 #include <cmath>
 
-RemoteBlock::RemoteBlock(QWidget* child, Use use, QWidget* parent) :
-    QWidget(parent), child_(child), cover_(new QWidget(this)), use_(std::move(use))
+RemoteBlock::RemoteBlock(QWidget* child, std::shared_ptr<RemoteMouseTimePort> mouse, Use use, QWidget* parent) :
+    QWidget(parent), child_(child), cover_(new QWidget(this)), mouse_(std::move(mouse)), use_(std::move(use))
 {
     if (child_)
         child_->setParent(this);
@@ -61,6 +59,9 @@ void RemoteBlock::enterEvent(QEvent* event)
 QCoro::Task<> RemoteBlock::check()
 {
     QPointer<RemoteBlock> self = this;
+    if (!mouse_)
+        co_return;
+    const std::shared_ptr<RemoteMouseTimePort> mouse = mouse_;
     try {
         if (use_) {
             const Use use = use_;
@@ -73,10 +74,9 @@ QCoro::Task<> RemoteBlock::check()
             }
         }
         const double entered = double(QDateTime::currentMSecsSinceEpoch());
-        auto& core = platformFFI().ffiBind;
-        co_await core.mainCheckMouseTime();
+        co_await mouse->mainCheckMouseTime();
         co_await QCoro::sleepFor(std::chrono::milliseconds(120));
-        const double mouseTime = co_await core.mainGetMouseTime();
+        const double mouseTime = co_await mouse->mainGetMouseTime();
         if (!self)
             co_return;
         if (const auto b = decide(entered, mouseTime))

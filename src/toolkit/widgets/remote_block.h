@@ -1,21 +1,24 @@
 #pragma once
 
 #include "observable.h"
+#include "remote_mouse_time_port.h"
 
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 // Keeps a peer that drives this computer's mouse from operating a panel:
 // when the pointer enters right after the core saw remote mouse input, a
 // half-black layer covers the child and takes the pointer input until the
-// pointer leaves.
+// pointer leaves. `mouse` is the core's measure of that input; without
+// one nothing is blocked.
 class RemoteBlock : public QWidget {
 public:
     using Use = std::function<QCoro::Task<bool>()>;
-    RemoteBlock(QWidget* child, Use use = {}, QWidget* parent = nullptr);
+    RemoteBlock(QWidget* child, std::shared_ptr<RemoteMouseTimePort> mouse, Use use = {}, QWidget* parent = nullptr);
 
     rx::RxBool blocked {false};
     // The decision once the mouse time is known: block when the pointer
@@ -33,6 +36,7 @@ private:
 
     QWidget* child_;
     QWidget* cover_;
+    std::shared_ptr<RemoteMouseTimePort> mouse_;
     Use use_;
     rx::Subscription<bool> sub_;
 };

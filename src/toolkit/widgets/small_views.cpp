@@ -47,9 +47,10 @@ QWidget* unreadTopRightBuilder(rx::Observable<int>* count, const QIcon& icon)
     return box;
 }
 
-QWidget* buildRemoteBlock(QWidget* child, std::function<QCoro::Task<bool>()> use)
+QWidget* buildRemoteBlock(QWidget* child, std::shared_ptr<RemoteMouseTimePort> mouse,
+                          std::function<QCoro::Task<bool>()> use)
 {
-    return new RemoteBlock(child, std::move(use));
+    return new RemoteBlock(child, std::move(mouse), std::move(use));
 }
 
 QWidget* futureBuilder(QCoro::Task<QVariant> value, std::function<QWidget*(const QVariant&)> builder)

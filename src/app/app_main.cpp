@@ -3,6 +3,7 @@
 
 #include "app_info.h"
 #include "app_window.h"
+#include "bridge_core_events.h"
 #include "bridge_core_helpers.h"
 #include "bridge_link_core_port.h"
 #include "cm_window_port.h"
@@ -99,7 +100,8 @@ QCoro::Task<> initEnv(QString appType)
     co_await platformFFI().init(appType, windowId);
     co_await initGlobalFFI();
     bindNativeUi();
-    registerEventHandler(instanceContext().isMain());
+    BridgeCoreEvents events;
+    registerEventHandler(instanceContext().isMain(), events);
     co_await MyTheme::updateSystemWindowTheme();
 }
 

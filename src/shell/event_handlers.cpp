@@ -1,7 +1,6 @@
 #include "event_handlers.h"
 
 #include "native_ui_handler.h"
-#include "platform_ffi.h"
 #include "refresh_wrapper.h"
 #include "shared_registry.h"
 
@@ -17,7 +16,7 @@ std::optional<ThemeMode> themeModeFromEvent(const QVariantMap& event)
 
 namespace {
 
-QCoro::Task<void> onTheme(const EventMap& event)
+QCoro::Task<void> onTheme(const QVariantMap& event)
 {
     const std::optional<ThemeMode> mode = themeModeFromEvent(event);
     if (!mode)
@@ -27,13 +26,13 @@ QCoro::Task<void> onTheme(const EventMap& event)
     co_await MyTheme::changeDarkMode(m);
 }
 
-QCoro::Task<void> onLanguage(const EventMap&)
+QCoro::Task<void> onLanguage(const QVariantMap&)
 {
     // Every window builds its view again, reading its texts anew.
     co_await reloadAllWindows();
 }
 
-QCoro::Task<void> onNativeUi(const EventMap& event)
+QCoro::Task<void> onNativeUi(const QVariantMap& event)
 {
     // Only the in-process core's own stream reaches this handler; the root
     // binds the instance's NativeUiHandler.
@@ -44,12 +43,11 @@ QCoro::Task<void> onNativeUi(const EventMap& event)
 
 } // namespace
 
-void registerEventHandler(bool mainInstance)
+void registerEventHandler(bool mainInstance, CoreEventSource& events)
 {
-    PlatformFFI& ffi = platformFFI();
     if (!mainInstance) {
-        ffi.registerEventHandler(QStringLiteral("theme"), QStringLiteral("theme"), onTheme);
-        ffi.registerEventHandler(QStringLiteral("language"), QStringLiteral("language"), onLanguage);
+        events.registerEventHandler(QStringLiteral("theme"), QStringLiteral("theme"), onTheme);
+        events.registerEventHandler(QStringLiteral("language"), QStringLiteral("language"), onLanguage);
     }
-    ffi.registerEventHandler(QStringLiteral("native_ui"), QStringLiteral("native_ui"), onNativeUi);
+    events.registerEventHandler(QStringLiteral("native_ui"), QStringLiteral("native_ui"), onNativeUi);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core_event_source.h"
 #include "my_theme.h"
 
 #include <QVariantMap>
@@ -10,6 +11,7 @@
 // system mode; none when the event has no "dark".
 std::optional<ThemeMode> themeModeFromEvent(const QVariantMap& event);
 
-// The instance's global event handlers: "theme" and "language" in every
-// instance but the main one, "native_ui" in all.
-void registerEventHandler(bool mainInstance);
+// The instance's global event handlers, registered with the core's `events`:
+// "theme" and "language" in every instance but the main one, "native_ui" in
+// all.
+void registerEventHandler(bool mainInstance, CoreEventSource& events);

@@ -1,6 +1,7 @@
 // Helpers and themes that talk to the core, over the stand-in core.
 #include "app_window.h"
 #include "await_task.h"
+#include "bridge_core_events.h"
 #include "bridge_core_helpers.h"
 #include "event_handlers.h"
 #include "instance_context.h"
@@ -213,7 +214,8 @@ private slots:
     {
         // A session window's handlers, fed by the core like any event.
         setInstanceContext({DesktopType::fileTransfer, std::nullopt, std::nullopt, {}});
-        registerEventHandler(false);
+        BridgeCoreEvents events;
+        registerEventHandler(false, events);
         QList<ThemeMode> applied;
         rx::Subscription<std::optional<ThemeMode>> follow(MyTheme::appliedModeState(),
                                                           [&](const std::optional<ThemeMode>& m) { applied << *m; });

@@ -1,12 +1,14 @@
 #include "instance_bindings.h"
 
 #include "bridge_core_bindings.h"
+#include "bridge_theme_core_port.h"
 #include "dialog_port.h"
 #include "ffi_window_core_port.h"
 #include "instance_context.h"
 #include "keep_awake.h"
 #include "kit_window_port.h"
 #include "manager_link_target.h"
+#include "my_theme.h"
 #include "plugin_event_router.h"
 #include "program_dialog_port.h"
 #include "screen_saver_inhibitor.h"
@@ -20,6 +22,9 @@
 void bindInstanceServices()
 {
     auto& registry = rx::SharedRegistry::instance();
+    // The theme preference is kept in the core's options; bound before any
+    // window reads it.
+    registry.put<InstanceTheme>(std::make_shared<InstanceTheme>(std::make_shared<BridgeThemeCorePort>()));
     auto mainWindow = sharedWindowManager();
     WindowServices& s = windowServices();
     s.kit = std::make_shared<KitWindowPort>();

@@ -1,6 +1,5 @@
 #include "app_window.h"
 
-#include "platform_ffi.h"
 #include "toast.h"
 #include "window_manager.h"
 
@@ -124,7 +123,7 @@ bool AppWindow::event(QEvent* event)
         (void)MyTheme::updateSystemWindowTheme();
         // The core passes the main window's mode on as the "theme" event.
         if (mainInstance_)
-            (void)platformFFI().ffiBind.mainChangeTheme(toShortString(now));
+            (void)MyTheme::tellOtherInstances(now);
     }
     return QWidget::event(event);
 }

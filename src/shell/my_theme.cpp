@@ -1,7 +1,6 @@
 #include "my_theme.h"
 
 #include "instance_context.h"
-#include "platform_ffi.h"
 #include "shared_registry.h"
 
 #include <QApplication>
@@ -120,7 +119,8 @@ ThemeMode MyTheme::themeModeFromOption(const QString& value)
 
 ThemeMode MyTheme::getThemeModePreference()
 {
-    return themeModeFromOption(platformFFI().ffiBind.mainGetLocalOption(QStringLiteral("theme")));
+    ThemeCorePort* core = instanceTheme().core();
+    return core ? themeModeFromOption(core->storedTheme()) : ThemeMode::system;
 }
 
 ThemeMode MyTheme::currentThemeMode()
@@ -144,10 +144,23 @@ ThemeMode MyTheme::appliedMode()
     return applied ? *applied : currentThemeMode();
 }
 
+namespace {
+
+std::shared_ptr<InstanceTheme> registeredTheme()
+{
+    return rx::SharedRegistry::instance().putIfAbsent<InstanceTheme>(QString(), [] { return new InstanceTheme; });
+}
+
+} // namespace
+
+InstanceTheme& MyTheme::instanceTheme()
+{
+    return *registeredTheme();
+}
+
 rx::Observable<std::optional<ThemeMode>>& MyTheme::appliedModeState()
 {
-    using State = rx::Observable<std::optional<ThemeMode>>;
-    return *rx::SharedRegistry::instance().putIfAbsent<State>(QStringLiteral("theme"), [] { return new State; });
+    return instanceTheme().applied;
 }
 
 bool MyTheme::systemIsDark()
@@ -162,13 +175,21 @@ QCoro::Task<> MyTheme::changeDarkMode(ThemeMode mode)
     appliedModeState().setAndNotify(mode);
     if (!instanceContext().isMain())
         co_return;
-    auto& core = platformFFI().ffiBind;
-    const QString key = QString::fromLatin1("theme");
-    const QString name = toShortString(mode);
-    const QString stored = mode == ThemeMode::system ? QString() : name;
-    co_await core.mainSetLocalOption(key, stored);
-    co_await core.mainChangeTheme(name);
+    // Held across the awaits, so that the port outlives them.
+    const std::shared_ptr<InstanceTheme> theme = registeredTheme();
+    if (ThemeCorePort* core = theme->core()) {
+        const QString name = toShortString(mode);
+        co_await core->storeTheme(mode == ThemeMode::system ? QString() : name);
+        co_await core->changeTheme(name);
+    }
     co_await updateSystemWindowTheme();
+}
+
+QCoro::Task<> MyTheme::tellOtherInstances(ThemeMode mode)
+{
+    const std::shared_ptr<InstanceTheme> theme = registeredTheme();
+    if (ThemeCorePort* core = theme->core())
+        co_await core->changeTheme(toShortString(mode));
 }
 
 QCoro::Task<> MyTheme::updateSystemWindowTheme()

@@ -4,6 +4,7 @@
 
 #include "observable.h"
 #include "tabbar_theme.h"
+#include "theme_core_port.h"
 
 #include <QColor>
 #include <QMargins>
@@ -13,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -42,6 +44,21 @@ struct AppTheme {
     TabbarTheme tabbar;
 };
 
+// The instance's theme, one in its registry: the mode last applied (none
+// before the first; every apply notifies) and where the preference is kept,
+// which the root binds once before any window. Without a port (a test's
+// window) the preference is the system's and nothing is stored.
+class InstanceTheme {
+public:
+    explicit InstanceTheme(std::shared_ptr<ThemeCorePort> core = nullptr) :
+        core_(std::move(core)) { }
+    rx::Observable<std::optional<ThemeMode>> applied;
+    ThemeCorePort* core() const { return core_.get(); }
+
+private:
+    std::shared_ptr<ThemeCorePort> core_;
+};
+
 class MyTheme {
 public:
     static QColor accent() { return QColor::fromRgba(0xFF0071FF); }
@@ -65,13 +82,17 @@ public:
     // Applies the mode to this instance; the main instance also stores it
     // and tells the other instances through the core.
     static QCoro::Task<> changeDarkMode(ThemeMode mode);
+    // Tells the other instances the mode through the core.
+    static QCoro::Task<> tellOtherInstances(ThemeMode mode);
     static QCoro::Task<> updateSystemWindowTheme();
 
     // The mode this instance's view shows.
     static ThemeMode appliedMode();
-    // The mode last applied (none before the first), kept in the instance's
-    // registry; the view follows it, and every apply notifies.
+    // The mode last applied (none before the first), of the instance's
+    // theme; the view follows it, and every apply notifies.
     static rx::Observable<std::optional<ThemeMode>>& appliedModeState();
+    // The instance's theme in its registry.
+    static InstanceTheme& instanceTheme();
 
     // Whether the operating system is dark.
     static bool systemIsDark();

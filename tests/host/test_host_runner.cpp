@@ -1,5 +1,6 @@
 // The host runner and the UI module over real processes and the stand-in core.
 #include "await_task.h"
+#include "bridge_theme_core_port.h"
 #include "desktop_multi_window.h"
 #include "instance_context.h"
 #include "kit_error.h"
@@ -7,6 +8,7 @@
 #include "kit_native.h"
 #include "my_theme.h"
 #include "platform_ffi.h"
+#include "shared_registry.h"
 #include "wait_until.h"
 
 #include <QElapsedTimer>
@@ -39,6 +41,7 @@ private slots:
         QVERIFY(KitNative::instance().ensureHost());
         // This test is the main instance, with its own core.
         setInstanceContext({DesktopType::main, std::nullopt, std::nullopt, {}});
+        rx::SharedRegistry::instance().put<InstanceTheme>(std::make_shared<InstanceTheme>(std::make_shared<BridgeThemeCorePort>()));
         testing::await(platformFFI().init(QStringLiteral("main")));
     }
 

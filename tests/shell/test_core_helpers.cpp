@@ -3,10 +3,12 @@
 #include "await_task.h"
 #include "bridge_core_events.h"
 #include "bridge_core_helpers.h"
+#include "bridge_theme_core_port.h"
 #include "event_handlers.h"
 #include "instance_context.h"
 #include "my_theme.h"
 #include "platform_ffi.h"
+#include "shared_registry.h"
 #include "standin_core.h"
 #include "toast.h"
 #include "translation_and_options.h"
@@ -67,6 +69,8 @@ private slots:
         QVERIFY(state_.isValid());
         qputenv("TESSARO_STATE_DIR", QFile::encodeName(state_.path()));
         StandinCore::instance().enableJournal(true);
+        // The theme preference is the core's, as the root binds it.
+        rx::SharedRegistry::instance().put<InstanceTheme>(std::make_shared<InstanceTheme>(std::make_shared<BridgeThemeCorePort>()));
         // Before the core is there, a key is its own text.
         QVERIFY(!core().isBound());
         QCOMPARE(translate(QStringLiteral("Settings")), QStringLiteral("Settings"));

@@ -30,16 +30,21 @@ void bindInstanceServices()
     s.kit = std::make_shared<KitWindowPort>();
     s.mainWindow = mainWindow;
     s.core = std::make_shared<FfiWindowCorePort>();
-    // What the sessions of this instance reach of its windows, and where
-    // the plugins' events of every session and of the global stream go.
-    s.bindings = std::make_shared<BridgeCoreBindings>(std::make_shared<WindowSessionShell>(instanceContext().isMain()),
-                                                      PluginEventRouter::install());
+    // The display stays awake while anything of this instance holds it.
+    auto inhibitor = std::make_shared<ScreenSaverInhibitor>(QStringLiteral("Vantiro"), QStringLiteral("A connection is open"));
+    const auto keepAwake = registry.put<KeepAwake>(std::make_shared<KeepAwake>([inhibitor](bool on) { inhibitor->setInhibited(on); }));
+    // What the sessions of this instance reach of its windows, where the
+    // plugins' events of every session and of the global stream go, and
+    // what they share. The address book's window is filled in once the main
+    // window is built (installMainHomeServices).
+    BridgeCoreBindings::Shared shared;
+    shared.shell = std::make_shared<WindowSessionShell>(instanceContext().isMain());
+    shared.plugins = PluginEventRouter::install();
+    shared.keepAwake = keepAwake;
+    s.bindings = std::make_shared<BridgeCoreBindings>(std::move(shared));
     s.instance = [] { return instanceContext(); };
     s.state = &stateGlobal();
     stateGlobal().setWindowPort(std::make_shared<StateGlobalWindowPort>(mainWindow, s.kit));
     registry.put<UniLinkTarget>(std::make_shared<ManagerLinkTarget>());
     registry.put<DialogPort>(std::make_shared<ProgramDialogPort>());
-    // The display stays awake while anything of this instance holds it.
-    auto inhibitor = std::make_shared<ScreenSaverInhibitor>(QStringLiteral("Vantiro"), QStringLiteral("A connection is open"));
-    registry.put<KeepAwake>(std::make_shared<KeepAwake>([inhibitor](bool on) { inhibitor->setInhibited(on); }));
 }

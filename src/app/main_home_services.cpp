@@ -158,7 +158,10 @@ void installMainHomeServices()
     account->ui = std::make_shared<WindowAccountUi>(dialogs);
     account->timers = std::make_shared<QtModelTimers>();
     registry.put<AccountContext>(account);
-    registry.put<AbUiPort>(std::make_shared<WindowAbUi>(dialogs));
+    // The address books of the instance's sessions show through this
+    // window from now on: the slot every session was handed is filled.
+    if (const auto ffi = globalFfi(); ffi && ffi->ports().abUi)
+        ffi->ports().abUi->fill(std::make_shared<WindowAbUi>(dialogs));
 
     auto home = std::make_shared<HomeServices>();
     home->server = [] { const auto ffi = globalFfi();

@@ -5,11 +5,22 @@
 #include "bridge_session_core_port.h"
 #include "ffi_server_core_port.h"
 
+BridgeCoreBindings::BridgeCoreBindings(Shared shared) :
+    shared_(std::move(shared))
+{
+    if (!shared_.abUi)
+        shared_.abUi = std::make_shared<AbUiSlot>();
+}
+
 SessionPorts BridgeCoreBindings::sessionPorts()
 {
     SessionPorts ports = bridgeSessionPorts();
-    ports.shell = shell_;
-    ports.plugins = plugins_;
+    ports.shell = shared_.shell;
+    ports.plugins = shared_.plugins;
+    ports.abUi = shared_.abUi;
+    ports.keepAwake = shared_.keepAwake;
+    ports.jobs = jobs_;
+    ports.userRefreshing = userRefreshing_;
     return ports;
 }
 

@@ -3,20 +3,27 @@
 #include "core_bindings.h"
 
 // Every port a window's pages ask for, over the instance's bridge. Each
-// session's bundle is handed `shell`, the instance's windows around it, and
-// `plugins`, its plugin models.
+// session's bundle is handed what the instance's sessions share.
 class BridgeCoreBindings : public CoreBindings {
 public:
-    explicit BridgeCoreBindings(std::shared_ptr<SessionShellPort> shell = nullptr, std::shared_ptr<PluginEventPort> plugins = nullptr) :
-        shell_(std::move(shell)), plugins_(std::move(plugins))
-    {
-    }
+    // What every session of the instance is handed: its windows around it,
+    // its plugin models, the display's keep-awake count (null: none) and the
+    // address book's window (null: a slot of these bindings' own). The job
+    // counter and the user-refresh flag are these bindings' own.
+    struct Shared {
+        std::shared_ptr<SessionShellPort> shell;
+        std::shared_ptr<PluginEventPort> plugins;
+        std::shared_ptr<KeepAwake> keepAwake;
+        std::shared_ptr<AbUiSlot> abUi;
+    };
+    explicit BridgeCoreBindings(Shared shared = {});
     SessionPorts sessionPorts() override;
     std::shared_ptr<PortForwardCorePort> portForwardCore() override;
     std::shared_ptr<InstallCorePort> installCore() override;
     std::shared_ptr<ServerCorePort> serverCore() override;
 
 private:
-    std::shared_ptr<SessionShellPort> shell_;
-    std::shared_ptr<PluginEventPort> plugins_;
+    Shared shared_;
+    std::shared_ptr<JobID> jobs_ = std::make_shared<JobID>();
+    std::shared_ptr<bool> userRefreshing_ = std::make_shared<bool>(false);
 };

@@ -5,12 +5,9 @@
 #include "detached_task.h"
 #include "ffi_file_session.h"
 #include "ffi_input_session_port.h"
-#include "job_id.h"
-#include "keep_awake.h"
 #include "kit_vocabulary.h"
 #include "qt_model_timers.h"
 #include "session_shell_port.h"
-#include "shared_registry.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -37,13 +34,13 @@ QString storedPeerTab(SessionCorePort& core)
     }
 }
 
-// The window's binding of what the address book shows, looked up when it
-// is shown: the root binds it after the global FFI exists. Unbound, texts
-// stay keys and toasts go to the debug output.
-class RegisteredAbUi : public AbUiPort {
+// What the address book shows, through the window's port once the root
+// filled the slot. Before (or without a slot), texts come from the session's
+// core and toasts go to the debug output.
+class SlotAbUi : public AbUiPort {
 public:
-    explicit RegisteredAbUi(std::shared_ptr<SessionCorePort> core) :
-        core_(std::move(core)) { }
+    SlotAbUi(std::shared_ptr<AbUiSlot> slot, std::shared_ptr<SessionCorePort> core) :
+        slot_(std::move(slot)), core_(std::move(core)) { }
     QString translate(const QString& key) override
     {
         if (auto ui = bound())
@@ -76,15 +73,10 @@ public:
     }
 
 private:
-    static std::shared_ptr<AbUiPort> bound() { return rx::SharedRegistry::instance().find<AbUiPort>(); }
+    std::shared_ptr<AbUiPort> bound() const { return slot_ ? slot_->bound() : nullptr; }
 
+    std::shared_ptr<AbUiSlot> slot_;
     std::shared_ptr<SessionCorePort> core_;
-};
-
-// Of overlapping refreshes of the API-server user in one window instance,
-// only the first asks the server.
-struct ApiUserRefreshFlag {
-    bool raised = false;
 };
 
 } // namespace
@@ -103,16 +95,15 @@ std::shared_ptr<FFI> FFI::create(SessionPorts ports, bool mainInstance, QUuid se
     server.core = p.server;
     server.translate = [core = p.core](const QString& key) { return translateText(*core, key); };
     // The server model lets go of its own hold only, never a page's.
-    server.releaseKeepAwake = [weak] {
+    server.releaseKeepAwake = [weak, keepAwake = p.keepAwake] {
         const auto self = weak.lock();
-        const auto keepAwake = rx::SharedRegistry::instance().find<KeepAwake>();
         if (self && keepAwake)
             keepAwake->release(self->serverModel.get());
     };
     ffi->serverModel = std::make_unique<ServerModel>(server);
     ffi->chatModel = std::make_unique<ChatModel>(weak);
     // The window's one job counter, shared by its sessions.
-    auto jobID = rx::SharedRegistry::instance().putIfAbsent<JobID>(QString(), [] { return new JobID; });
+    auto jobID = p.jobs ? p.jobs : std::make_shared<JobID>();
     ffi->fileModel = std::make_unique<FileModel>(FileModel::Ports {p.files,
                                                                    std::make_shared<FfiFileSession>(weak),
                                                                    std::make_shared<QtModelTimers>(), jobID});
@@ -121,14 +112,13 @@ std::shared_ptr<FFI> FFI::create(SessionPorts ports, bool mainInstance, QUuid se
     {
         const auto core = p.ab;
         const auto http = std::make_shared<ApiServerHttp>();
-        const auto ui = std::make_shared<RegisteredAbUi>(p.core);
+        const auto ui = std::make_shared<SlotAbUi>(p.abUi, p.core);
         // Only the main instance folds recent sessions into the book.
         std::shared_ptr<ModelTimers> timers;
         if (mainInstance)
             timers = std::make_shared<QtModelTimers>();
         ffi->abModel = std::make_unique<AbModel>(AbModel::Services {core, http, ui, timers});
-        const auto flag = rx::SharedRegistry::instance().putIfAbsent<ApiUserRefreshFlag>(QString(), [] { return new ApiUserRefreshFlag; });
-        ffi->userModel.bind(UserModel::Services {core, http, ui, std::shared_ptr<bool>(flag, &flag->raised)},
+        ffi->userModel.bind(UserModel::Services {core, http, ui, p.userRefreshing},
                             ffi->abModel.get(), ffi->groupModel.get());
         ffi->abModel->setUserModel(&ffi->userModel);
         ffi->abModel->setPeerTabModel(ffi->peerTabModel.get());

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "ab_core_port.h"
+#include "ab_ui_port.h"
 #include "file_core_port.h"
 #include "input_core_port.h"
+#include "job_id.h"
+#include "keep_awake.h"
 #include "model_timers.h"
 #include "plugin_event_port.h"
 #include "quality_core_port.h"
@@ -37,4 +40,14 @@ struct SessionPorts {
     // The instance's plugin list and plugin UI models; null: the plugins'
     // events go nowhere.
     std::shared_ptr<PluginEventPort> plugins;
+    // What the sessions of one instance share. The address book's window
+    // (null or empty: texts through `core`, toasts to the debug output); the
+    // display's keep-awake count (null: the session holds none); the job
+    // counter (null: the session counts its own); the flag that lets only
+    // the first of overlapping refreshes of the API-server user ask the
+    // server (null: the session's own).
+    std::shared_ptr<AbUiSlot> abUi;
+    std::shared_ptr<KeepAwake> keepAwake;
+    std::shared_ptr<JobID> jobs;
+    std::shared_ptr<bool> userRefreshing;
 };

@@ -1,0 +1,2 @@
+// The root may reach the bridge.
+int bound() { return platformFFI().osBuildNumber(); }

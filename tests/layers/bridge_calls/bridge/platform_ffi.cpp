@@ -1,0 +1,6 @@
+// The bridge defines its accessor.
+PlatformFFI& platformFFI()
+{
+    static PlatformFFI p;
+    return p;
+}

@@ -1,0 +1,6 @@
+// A view that reaches around its port.
+// platformFFI() in a comment is no call.
+int shown()
+{
+    return platformFFI().osBuildNumber();
+}

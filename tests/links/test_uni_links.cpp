@@ -2,8 +2,24 @@
 
 #include "../windows/fakes.h"
 #include "instance_bindings.h"
+#include "link_instance_channel.h"
 #include "uni_links.h"
 #include "windows_runtime.h"
+
+namespace {
+
+// Records the links handed to the core.
+class RecordingLinkCore : public LinkCorePort {
+public:
+    QStringList links;
+    QCoro::Task<> sendUrlScheme(QString link) override
+    {
+        links << link;
+        co_return;
+    }
+};
+
+} // namespace
 
 class TestUniLinks : public QObject {
     Q_OBJECT
@@ -41,6 +57,27 @@ private slots:
         QCOMPARE(kit->subWindows.size(), windows);
         if (windows)
             QCOMPARE(kit->calls.filter("setTitle").value(0), QString("setTitle 1 123456789 - 远程桌面 - Vantiro"));
+    }
+
+    // The connection manager hands each program link a later start passes
+    // it to the core, which passes it on to the instances; it opens no
+    // window itself, and what is no program link goes nowhere.
+    void connectionManagerPassesLinksToTheCore()
+    {
+        auto kit = std::make_shared<FakeKit>();
+        bindInstanceServices();
+        windowServices().kit = kit;
+        InstanceContext me;
+        me.desktopType = DesktopType::cm;
+        setInstanceContext(me);
+        auto core = std::make_shared<RecordingLinkCore>();
+        UniLinksSubscription links = listenUniLinks(core);
+        emit linkInstanceChannel().linkReceived({QStringLiteral("brisko://connect/123456789")});
+        emit linkInstanceChannel().linkReceived({QStringLiteral("--connect"), QStringLiteral("123456789")});
+        QTRY_COMPARE(core->links, QStringList {QStringLiteral("brisko://connect/123456789")});
+        QTest::qWait(50); // nothing more may come
+        QCOMPARE(core->links.size(), 1);
+        QCOMPARE(kit->subWindows.size(), 0);
     }
 };
 

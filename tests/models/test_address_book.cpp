@@ -8,6 +8,7 @@
 #include "fake_timers.h"
 #include "group_model.h"
 #include "peer_tab_model.h"
+#include "slot_ab_ui.h"
 #include "user_model.h"
 #include "user_payload.h"
 
@@ -91,6 +92,43 @@ class TestAddressBook : public QObject {
     Q_OBJECT
 
 private slots:
+    // --- the window the address book shows through ------------------------
+
+    // The window's port exists only after the sessions were made: a
+    // session's port shows through the instance's slot once the root filled
+    // it; before, and without a slot, texts are the core's and nothing is
+    // shown.
+    void slotShowsThroughTheWindowOnceFilled_data()
+    {
+        QTest::addColumn<bool>("slot");
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("no slot") << false << false;
+        QTest::newRow("slot not filled yet") << true << false;
+        QTest::newRow("slot filled after the session's port was made") << true << true;
+    }
+
+    void slotShowsThroughTheWindowOnceFilled()
+    {
+        QFETCH(bool, slot);
+        QFETCH(bool, filled);
+        const auto shared = slot ? std::make_shared<AbUiSlot>() : nullptr;
+        SlotAbUi ui(shared, [](const QString& key) { return QStringLiteral("core: ") + key; });
+        const auto window = std::make_shared<FakeAbUi>();
+        if (filled)
+            shared->fill(window);
+        QCOMPARE(ui.translate(QStringLiteral("Successful")), filled ? QStringLiteral("Successful") : QStringLiteral("core: Successful"));
+        ui.toast(QStringLiteral("saved"));
+        ui.errorToast(QStringLiteral("failed"));
+        const QString tag = ui.showLoading(QStringLiteral("Waiting"));
+        ui.dismissByTag(tag);
+        const QStringList none;
+        QCOMPARE(window->toasts, filled ? QStringList {QStringLiteral("saved")} : none);
+        QCOMPARE(window->errorToasts, filled ? QStringList {QStringLiteral("failed")} : none);
+        QCOMPARE(window->loadings, filled ? QStringList {QStringLiteral("Waiting")} : none);
+        QCOMPARE(tag, filled ? QStringLiteral("tag1") : QString());
+        QCOMPARE(window->dismissed, filled ? QStringList {QStringLiteral("tag1")} : none);
+    }
+
     // --- the API-server user ------------------------------------------------
 
     void payloadJson_data()

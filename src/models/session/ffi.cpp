@@ -1,6 +1,5 @@
 #include "ffi.h"
 
-#include "ab_ui_port.h"
 #include "api_server_http.h"
 #include "detached_task.h"
 #include "ffi_file_session.h"
@@ -33,51 +32,6 @@ QString storedPeerTab(SessionCorePort& core)
         return {}; // no core to ask: the first tab
     }
 }
-
-// What the address book shows, through the window's port once the root
-// filled the slot. Before (or without a slot), texts come from the session's
-// core and toasts go to the debug output.
-class SlotAbUi : public AbUiPort {
-public:
-    SlotAbUi(std::shared_ptr<AbUiSlot> slot, std::shared_ptr<SessionCorePort> core) :
-        slot_(std::move(slot)), core_(std::move(core)) { }
-    QString translate(const QString& key) override
-    {
-        if (auto ui = bound())
-            return ui->translate(key);
-        return translateText(*core_, key);
-    }
-    void toast(const QString& text) override
-    {
-        if (auto ui = bound())
-            ui->toast(text);
-        else
-            qDebug().noquote() << "toast:" << text;
-    }
-    void errorToast(const QString& text) override
-    {
-        if (auto ui = bound())
-            ui->errorToast(text);
-        else
-            qDebug().noquote() << "toast:" << text;
-    }
-    QString showLoading(const QString& text) override
-    {
-        auto ui = bound();
-        return ui ? ui->showLoading(text) : QString();
-    }
-    void dismissByTag(const QString& tag) override
-    {
-        if (auto ui = bound())
-            ui->dismissByTag(tag);
-    }
-
-private:
-    std::shared_ptr<AbUiPort> bound() const { return slot_ ? slot_->bound() : nullptr; }
-
-    std::shared_ptr<AbUiSlot> slot_;
-    std::shared_ptr<SessionCorePort> core_;
-};
 
 } // namespace
 
@@ -112,7 +66,7 @@ std::shared_ptr<FFI> FFI::create(SessionPorts ports, bool mainInstance, QUuid se
     {
         const auto core = p.ab;
         const auto http = std::make_shared<ApiServerHttp>();
-        const auto ui = std::make_shared<SlotAbUi>(p.abUi, p.core);
+        const auto ui = std::make_shared<SlotAbUi>(p.abUi, [core = p.core](const QString& key) { return translateText(*core, key); });
         // Only the main instance folds recent sessions into the book.
         std::shared_ptr<ModelTimers> timers;
         if (mainInstance)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ab_core_port.h"
-#include "ab_ui_port.h"
 #include "file_core_port.h"
 #include "input_core_port.h"
 #include "job_id.h"
@@ -14,6 +13,7 @@
 #include "session_core_port.h"
 #include "session_dialog_core.h"
 #include "session_shell_port.h"
+#include "slot_ab_ui.h"
 
 #include <memory>
 

@@ -56,7 +56,8 @@ std::shared_ptr<FFI> FFI::create(SessionPorts ports, bool mainInstance, QUuid se
     };
     ffi->serverModel = std::make_unique<ServerModel>(server);
     ffi->chatModel = std::make_unique<ChatModel>(weak);
-    // The window's one job counter, shared by its sessions.
+    // The window's one job counter, shared by its sessions; a session
+    // bundled without one counts its own.
     auto jobID = p.jobs ? p.jobs : std::make_shared<JobID>();
     ffi->fileModel = std::make_unique<FileModel>(FileModel::Ports {p.files,
                                                                    std::make_shared<FfiFileSession>(weak),

@@ -165,15 +165,14 @@ SessionPorts bridgeSessionPorts()
     const auto media = std::make_shared<BridgeRecordingCorePort>();
     // Timers, shell and plugins are the instance's, not the bridge's: the
     // window's bindings add them.
-    return SessionPorts {.core = std::make_shared<BridgeSessionCorePort>(),
-                         .input = std::make_shared<BridgeInputCorePort>(),
-                         .files = std::make_shared<BridgeFileCorePort>(),
-                         .quality = media,
-                         .recording = media,
-                         .ab = std::make_shared<FfiAbCorePort>(),
-                         .server = std::make_shared<FfiServerCorePort>(),
-                         .dialogs = std::make_shared<BridgeSessionDialogCore>(),
-                         .timers = nullptr,
-                         .shell = nullptr,
-                         .plugins = nullptr};
+    SessionPorts ports;
+    ports.core = std::make_shared<BridgeSessionCorePort>();
+    ports.input = std::make_shared<BridgeInputCorePort>();
+    ports.files = std::make_shared<BridgeFileCorePort>();
+    ports.quality = media;
+    ports.recording = media;
+    ports.ab = std::make_shared<FfiAbCorePort>();
+    ports.server = std::make_shared<FfiServerCorePort>();
+    ports.dialogs = std::make_shared<BridgeSessionDialogCore>();
+    return ports;
 }

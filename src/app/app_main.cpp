@@ -23,7 +23,6 @@
 #include "instance_context.h"
 #include "kit_native.h"
 #include "launch_plan.h"
-#include "link_instance_channel.h"
 #include "main_home.h"
 #include "main_home_services.h"
 #include "multi_window_listener.h"
@@ -31,6 +30,7 @@
 #include "native_ui_binding.h"
 #include "platform_ffi.h"
 #include "refresh_wrapper.h"
+#include "second_start.h"
 #include "shared_registry.h"
 #include "state_global.h"
 #include "system_tray.h"
@@ -43,8 +43,6 @@
 #include <QApplication>
 #include <QTimer>
 #include <QtDebug>
-
-#include <cstdio>
 
 namespace {
 
@@ -437,19 +435,12 @@ QCoro::Task<EntryResult> appMain(QStringList args)
         // core, a tray, a kit socket or a window of its own: its link goes
         // to the running main instance (the session window appears that much
         // sooner), a plain start brings that instance's main window forward.
-        const auto handed = LinkInstanceChannel::handOver(plan.handOver);
-        if (handed) {
-            qDebug().noquote() << (plan.handOver.isEmpty()
-                                       ? "The running main instance brings its window forward; this one ends"
-                                       : "The link went to the running main instance; this one ends");
-            const EntryResult handedOver {false, 0};
+        // The runner tries the same before the application exists; a start
+        // with Qt's own options, or one that a main instance started after,
+        // hands over here.
+        if (const std::optional<int> ended = endAsSecondStart(plan.handOver)) {
+            const EntryResult handedOver {false, *ended};
             co_return handedOver;
-        }
-        if (handed.outcome != LinkInstanceChannel::Outcome::NoInstance) {
-            // A main instance runs: this start never becomes a second one.
-            std::fprintf(stderr, "%s\n", handed.message.toLocal8Bit().constData());
-            const EntryResult refused {false, 1};
-            co_return refused;
         }
         startMainWindow();
         // The core starts first; the start-up tasks are scheduled while it

@@ -1,9 +1,12 @@
-// The host runner: creates the application, loads the UI module from its
-// own folder and runs the module's entry point with the launch arguments.
+// The host runner: a second start hands its link over and ends; any other
+// start creates the application, loads the UI module from its own folder
+// and runs the module's entry point with the launch arguments.
 #include <QApplication>
 #include <QLibrary>
 #include <QOpenGLContext>
 #include <QtDebug>
+
+#include "second_start.h"
 
 #include <vector>
 
@@ -11,6 +14,17 @@ using EntryPoint = int (*)(int argc, const char* const* argv);
 
 int main(int argc, char** argv)
 {
+    {
+        // A second start only hands its link to the running main instance:
+        // done before the application exists, it needs no display
+        // connection and no UI module, and the session window it asks for
+        // is started that much sooner.
+        QStringList args;
+        for (int i = 1; i < argc; ++i)
+            args << QString::fromLocal8Bit(argv[i]);
+        if (const std::optional<int> ended = handOverBeforeStart(args))
+            return *ended;
+    }
     // Nothing in the client paints with OpenGL, yet on X11 Qt loads its GL
     // integration (and with it the whole GL driver) into every window's
     // process before the first window shows: skipping it halves the time to

@@ -78,24 +78,39 @@ private slots:
         qputenv("XDG_STATE_HOME", QFile::encodeName(home_.filePath(QStringLiteral("xstate"))));
     }
 
-    // This test is the running main instance: it takes the hand-overs.
+    // This test is the running main instance: it takes the hand-overs. A
+    // plain second start ends before its application or UI module exists
+    // (the module prints the launch arguments first); one with Qt's own
+    // options hands over from the module, once Qt has taken them out.
     void whileAMainInstanceRuns_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QStringList>("handedOver");
-        QTest::newRow("none") << QStringList {} << QStringList {};
+        QTest::addColumn<QList<QStringList>>("handedOver");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("throughModule");
+        using Got = QList<QStringList>;
+        QTest::newRow("none") << QStringList {} << Got {QStringList {}} << 0 << false;
         QTest::newRow("upper case") << QStringList {"BRISKO://connect/123456789"}
-                                    << QStringList {"BRISKO://connect/123456789"};
+                                    << Got {{"BRISKO://connect/123456789"}} << 0 << false;
         QTest::newRow("link") << QStringList {"brisko://connect/123456789?password=s3cr3t-pw"}
-                              << QStringList {"brisko://connect/123456789?password=s3cr3t-pw"};
-        QTest::newRow("arguments") << QStringList {"--connect", "42"} << QStringList {"--connect", "42"};
-        QTest::newRow("no link") << QStringList {"--something"} << QStringList {};
+                              << Got {{"brisko://connect/123456789?password=s3cr3t-pw"}} << 0 << false;
+        QTest::newRow("arguments") << QStringList {"--connect", "42"} << Got {{"--connect", "42"}} << 0 << false;
+        QTest::newRow("no link") << QStringList {"--something"} << Got {QStringList {}} << 0 << false;
+        QTest::newRow("qt option") << QStringList {"-platform", "offscreen", "brisko://connect/123456789?password=s3cr3t-pw"}
+                                   << Got {{"brisko://connect/123456789?password=s3cr3t-pw"}} << 0 << true;
+        // Refused by the sender: the message says why, and no second main
+        // instance starts.
+        QTest::newRow("over-long link")
+            << QStringList {"brisko://connect/1?switch_uuid=" + QString(LinkInstanceChannel::kMaxMessageBytes, 'u')}
+            << Got {} << 1 << false;
     }
 
     void whileAMainInstanceRuns()
     {
         QFETCH(QStringList, args);
-        QFETCH(QStringList, handedOver);
+        QFETCH(QList<QStringList>, handedOver);
+        QFETCH(int, exitCode);
+        QFETCH(bool, throughModule);
         LinkInstanceChannel channel;
         QVERIFY(channel.listen());
         QList<QStringList> got;
@@ -113,8 +128,11 @@ private slots:
             stop(second);
         QVERIFY2(ended, out.constData());
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 0);
-        QCOMPARE(got, QList<QStringList> {handedOver});
+        QCOMPARE(second.exitCode(), exitCode);
+        QCOMPARE(got, handedOver);
+        if (exitCode != 0)
+            QVERIFY2(out.contains("too long"), out.constData());
+        QCOMPARE(out.contains("launch args: "), throughModule);
         // Neither a core nor a kit socket nor anything else of its own.
         QVERIFY2(!out.contains("initializing FFI"), out.constData());
         QVERIFY2(!out.contains("_globalFFI init"), out.constData());

@@ -7,6 +7,7 @@
 
 #include "link_instance_channel.h"
 #include "scheme_registration.h"
+#include "second_start.h"
 
 class TestLinkChannel : public QObject {
     Q_OBJECT
@@ -153,6 +154,61 @@ private slots:
         // The sender learns that it was refused.
         QVERIFY(s.readAll().startsWith("refused "));
         QObject::disconnect(c);
+    }
+
+    // What the host runner does with its arguments before the application
+    // exists while a main instance listens: a start of the main role hands
+    // over and ends (0 when taken, 1 when refused); any other start, or
+    // one with Qt's own options (the application takes those out before
+    // the link is read), goes on and reaches the instance through the
+    // module.
+    void runnerHandsOverBeforeTheApplication_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode"); // -1: the start goes on
+        QTest::addColumn<QList<QStringList>>("received");
+        const QStringList link {"brisko://connect/123456789?password=pw"};
+        QTest::newRow("link") << link << 0 << QList<QStringList> {link};
+        QTest::newRow("session options") << QStringList {"--connect", "9", "--relay"} << 0
+                                         << QList<QStringList> {{"--connect", "9", "--relay"}};
+        QTest::newRow("nothing brings the window forward") << QStringList {} << 0 << QList<QStringList> {QStringList {}};
+        QTest::newRow("no link brings the window forward") << QStringList {"--something"} << 0
+                                                           << QList<QStringList> {QStringList {}};
+        const QStringList tooLong {"brisko://connect/1?switch_uuid=" + QString(LinkInstanceChannel::kMaxMessageBytes, 'u')};
+        QTest::newRow("over-long link") << tooLong << 1 << QList<QStringList> {};
+        QTest::newRow("session window") << QStringList {"multi_window", "3", "{\"type\":1}"} << -1
+                                        << QList<QStringList> {};
+        QTest::newRow("connection manager") << QStringList {"--cm"} << -1 << QList<QStringList> {};
+        QTest::newRow("installer") << QStringList {"--connect", "9", "--install"} << -1 << QList<QStringList> {};
+        QTest::newRow("qt option") << QStringList {"-platform", "offscreen", "brisko://connect/1"} << -1
+                                   << QList<QStringList> {};
+        QTest::newRow("dash as a value") << QStringList {"--connect", "9", "--password", "-"} << 0
+                                         << QList<QStringList> {{"--connect", "9", "--password", "-"}};
+    }
+
+    void runnerHandsOverBeforeTheApplication()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QList<QStringList>, received);
+        auto& channel = linkInstanceChannel();
+        const QString name = socketName("runner");
+        QVERIFY(channel.listen(name));
+        QList<QStringList> got;
+        auto c = QObject::connect(&channel, &LinkInstanceChannel::linkReceived, [&](const QStringList& a) { got << a; });
+        auto ended = std::async(std::launch::async, [&] { return handOverBeforeStart(args, name); });
+        QTRY_VERIFY(ended.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready);
+        QCOMPARE(ended.get().value_or(-1), exitCode);
+        // "ok" is written before the link is delivered on the same turn.
+        QTRY_COMPARE(got, received);
+        QObject::disconnect(c);
+    }
+
+    // Without a main instance every start goes on to become one.
+    void runnerGoesOnWithoutAMainInstance()
+    {
+        QCOMPARE(handOverBeforeStart({"brisko://connect/1"}, socketName("nobody")), std::optional<int>());
+        QCOMPARE(handOverBeforeStart({}, socketName("nobody")), std::optional<int>());
     }
 
     void desktopEntry()

@@ -1,5 +1,6 @@
 #include "launch_plan.h"
 
+#include "second_start.h"
 #include "url_link_args.h"
 
 #include <QJsonDocument>
@@ -10,6 +11,15 @@
 LaunchPlan planLaunch(const QStringList& args)
 {
     LaunchPlan plan;
+    // The host runner asks the same before the application exists.
+    if (startsMainRole(args)) {
+        plan.role = LaunchPlan::Role::Main;
+        plan.desktopType = DesktopType::main;
+        plan.appType = QStringLiteral("main");
+        plan.title = QStringLiteral("Vantiro");
+        plan.handOver = handOverArgs(args);
+        return plan;
+    }
     const QString first = args.value(0);
     if (first == QLatin1String("multi_window")) {
         plan.role = LaunchPlan::Role::NoView;
@@ -69,16 +79,9 @@ LaunchPlan planLaunch(const QStringList& args)
         plan.hide = args.contains(QStringLiteral("--hide"));
         return plan;
     }
-    if (args.contains(QStringLiteral("--install"))) {
-        plan.role = LaunchPlan::Role::Install;
-        plan.appType = QStringLiteral("main");
-        return plan;
-    }
-    plan.role = LaunchPlan::Role::Main;
-    plan.desktopType = DesktopType::main;
+    // What is left asks for the installer.
+    plan.role = LaunchPlan::Role::Install;
     plan.appType = QStringLiteral("main");
-    plan.title = QStringLiteral("Vantiro");
-    plan.handOver = handOverArgs(args);
     return plan;
 }
 

@@ -20,6 +20,10 @@
 // counted round is a pair: the bare window beside the client, in
 // alternating order. Figures are min/median/max; ratios are taken within
 // each pair and summarised the same way; the load is printed with them.
+// CPU time: of the bare and the main window's process until their window
+// was seen mapped; of a link, what the second start, the main instance and
+// the session window's process used from the link's exec to the session
+// window's map (a process that existed before the exec counts from then).
 // Usage: bench_startup [pairs per case, default 10]; BENCH_STARTUP_VERBOSE=1
 // lists every window mapped, unmapped and destroyed on stderr;
 // BENCH_STARTUP_SETTINGS=runner (or GL, no, comma-separated) runs only
@@ -48,6 +52,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -126,6 +131,30 @@ void stop(pid_t pid)
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+}
+
+// Ends a process we started, reaps it and gives the CPU time it used, in
+// ms (user and system, from the kernel's accounting of the reaped child).
+double stopCountingCpu(pid_t pid)
+{
+    if (pid <= 0)
+        return 0;
+    ::kill(pid, SIGTERM);
+    rusage usage {};
+    const auto t0 = Clock::now();
+    while (msSince(t0) < 5000) {
+        int status = 0;
+        const pid_t r = ::wait4(pid, &status, WNOHANG, &usage);
+        if (r == pid)
+            return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+                + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+        if (r < 0 && errno == ECHILD)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    ::wait4(pid, nullptr, 0, &usage);
+    return 0;
 }
 
 // Orphans of the main instance (its session windows) come to us.
@@ -220,6 +249,8 @@ public:
         std::optional<Clock::time_point> frameAt;
         // CPU time its owner had used by then, all threads, in ms.
         double ownerCpuMs = 0;
+        // The same of the process given as `alsoCpuOf`.
+        double alsoCpuMs = 0;
     };
     // Windows of ours that were mapped and went again within the steady
     // time, with their sizes.
@@ -234,7 +265,7 @@ public:
     // picture meanwhile (see showsFrame).
     std::optional<Mapped> waitForSteadyMap(const std::function<bool(pid_t)>& accept, int timeoutMs, int steadyMs = 500,
                                            pid_t watched = -1, std::optional<Clock::time_point>* endedAt = nullptr,
-                                           std::optional<uint8_t> tint = std::nullopt)
+                                           std::optional<uint8_t> tint = std::nullopt, pid_t alsoCpuOf = -1)
     {
         const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
         const int pidFd = watched > 0 ? int(::syscall(SYS_pidfd_open, watched, 0)) : -1;
@@ -280,7 +311,8 @@ public:
                 // Every window on this server is ours: each is watched for
                 // going again too soon.
                 const pid_t owner = ownerOf(window);
-                candidates.push_back({Mapped {at, window, owner, std::nullopt, cpuMs(owner)}, sizeOf(window)});
+                candidates.push_back(
+                    {Mapped {at, window, owner, std::nullopt, cpuMs(owner), cpuMs(alsoCpuOf)}, sizeOf(window)});
                 if (verbose_)
                     std::fprintf(stderr, "  map %#x %s pid %d\n", window, candidates.back().second.c_str(),
                                  candidates.back().first.owner);
@@ -478,6 +510,7 @@ public:
         std::optional<double> mappedMs;
         std::optional<double> frameMs;
         std::optional<double> handOverMs;
+        std::optional<double> cpuMs;
         double mainRssMb = 0;
         double sessionRssMb = 0;
     };
@@ -498,6 +531,15 @@ public:
             // Past the main instance's own start-up tasks (two seconds in).
             std::this_thread::sleep_for(std::chrono::milliseconds(2500));
             run.mainRssMb = rssMb(main);
+            // CPU time already used by the main instance and by processes
+            // it started ahead, if any, so that the link counts only its own.
+            std::map<pid_t, double> cpuBefore;
+            for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                const pid_t pid = pid_t(entry.toInt());
+                if (pid > 0 && parentOf(pid) == main)
+                    cpuBefore[pid] = cpuMs(pid);
+            }
+            cpuBefore[main] = cpuMs(main);
             watch_.drain();
             const auto t0 = Clock::now();
             const pid_t second = spawn({vantiro_, "brisko://connect/123456789"}, env, log_);
@@ -505,12 +547,21 @@ public:
             // Only a window of a process that the main instance started.
             const auto m = watch_.waitForSteadyMap(
                 [&](pid_t owner) { return owner > 0 && owner != second && parentOf(owner) == main; }, 20000, 500,
-                second, &secondEnd, kPeerTint);
+                second, &secondEnd, kPeerTint, main);
+            // The second start has ended by now: it is reaped here, and
+            // its CPU time read with it.
+            double secondCpuMs = 0;
+            const bool reaped = m && secondEnd;
+            if (reaped)
+                secondCpuMs = stopCountingCpu(second);
             if (m) {
                 session = m->owner;
                 run.mappedMs = std::chrono::duration<double, std::milli>(m->at - t0).count();
-                if (secondEnd)
+                if (secondEnd) {
                     run.handOverMs = std::chrono::duration<double, std::milli>(*secondEnd - t0).count();
+                    const double windowCpu = m->ownerCpuMs - (cpuBefore.count(m->owner) ? cpuBefore[m->owner] : 0);
+                    run.cpuMs = secondCpuMs + (m->alsoCpuMs - cpuBefore[main]) + windowCpu;
+                }
                 const auto frame = m->frameAt ? m->frameAt : watch_.waitForFrame(m->window, kPeerTint, 10000);
                 if (frame) {
                     run.frameMs = std::chrono::duration<double, std::milli>(*frame - t0).count();
@@ -518,7 +569,8 @@ public:
                     run.sessionRssMb = rssMb(session);
                 }
             }
-            stop(second);
+            if (!reaped)
+                stop(second);
         }
         stop(session);
         stop(main);
@@ -726,6 +778,8 @@ int main(int argc, char** argv)
                         keep("mapped to frame", *l.frameMs - *l.mappedMs);
                     if (l.handOverMs && counted)
                         times[s.name]["second start ended"].push_back(*l.handOverMs);
+                    if (l.cpuMs && counted)
+                        times[s.name]["link CPU"].push_back(*l.cpuMs);
                     keepMb("main RSS", l.mainRssMb);
                     keepMb("session RSS", l.sessionRssMb);
                     noteTransients("link");
@@ -748,6 +802,8 @@ int main(int argc, char** argv)
                 }
                 if (bare.cpuMs && main.cpuMs && *bare.cpuMs > 0)
                     r["main CPU"].push_back(*main.cpuMs / *bare.cpuMs);
+                if (bare.cpuMs && l.cpuMs && *bare.cpuMs > 0)
+                    r["link CPU"].push_back(*l.cpuMs / *bare.cpuMs);
                 if (bare.rssMb > 0) {
                     if (l.mainRssMb > 0)
                         r["main RSS"].push_back(l.mainRssMb / bare.rssMb);
@@ -774,11 +830,13 @@ int main(int argc, char** argv)
             std::printf("\n");
         }
         std::printf("\nCPU time used by the process until its window was seen mapped, all threads, ms, "
-                    "min/median/max (hardly changed by the load)\n");
-        std::printf("%-16s %20s %20s\n", "setting", "bare", "main");
+                    "min/median/max (hardly changed by the load; link: the second start, the main instance and "
+                    "the session window's process from the link's exec to the map)\n");
+        std::printf("%-16s %20s %20s %20s\n", "setting", "bare", "main", "link");
         for (const Setting& s : settings) {
             auto& t = times[s.name];
-            std::printf("%-16s %20s %20s\n", s.name, stats(t["bare CPU"]).c_str(), stats(t["main CPU"]).c_str());
+            std::printf("%-16s %20s %20s %20s\n", s.name, stats(t["bare CPU"]).c_str(), stats(t["main CPU"]).c_str(),
+                        stats(t["link CPU"]).c_str());
         }
         std::printf("\nidle resident memory, MB, min/median/max\n");
         std::printf("%-16s %20s %20s %20s\n", "setting", "bare", "main", "session window");
@@ -790,9 +848,9 @@ int main(int argc, char** argv)
         // Each ratio is taken within a pair (the client's run and the bare
         // window's beside it), so that the load of the moment divides out.
         std::printf("\nratios within pairs against the bare window, min/median/max "
-                    "(targets: main 1.3, link 2.0, main RSS 1.5, session RSS 2.0; main CPU: the CPU time's ratio)\n");
+                    "(targets: main 1.3, link 2.0, main RSS 1.5, session RSS 2.0; main CPU, link CPU: the CPU time's ratio)\n");
         const std::pair<const char*, double> targets[] = {
-            {"main", 1.3}, {"main CPU", 1.3}, {"link", 2.0}, {"main RSS", 1.5}, {"session RSS", 2.0}};
+            {"main", 1.3}, {"main CPU", 1.3}, {"link", 2.0}, {"link CPU", 2.0}, {"main RSS", 1.5}, {"session RSS", 2.0}};
         std::printf("%-16s", "setting");
         for (const auto& [what, target] : targets)
             std::printf(" %22s", what);

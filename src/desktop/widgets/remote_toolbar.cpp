@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -20,6 +21,59 @@ namespace {
 const char* kBarColor = "#2A2C2E";
 const char* kHoverColor = "#45474A";
 const char* kTextColor = "#C8C7CB";
+
+// The toolbar's colours are its widgets' own palettes and fonts, and its
+// rounded boxes paint themselves, rather than a style sheet per widget: Qt
+// polishes a widget with a style sheet of its own, and everything under it,
+// again each time the widget or one of its ancestors moves to a new parent,
+// and a session window's toolbar is put together from the inside out and
+// then placed in its page, its tab and its window.
+
+// A box of one colour with rounded corners.
+class RoundedBox : public QWidget {
+public:
+    RoundedBox(const QColor& color, qreal radius) :
+        color_(color), radius_(radius) { }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color_);
+        p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+    }
+
+private:
+    QColor color_;
+    qreal radius_;
+};
+
+// A plain box of one colour.
+void fill(QWidget* w, const QColor& color)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, color);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+void setColor(QLabel* l, const QString& color, int px, bool bold = false)
+{
+    const QColor c(color);
+    if (l->palette().color(QPalette::WindowText) != c) {
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, c);
+        l->setPalette(pal);
+    }
+    QFont f = l->font();
+    if (f.pixelSize() != px || f.bold() != bold) {
+        f.setPixelSize(px);
+        f.setBold(bold);
+        l->setFont(f);
+    }
+}
 
 // The toolbar's icons are resources.
 QPixmap toolbarIcon(const QString& path, QSize size, const QWidget* shownIn)
@@ -41,10 +95,7 @@ QLabel* text(const QString& t, int px, const QString& color, bool bold = false)
     auto* l = new QLabel(t);
     l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: %2px; %3 background: transparent; }")
-                         .arg(color)
-                         .arg(px)
-                         .arg(bold ? QStringLiteral("font-weight: bold;") : QString()));
+    setColor(l, color, px, bold);
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     return l;
 }
@@ -59,10 +110,8 @@ QWidget* face(const QString& label, const QString& icon, int width, const QStrin
     outer->setContentsMargins(0, 0, 0, 0);
     auto* box = new QWidget;
     box->setFixedSize(hoverWidth ? hoverWidth : width, 50);
-    if (hoverWidth) {
-        box->setAttribute(Qt::WA_StyledBackground);
-        box->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(kHoverColor)));
-    }
+    if (hoverWidth)
+        fill(box, QColor(QLatin1String(kHoverColor)));
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(0, 6, 0, 0);
     col->setSpacing(4);
@@ -80,16 +129,6 @@ void setText(QLabel* l, const QString& t)
 {
     if (l->text() != t)
         l->setText(t);
-}
-
-void setColor(QLabel* l, const QString& color, int px, bool bold = false)
-{
-    const QString sheet = QStringLiteral("QLabel { color: %1; font-size: %2px; %3 background: transparent; }")
-                              .arg(color)
-                              .arg(px)
-                              .arg(bold ? QStringLiteral("font-weight: bold;") : QString());
-    if (l->styleSheet() != sheet)
-        l->setStyleSheet(sheet);
 }
 
 void setIcon(QLabel* l, const QString& path)
@@ -162,10 +201,8 @@ RemoteToolbar::RemoteToolbar(std::shared_ptr<ToolbarSessionPort> session, std::s
     banner_ = makeRecordBanner();
     row2->addWidget(banner_, 0, Qt::AlignTop);
 
-    bar_ = new QWidget;
+    bar_ = new RoundedBox(QColor(QLatin1String(kBarColor)), 5);
     bar_->setObjectName(QStringLiteral("toolbarBar"));
-    bar_->setAttribute(Qt::WA_StyledBackground);
-    bar_->setStyleSheet(QStringLiteral("#toolbarBar { background: %1; border-radius: 5px; }").arg(QLatin1String(kBarColor)));
     auto* buttons = new QHBoxLayout(bar_);
     buttons->setContentsMargins(10, 0, 10, 0);
     buttons->setSpacing(0);
@@ -364,18 +401,14 @@ QWidget* RemoteToolbar::makeRecordBanner()
     auto* outer = new QWidget;
     auto* ol = new QHBoxLayout(outer);
     ol->setContentsMargins(0, 12, 0, 12);
-    auto* box = new QWidget;
+    auto* box = new RoundedBox(QColor(QLatin1String(kBarColor)), 5);
     box->setObjectName(QStringLiteral("recordBanner"));
-    box->setAttribute(Qt::WA_StyledBackground);
     box->setFixedHeight(50);
-    box->setStyleSheet(QStringLiteral("#recordBanner { background: %1; border-radius: 5px; }").arg(QLatin1String(kBarColor)));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(10, 0, 0, 0);
     row->setSpacing(0);
-    auto* dot = new QWidget;
+    auto* dot = new RoundedBox(QColor(0xFF, 0, 0), 3);
     dot->setFixedSize(6, 6);
-    dot->setAttribute(Qt::WA_StyledBackground);
-    dot->setStyleSheet(QStringLiteral("background: #FF0000; border-radius: 3px;"));
     row->addWidget(dot);
     row->addSpacing(5);
     clockLabel_ = text(clock_->dateString(), 14, QLatin1String(kTextColor));
@@ -384,8 +417,7 @@ QWidget* RemoteToolbar::makeRecordBanner()
     row->addSpacing(10);
     auto* divider = new QWidget;
     divider->setFixedSize(1, 30);
-    divider->setAttribute(Qt::WA_StyledBackground);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(kTextColor)));
+    fill(divider, QColor(QLatin1String(kTextColor)));
     row->addWidget(divider);
     auto* stop = new StateButton(
         50, 50, [this] { stopRecordingFromBanner(); }, QString(), text(QStringLiteral("停止"), 12, QLatin1String(kTextColor)));
@@ -431,10 +463,8 @@ QWidget* RemoteToolbar::makeMonitorDropdown()
     auto makeFace = [this](bool hover) {
         auto* f = new QWidget;
         f->setFixedSize(78, 50);
-        if (hover) {
-            f->setAttribute(Qt::WA_StyledBackground);
-            f->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(kHoverColor)));
-        }
+        if (hover)
+            fill(f, QColor(QLatin1String(kHoverColor)));
         auto* col = new QVBoxLayout(f);
         col->setContentsMargins(0, 8, 0, 0);
         col->setSpacing(6);

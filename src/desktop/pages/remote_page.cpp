@@ -266,9 +266,15 @@ RemotePage::RemotePage(RemoteTabArgs args, Deps deps, QWidget* parent) :
     deps_(std::move(deps))
 {
     setObjectName(QStringLiteral("RemotePage"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#RemotePage { background: black; }"));
     initState();
+}
+
+void RemotePage::paintEvent(QPaintEvent*)
+{
+    // The page paints its black itself: with a style sheet of its own, Qt
+    // would polish it and every widget of the page again each time the page
+    // moves to a new parent (into the tab's stack, into the window).
+    QPainter(this).fillRect(rect(), Qt::black);
 }
 
 void RemotePage::initState()

@@ -436,8 +436,8 @@ QCoro::Task<EntryResult> appMain(QStringList args)
         // to the running main instance (the session window appears that much
         // sooner), a plain start brings that instance's main window forward.
         // The runner tries the same before the application exists; a start
-        // with Qt's own options, or one that a main instance started after,
-        // hands over here.
+        // with Qt's own options, or one whose main instance came up only
+        // after the runner looked, hands over here.
         if (const std::optional<int> ended = endAsSecondStart(plan.handOver)) {
             const EntryResult handedOver {false, *ended};
             co_return handedOver;

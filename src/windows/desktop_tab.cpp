@@ -309,9 +309,17 @@ void DesktopTab::syncPages()
             present.insert(w);
         }
     }
-    for (const auto& t : tabs)
-        if (t.page && present.insert(t.page).second)
-            pages_->addWidget(t.page);
+    for (const auto& t : tabs) {
+        if (!t.page || !present.insert(t.page).second)
+            continue;
+        // A page put behind the one shown would make Qt repaint the whole
+        // page area at the page's default geometry, once per page added
+        // (a client arriving, a session opened); it gets its geometry
+        // when it is shown.
+        if (pages_->currentWidget() && t.page->isHidden())
+            t.page->setGeometry(QRect());
+        pages_->addWidget(t.page);
+    }
     if (pages_->count() == 1)
         pages_->setCurrentIndex(0);
 }

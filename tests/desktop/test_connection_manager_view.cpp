@@ -365,6 +365,9 @@ private slots:
         // The newest arrival is selected and scrolled into view; the tabs
         // keep their width, so the first ones are out of view.
         QTRY_VERIFY(inView(49) && !inView(0));
+        // Every arrival's selection has been followed (the last one moves
+        // the page last): no later move of the strip is pending.
+        QTRY_COMPARE(f.server.tabController->state.value().pageController->page, 49);
         QWidget* left = nullptr;
         QWidget* right = nullptr;
         for (QLabel* l : f.view->findChildren<QLabel*>()) {
@@ -380,6 +383,13 @@ private slots:
             QTest::mouseClick(left, Qt::LeftButton);
         QVERIFY(inView(0));
         QCOMPARE(f.server.tabController->state.value().selected, 49);
+        // A badge that comes on a tab out of view widens it: the strip
+        // stays where the user scrolled it.
+        const int place = strip->horizontalScrollBar()->value();
+        f.server.clientById(30)->unreadChatCount.set(3);
+        QCoreApplication::processEvents();
+        QCOMPARE(strip->horizontalScrollBar()->value(), place);
+        QVERIFY(inView(0));
         for (int i = 0; i < 200 && !inView(49); ++i)
             QTest::mouseClick(right, Qt::LeftButton);
         QVERIFY(inView(49));

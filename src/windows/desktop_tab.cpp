@@ -24,6 +24,7 @@
 #include "peer_label.h"
 #include "small_views.h"
 #include "state_global.h"
+#include "tab_strip_layout.h"
 #include "vantiro_version.h"
 #include "window_services.h"
 #include "windows_runtime.h"
@@ -94,9 +95,11 @@ DesktopTab::DesktopTab(std::shared_ptr<DesktopTabController> controller, Desktop
     col->addWidget(buildPageView(), 1);
     bindController();
 
+    stripModel_ = options_.stripModel;
     stateListener_ = controller_->state.listen([this](const DesktopTabState&) { rebuild(); });
     tabBarSub_ = rx::Subscription<bool>(stateGlobal().showTabBar, [this](const bool&) { applyBarVisibility(); });
     rebuild();
+    bindStripModel();
 }
 
 // The bar: the drag area with the logo and the tab strip, the window's
@@ -178,10 +181,7 @@ QWidget* DesktopTab::buildStrip()
         anim->start(QAbstractAnimation::DeleteWhenStopped);
     });
     stripContent_ = new QWidget;
-    stripRow_ = new QHBoxLayout(stripContent_);
-    stripRow_->setContentsMargins(0, 0, 0, 0);
-    stripRow_->setSpacing(0);
-    stripRow_->addStretch();
+    stripRow_ = new TabStripLayout(stripContent_);
     strip_->setWidget(stripContent_);
     return strip_;
 }
@@ -309,9 +309,17 @@ void DesktopTab::syncPages()
             present.insert(w);
         }
     }
-    for (const auto& t : tabs)
-        if (t.page && present.insert(t.page).second)
-            pages_->addWidget(t.page);
+    for (const auto& t : tabs) {
+        if (!t.page || !present.insert(t.page).second)
+            continue;
+        // A page put behind the one shown would make Qt repaint the whole
+        // page area at the page's default geometry, once per page added
+        // (a client arriving, a session opened); it gets its geometry
+        // when it is shown.
+        if (pages_->currentWidget() && t.page->isHidden())
+            t.page->setGeometry(QRect());
+        pages_->addWidget(t.page);
+    }
     if (pages_->count() == 1)
         pages_->setCurrentIndex(0);
 }
@@ -375,6 +383,9 @@ void DesktopTab::rebuild()
 {
     applyBarVisibility();
     syncPages();
+    // A strip over a model follows the model's own announcements.
+    if (stripModel_)
+        return;
     // The strip keeps the item of every tab that is still there and only
     // moves it, so a pointer held on a tab (a press, a hover) survives a
     // change of the list.
@@ -433,7 +444,157 @@ void DesktopTab::rebuildAll()
         stripRow_->removeWidget(item);
         item->deleteLater();
     }
-    rebuild();
+    if (stripModel_)
+        resetStripRows();
+    else
+        rebuild();
+}
+
+void DesktopTab::bindStripModel()
+{
+    if (!stripModel_)
+        return;
+    QAbstractItemModel* m = stripModel_;
+    connect(m, &QAbstractItemModel::rowsInserted, this, &DesktopTab::stripRowsInserted);
+    connect(m, &QAbstractItemModel::rowsRemoved, this, &DesktopTab::stripRowsRemoved);
+    connect(m, &QAbstractItemModel::dataChanged, this, &DesktopTab::stripDataChanged);
+    connect(m, &QAbstractItemModel::modelReset, this, &DesktopTab::resetStripRows);
+    connect(m, &QAbstractItemModel::rowsMoved, this, &DesktopTab::resetStripRows);
+    connect(m, &QAbstractItemModel::layoutChanged, this, &DesktopTab::resetStripRows);
+    resetStripRows();
+}
+
+bool DesktopTab::rowSelected(int row) const
+{
+    return stripModel_ && row >= 0 && row < stripModel_->rowCount()
+        && stripModel_->index(row, 0).data(options_.stripSelectedRole).toBool();
+}
+
+DesktopTabItem* DesktopTab::makeRowItem(int row)
+{
+    const QModelIndex at = stripModel_->index(row, 0);
+    TabInfo t;
+    t.key = at.data(options_.stripKeyRole).toString();
+    // Its close and tap rules are the controller's tab's.
+    const int i = controller_->indexOf(t.key);
+    if (i >= 0)
+        t = controller_->state.value().tabs[size_t(i)];
+    t.label = at.data(Qt::DisplayRole).toString();
+    const bool selected = rowSelected(row);
+    DesktopTabItem* item = makeItem(t, row, selected ? row : -1);
+    if (options_.tabUpdater && item->content())
+        options_.tabUpdater(item->content(), at, {});
+    return item;
+}
+
+void DesktopTab::placeRows(int from, int to)
+{
+    const int n = stripRow_->count();
+    from = std::max(from, 0);
+    to = std::min(to, n - 1);
+    bool nextSelected = rowSelected(to + 1);
+    // From the right, so each tab knows whether the one after it is selected.
+    for (int i = to; i >= from; --i) {
+        const bool selected = rowSelected(i);
+        if (auto* item = qobject_cast<DesktopTabItem*>(stripRow_->itemAt(i)->widget()))
+            item->setPlacement(i, selected ? i : -1, selected || nextSelected);
+        nextSelected = selected;
+    }
+}
+
+void DesktopTab::stripRowsInserted(const QModelIndex& parent, int first, int last)
+{
+    if (parent.isValid())
+        return;
+    if (stripRow_->count() + (last - first + 1) != stripModel_->rowCount()) {
+        resetStripRows();
+        return;
+    }
+    for (int row = first; row <= last; ++row)
+        stripRow_->insertWidget(row, makeRowItem(row));
+    // The tab before keeps its divider only while the new one is not
+    // selected; the ones after have moved up by the rows inserted.
+    placeRows(first - 1, stripRow_->count() - 1);
+    syncStrip();
+}
+
+void DesktopTab::stripRowsRemoved(const QModelIndex& parent, int first, int last)
+{
+    if (parent.isValid())
+        return;
+    if (stripRow_->count() - (last - first + 1) != stripModel_->rowCount()) {
+        resetStripRows();
+        return;
+    }
+    for (int row = last; row >= first; --row) {
+        QLayoutItem* gone = stripRow_->takeAt(row);
+        if (QWidget* w = gone->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete gone;
+    }
+    placeRows(first - 1, stripRow_->count() - 1);
+    syncStrip();
+}
+
+void DesktopTab::stripDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QVector<int>& roles)
+{
+    if (topLeft.parent().isValid())
+        return;
+    const auto has = [&roles](int role) { return roles.isEmpty() || roles.contains(role); };
+    const int last = std::min(bottomRight.row(), stripRow_->count() - 1);
+    for (int row = topLeft.row(); row <= last; ++row) {
+        auto* item = qobject_cast<DesktopTabItem*>(stripRow_->itemAt(row)->widget());
+        if (!item)
+            continue;
+        const QModelIndex at = stripModel_->index(row, 0);
+        if (has(Qt::DisplayRole))
+            item->setLabel(at.data(Qt::DisplayRole).toString());
+        if (options_.tabUpdater && item->content())
+            options_.tabUpdater(item->content(), at, roles);
+    }
+    // A change of selection redraws the two tabs and the dividers next to them.
+    if (has(options_.stripSelectedRole))
+        placeRows(topLeft.row() - 1, last);
+}
+
+void DesktopTab::resetStripRows()
+{
+    if (!stripModel_)
+        return;
+    // The tabs whose keys stay keep their items, as in the controller's strip.
+    QHash<QString, DesktopTabItem*> existing;
+    for (auto* item : tabItems())
+        existing.insert(item->key(), item);
+    QList<DesktopTabItem*> wanted;
+    const int n = stripModel_->rowCount();
+    for (int row = 0; row < n; ++row) {
+        const QModelIndex at = stripModel_->index(row, 0);
+        DesktopTabItem* item = existing.take(at.data(options_.stripKeyRole).toString());
+        if (item) {
+            item->setLabel(at.data(Qt::DisplayRole).toString());
+            if (options_.tabUpdater && item->content())
+                options_.tabUpdater(item->content(), at, {});
+        } else {
+            item = makeRowItem(row);
+        }
+        wanted << item;
+    }
+    for (auto* gone : existing) {
+        stripRow_->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+    }
+    for (int i = 0; i < wanted.size(); ++i) {
+        QLayoutItem* at = stripRow_->itemAt(i);
+        if (at && at->widget() == wanted[i])
+            continue;
+        stripRow_->removeWidget(wanted[i]);
+        stripRow_->insertWidget(i, wanted[i]);
+    }
+    placeRows(0, n - 1);
+    syncStrip();
 }
 
 void DesktopTab::scrollStrip(int direction)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractItemModel>
 #include <QColor>
 #include <QPointer>
 #include <QTimer>
@@ -15,10 +16,10 @@
 #include "tabbar_theme.h"
 #include "window_action_panel.h"
 
-class QHBoxLayout;
 class QScrollArea;
 class QStackedWidget;
 class DesktopTabItem;
+class TabStripLayout;
 
 // What a tab builder gets besides the key and the views: the icon size.
 struct TabThemeConf {
@@ -40,6 +41,17 @@ struct DesktopTabOptions {
     std::optional<QColor> selectedTabBackgroundColor; // none: the theme's
     std::optional<QColor> selectedBorderColor;
     TabbarTheme theme = TabbarTheme::standard();
+    // When set, the strip shows this model's rows, one tab per row in the
+    // controller's order, instead of comparing the controller's tabs at
+    // each of its changes: an inserted row adds its tab, a removed row
+    // takes its tab away, and a changed row updates that tab alone (its
+    // label from Qt::DisplayRole, its look from stripSelectedRole). The
+    // model outlives the bar.
+    QAbstractItemModel* stripModel = nullptr;
+    int stripKeyRole = Qt::UserRole; // the tab's key, as text
+    int stripSelectedRole = Qt::UserRole + 1; // true on the selected tab
+    // Brings what tabBuilder made up to date with its row; no roles: all.
+    std::function<void(QWidget* content, const QModelIndex& row, const QVector<int>& roles)> tabUpdater;
 };
 
 // A window below the OS frame: the 28 px tab bar (logo and title, the tabs,
@@ -88,6 +100,17 @@ private:
     void rebuildAll();
     void syncStrip();
     DesktopTabItem* makeItem(const TabInfo& tab, int index, int selected);
+    // The strip over options_.stripModel.
+    void bindStripModel();
+    DesktopTabItem* makeRowItem(int row);
+    void stripRowsInserted(const QModelIndex& parent, int first, int last);
+    void stripRowsRemoved(const QModelIndex& parent, int first, int last);
+    void stripDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QVector<int>& roles);
+    void resetStripRows();
+    // Brings the index, selection and divider of the tabs from..to up to
+    // date with their rows.
+    void placeRows(int from, int to);
+    bool rowSelected(int row) const;
     void syncPages();
     void applyBarVisibility();
 
@@ -100,7 +123,8 @@ private:
     QWidget* dragArea_ = nullptr;
     QScrollArea* strip_ = nullptr;
     QWidget* stripContent_ = nullptr;
-    QHBoxLayout* stripRow_ = nullptr;
+    TabStripLayout* stripRow_ = nullptr;
+    QPointer<QAbstractItemModel> stripModel_;
     QStackedWidget* pages_ = nullptr;
     WindowActionPanel* panel_ = nullptr;
     BarTapTracker taps_;

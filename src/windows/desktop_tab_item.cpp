@@ -85,30 +85,40 @@ DesktopTabItem::DesktopTabItem(Config config, QWidget* parent) :
     applySelection();
 
     if (c_.tabBuilder) {
-        outer->addWidget(c_.tabBuilder(c_.key, iconView, labelView_));
+        content_ = c_.tabBuilder(c_.key, iconView, labelView_);
+        outer->addWidget(content_);
     } else {
         outer->addWidget(iconView);
         outer->addWidget(labelView_);
     }
 
-    close_ = new QToolButton;
-    close_->setObjectName(QStringLiteral("tabCloseButton"));
-    close_->setAutoRaise(true);
-    close_->setFixedSize(18, 18);
-    close_->setIcon(closeIcon(isSelected() ? c_.theme.selectedIconColor : c_.theme.unSelectedIconColor));
-    close_->setStyleSheet(QStringLiteral("QToolButton { border-radius: 9px; } QToolButton:hover { background: %1; }")
-                              .arg(c_.theme.closeHoverColor.name(QColor::HexArgb)));
     outer->addSpacing(10);
-    outer->addWidget(close_);
+    if (c_.closable) {
+        // Only a closable tab has the button: a strip of many tabs that
+        // cannot be closed (the connection manager's clients) makes none.
+        close_ = new QToolButton;
+        close_->setObjectName(QStringLiteral("tabCloseButton"));
+        close_->setAutoRaise(true);
+        close_->setFixedSize(18, 18);
+        close_->setIcon(closeIcon(isSelected() ? c_.theme.selectedIconColor : c_.theme.unSelectedIconColor));
+        close_->setStyleSheet(QStringLiteral("QToolButton { border-radius: 9px; } QToolButton:hover { background: %1; }")
+                                  .arg(c_.theme.closeHoverColor.name(QColor::HexArgb)));
+        outer->addWidget(close_);
+        QObject::connect(close_, &QToolButton::clicked, this, [this] {
+            if (c_.onClose)
+                c_.onClose();
+        });
+    }
     outer->addSpacing(5);
-    QObject::connect(close_, &QToolButton::clicked, this, [this] {
-        if (c_.onClose)
-            c_.onClose();
-    });
 
     divider_ = new QWidget;
     divider_->setFixedWidth(1);
-    divider_->setStyleSheet(QStringLiteral("background: %1;").arg(c_.theme.dividerColor.name(QColor::HexArgb)));
+    // Filled from the palette: a style sheet of its own per tab costs a
+    // style of its own per tab.
+    divider_->setAutoFillBackground(true);
+    QPalette dividerPalette = divider_->palette();
+    dividerPalette.setColor(QPalette::Window, c_.theme.dividerColor);
+    divider_->setPalette(dividerPalette);
     divider_->setContentsMargins(0, 10, 0, 10);
     auto* dividerBox = new QVBoxLayout;
     dividerBox->setContentsMargins(0, 10, 0, 10);
@@ -163,8 +173,19 @@ void DesktopTabItem::refresh()
     const QString shown = fm.elidedText(text, Qt::ElideRight, int(c_.maxLabelWidth));
     labelView_->setText(shown);
     labelView_->setToolTip(shown == text ? QString() : PlainText::toolTip(text));
-    close_->setVisible(closeButtonShown());
+    if (close_)
+        close_->setVisible(closeButtonShown());
     update();
+}
+
+void DesktopTabItem::setLabel(const QString& label)
+{
+    if (c_.label && c_.label->value() == label)
+        return;
+    // A label of its own: one handed in may be shared with other views.
+    labelSub_.reset();
+    c_.label = std::make_shared<rx::Observable<QString>>(label);
+    refresh();
 }
 
 void DesktopTabItem::enterEvent(QEvent*)

@@ -45,7 +45,12 @@ public:
     int index() const { return c_.index; }
     bool isSelected() const { return c_.index == c_.selected; }
     bool closeButtonShown() const;
+    // Null on a tab that cannot be closed.
     QToolButton* closeButton() const { return close_; }
+    // What the tab builder made, or null.
+    QWidget* content() const { return content_; }
+    // Shows another label, in place of the one it was made with.
+    void setLabel(const QString& label);
     QWidget* divider() const { return divider_; }
     QString labelText() const;
     // What the strip made the item from; it keeps the item while this stays.
@@ -75,6 +80,7 @@ private:
     QLabel* iconView_ = nullptr;
     QLabel* labelView_ = nullptr;
     QToolButton* close_ = nullptr;
+    QWidget* content_ = nullptr;
     QWidget* divider_ = nullptr;
     bool hover_ = false;
     Source source_;

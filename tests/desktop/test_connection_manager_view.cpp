@@ -11,6 +11,7 @@
 #include "platform_ffi.h"
 #include "server_model.h"
 #include "transfer_log_list_model.h"
+#include "unread_badge.h"
 
 #include "await_task.h"
 
@@ -83,6 +84,44 @@ struct Fixture {
     ConnectionCard* card(int id) const
     {
         return qobject_cast<ConnectionCard*>(server.tabController->widget(QString::number(id)));
+    }
+
+    // "add 4" (authorised, peer P4), "add 4 P1" (peer P1), "wait 4" (not
+    // authorised yet), "remove 2 true" (closed) or "remove 2 false" (ended,
+    // listed), "login 3" (accepted), "unread 2 5".
+    void play(const QStringList& steps)
+    {
+        for (const QString& line : steps) {
+            const QStringList w = line.split(QLatin1Char(' '));
+            const int id = w.value(1).toInt();
+            if (w[0] == QLatin1String("add") || w[0] == QLatin1String("wait"))
+                server.addConnection(arrival(id, w[0] == QLatin1String("add"), false, "user" + w[1], w.value(2)));
+            else if (w[0] == QLatin1String("remove"))
+                server.onClientRemove({{"id", w[1]}, {"close", w[2]}});
+            else if (w[0] == QLatin1String("login"))
+                server.sendLoginResponse(server.clientById(id), true);
+            else if (w[0] == QLatin1String("unread"))
+                server.clientById(id)->unreadChatCount.set(w[2].toInt());
+            else
+                QFAIL(qPrintable("unknown step " + line));
+        }
+    }
+
+    // The strip's tab items by key.
+    QHash<QString, QPointer<DesktopTabItem>> tabItems() const
+    {
+        QHash<QString, QPointer<DesktopTabItem>> out;
+        for (DesktopTabItem* item : view->tabs()->tabItems())
+            out.insert(item->key(), item);
+        return out;
+    }
+
+    QStringList tabKeys() const
+    {
+        QStringList out;
+        for (DesktopTabItem* item : view->tabs()->tabItems())
+            out << item->key();
+        return out;
     }
 
     QString transferReport(int connId, int jobs, qint64 finished) const
@@ -242,6 +281,73 @@ private slots:
         QVERIFY(first->isSelected());
     }
 
+    // The strip follows the clients' list: a change makes or drops only
+    // the tabs of the clients that came or went, and a tab held across it
+    // is the same widget, with its label and badge up to date, and still
+    // selects its client.
+    void stripFollowsTheClients_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("keys"); // the tabs after the steps
+        QTest::addColumn<QStringList>("kept"); // the tabs that keep their items
+        QTest::addColumn<QString>("badges"); // the unread count on each tab
+        QTest::newRow("an arrival adds its tab alone") << QStringList {"add 4"} << QStringList {"1", "2", "3", "4"} << QStringList {"1", "2", "3"} << "0,0,0,0";
+        QTest::newRow("a closed client takes its tab alone") << QStringList {"remove 2 true"} << QStringList {"1", "3"} << QStringList {"1", "3"} << "0,0";
+        QTest::newRow("an ended connection keeps its tab") << QStringList {"remove 2 false"} << QStringList {"1", "2", "3"} << QStringList {"1", "2", "3"} << "0,0,0";
+        QTest::newRow("an accepted login") << QStringList {"login 3"} << QStringList {"1", "2", "3"} << QStringList {"1", "2", "3"} << "0,0,0";
+        QTest::newRow("unread messages show on that tab") << QStringList {"unread 2 5", "unread 1 1", "unread 1 0"} << QStringList {"1", "2", "3"} << QStringList {"1", "2", "3"} << "0,5,0";
+        QTest::newRow("a reconnect replaces the ended tab") << QStringList {"remove 1 false", "add 4 P1"} << QStringList {"2", "3", "4"} << QStringList {"2", "3"} << "0,0,0";
+        QTest::newRow("many arrivals and departures") << QStringList {"add 4", "add 5", "remove 4 true", "wait 6", "remove 1 true", "unread 5 2"} << QStringList {"2", "3", "5", "6"} << QStringList {"2", "3"} << "0,0,2,0";
+    }
+
+    void stripFollowsTheClients()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, keys);
+        QFETCH(QStringList, kept);
+        QFETCH(QString, badges);
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        f.play({"add 1", "add 2", "wait 3"});
+        QCOMPARE(f.tabKeys(), (QStringList {"1", "2", "3"}));
+        const auto before = f.tabItems();
+        QHash<QString, QPointer<UnreadBadge>> badgesBefore;
+        for (auto it = before.begin(); it != before.end(); ++it)
+            badgesBefore.insert(it.key(), it.value()->findChild<UnreadBadge*>());
+
+        f.play(steps);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(f.tabKeys(), keys);
+        const auto after = f.tabItems();
+        for (const QString& key : kept) {
+            QVERIFY2(before.value(key) && after.value(key) == before.value(key), qPrintable(key));
+            QCOMPARE(after.value(key)->findChild<UnreadBadge*>(), badgesBefore.value(key).data());
+        }
+        // A tab that went is gone for good, with its badge.
+        for (auto it = before.begin(); it != before.end(); ++it) {
+            if (!keys.contains(it.key()))
+                QTRY_VERIFY(!it.value() && !badgesBefore.value(it.key()));
+        }
+        QStringList shown;
+        for (const QString& key : keys) {
+            DesktopTabItem* item = after.value(key);
+            QCOMPARE(item->labelText(), "user" + key);
+            QCOMPARE(item->index(), keys.indexOf(key));
+            auto* badge = item->findChild<UnreadBadge*>();
+            shown << QString::number(badge->isVisibleTo(item) ? badge->shownCount() : 0);
+            QCOMPARE(item->isSelected(), f.server.tabController->state.value().selected == keys.indexOf(key));
+        }
+        QCOMPARE(shown.join(QLatin1Char(',')), badges);
+        // A tab held across the changes still selects its client.
+        DesktopTabItem* first = before.value(kept.front());
+        QTest::mouseClick(first, Qt::LeftButton);
+        QCOMPARE(f.server.tabController->state.value().selected, keys.indexOf(kept.front()));
+        QVERIFY(first->isSelected());
+        for (DesktopTabItem* other : f.view->tabs()->tabItems())
+            QCOMPARE(other->isSelected(), other == first);
+    }
+
     void stripReachesEveryTab()
     {
         Fixture f;
@@ -259,6 +365,9 @@ private slots:
         // The newest arrival is selected and scrolled into view; the tabs
         // keep their width, so the first ones are out of view.
         QTRY_VERIFY(inView(49) && !inView(0));
+        // Every arrival's selection has been followed (the last one moves
+        // the page last): no later move of the strip is pending.
+        QTRY_COMPARE(f.server.tabController->state.value().pageController->page, 49);
         QWidget* left = nullptr;
         QWidget* right = nullptr;
         for (QLabel* l : f.view->findChildren<QLabel*>()) {
@@ -274,6 +383,13 @@ private slots:
             QTest::mouseClick(left, Qt::LeftButton);
         QVERIFY(inView(0));
         QCOMPARE(f.server.tabController->state.value().selected, 49);
+        // A badge that comes on a tab out of view widens it: the strip
+        // stays where the user scrolled it.
+        const int place = strip->horizontalScrollBar()->value();
+        f.server.clientById(30)->unreadChatCount.set(3);
+        QCoreApplication::processEvents();
+        QCOMPARE(strip->horizontalScrollBar()->value(), place);
+        QVERIFY(inView(0));
         for (int i = 0; i < 200 && !inView(49); ++i)
             QTest::mouseClick(right, Qt::LeftButton);
         QVERIFY(inView(49));

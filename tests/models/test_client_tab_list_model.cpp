@@ -98,12 +98,11 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("an arrival is one row at the end, selected")
             << QStringList {"add 1 auth A"} << QStringList {"add 2 auth B"} << "1,2"
-            << QStringList {"+1", "~0:8", "~1:8"};
-        // The controller drops a tab, then selects again: the selected row
-        // is unselected for one step.
+            << QStringList {"~0:8", "+1"};
+        // The selected client stays selected while the row before it goes.
         QTest::newRow("a closed client's row alone goes")
             << QStringList {"add 1 auth A", "add 2 auth B", "add 3 auth C"} << QStringList {"remove 2 true"} << "1,3"
-            << QStringList {"-1", "~1:8", "~1:8"};
+            << QStringList {"-1"};
         QTest::newRow("an ended connection keeps its row and says so")
             << QStringList {"add 1 auth A", "add 2 auth B"} << QStringList {"remove 1 false"} << "1,2"
             << QStringList {"~0:4"};
@@ -121,7 +120,7 @@ private slots:
             << QStringList {"~0:8", "~2:8"};
         QTest::newRow("a reconnect replaces the ended row")
             << QStringList {"add 1 auth A", "add 2 auth B", "remove 1 false"} << QStringList {"add 3 auth A"} << "2,3"
-            << QStringList {"+2", "~1:8", "~2:8", "-0", "~1:8", "~1:8"};
+            << QStringList {"~1:8", "+2", "-0"};
         QTest::newRow("a repeated waiting arrival changes nothing")
             << QStringList {"add 1 wait A"} << QStringList {"add 1 wait A"} << "1"
             << QStringList {};

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -56,6 +57,29 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// How often each watched widget moved or changed its size.
+class GeometryRecorder : public QObject {
+public:
+    QHash<QObject*, int> changes;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            ++changes[watched];
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A strip's row: its key in Qt::UserRole, selected in Qt::UserRole + 1.
+QStandardItem* stripRow(const QString& key, bool selected)
+{
+    auto* item = new QStandardItem(key);
+    item->setData(key, Qt::UserRole);
+    item->setData(selected, Qt::UserRole + 1);
+    return item;
+}
 
 } // namespace
 
@@ -340,6 +364,79 @@ private slots:
         QTRY_COMPARE(sb->value(), 100);
         QTest::qWait(300); // no scroll of the earlier turns follows
         QCOMPARE(sb->value(), 100);
+        delete t;
+    }
+
+    // A strip over a model makes and drops only the tabs of the rows
+    // inserted and removed, changes a tab in place, and moves no tab left
+    // of a change.
+    void stripOverAModel()
+    {
+        auto c = std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen);
+        QStandardItemModel rows;
+        for (const char* key : {"A", "B", "C", "D", "E", "F", "G", "H"}) {
+            c->add(tab(key, false));
+            rows.appendRow(stripRow(key, QString::fromLatin1(key) == QLatin1String("H")));
+        }
+        DesktopTabOptions o;
+        o.stripModel = &rows;
+        auto* t = new DesktopTab(c, o, host);
+        t->resize(900, 400);
+        t->show();
+        QVERIFY(QTest::qWaitForWindowExposed(t));
+        QList<QPointer<DesktopTabItem>> items;
+        for (auto* item : t->tabItems())
+            items << item;
+        QCOMPARE(items.size(), 8);
+        QVERIFY(items[7]->isSelected() && !items[6]->isSelected());
+        GeometryRecorder moved;
+        for (auto* item : t->tabItems())
+            item->installEventFilter(&moved);
+
+        // A row at the end: one tab more, and no other tab moves.
+        c->add(tab("I", false));
+        rows.appendRow(stripRow("I", false));
+        QCoreApplication::processEvents();
+        QCOMPARE(t->tabItems().size(), 9);
+        QCOMPARE(t->tabItems().mid(0, 8), (QList<DesktopTabItem*> {items.begin(), items.end()}));
+        QCOMPARE(t->tabItems()[8]->key(), QStringLiteral("I"));
+        QCOMPARE(moved.changes.size(), 0);
+
+        // A longer label: the same tab shows it, and only the tabs right of
+        // it move.
+        rows.item(3)->setText(QStringLiteral("a longer label"));
+        QCOMPARE(t->tabItems()[3], items[3].data());
+        QCOMPARE(items[3]->labelText(), QStringLiteral("a longer label"));
+        QTRY_VERIFY(moved.changes.contains(items[7]));
+        for (int i = 4; i < 8; ++i)
+            QVERIFY2(moved.changes.contains(items[i]), qPrintable(QString::number(i)));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(!moved.changes.contains(items[i]), qPrintable(QString::number(i)));
+        QCOMPARE(items[3]->x() + items[3]->width(), items[4]->x());
+
+        // The selection moves: the same two tabs show it.
+        rows.item(7)->setData(false, Qt::UserRole + 1);
+        rows.item(0)->setData(true, Qt::UserRole + 1);
+        QVERIFY(items[0]->isSelected() && !items[7]->isSelected());
+
+        // A removed row takes its tab alone; the tabs after it are numbered again.
+        rows.removeRow(1);
+        QTRY_VERIFY(!items[1]);
+        QCOMPARE(t->tabItems().size(), 8);
+        QCOMPARE(t->tabItems()[1], items[2].data());
+        QCOMPARE(items[2]->index(), 1);
+        QVERIFY(items[0]->isSelected());
+
+        // Rows in another order keep their tabs.
+        const QList<DesktopTabItem*> kept = t->tabItems();
+        rows.sort(0, Qt::DescendingOrder);
+        QStringList keys;
+        for (auto* item : t->tabItems()) {
+            QVERIFY(kept.contains(item));
+            keys << item->key();
+        }
+        QCOMPARE(keys, (QStringList {"D", "I", "H", "G", "F", "E", "C", "A"}));
+        QVERIFY(t->tabItems().last()->isSelected());
         delete t;
     }
 

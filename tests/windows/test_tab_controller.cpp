@@ -41,14 +41,16 @@ private slots:
         DesktopTabController c(DesktopTabType::remoteScreen);
         Recorder r;
         r.attach(c);
-        int notified = 0;
-        c.state.listen([&](const DesktopTabState&) { ++notified; });
+        // What each notification showed: the tab count and the selection.
+        QStringList seen;
+        c.state.listen([&](const DesktopTabState& s) { seen << QStringLiteral("%1/%2").arg(s.tabs.size()).arg(s.selected); });
         c.add(tab("A"));
         c.add(tab("B"));
         QCOMPARE(keys(c), QStringList({"A", "B"}));
         QCOMPARE(c.state.value().selected, 1);
         QCOMPARE(c.state.value().scrollController->itemCount, 2);
-        QVERIFY(notified >= 2);
+        // One notification per arrival, with the new tab already selected.
+        QCOMPARE(seen, QStringList({"1/0", "2/1"}));
         QVERIFY(r.selected.isEmpty()); // add never runs onSelected
     }
 
@@ -100,11 +102,16 @@ private slots:
         Recorder r;
         r.attach(c);
         const QString removedKey = keys(c).at(removeIndex);
+        QList<int> seen; // the selection at each notification
+        c.state.listen([&](const DesktopTabState& s) { seen << s.selected; });
 
         c.remove(removeIndex);
 
         QCOMPARE(keys(c), left);
         QCOMPARE(c.state.value().selected, newSelected);
+        // Removed and selected again in one change: no listener sees a
+        // selection past the end of the shorter list.
+        QCOMPARE(seen, QList<int> {newSelected});
         QCOMPARE(r.selected, QStringList {selectedKey});
         QCOMPARE(r.removed.size(), 1);
         QCOMPARE(r.removed[0].first, removeIndex);

@@ -10,7 +10,8 @@
 //     whether the place in the list held.
 // Every figure is the median of repeated runs (argument 1, default 7).
 // Run: build/bin/bench_ui_cm [runs [parts]]   (QT_QPA_PLATFORM=offscreen is set;
-// BENCH_CM_VERBOSE=1 names the arrivals that took more than 10 ms)
+// BENCH_CM_VERBOSE=1 names the arrivals that took more than 10 ms and the
+// transfer reports that took more than 0.8 ms)
 #include "await_task.h"
 #include "chat_model.h"
 #include "chat_page.h"
@@ -232,6 +233,8 @@ void transferLog(int jobs, int reports)
         return;
     }
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    // Drawn at its new place before the reports are timed.
+    settle();
     const int place = list->verticalScrollBar()->value();
     std::vector<double> each;
     QElapsedTimer clock;
@@ -240,10 +243,14 @@ void transferLog(int jobs, int reports)
         // One report per 100 ms, as the core sends them.
         while (clock.elapsed() < 100 * i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Made before the clock starts: the report's text is the core's work.
+        const QString text = report(jobs, 1000 + qint64(i) * 100000);
         const double t = cpuMs();
-        w.files.onFileTransferLog(report(jobs, 1000 + qint64(i) * 100000));
+        w.files.onFileTransferLog(text);
         settle();
         each.push_back(cpuMs() - t);
+        if (qEnvironmentVariableIsSet("BENCH_CM_VERBOSE") && each.back() > 0.8)
+            std::fprintf(stderr, "report %d at %lld ms: %.2f ms\n", i, qint64(clock.elapsed()), each.back());
     }
     record("transfer log, 60 jobs at 10 reports/s: CPU per report, ms", median(each));
     // The reports that pass a second compute every speed, which all rows show.

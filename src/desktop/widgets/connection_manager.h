@@ -10,6 +10,7 @@
 
 class ChatModel;
 class ChatPage;
+class ClientTabListModel;
 class FileTransferLogPage;
 class CmFileModel;
 class ConnectionManagerState;
@@ -30,6 +31,8 @@ public:
     ~ConnectionManager() override;
 
     DesktopTab* tabs() const { return tabs_; }
+    // The clients' tabs as a list, which the strip shows.
+    ClientTabListModel* tabRows() const { return tabRows_; }
     // The side pages, made when first shown.
     ChatPage* chatPage() const { return chatPage_; }
     FileTransferLogPage* logPage() const { return logPage_; }
@@ -52,6 +55,7 @@ private:
     QStackedWidget* stack_ = nullptr;
     QWidget* waiting_ = nullptr;
     DesktopTab* tabs_ = nullptr;
+    ClientTabListModel* tabRows_ = nullptr;
     QWidget* side_ = nullptr;
     QStackedWidget* sideStack_ = nullptr;
     ChatPage* chatPage_ = nullptr;

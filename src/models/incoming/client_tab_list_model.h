@@ -32,6 +32,7 @@ public:
         IncomingVoiceCallRole,
         UnreadChatRole,
         SelectedRole,
+        TabKeyRole, // the tab's key, the client's id as text
     };
 
     explicit ClientTabListModel(ServerModel* server, QObject* parent = nullptr);

@@ -46,38 +46,43 @@ QWidget* DesktopTabController::widget(const QString& key) const
 void DesktopTabController::add(const TabInfo& tab)
 {
     int index = indexOf(tab.key);
-    if (index < 0) {
-        state.update([&](DesktopTabState& s) {
-            s.tabs.push_back(tab);
-            s.scrollController->itemCount = static_cast<int>(s.tabs.size());
-        });
-        index = length() - 1;
-    }
     try {
-        jumpTo(index, false);
+        // The new tab and its selection are one change: listeners never
+        // see the tab unselected, and hear of the arrival once.
+        state.update([&](DesktopTabState& s) {
+            if (index < 0) {
+                s.tabs.push_back(tab);
+                s.scrollController->itemCount = static_cast<int>(s.tabs.size());
+                index = static_cast<int>(s.tabs.size()) - 1;
+            }
+            select(s, index);
+        });
     } catch (const std::exception& e) {
         qDebug().noquote() << "Failed to jumpTo: " + QString::fromUtf8(e.what());
     }
+}
+
+void DesktopTabController::select(DesktopTabState& s, int index)
+{
+    s.selected = index;
+    auto scroll = s.scrollController;
+    auto pages = s.pageController;
+    QTimer::singleShot(100, &timerContext_, [this, scroll, pages, index] {
+        if (pages->attached()) {
+            pages->page = index;
+            pages->jumpToPage(index);
+        }
+        scroll->itemCount = length();
+        if (scroll->attached() && index < scroll->itemCount)
+            scroll->animateTo(index);
+    });
 }
 
 bool DesktopTabController::jumpTo(int index, bool callOnSelected)
 {
     if (index < 0)
         return false;
-    state.update([&](DesktopTabState& s) {
-        s.selected = index;
-        auto scroll = s.scrollController;
-        auto pages = s.pageController;
-        QTimer::singleShot(100, &timerContext_, [this, scroll, pages, index] {
-            if (pages->attached()) {
-                pages->page = index;
-                pages->jumpToPage(index);
-            }
-            scroll->itemCount = length();
-            if (scroll->attached() && index < scroll->itemCount)
-                scroll->animateTo(index);
-        });
-    });
+    state.update([&](DesktopTabState& s) { select(s, index); });
     if (callOnSelected && index < length() && onSelected)
         onSelected(state.value().tabs[static_cast<size_t>(index)].key);
     return true;
@@ -100,11 +105,15 @@ void DesktopTabController::remove(int index)
         t = std::max(s - 1, 0);
     else
         t = 0;
+    // The tab goes and the selection moves in one change, so the
+    // selection never points past the end of the list.
     state.update([&](DesktopTabState& st) {
         st.tabs.erase(st.tabs.begin() + index);
         st.scrollController->itemCount = n - 1;
+        select(st, t);
     });
-    jumpTo(t, true);
+    if (t < length() && onSelected)
+        onSelected(state.value().tabs[static_cast<size_t>(t)].key);
     if (onRemoved)
         onRemoved(index, key);
 }

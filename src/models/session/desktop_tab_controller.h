@@ -88,6 +88,10 @@ public:
     QWidget* widget(const QString& key) const;
 
 private:
+    // Selects index within a state change; the page and the strip follow
+    // 100 ms later.
+    void select(DesktopTabState& s, int index);
+
     // Context of the delayed selection actions: they die with the controller.
     QObject timerContext_;
 };

@@ -12,6 +12,8 @@ class UnreadBadge : public QWidget {
 public:
     UnreadBadge(rx::RxInt* count, int size, int fontSize, QWidget* parent = nullptr);
     int shownCount() const { return shown_; }
+    // Shows another count; for a badge made without an observable count.
+    void setCount(int count) { show(count); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -216,7 +216,7 @@ private slots:
     {
         auto home = std::make_shared<FakeHomeCore>();
         core_->myId = "987654321";
-        HomePageModel page({server_.get(), home, timers_, QUuid::createUuid()});
+        HomePageModel page({server_.get(), home, timers_, QUuid::createUuid(), {}});
         int rebuilds = 0;
         QObject::connect(&page, &HomePageModel::rebuildRequested, [&] { ++rebuilds; });
         page.start();
@@ -244,7 +244,7 @@ private slots:
     {
         auto home = std::make_shared<FakeHomeCore>();
         const QUuid global = QUuid::createUuid();
-        HomePageModel::Services s {server_.get(), home, timers_, global};
+        HomePageModel::Services s {server_.get(), home, timers_, global, {}};
         s.readScrollStyle = [home]() -> QCoro::Task<> {
             home->calls << "readBack";
             co_return;
@@ -259,7 +259,7 @@ private slots:
     void pageGoneUnregisters()
     {
         {
-            HomePageModel page({server_.get(), std::make_shared<FakeHomeCore>(), timers_, QUuid()});
+            HomePageModel page({server_.get(), std::make_shared<FakeHomeCore>(), timers_, QUuid(), {}});
             page.start();
             QVERIFY(rx::SharedRegistry::instance().isRegistered<rx::RxBool>("stop-service"));
         }
@@ -294,7 +294,7 @@ private slots:
         auto home = std::make_shared<FakeHomeCore>();
         home->options["video-save-directory"] = option;
         home->defaultVideoDir = coreDefault;
-        HomePageModel page({server_.get(), home, timers_, QUuid()});
+        HomePageModel page({server_.get(), home, timers_, QUuid(), {}});
         bool failed = false;
         try {
             testing::await(page.reEditSavepath());

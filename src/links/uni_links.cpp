@@ -92,7 +92,7 @@ UniLinksSubscription listenUniLinks(std::shared_ptr<LinkCorePort> toCore)
             }(toCore, args.first());
         }
     };
-    static std::weak_ptr<QMetaObject::Connection> shared;
+    auto& shared = channel.listeners();
     if (auto existing = shared.lock())
         return UniLinksSubscription(existing);
     auto connection = std::shared_ptr<QMetaObject::Connection>(

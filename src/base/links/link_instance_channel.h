@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <memory>
+
 // Hands the launch arguments of a second start of the program to the
 // running main instance over a local socket that only this user can open,
 // so that each link reaches one instance only.
@@ -51,6 +53,10 @@ public:
     // first listener, so that a link handed over at start-up is not lost.
     QList<QStringList> takePending();
 
+    // The one subscription that handles the links this channel receives,
+    // shared by the views that listen; empty when none listens.
+    std::weak_ptr<QMetaObject::Connection>& listeners() { return listeners_; }
+
 signals:
     void linkReceived(const QStringList& args);
 
@@ -59,6 +65,7 @@ private:
     void deliver(const QStringList& args);
 
     QList<QStringList> pending_;
+    std::weak_ptr<QMetaObject::Connection> listeners_;
 
     QPointer<QLocalServer> server_;
 };

@@ -225,7 +225,7 @@ void BM_CopyIntoImage(benchmark::State& state)
         one.start();
         ffi->imageModel->copyFrame(bytes);
         copyNs += one.nsecsElapsed();
-        // Showing it swaps the two images, as each frame does.
+        // Shown, as each frame is; later frames are copied over it.
         state.PauseTiming();
         QCoro::waitFor(ffi->imageModel->update(ffi->id, ffi->imageModel->frameNumber()));
         buffers.insert(ffi->imageModel->image().constBits());
@@ -480,7 +480,7 @@ int main(int argc, char** argv)
         if (bare > 0)
             std::printf("view paint / bare drawImage at 1:1, %s: %.2fx\n", s.name, view / bare);
     }
-    std::printf("image buffers used over a run of frames: 1080p %d, 4K %d (2: no allocation per frame)\n", g_buffers[0], g_buffers[1]);
+    std::printf("image buffers used over a run of frames: 1080p %d, 4K %d (1: each frame is copied over the shown one, no allocation per frame)\n", g_buffers[0], g_buffers[1]);
     for (const Size& s : kSizes) {
         const EndToEnd e = endToEnd(s, 5);
         std::printf("end to end, %s peer into a 1080p view: %s frames per second (min / median / max of 5 s), "

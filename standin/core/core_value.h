@@ -56,10 +56,22 @@ public:
     static CoreValue fromJson(const QJsonValue& json);
     static CoreValue fromJsonText(const QByteArray& text);
 
-    // A new message object tree; release it with freeObject.
+    // A new message object tree, in one block; release it with
+    // freeObject, given the root.
     MessageObject* toObject() const;
     static void freeObject(MessageObject* object);
 
 private:
+    struct Layout;
+    struct Block {
+        MessageObject* objects;
+        MessageObject** pointers;
+        char* bytes;
+        const Layout* layout;
+        size_t text = 0;
+    };
+    void measure(Layout& layout) const;
+    MessageObject* fill(Block& block) const;
+
     std::variant<std::monostate, bool, qint64, double, Int32, BareTag, Bytes, QString, std::vector<CoreValue>> value_;
 };

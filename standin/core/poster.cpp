@@ -53,18 +53,23 @@ void Poster::run()
             queue_.clear();
             return;
         }
-        auto item = std::move(queue_.front());
-        queue_.pop_front();
+        // All that is queued goes in one turn: a burst of replies takes
+        // the lock twice, not twice per reply.
+        batch_.swap(queue_);
         busy_ = true;
         lock.unlock();
-        if (item.work)
-            item.message = item.work();
-        if (PostObjectFn post = post_.load()) {
-            MessageObject* object = item.message.toObject();
-            post(item.port, object);
-            // The UI copied what it needs before post returned.
-            CoreValue::freeObject(object);
+        for (Item& item : batch_) {
+            if (item.work)
+                item.message = item.work();
+            if (PostObjectFn post = post_.load(); post && !stop_.load()) {
+                MessageObject* object = item.message.toObject();
+                post(item.port, object);
+                // The UI copied what it needs before post returned.
+                CoreValue::freeObject(object);
+            }
         }
+        // The list keeps its room for the next turn.
+        batch_.clear();
         lock.lock();
         busy_ = false;
         if (queue_.empty())

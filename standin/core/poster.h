@@ -43,7 +43,11 @@ private:
         std::function<CoreValue()> work;
     };
     std::deque<Item> queue_;
+    // The turn being posted, on the poster's thread only.
+    std::deque<Item> batch_;
     bool busy_ = false;
-    bool stop_ = false;
+    // Read without the lock while a turn is posted: nothing more is posted
+    // once the end has come.
+    std::atomic<bool> stop_ {false};
     std::thread thread_;
 };

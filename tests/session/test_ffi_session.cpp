@@ -4,6 +4,7 @@
 #include "bridge_session_core_port.h"
 #include "cpu_texture_renderer.h"
 #include "ffi.h"
+#include "frame_copy.h"
 #include "image_paint.h"
 #include "peer_state.h"
 #include "platform_ffi.h"
@@ -24,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <cstring>
 
 namespace {
 
@@ -97,6 +100,9 @@ private slots:
     void frameNoticeWithoutAFrameIsNoFirstFrame();
     void wrongSizeFrameIsDroppedAndHandedBack();
     void framesDuringTheFirstPlacementDoNotRepeatIt();
+    void laterFramesAreCopiedOverTheShownImage();
+    void largeFramesAreCopiedExactly_data();
+    void largeFramesAreCopiedExactly();
     void closeBeforeAnyFrameWritesNoCanvas();
     void closeKeepsTheCoreSessionWhenAsked();
     void viewStyles_data();
@@ -424,6 +430,69 @@ void TestFfiSession::framesDuringTheFirstPlacementDoNotRepeatIt()
     QCOMPARE(ops().count("session_get_scroll_style"), 1);
     // The newest frame is the one shown.
     QCOMPARE(ffi->imageModel->image().pixel(3, 2), qRgb(255, 255, 255));
+}
+
+// Once the picture is shown, a frame is copied over it in place: the
+// session keeps one image, and a copy of the picture that someone holds
+// keeps what it showed.
+void TestFfiSession::laterFramesAreCopiedOverTheShownImage()
+{
+    auto ffi = FFI::create(sessionPorts());
+    ffi->start(QStringLiteral("464646464"));
+    ffi->ffiModel->activeDisplay.width = 8;
+    ffi->ffiModel->activeDisplay.height = 4;
+    drainCore();
+    auto frame = [&](char byte) {
+        const QByteArray bytes(8 * 4 * 4, byte);
+        QVERIFY(ffi->imageModel->copyFrame(std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()))));
+        testing::await(ffi->imageModel->update(ffi->id, ffi->imageModel->frameNumber()));
+    };
+    frame(char(0x10));
+    QVERIFY(ffi->imageModel->hasImage());
+    const uchar* shown = ffi->imageModel->image().constBits();
+    frame(char(0x20));
+    frame(char(0x30));
+    QCOMPARE(ffi->imageModel->image().constBits(), shown);
+    QCOMPARE(ffi->imageModel->image().pixel(7, 3), qRgb(0x30, 0x30, 0x30));
+
+    const QImage held = ffi->imageModel->image();
+    frame(char(0x40));
+    QCOMPARE(held.pixel(7, 3), qRgb(0x30, 0x30, 0x30));
+    QCOMPARE(ffi->imageModel->image().pixel(7, 3), qRgb(0x40, 0x40, 0x40));
+    QVERIFY(ffi->imageModel->image().constBits() != held.constBits());
+}
+
+// Large frames are written past the caches in whole lines with a head and a
+// tail; whatever the alignment, every byte arrives and none beside them.
+void TestFfiSession::largeFramesAreCopiedExactly_data()
+{
+    QTest::addColumn<qsizetype>("bytes");
+    QTest::addColumn<int>("dstOffset");
+    QTest::addColumn<int>("srcOffset");
+    const auto big = qsizetype(frame_copy::kStreamingBytes);
+    QTest::newRow("aligned, whole lines") << big << 0 << 0;
+    QTest::newRow("odd destination and length") << big + 13 << 1 << 3;
+    QTest::newRow("head of 1 byte") << big + 63 << 63 << 0;
+    QTest::newRow("below the streaming size") << big - 5 << 7 << 2;
+}
+
+void TestFfiSession::largeFramesAreCopiedExactly()
+{
+    QFETCH(qsizetype, bytes);
+    QFETCH(int, dstOffset);
+    QFETCH(int, srcOffset);
+    constexpr int kGuard = 128;
+    QByteArray src(int(bytes) + srcOffset, Qt::Uninitialized);
+    for (int i = 0; i < src.size(); ++i)
+        src[i] = char((i * 131) >> 3);
+    QByteArray dst(int(bytes) + dstOffset + kGuard, char(0x5A));
+    frame_copy::copy(reinterpret_cast<uchar*>(dst.data()) + dstOffset,
+                     reinterpret_cast<const uint8_t*>(src.constData()) + srcOffset, size_t(bytes));
+    QVERIFY(std::memcmp(dst.constData() + dstOffset, src.constData() + srcOffset, size_t(bytes)) == 0);
+    for (int i = 0; i < dstOffset; ++i)
+        QCOMPARE(dst.at(i), char(0x5A));
+    for (int i = 0; i < kGuard; ++i)
+        QCOMPARE(dst.at(dstOffset + int(bytes) + i), char(0x5A));
 }
 
 void TestFfiSession::closeBeforeAnyFrameWritesNoCanvas()

@@ -2,6 +2,7 @@
 
 #include "detached_task.h"
 #include "ffi.h"
+#include "frame_copy.h"
 
 #include <QDebug>
 
@@ -34,18 +35,29 @@ bool ImageModel::copyFrame(std::span<const uint8_t> bytes)
         core_->nextRgba(sessionId_);
         return false;
     }
-    // The spare image is reused while its size holds and nothing else
-    // shares it, so a steady stream of frames allocates nothing.
-    if (back_.width() != d.width || back_.height() != d.height || back_.format() != QImage::Format_RGB32)
-        back_ = QImage(d.width, d.height, QImage::Format_RGB32);
+    // Once a picture is shown, each frame is copied straight over it: the
+    // copy and the paint both run on this thread, so no paint sees half a
+    // frame, and a session holds one image instead of two. Until then (and
+    // after a close) frames go into the spare, which the first frame's
+    // placement shows, or not, when it is done.
+    const bool direct = hasImage_;
+    QImage& target = direct ? front_ : back_;
+    // An image whose size holds and that nothing else shares is reused, so
+    // a steady stream of frames allocates nothing; one that someone still
+    // holds a copy of is left to them rather than detached, which would
+    // copy the old frame only to write over it.
+    if (target.width() != d.width || target.height() != d.height || target.format() != QImage::Format_RGB32
+        || !target.isDetached())
+        target = QImage(d.width, d.height, QImage::Format_RGB32);
     const size_t row = size_t(d.width) * 4;
-    uchar* dst = back_.bits();
-    if (size_t(back_.bytesPerLine()) == row) {
-        std::memcpy(dst, bytes.data(), bytes.size());
+    uchar* dst = target.bits();
+    if (size_t(target.bytesPerLine()) == row) {
+        frame_copy::copy(dst, bytes.data(), bytes.size());
     } else {
         for (int y = 0; y < d.height; ++y)
-            std::memcpy(back_.scanLine(y), bytes.data() + row * size_t(y), row);
+            std::memcpy(target.scanLine(y), bytes.data() + row * size_t(y), row);
     }
+    spareHoldsNewest_ = !direct;
     core_->nextRgba(sessionId_);
     ++frameNumber_;
     return true;
@@ -115,9 +127,12 @@ void ImageModel::showCopied()
 
 void ImageModel::publish()
 {
-    if (shownNumber_ != frameNumber_) {
+    if (spareHoldsNewest_) {
         std::swap(front_, back_);
-        shownNumber_ = frameNumber_;
+        spareHoldsNewest_ = false;
+        // Later frames go straight into the shown image; the spare is not
+        // needed again until the next first frame.
+        back_ = QImage();
     }
     hasImage_ = true;
     emit changed();
@@ -126,6 +141,8 @@ void ImageModel::publish()
 void ImageModel::dropImage()
 {
     front_ = QImage();
+    back_ = QImage();
+    spareHoldsNewest_ = false;
     hasImage_ = false;
     placing_ = false;
 }

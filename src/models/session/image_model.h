@@ -17,9 +17,10 @@
 class FFI;
 
 // The last frame of a session as an image the painter takes as it is.
-// Frames are copied once from the core's buffer into one of two images
-// kept for the session (Format_RGB32 holds the core's BGRA bytes as they
-// are on little-endian), and the core gets its buffer back right after.
+// Frames are copied once from the core's buffer into the session's image
+// (Format_RGB32 holds the core's BGRA bytes as they are on little-endian),
+// and the core gets its buffer back right after. A spare image holds the
+// frames that come before the first one is placed.
 class ImageModel : public QObject {
     Q_OBJECT
 public:
@@ -69,5 +70,6 @@ private:
     bool hasImage_ = false;
     bool placing_ = false;
     quint64 frameNumber_ = 0;
-    quint64 shownNumber_ = 0;
+    // The newest copy is in back_, not yet shown.
+    bool spareHoldsNewest_ = false;
 };

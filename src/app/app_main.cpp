@@ -107,11 +107,9 @@ namespace {
 
 // The application view of an instance; also its own window, made with the
 // flags of `options` when they are known already.
-AppWindow* runApp(const QString& title, std::function<QWidget*()> home, ThemeMode mode, bool mainInstance,
+AppWindow* runApp(const QString& title, std::function<QWidget*(QWidget* parent)> home, ThemeMode mode, bool mainInstance,
                   const std::optional<WindowOptions>& options = std::nullopt)
 {
-    // The whole tree can be built again (a language change rebuilds it).
-    auto* wrapper = new RefreshWrapper(std::move(home));
     // The title bar the kit asked for before the window existed, too.
     std::optional<WindowOptions> flagsFrom = options;
     if (const std::optional<bool> titleBar = KitNative::instance().binding().titleBarAsked()) {
@@ -119,7 +117,14 @@ AppWindow* runApp(const QString& title, std::function<QWidget*()> home, ThemeMod
             flagsFrom = WindowOptions {};
         flagsFrom->titleBarHidden = !*titleBar;
     }
-    auto* window = new AppWindow(title, wrapper, mode, mainInstance, flagsFrom);
+    // The window, with its flags and its theme's style sheet, comes first
+    // and the view is built inside it: a view built on its own is laid out
+    // in the plain style, and putting it into the window then restyles,
+    // repolishes and measures every widget of it again.
+    auto* window = new AppWindow(title, nullptr, mode, mainInstance, flagsFrom);
+    // The whole tree can be built again (a language change rebuilds it).
+    auto* wrapper = new RefreshWrapper(std::move(home), window);
+    window->setHome(wrapper);
     windowManager().attach(window);
     KitNative::instance().attachWindow(window);
     // The main instance reads the theme mode again at every rebuild; the
@@ -260,19 +265,19 @@ QCoro::Task<QVariant> answerNothing(MethodCall call, int from)
 }
 
 // The view of a session window's kind; none for other kinds.
-std::function<QWidget*()> sessionView(std::optional<DesktopType> desktopType, const QVariantMap& args)
+std::function<QWidget*(QWidget*)> sessionView(std::optional<DesktopType> desktopType, const QVariantMap& args)
 {
     if (desktopType == DesktopType::remote)
-        return [args] { return new DesktopRemoteScreen(args, std::make_shared<FfiRemoteCorePort>()); };
+        return [args](QWidget*) { return new DesktopRemoteScreen(args, std::make_shared<FfiRemoteCorePort>()); };
     if (desktopType == DesktopType::fileTransfer)
-        return [args] { return new DesktopFileTransferScreen(args); };
+        return [args](QWidget*) { return new DesktopFileTransferScreen(args); };
     if (desktopType == DesktopType::portForward)
-        return [args] { return new DesktopPortForwardScreen(args); };
+        return [args](QWidget*) { return new DesktopPortForwardScreen(args); };
     return {};
 }
 
 // After the core started.
-QCoro::Task<> runMultiWindow(QVariantMap args, std::function<QWidget*()> build, QString title)
+QCoro::Task<> runMultiWindow(QVariantMap args, std::function<QWidget*(QWidget*)> build, QString title)
 {
     const int id = instanceContext().windowId.value_or(0);
     const auto controller = WindowController::fromWindowId(id);
@@ -349,7 +354,7 @@ namespace {
 QCoro::Task<> runConnectionManagerScreen(bool hide)
 {
     runApp(
-        QString(), [] { return new DesktopServerPage(std::make_shared<CmWindowPort>()); }, MyTheme::currentThemeMode(), false,
+        QString(), [](QWidget*) { return new DesktopServerPage(std::make_shared<CmWindowPort>()); }, MyTheme::currentThemeMode(), false,
         getHiddenTitleBarWindowOptions(kUseCompatibleUiMode(), kCmSize));
     qApp->setQuitOnLastWindowClosed(false);
     globalFfi()->serverModel->hideCm = hide;
@@ -371,7 +376,7 @@ QCoro::Task<> runInstallPage()
 {
     const WindowOptions options = getHiddenTitleBarWindowOptions(kUseCompatibleUiMode(), kInstallSize, true);
     runApp(
-        QString(), [] { return new InstallPage; }, MyTheme::currentThemeMode(), false, options);
+        QString(), [](QWidget*) { return new InstallPage; }, MyTheme::currentThemeMode(), false, options);
     WindowManager& wm = windowManager();
     applyWindowOptions(wm.window(), options);
     wm.show();

@@ -3,9 +3,9 @@
 #include "desktop_home_page.h"
 #include "desktop_tab_page.h"
 
-QWidget* createMainHomeView()
+QWidget* createMainHomeView(QWidget* parent)
 {
-    return new DesktopTabPage([] { return new DesktopHomePage; });
+    return new DesktopTabPage([](QWidget* pageView) { return new DesktopHomePage(pageView); }, parent);
 }
 
 bool mainHomeDrawsWindowButtons()

@@ -106,7 +106,10 @@ DesktopTab::DesktopTab(std::shared_ptr<DesktopTabController> controller, Desktop
 // buttons, and a line under them.
 QWidget* DesktopTab::buildBar()
 {
-    bar_ = new QWidget;
+    // The bar's widgets are made in place rather than placed afterwards:
+    // the logo and the strip are shown while they are built, and a widget
+    // shown outside the window is polished and measured again in it.
+    bar_ = new QWidget(this);
     bar_->setObjectName(QStringLiteral("tabBar"));
     bar_->setFixedHeight(28);
     auto* barCol = new QVBoxLayout(bar_);
@@ -127,7 +130,7 @@ QWidget* DesktopTab::buildBar()
 
 QWidget* DesktopTab::buildDragArea()
 {
-    dragArea_ = new QWidget;
+    dragArea_ = new QWidget(bar_);
     dragArea_->setObjectName(QStringLiteral("dragArea"));
     dragArea_->installEventFilter(this);
     auto* dragRow = new QHBoxLayout(dragArea_);
@@ -163,7 +166,7 @@ QWidget* DesktopTab::buildLogo()
 
 QWidget* DesktopTab::buildStrip()
 {
-    strip_ = new QScrollArea;
+    strip_ = new QScrollArea(dragArea_);
     strip_->setFrameShape(QFrame::NoFrame);
     strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

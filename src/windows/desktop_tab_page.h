@@ -16,8 +16,9 @@ class SubWindowDragToResizeArea;
 class DesktopTabPage : public QWidget {
     Q_OBJECT
 public:
-    // homePage builds the "Home" tab's page (none: an empty page).
-    explicit DesktopTabPage(std::function<QWidget*()> homePage = {}, QWidget* parent = nullptr);
+    // homePage builds the "Home" tab's page (none: an empty page) as a
+    // child of the page view it is shown in.
+    explicit DesktopTabPage(std::function<QWidget*(QWidget* parent)> homePage = {}, QWidget* parent = nullptr);
     ~DesktopTabPage() override;
 
     std::shared_ptr<DesktopTabController> controller() const { return controller_; }

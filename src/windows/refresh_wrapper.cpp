@@ -10,12 +10,12 @@
 #include "window_manager.h"
 #include "windows_runtime.h"
 
-RefreshWrapper::RefreshWrapper(std::function<QWidget*()> builder, QWidget* parent) :
+RefreshWrapper::RefreshWrapper(std::function<QWidget*(QWidget* parent)> builder, QWidget* parent) :
     QWidget(parent), builder_(std::move(builder))
 {
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    child_ = builder_ ? builder_() : nullptr;
+    child_ = builder_ ? builder_(this) : nullptr;
     if (child_)
         l->addWidget(child_);
 }

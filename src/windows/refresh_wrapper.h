@@ -9,11 +9,13 @@
 
 // Wraps the root view of an instance so that the whole tree can be built
 // again (after a language change, for one). The views are kept and rebuild
-// their texts on QEvent::LanguageChange.
+// their texts on QEvent::LanguageChange. The builder is handed the wrapper
+// as the view's parent: a view made inside its window from the start is
+// styled, polished and measured once, in the window's style.
 class RefreshWrapper : public QWidget {
     Q_OBJECT
 public:
-    explicit RefreshWrapper(std::function<QWidget*()> builder, QWidget* parent = nullptr);
+    explicit RefreshWrapper(std::function<QWidget*(QWidget* parent)> builder, QWidget* parent = nullptr);
     ~RefreshWrapper() override;
 
     // The wrapper of this instance's root view, when there is one: the one
@@ -27,7 +29,7 @@ public:
     void setOnRebuilt(std::function<void()> f) { onRebuilt_ = std::move(f); }
 
 private:
-    std::function<QWidget*()> builder_;
+    std::function<QWidget*(QWidget* parent)> builder_;
     std::function<void()> onRebuilt_;
     QPointer<QWidget> child_;
 };

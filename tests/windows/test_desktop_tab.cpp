@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include "action_icon.h"
@@ -184,6 +185,48 @@ private slots:
         QTest::qWait(20);
         QVERIFY(!mainWindow->calls.contains("close")); // hidden, never closed
         delete page;
+    }
+
+    void mainPageIsPolishedOnlyInItsWindow()
+    {
+        // A widget polished before its view reaches the styled window is
+        // polished, restyled and measured again when it gets there: the
+        // page and its home page are built inside the window.
+        QWidget window;
+        window.setStyleSheet(QStringLiteral("QLabel { color: #1A1A1A; }"));
+        window.resize(820, 550);
+        QStringList outside;
+        struct PolishWatch : QObject {
+            QWidget* window;
+            QStringList* outside;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::Polish && o->isWidgetType() && static_cast<QWidget*>(o)->window() != window)
+                    *outside << QString::fromLatin1(o->metaObject()->className()) + QLatin1Char(' ') + static_cast<QWidget*>(o)->window()->objectName();
+                return false;
+            }
+        } watch;
+        watch.window = &window;
+        watch.outside = &outside;
+        qApp->installEventFilter(&watch);
+        QWidget* builtIn = nullptr;
+        auto* page = new DesktopTabPage(
+            [&](QWidget* pageView) {
+                builtIn = pageView;
+                auto* home = new QWidget(pageView);
+                auto* col = new QVBoxLayout(home);
+                col->addWidget(new QLabel(QStringLiteral("远程控制"), home));
+                return home;
+            },
+            &window);
+        auto* l = new QVBoxLayout(&window);
+        l->addWidget(page);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        qApp->removeEventFilter(&watch);
+        QCOMPARE(builtIn, static_cast<QWidget*>(page->tabBar()->pageView()));
+        QCOMPARE(page->tabBar()->pageView()->currentWidget()->findChild<QLabel*>()->text(), QStringLiteral("远程控制"));
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral(", "))));
     }
 
     void compatibleModeHidesTheFrame()
@@ -539,7 +582,7 @@ private slots:
         QString lang = "en";
         dialogs->translation = [&](const QString& t) { return lang == "fr" ? "fr:" + t : t; };
         DesktopTab* view = nullptr;
-        auto* wrapper = new RefreshWrapper([&] { return view = new DesktopTab(c, {}); }, host);
+        auto* wrapper = new RefreshWrapper([&](QWidget* parent) { return view = new DesktopTab(c, {}, parent); }, host);
         QWidget* page = c->state.value().tabs[0].page;
         QCOMPARE(view->tabItems().first()->labelText(), QString("A"));
         lang = "fr";

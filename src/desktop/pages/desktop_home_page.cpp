@@ -323,14 +323,17 @@ void DesktopHomePage::showSelected()
     if (auto* list = qobject_cast<DeviceListPanel*>(right_.data()))
         list->dispose();
     clearLayout(rightSlot_);
+    // Made in place: a page made on its own and put in afterwards is
+    // restyled and polished again, widget by widget.
+    QWidget* area = rightSlot_->parentWidget();
     if (index == 0)
-        right_ = new RightPanelPage(*s_);
+        right_ = new RightPanelPage(*s_, area);
     else if (index == 1 && s_->deviceListCore)
-        right_ = new DeviceListPanel(deviceListServices(), s_->dialogs);
+        right_ = new DeviceListPanel(deviceListServices(), s_->dialogs, area);
     else if (index == 1)
         right_ = placeholderPage(QStringLiteral("设备列表"));
     else if (s_->settings)
-        right_ = new AppSettingPage({s_->settings, s_->feedbackUrl}, s_->account->user);
+        right_ = new AppSettingPage({s_->settings, s_->feedbackUrl}, s_->account->user, area);
     else
         right_ = placeholderPage(QStringLiteral("高级设置"));
     rightSlot_->addWidget(right_);

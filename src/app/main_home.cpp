@@ -3,9 +3,9 @@
 #include "desktop_home_page.h"
 #include "desktop_tab_page.h"
 
-QWidget* createMainHomeView()
+QWidget* createMainHomeView(std::shared_ptr<HomeServices> home)
 {
-    return new DesktopTabPage([] { return new DesktopHomePage; });
+    return new DesktopTabPage([home] { return new DesktopHomePage(home); });
 }
 
 bool mainHomeDrawsWindowButtons()

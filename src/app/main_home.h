@@ -1,10 +1,13 @@
 #pragma once
 
-class QWidget;
+#include <memory>
 
-// The root view of the main window. Swapping in the main tab page is the
-// one line in main_home.cpp.
-QWidget* createMainHomeView();
+class QWidget;
+struct HomeServices;
+
+// The root view of the main window, over the home page's services.
+// Swapping in the main tab page is the one line in main_home.cpp.
+QWidget* createMainHomeView(std::shared_ptr<HomeServices> home);
 
 // Whether that view draws the window buttons itself; only then does the
 // main window hide the system title bar.

@@ -29,8 +29,12 @@ public:
     // The peer's tab label (alias, else the id); the UI binds the alias
     // lookup, the default is the id itself.
     using LabelOf = std::function<QString(const QString& peerId)>;
+    // Shows the peer ID of a connect request, as given, in the main
+    // window's connect box (the box puts it in display form); the main
+    // instance binds it, the others have no box.
+    using ShowInConnectBox = std::function<void(const QString& id)>;
 
-    explicit BriskoMultiWindowManager(WindowServices services, LabelOf labelOf = {});
+    explicit BriskoMultiWindowManager(WindowServices services, LabelOf labelOf = {}, ShowInConnectBox showInConnectBox = {});
 
     std::set<int> activeWindows; // shown; 0 is the main window
     std::set<int> inactiveWindows; // hidden session windows that may be reused
@@ -84,9 +88,6 @@ public:
 
     QList<int>* windowsOf(WindowType type);
     const WindowServices& services() const { return s_; }
-    // Set by the main instance: shows the peer ID, as given, in the connect
-    // box (the box puts it in display form).
-    std::function<void(const QString& id)> showIdInConnectBox;
 
     // Drops a window that has gone (a call to it failed) from every list.
     void forgetWindow(int windowId);
@@ -99,6 +100,7 @@ private:
 
     WindowServices s_;
     LabelOf labelOf_;
+    ShowInConnectBox showInConnectBox_;
     // The kind of each window that closeWindows asked to close (ids are
     // never reused), so that a window whose close failed is not taken for
     // another kind once its kind's list is emptied.

@@ -2,7 +2,6 @@
 
 #include "bridge_core_bindings.h"
 #include "bridge_theme_core_port.h"
-#include "brisko_multi_window_manager.h"
 #include "dialog_port.h"
 #include "ffi_window_core_port.h"
 #include "formatting.h"
@@ -12,7 +11,6 @@
 #include "kit_window_port.h"
 #include "manager_link_target.h"
 #include "my_theme.h"
-#include "peer_label.h"
 #include "plugin_event_router.h"
 #include "program_dialog_port.h"
 #include "screen_saver_inhibitor.h"
@@ -44,8 +42,10 @@ void bindInstanceServices()
     const bool isMain = instanceContext().isMain();
     auto mainWindow = sharedWindowManager();
     auto kit = std::make_shared<KitWindowPort>();
-    // The window's state, with its window port, before anything reads it.
-    auto state = registry.put(std::make_shared<StateGlobal>(std::make_shared<StateGlobalWindowPort>(mainWindow, kit)));
+    // The window's state, with its window port, made once before anything
+    // reads it.
+    auto state = registry.putIfAbsent<StateGlobal>(
+        QString(), [&] { return new StateGlobal(std::make_shared<StateGlobalWindowPort>(mainWindow, kit)); });
     WindowServices& s = windowServices();
     s.kit = kit;
     s.mainWindow = mainWindow;
@@ -64,10 +64,8 @@ void bindInstanceServices()
     s.bindings = std::make_shared<BridgeCoreBindings>(std::move(shared));
     s.instance = [] { return instanceContext(); };
     s.state = state.get();
-    // Made over the services just bound, which it keeps.
-    registry.put(std::make_shared<BriskoMultiWindowManager>(
-        s, [core = s.core](const QString& peerId) { return peerAliasLabel(core.get(), peerId)->value(); },
-        isMain ? BriskoMultiWindowManager::ShowInConnectBox(showInConnectBox) : nullptr));
+    if (isMain)
+        s.showInConnectBox = showInConnectBox;
     registry.put<UniLinkTarget>(std::make_shared<ManagerLinkTarget>());
     registry.put<DialogPort>(std::make_shared<ProgramDialogPort>());
 }

@@ -22,8 +22,8 @@ QString jsonText(const QString& s)
 
 } // namespace
 
-BriskoMultiWindowManager::BriskoMultiWindowManager(WindowServices services, LabelOf labelOf, ShowInConnectBox showInConnectBox) :
-    s_(std::move(services)), labelOf_(std::move(labelOf)), showInConnectBox_(std::move(showInConnectBox)) { }
+BriskoMultiWindowManager::BriskoMultiWindowManager(WindowServices services, LabelOf labelOf) :
+    s_(std::move(services)), labelOf_(std::move(labelOf)) { }
 
 QString BriskoMultiWindowManager::sessionArgs(WindowType type, const QString& remoteId, std::optional<QString> password,
                                               std::optional<bool> forceRelay, std::optional<QString> switchUuid,
@@ -307,9 +307,9 @@ QCoro::Task<> BriskoMultiWindowManager::connect(QString id, bool isFileTransfer,
     if (id.isEmpty())
         co_return;
     const bool isMain = s_.instance().isMain();
-    if (isMain && showInConnectBox_) {
+    if (isMain && s_.showInConnectBox) {
         try {
-            showInConnectBox_(id);
+            s_.showInConnectBox(id);
         } catch (...) {
         }
     }

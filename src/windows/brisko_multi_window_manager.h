@@ -29,12 +29,8 @@ public:
     // The peer's tab label (alias, else the id); the UI binds the alias
     // lookup, the default is the id itself.
     using LabelOf = std::function<QString(const QString& peerId)>;
-    // Shows the peer ID of a connect request, as given, in the main
-    // window's connect box (the box puts it in display form); the main
-    // instance binds it, the others have no box.
-    using ShowInConnectBox = std::function<void(const QString& id)>;
 
-    explicit BriskoMultiWindowManager(WindowServices services, LabelOf labelOf = {}, ShowInConnectBox showInConnectBox = {});
+    explicit BriskoMultiWindowManager(WindowServices services, LabelOf labelOf = {});
 
     std::set<int> activeWindows; // shown; 0 is the main window
     std::set<int> inactiveWindows; // hidden session windows that may be reused
@@ -100,7 +96,6 @@ private:
 
     WindowServices s_;
     LabelOf labelOf_;
-    ShowInConnectBox showInConnectBox_;
     // The kind of each window that closeWindows asked to close (ids are
     // never reused), so that a window whose close failed is not taken for
     // another kind once its kind's list is emptied.

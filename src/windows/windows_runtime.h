@@ -16,8 +16,7 @@ class QWidget;
 // them; until then (and in tests, which bind fakes) the ports are empty.
 WindowServices& windowServices();
 
-// The instance's one manager: the one the root made (bindInstanceServices),
-// else one made on first use over windowServices().
+// The instance's one manager, created on first use over windowServices().
 BriskoMultiWindowManager& briskoWinManager();
 
 // A new session's ports from the window's bindings, with the tabs of the

@@ -18,7 +18,7 @@ struct Rig {
     InstanceContext me {DesktopType::main, std::nullopt, std::nullopt, {}};
     std::unique_ptr<BriskoMultiWindowManager> m;
 
-    explicit Rig(BriskoMultiWindowManager::LabelOf labelOf = {}, BriskoMultiWindowManager::ShowInConnectBox showInBox = {})
+    explicit Rig(BriskoMultiWindowManager::LabelOf labelOf = {}, std::function<void(const QString&)> showInBox = {})
     {
         WindowServices s;
         s.kit = kit;
@@ -26,7 +26,8 @@ struct Rig {
         s.core = core;
         s.state = &state;
         s.instance = [this] { return me; };
-        m = std::make_unique<BriskoMultiWindowManager>(s, std::move(labelOf), std::move(showInBox));
+        s.showInConnectBox = std::move(showInBox);
+        m = std::make_unique<BriskoMultiWindowManager>(s, std::move(labelOf));
     }
 };
 

@@ -17,7 +17,6 @@
 #include "ffi_remote_core_port.h"
 #include "first_launch.h"
 #include "formatting.h"
-#include "id_text_editing_controller.h"
 #include "install_page.h"
 #include "instance_bindings.h"
 #include "instance_context.h"
@@ -41,6 +40,7 @@
 #include "windows_runtime.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QtDebug>
 
@@ -107,8 +107,9 @@ namespace {
 
 // The application view of an instance; also its own window, made with the
 // flags of `options` when they are known already.
+// `onCloseRequest`: what a close request does while closing is prevented.
 AppWindow* runApp(const QString& title, std::function<QWidget*(QWidget* parent)> home, ThemeMode mode, bool mainInstance,
-                  const std::optional<WindowOptions>& options = std::nullopt)
+                  const std::optional<WindowOptions>& options = std::nullopt, std::function<void()> onCloseRequest = {})
 {
     // The title bar the kit asked for before the window existed, too.
     std::optional<WindowOptions> flagsFrom = options;
@@ -121,17 +122,20 @@ AppWindow* runApp(const QString& title, std::function<QWidget*(QWidget* parent)>
     // and the view is built inside it: a view built on its own is laid out
     // in the plain style, and putting it into the window then restyles,
     // repolishes and measures every widget of it again.
-    auto* window = new AppWindow(title, nullptr, mode, mainInstance, flagsFrom);
+    auto* window = new AppWindow(title, nullptr, mode, mainInstance, flagsFrom, std::move(onCloseRequest));
     // The whole tree can be built again (a language change rebuilds it).
-    auto* wrapper = new RefreshWrapper(std::move(home), window);
+    // The main instance reads the theme mode again at every rebuild; the
+    // others keep the one they were told.
+    auto* wrapper = new RefreshWrapper(
+        std::move(home),
+        [mainInstance](QWidget& shown) {
+            if (auto* appWindow = qobject_cast<AppWindow*>(&shown))
+                appWindow->setThemeMode(mainInstance ? MyTheme::currentThemeMode() : appWindow->themeMode());
+        },
+        window);
     window->setHome(wrapper);
     windowManager().attach(window);
     KitNative::instance().attachWindow(window);
-    // The main instance reads the theme mode again at every rebuild; the
-    // others keep the one they were told.
-    wrapper->setOnRebuilt([window, mainInstance] {
-        window->setThemeMode(mainInstance ? MyTheme::currentThemeMode() : window->themeMode());
-    });
     window->followAppliedTheme();
     return window;
 }
@@ -146,7 +150,7 @@ QCoro::Task<> runMainApp()
     } catch (const std::exception& e) {
         qDebug() << "mainCheckConnectStatus failed:" << e.what();
     }
-    installMainHomeServices();
+    const std::shared_ptr<HomeServices> home = installMainHomeServices();
     const auto global = globalFfi();
     runDetached(global->abModel->loadCache(), "loadCache");
     runDetached(global->userModel.refreshCurrentUser(), "refreshCurrentUser");
@@ -154,7 +158,10 @@ QCoro::Task<> runMainApp()
     WindowOptions options = getHiddenTitleBarWindowOptions(kUseCompatibleUiMode());
     options.titleBarHidden = options.titleBarHidden && mainHomeDrawsWindowButtons();
     options.size = kMainSize;
-    AppWindow* window = runApp(QStringLiteral("Vantiro"), createMainHomeView, MyTheme::currentThemeMode(), true, options);
+    // A close request hides the main window (or asks the tray what to do).
+    AppWindow* window = runApp(
+        QStringLiteral("Vantiro"), [home](QWidget* parent) { return createMainHomeView(home, parent); }, MyTheme::currentThemeMode(), true, options,
+        [] { systemTray().onMainWindowCloseRequest(); });
     // Whether there is a tray is asked of the session bus, and connecting to
     // it blocks for milliseconds (seconds where a bus must be started): asked
     // once the window shows its first frame, or at once when it stays hidden.
@@ -232,13 +239,7 @@ void startMainWindow()
 {
     KitNative::instance().ensureHost();
     windowManager().setPreventClose(true);
-    windowManager().onCloseRequest = [] { systemTray().onMainWindowCloseRequest(); };
     qApp->setQuitOnLastWindowClosed(false);
-    // A connect request shows its peer ID in the connect box, when there is one.
-    briskoWinManager().showIdInConnectBox = [](const QString& id) {
-        if (auto box = rx::SharedRegistry::instance().find<IDTextEditingController>())
-            box->setText(formatID(id));
-    };
 }
 
 // ---- session windows ----
@@ -353,9 +354,12 @@ namespace {
 // After the core started.
 QCoro::Task<> runConnectionManagerScreen(bool hide)
 {
+    const QPointer<DesktopServerPage> page = new DesktopServerPage(std::make_shared<CmWindowPort>());
     runApp(
-        QString(), [](QWidget*) { return new DesktopServerPage(std::make_shared<CmWindowPort>()); }, MyTheme::currentThemeMode(), false,
-        getHiddenTitleBarWindowOptions(kUseCompatibleUiMode(), kCmSize));
+        QString(), [page](QWidget*) { return page.data(); }, MyTheme::currentThemeMode(), false,
+        getHiddenTitleBarWindowOptions(kUseCompatibleUiMode(), kCmSize), [page] {
+            if (page)
+                page->onWindowCloseRequest(); });
     qApp->setQuitOnLastWindowClosed(false);
     globalFfi()->serverModel->hideCm = hide;
     if (hide)
@@ -371,12 +375,28 @@ QCoro::Task<> runConnectionManagerScreen(bool hide)
 
 // ---- installer ----
 
+// The installer's close request goes to its page; should the page be gone,
+// the window just closes, once its refused close is over.
+void installerCloseRequest(InstallPage* page)
+{
+    if (page) {
+        page->onWindowClose();
+        return;
+    }
+    WindowManager& wm = windowManager();
+    wm.setPreventClose(false);
+    if (QWidget* window = wm.window())
+        QTimer::singleShot(0, window, [] { windowManager().close(); });
+}
+
 // After the core started.
 QCoro::Task<> runInstallPage()
 {
     const WindowOptions options = getHiddenTitleBarWindowOptions(kUseCompatibleUiMode(), kInstallSize, true);
+    const QPointer<InstallPage> page = new InstallPage;
     runApp(
-        QString(), [](QWidget*) { return new InstallPage; }, MyTheme::currentThemeMode(), false, options);
+        QString(), [page](QWidget*) { return page.data(); }, MyTheme::currentThemeMode(), false, options,
+        [page] { installerCloseRequest(page); });
     WindowManager& wm = windowManager();
     applyWindowOptions(wm.window(), options);
     wm.show();

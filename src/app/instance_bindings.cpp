@@ -4,6 +4,8 @@
 #include "bridge_theme_core_port.h"
 #include "dialog_port.h"
 #include "ffi_window_core_port.h"
+#include "formatting.h"
+#include "id_text_editing_controller.h"
 #include "instance_context.h"
 #include "keep_awake.h"
 #include "kit_window_port.h"
@@ -19,15 +21,33 @@
 #include "window_session_shell.h"
 #include "windows_runtime.h"
 
+namespace {
+
+// A connect request of the main instance shows its peer ID in the connect
+// box, when the home page shows one.
+void showInConnectBox(const QString& id)
+{
+    if (auto box = rx::SharedRegistry::instance().find<IDTextEditingController>())
+        box->setText(formatID(id));
+}
+
+} // namespace
+
 void bindInstanceServices()
 {
     auto& registry = rx::SharedRegistry::instance();
     // The theme preference is kept in the core's options; bound before any
     // window reads it.
     registry.put<InstanceTheme>(std::make_shared<InstanceTheme>(std::make_shared<BridgeThemeCorePort>()));
+    const bool isMain = instanceContext().isMain();
     auto mainWindow = sharedWindowManager();
+    auto kit = std::make_shared<KitWindowPort>();
+    // The window's state, with its window port, made once before anything
+    // reads it.
+    auto state = registry.putIfAbsent<StateGlobal>(
+        QString(), [&] { return new StateGlobal(std::make_shared<StateGlobalWindowPort>(mainWindow, kit)); });
     WindowServices& s = windowServices();
-    s.kit = std::make_shared<KitWindowPort>();
+    s.kit = kit;
     s.mainWindow = mainWindow;
     s.core = std::make_shared<FfiWindowCorePort>();
     // The display stays awake while anything of this instance holds it.
@@ -38,13 +58,14 @@ void bindInstanceServices()
     // what they share. The address book's window is filled in once the main
     // window is built (installMainHomeServices).
     BridgeCoreBindings::Shared shared;
-    shared.shell = std::make_shared<WindowSessionShell>(instanceContext().isMain());
+    shared.shell = std::make_shared<WindowSessionShell>(isMain);
     shared.plugins = PluginEventRouter::install();
     shared.keepAwake = keepAwake;
     s.bindings = std::make_shared<BridgeCoreBindings>(std::move(shared));
     s.instance = [] { return instanceContext(); };
-    s.state = &stateGlobal();
-    stateGlobal().setWindowPort(std::make_shared<StateGlobalWindowPort>(mainWindow, s.kit));
+    s.state = state.get();
+    if (isMain)
+        s.showInConnectBox = showInConnectBox;
     registry.put<UniLinkTarget>(std::make_shared<ManagerLinkTarget>());
     registry.put<DialogPort>(std::make_shared<ProgramDialogPort>());
 }

@@ -3,9 +3,9 @@
 #include "desktop_home_page.h"
 #include "desktop_tab_page.h"
 
-QWidget* createMainHomeView(QWidget* parent)
+QWidget* createMainHomeView(std::shared_ptr<HomeServices> home, QWidget* parent)
 {
-    return new DesktopTabPage([](QWidget* pageView) { return new DesktopHomePage(pageView); }, parent);
+    return new DesktopTabPage([home](QWidget* pageView) { return new DesktopHomePage(home, pageView); }, parent);
 }
 
 bool mainHomeDrawsWindowButtons()

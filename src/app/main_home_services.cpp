@@ -138,15 +138,16 @@ struct MainHomeRoot {
     std::unique_ptr<WindowAccountSession> session;
     std::unique_ptr<MainWindowMethodHandler> handler;
     UniLinksSubscription links;
+    std::shared_ptr<HomeServices> home;
 };
 
 } // namespace
 
-void installMainHomeServices()
+std::shared_ptr<HomeServices> installMainHomeServices()
 {
     auto& registry = rx::SharedRegistry::instance();
-    if (registry.isRegistered<HomeServices>())
-        return;
+    if (const auto installed = registry.find<MainHomeRoot>())
+        return installed->home;
     auto root = registry.put<MainHomeRoot>(std::make_shared<MainHomeRoot>());
     const auto dialogs = registry.putIfAbsent<OverlayDialogManager>(QString(), [] { return new OverlayDialogManager; });
 
@@ -185,7 +186,7 @@ void installMainHomeServices()
     home->deviceListUi = std::make_shared<WindowDeviceListUi>(account->user);
     home->abModel = []() -> AbModel* { const auto ffi = globalFfi();
         return ffi ? ffi->abModel.get() : nullptr; };
-    registry.put<HomeServices>(home);
+    root->home = home;
 
     // The page is rebuilt with the window; these belong to the window.
     root->handler = std::make_unique<MainWindowMethodHandler>(root->actions);
@@ -199,4 +200,5 @@ void installMainHomeServices()
     // once the service runs.
     if (const auto ffi = globalFfi())
         runDetached(ffi->ffiModel->updateEventListener(ffi->sessionId, QString()), "global event listener");
+    return home;
 }

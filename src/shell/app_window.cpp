@@ -12,8 +12,9 @@
 #include <QWindow>
 
 AppWindow::AppWindow(const QString& title, QWidget* home, ThemeMode mode, bool mainInstance,
-                     const std::optional<WindowOptions>& flagsFrom) :
-    mainInstance_(mainInstance)
+                     const std::optional<WindowOptions>& flagsFrom, std::function<void()> onCloseRequest) :
+    mainInstance_(mainInstance),
+    onCloseRequest_(std::move(onCloseRequest))
 {
     setObjectName(QStringLiteral("AppWindow"));
     setWindowTitle(title);
@@ -71,8 +72,8 @@ void AppWindow::closeEvent(QCloseEvent* event)
     WindowManager& wm = windowManager();
     if (wm.window() == this && wm.isPreventClose()) {
         event->ignore();
-        if (wm.onCloseRequest)
-            wm.onCloseRequest();
+        if (onCloseRequest_)
+            onCloseRequest_();
         return;
     }
     QWidget::closeEvent(event);

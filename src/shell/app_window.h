@@ -19,9 +19,11 @@ class AppWindow : public QWidget {
     Q_OBJECT
 public:
     // `flagsFrom`: options whose window flags the window takes before the
-    // view is put in (see applyWindowFlags).
+    // view is put in (see applyWindowFlags). `onCloseRequest` runs instead
+    // of a close while the instance's window manager prevents closing (the
+    // main window hides, the connection manager waits for its clients).
     AppWindow(const QString& title, QWidget* home, ThemeMode mode, bool mainInstance,
-              const std::optional<WindowOptions>& flagsFrom = std::nullopt);
+              const std::optional<WindowOptions>& flagsFrom = std::nullopt, std::function<void()> onCloseRequest = {});
     ~AppWindow() override;
 
     QWidget* home() const { return home_; }
@@ -55,6 +57,7 @@ private:
     QStackedLayout* stack_ = nullptr;
     ThemeMode mode_ = ThemeMode::system;
     bool mainInstance_;
+    std::function<void()> onCloseRequest_;
     void noteFirstFrame();
 
     bool firstFrameDone_ = false;

@@ -307,9 +307,9 @@ QCoro::Task<> BriskoMultiWindowManager::connect(QString id, bool isFileTransfer,
     if (id.isEmpty())
         co_return;
     const bool isMain = s_.instance().isMain();
-    if (isMain && showIdInConnectBox) {
+    if (isMain && s_.showInConnectBox) {
         try {
-            showIdInConnectBox(id);
+            s_.showInConnectBox(id);
         } catch (...) {
         }
     }

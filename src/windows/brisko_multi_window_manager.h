@@ -84,9 +84,6 @@ public:
 
     QList<int>* windowsOf(WindowType type);
     const WindowServices& services() const { return s_; }
-    // Set by the main instance: shows the peer ID, as given, in the connect
-    // box (the box puts it in display form).
-    std::function<void(const QString& id)> showIdInConnectBox;
 
     // Drops a window that has gone (a call to it failed) from every list.
     void forgetWindow(int windowId);

@@ -10,8 +10,10 @@
 #include "window_manager.h"
 #include "windows_runtime.h"
 
-RefreshWrapper::RefreshWrapper(std::function<QWidget*(QWidget* parent)> builder, QWidget* parent) :
-    QWidget(parent), builder_(std::move(builder))
+RefreshWrapper::RefreshWrapper(std::function<QWidget*(QWidget* parent)> builder, Rebuilt onRebuilt,
+                               QWidget* parent) :
+    QWidget(parent),
+    builder_(std::move(builder)), onRebuilt_(std::move(onRebuilt))
 {
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
@@ -48,7 +50,7 @@ void RefreshWrapper::rebuild()
         w->update();
     }
     if (onRebuilt_)
-        onRebuilt_();
+        onRebuilt_(*window());
     update();
 }
 

@@ -15,7 +15,12 @@
 class RefreshWrapper : public QWidget {
     Q_OBJECT
 public:
-    explicit RefreshWrapper(std::function<QWidget*(QWidget* parent)> builder, QWidget* parent = nullptr);
+    // Run after every rebuild with the window around the wrapper (its theme
+    // is set again then).
+    using Rebuilt = std::function<void(QWidget& window)>;
+
+    explicit RefreshWrapper(std::function<QWidget*(QWidget* parent)> builder, Rebuilt onRebuilt = {},
+                            QWidget* parent = nullptr);
     ~RefreshWrapper() override;
 
     // The wrapper of this instance's root view, when there is one: the one
@@ -25,12 +30,9 @@ public:
     void rebuild();
     QWidget* child() const { return child_; }
 
-    // Run after every rebuild (the window's theme).
-    void setOnRebuilt(std::function<void()> f) { onRebuilt_ = std::move(f); }
-
 private:
     std::function<QWidget*(QWidget* parent)> builder_;
-    std::function<void()> onRebuilt_;
+    Rebuilt onRebuilt_;
     QPointer<QWidget> child_;
 };
 

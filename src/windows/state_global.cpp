@@ -1,6 +1,7 @@
 #include "state_global.h"
 
 #include "instance_context.h"
+#include "shared_registry.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -22,8 +23,7 @@ QString svcStatusName(SvcStatus s)
 
 StateGlobal& stateGlobal()
 {
-    static StateGlobal instance;
-    return instance;
+    return *rx::SharedRegistry::instance().putIfAbsent<StateGlobal>(QString(), [] { return new StateGlobal; });
 }
 
 void StateGlobal::setFullscreen(bool v, bool procWnd)

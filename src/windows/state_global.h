@@ -20,14 +20,14 @@ enum class SvcStatus { notReady,
 // "SvcStatus.ready" and so on: the text form other code compares against.
 QString svcStatusName(SvcStatus s);
 
-// The window instance's shell state: one per process, created on first use
-// of stateGlobal() and never replaced. Observable members drive the views
-// that rebuild when they change; the plain flags are read on demand.
+// The window instance's shell state, one per process (stateGlobal()).
+// Observable members drive the views that rebuild when they change; the
+// plain flags are read on demand.
 class StateGlobal {
 public:
-    // What StateGlobal needs from the multi-window kit. The window kit
-    // installs the real one; tests install a recording fake. Without one
-    // only the state changes.
+    // What StateGlobal needs from the multi-window kit. The root hands in
+    // the real one; tests hand in a recording fake. Without one only the
+    // state changes.
     class WindowPort {
     public:
         virtual ~WindowPort() = default;
@@ -38,7 +38,8 @@ public:
         virtual void setFrame(int windowId, QRectF frame) = 0;
     };
 
-    StateGlobal() = default;
+    explicit StateGlobal(std::shared_ptr<WindowPort> port = nullptr) :
+        port_(std::move(port)) { }
     StateGlobal(const StateGlobal&) = delete;
     StateGlobal& operator=(const StateGlobal&) = delete;
 
@@ -66,12 +67,12 @@ public:
     double tabBarHeight() const { return fullscreen_ ? 0.0 : 28.0; }
     void resetLastResolutionGroupValues(const QString& peerId);
 
-    void setWindowPort(std::shared_ptr<WindowPort> port) { port_ = std::move(port); }
-
 private:
     bool fullscreen_ = false;
     std::shared_ptr<WindowPort> port_;
 };
 
-// The instance's one StateGlobal.
+// The instance's one StateGlobal, kept in the instance's registry: the
+// root registers it with its window port before anything reads it; where
+// no root ran (tests) one without a port is made on first use.
 StateGlobal& stateGlobal();

@@ -21,11 +21,10 @@ public:
     // none are ignored.
     QWidget* window() const;
 
-    // With closing prevented a close request runs the close handling
-    // instead (the main window hides).
+    // With closing prevented a close request runs the close handling the
+    // root handed the window instead (the main window hides).
     void setPreventClose(bool prevent) override { preventClose_ = prevent; }
     bool isPreventClose() const { return preventClose_; }
-    std::function<void()> onCloseRequest;
 
     bool isMaximized() override;
     bool isMinimized() override;
@@ -40,7 +39,9 @@ public:
     void hide() override;
     void hideOnClose() override;
     // Whether a tray icon can bring a hidden window back; until the tray
-    // says otherwise it is taken to.
+    // says otherwise it is taken to. A value, not a dependency: it is known
+    // only once the tray was asked of the session bus, after the first
+    // frame.
     void setTrayAvailable(bool available) { trayAvailable_ = available; }
     void focus() override;
     void close() override;

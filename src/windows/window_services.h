@@ -108,6 +108,10 @@ struct WindowServices {
     // Which instance this is; by default the context the entry point set.
     std::function<InstanceContext()> instance = [] { return instanceContext(); };
     StateGlobal* state = nullptr;
+    // Shows the peer ID of a connect request, as given, in the main
+    // window's connect box (the box puts it in display form); bound by the
+    // main instance only, the others have no box.
+    std::function<void(const QString& id)> showInConnectBox;
     // The window logic's timers, on the UI loop unless a test binds others.
     std::shared_ptr<ModelTimers> timers = std::make_shared<QtModelTimers>();
 };

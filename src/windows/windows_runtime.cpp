@@ -27,6 +27,13 @@ BriskoMultiWindowManager& briskoWinManager()
     });
 }
 
+SessionPorts sessionPortsShownIn(std::shared_ptr<DesktopTabController> windowTabs)
+{
+    SessionPorts ports = windowServices().bindings->sessionPorts();
+    ports.windowTabs = std::move(windowTabs);
+    return ports;
+}
+
 QCoro::Task<> saveWindowPosition(WindowType type, std::optional<int> windowId)
 {
     co_await WindowPositions(windowServices()).save(type, windowId);

@@ -19,6 +19,10 @@ WindowServices& windowServices();
 // The instance's one manager, created on first use over windowServices().
 BriskoMultiWindowManager& briskoWinManager();
 
+// A new session's ports from the window's bindings, with the tabs of the
+// window page that shows it.
+SessionPorts sessionPortsShownIn(std::shared_ptr<DesktopTabController> windowTabs);
+
 QCoro::Task<> saveWindowPosition(WindowType type, std::optional<int> windowId = std::nullopt);
 // True only after a frame was applied to the main window.
 QCoro::Task<bool> restoreWindowPosition(WindowType type, std::optional<int> windowId = std::nullopt,

@@ -322,16 +322,21 @@ void SimPeer::render(QByteArray& frame, int width, int height, qint64 n)
     it->over.push_back(square);
 }
 
-bool SimPeer::deliver(QByteArray& frame, int width, int height)
+bool SimPeer::lockCore(std::unique_lock<std::recursive_mutex>& lock)
 {
-    // Never block on the core's lock: whoever holds it may be waiting for
-    // this thread to stop.
-    std::unique_lock lock(core_.mutex(), std::defer_lock);
     while (!lock.try_lock()) {
         if (stop_)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    return true;
+}
+
+bool SimPeer::deliver(QByteArray& frame, int width, int height)
+{
+    std::unique_lock lock(core_.mutex(), std::defer_lock);
+    if (!lockCore(lock))
+        return false;
     Core::Session* s = core_.session(key_);
     if (!s || stop_)
         return false;
@@ -719,7 +724,9 @@ std::optional<QByteArray> SimPeer::handleControl(Core& core, const QString& json
 void SimPeer::postQualityIfShown(qint64 frames)
 {
     {
-        std::lock_guard lock(core_.mutex());
+        std::unique_lock lock(core_.mutex(), std::defer_lock);
+        if (!lockCore(lock))
+            return;
         const Core::Session* s = core_.session(key_);
         if (!s || !s->toggles.value(QStringLiteral("show-quality-monitor"), false))
             return;

@@ -137,6 +137,10 @@ private:
     void drawPointer(QByteArray& frame, int width, int height);
     void record(QJsonObject entry, std::optional<QPoint> position = std::nullopt);
     bool deliver(QByteArray& frame, int width, int height);
+    // Takes the core's lock, unless this peer is told to stop while it
+    // waits: whoever holds the lock may be waiting for this thread to end
+    // (a session's close stops its peer under the lock). False then.
+    bool lockCore(std::unique_lock<std::recursive_mutex>& lock);
 
     Core& core_;
     const QString key_;

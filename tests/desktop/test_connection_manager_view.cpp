@@ -14,6 +14,7 @@
 #include "unread_badge.h"
 
 #include "await_task.h"
+#include "cm_window_fixture.h"
 
 #include "../models/fake_server_core.h"
 #include "../windows/fakes.h"
@@ -40,35 +41,7 @@ QVariantMap arrival(int id, bool authorized, bool fileTransfer = false, const QS
     return {{"client", QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))}};
 }
 
-struct Fixture {
-    std::shared_ptr<FakeServerCore> core = std::make_shared<FakeServerCore>();
-    std::shared_ptr<FakeServerWindow> window = std::make_shared<FakeServerWindow>();
-    ServerModel server {[this] {
-                            ServerModel::Services s;
-                            s.core = core;
-                            return s;
-                        }(),
-                        false};
-    ChatModel chat {QUuid::createUuid(), {}};
-    CmFileModel files;
-    std::unique_ptr<ConnectionManagerState> state;
-    std::unique_ptr<ConnectionManager> view;
-
-    Fixture()
-    {
-        server.bindConnectionManager(window);
-        server.setChatModel(&chat);
-        chat.setServerModel(&server);
-        ConnectionManagerState::Services s;
-        s.core = core;
-        state = std::make_unique<ConnectionManagerState>(server, chat, files, s);
-        server.cardBuilder = [this](std::shared_ptr<Client> c) -> QWidget* { return new ConnectionCard(std::move(c), &server, state.get()); };
-        state->start();
-        view = std::make_unique<ConnectionManager>(&server, &chat, &files, state.get(), nullptr);
-        view->resize(300, 490);
-        view->show();
-    }
-
+struct Fixture : testing::CmWindowFixture {
     QStringList visibleButtons() const
     {
         QStringList out;

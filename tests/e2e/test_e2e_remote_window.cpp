@@ -7,11 +7,12 @@
 // in the multi-window kit and moves a tab into a window of its own: the
 // old window keeps the core session open and lets go of the peer.
 #include "await_task.h"
-#include "child_processes.h"
 #include "desktop_multi_window.h"
+#include "isolated_instance.h"
 #include "json_files.h"
 #include "kit_host.h"
 #include "kit_native.h"
+#include "sim_journal.h"
 #include "wait_until.h"
 #include "window_pictures.h"
 #include "x_input_focus.h"
@@ -24,10 +25,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
-#include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,79 +36,15 @@
 
 namespace {
 
+using testing::built;
 using testing::changed;
 using testing::grab;
 using testing::lightShare;
 using testing::middleOf;
 
-QTemporaryDir* gRoot = nullptr;
-
-QString built(const QString& name)
-{
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
-}
-
-QString stateDir()
-{
-    return gRoot->path() + QStringLiteral("/state");
-}
-
-QString run(const QString& tool, const QStringList& args)
-{
-    QProcess p;
-    p.start(tool, args);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 QString compact(const QJsonObject& o)
 {
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
-
-// A control message to the simulated peers of one window instance (its
-// role is "remote," and its kit window id); with "reply", the sessions its
-// core answers with.
-QJsonArray sim(int windowId, QJsonObject message)
-{
-    message.insert("reply", true);
-    QProcess p;
-    p.start(built("tessaro-sim"), {compact(message), QStringLiteral("remote,%1").arg(windowId)});
-    if (!p.waitForFinished(10000))
-        return {};
-    QJsonArray sessions;
-    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
-        for (const QJsonValue& s : QJsonDocument::fromJson(line).object().value("sessions").toArray())
-            sessions.append(s);
-    return sessions;
-}
-
-QJsonArray sessionsOf(int windowId)
-{
-    return sim(windowId, {{"sim", "input_journal"}});
-}
-
-QJsonObject sessionOf(int windowId, const QString& sessionId)
-{
-    for (const QJsonValue& v : sessionsOf(windowId))
-        if (v.toObject().value("session").toString() == sessionId)
-            return v.toObject();
-    return {};
-}
-
-// The visible window with exactly this title.
-QString windowTitled(const QString& title)
-{
-    return run("xdotool", {"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(title) + "$"}).section('\n', 0, 0);
-}
-
-// The visible window of a process, once it shows one.
-QString windowOf(qint64 pid)
-{
-    QString w;
-    waitUntil([&] { return !(w = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).section('\n', 0, 0)).isEmpty(); },
-              15000);
-    return w;
 }
 
 QString titleOf(const QString& peerId)
@@ -175,17 +110,10 @@ void saveShot(const QImage& shot, const QString& name)
         shot.save(dir + QLatin1Char('/') + name);
 }
 
+// The keys and buttons a peer got.
 QStringList journalOf(const QJsonObject& session)
 {
-    QStringList out;
-    for (const QJsonValue& v : session.value("input").toArray()) {
-        const QJsonObject e = v.toObject();
-        if (e.value("kind") == "key")
-            out << QStringLiteral("key %1 %2").arg(e.value("name").toString(), e.value("down").toBool() ? "down" : "up");
-        else if (e.value("kind") == "mouse" && !e.value("type").toString().isEmpty())
-            out << QStringLiteral("mouse %1 %2").arg(e.value("buttons").toString(), e.value("type").toString());
-    }
-    return out;
+    return testing::only(testing::inputJournal(session), QStringList {"key ", "mouse "});
 }
 
 // The simulated peer's cursor (id 1): a square of 16 pixels with a
@@ -198,27 +126,60 @@ constexpr int kCursorSide = 14;
 class TestE2eRemoteWindow : public QObject {
     Q_OBJECT
 
-    QProcess main_;
-    QByteArray mainLog_;
+    // The main instance, under the test's X server and in folders of its
+    // own; the tools, and the windows this test starts itself, share its
+    // environment.
+    testing::IsolatedInstance& main_;
 
-    QByteArray mainLog() { return mainLog_ += main_.readAll(); }
+    QByteArray mainLog() { return main_.output(); }
+    QString stateDir() const { return main_.path("state"); }
 
-    QList<int> windowProcesses() const { return testing::childrenOf(main_.processId(), built("vantiro")); }
+    QList<int> windowProcesses() const { return main_.children(); }
 
-    // Presses at a point of a window, in its own coordinates.
-    static void click(const QString& window, QPoint at, int button = 1)
+    QJsonArray sessionsOf(int windowId) const { return main_.simSessions(windowId); }
+    QJsonArray sim(int windowId, const QJsonObject& message) const { return main_.simSessions(windowId, message); }
+
+    QJsonObject sessionOf(int windowId, const QString& sessionId) const
     {
-        run("xdotool", {"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y()), "click", QString::number(button)});
+        for (const QJsonValue& v : sessionsOf(windowId))
+            if (v.toObject().value("session").toString() == sessionId)
+                return v.toObject();
+        return {};
     }
 
-    static QRect geometryOf(const QString& window)
+    // The visible window with exactly this title.
+    QString windowTitled(const QString& title) const
+    {
+        return main_.query({"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(title) + "$"}).section('\n', 0, 0);
+    }
+
+    // The visible window of a process, once it shows one.
+    QString windowOf(qint64 pid) const
+    {
+        QString w;
+        waitUntil([&] { return !(w = main_.query({"search", "--onlyvisible", "--pid", QString::number(pid)}).section('\n', 0, 0)).isEmpty(); },
+                  15000);
+        return w;
+    }
+
+    // Presses at a point of a window, in its own coordinates.
+    void click(const QString& window, QPoint at, int button = 1) const
+    {
+        main_.run("xdotool", {"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y()), "click", QString::number(button)});
+    }
+
+    QRect geometryOf(const QString& window) const
     {
         // "Position: x,y (screen: 0)" and "Geometry: w x h" lines.
-        const QString g = run("xdotool", {"getwindowgeometry", window});
+        const QString g = main_.query({"getwindowgeometry", window});
         const QRegularExpressionMatch pos = QRegularExpression("Position: (\\d+),(\\d+)").match(g);
         const QRegularExpressionMatch size = QRegularExpression("Geometry: (\\d+)x(\\d+)").match(g);
         return QRect(pos.captured(1).toInt(), pos.captured(2).toInt(), size.captured(1).toInt(), size.captured(2).toInt());
     }
+
+public:
+    explicit TestE2eRemoteWindow(testing::IsolatedInstance& main) :
+        main_(main) { }
 
 private slots:
     void initTestCase()
@@ -234,9 +195,7 @@ private slots:
 
     void linkOpensTheWindowWithThePeer()
     {
-        main_.setProcessChannelMode(QProcess::MergedChannels);
-        main_.start(built("vantiro"), {"brisko://connect/123456789"});
-        QVERIFY(main_.waitForStarted(10000));
+        QVERIFY(main_.start({"brisko://connect/123456789"}));
         QString window;
         QVERIFY2(waitUntil([&] { return !(window = windowTitled(titleOf("123456789"))).isEmpty(); }, 30000), mainLog().constData());
         QCOMPARE(windowProcesses().size(), 1);
@@ -249,10 +208,10 @@ private slots:
         const QString window = windowTitled(titleOf("123456789"));
         QVERIFY(!window.isEmpty());
         // No window manager here: the window is given the focus directly.
-        QVERIFY2(testing::focusXWindow(window), qPrintable("the focus stays on " + testing::xInputFocus()));
+        QVERIFY2(testing::focusXWindow(window, main_.env), qPrintable("the focus stays on " + testing::xInputFocus(main_.env)));
         const QRect g = geometryOf(window);
         click(window, QPoint(g.width() / 2, g.height() / 2));
-        run("xdotool", {"key", "a"});
+        main_.run("xdotool", {"key", "a"});
         QStringList journal;
         auto released = [&] {
             const QJsonArray sessions = sessionsOf(1);
@@ -294,7 +253,8 @@ private slots:
         QVERIFY(!window.isEmpty());
         const int firstTint = tintOf(grab(window));
         QProcess second;
-        second.start(built("vantiro"), {"brisko://connect/222222222"});
+        second.setProcessEnvironment(main_.env);
+        second.start(main_.program(), {"brisko://connect/222222222"});
         QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.exitCode(), 0);
         // The new tab is selected and names the window.
@@ -330,8 +290,8 @@ private slots:
         // Enter answers "OK". The key goes where the X server has the
         // focus, which no window manager keeps on the window here: the
         // window is given it first, and the key typed once it has it.
-        QVERIFY2(testing::focusXWindow(window), qPrintable("the focus stays on " + testing::xInputFocus()));
-        run("xdotool", {"key", "Return"});
+        QVERIFY2(testing::focusXWindow(window, main_.env), qPrintable("the focus stays on " + testing::xInputFocus(main_.env)));
+        main_.run("xdotool", {"key", "Return"});
         // Closing stores both canvases and ends both sessions before the
         // window process goes: slow on a loaded machine.
         const auto journals = [&] {
@@ -342,7 +302,7 @@ private slots:
             return QStringLiteral("question shown: %1; focus on %2 (the window: %3); what the peers got: %4")
                 .arg(shot.isNull() ? QStringLiteral("no window") : lightShare(middleOf(shot)) > 0.5 ? QStringLiteral("yes")
                                                                                                     : QStringLiteral("no"),
-                     testing::xInputFocus(), window, out.join("; "));
+                     testing::xInputFocus(main_.env), window, out.join("; "));
         };
         QVERIFY2(waitUntil([&] { return windowProcesses().isEmpty(); }, 60000), qPrintable(journals()));
         // "OK" with the box left ticked stores the option as on.
@@ -362,9 +322,9 @@ private slots:
     {
         stopMain();
         // Each window's debug output to a file of its own.
-        const QString logs = gRoot->path() + "/logs";
+        const QString logs = main_.path("logs");
         QDir().mkpath(logs);
-        const QString wrapper = gRoot->path() + "/window.sh";
+        const QString wrapper = main_.path("window.sh");
         {
             QFile f(wrapper);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -426,15 +386,13 @@ private slots:
     }
 
 private:
-    void stopMain() { testing::stopWithWindows(main_, built("vantiro")); }
+    void stopMain() { main_.stop(); }
 };
 
 // The test's own X server, so that the windows are real and this test can
 // look at them; none without Xvfb.
 int main(int argc, char** argv)
 {
-    QTemporaryDir root;
-    gRoot = &root;
     // Room for a session window's first size (1300 x 740) as it is.
     testing::XvfbDisplay xvfb {QSize(1600, 900)};
     if (!xvfb.start()) {
@@ -443,32 +401,28 @@ int main(int argc, char** argv)
     }
     if (!testing::XvfbDisplay::hasCjkFont())
         qWarning("no CJK font (scripts/deps installs one): the toolbar's texts draw as boxes in the screenshots");
-    // What this test and every window process it starts share.
+    // This test grabs the windows from the same X server.
     qputenv("DISPLAY", xvfb.display().toUtf8());
     qputenv("QT_QPA_PLATFORM", "xcb");
     qunsetenv("QT_XCB_GL_INTEGRATION");
-    for (const char* dir : {"home", "runtime", "data", "config", "xstate"})
-        QDir().mkpath(root.path() + "/" + dir);
-    QFile::setPermissions(root.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("HOME", QFile::encodeName(root.path() + "/home"));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.path() + "/runtime"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(root.path() + "/data"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.path() + "/config"));
-    qputenv("XDG_STATE_HOME", QFile::encodeName(root.path() + "/xstate"));
-    qputenv("TESSARO_STATE_DIR", QFile::encodeName(stateDir()));
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    // Small pictures, few frames, and a cursor the peer's user moves only
-    // when the test says so: its moves hold local pointer input back.
-    qputenv("TESSARO_SIM_PEER", "1");
-    qputenv("TESSARO_SIM_DISPLAY", "640x400");
-    qputenv("TESSARO_SIM_FPS", "15");
-    qputenv("TESSARO_SIM_CURSOR_MOVES", "0");
-    qputenv("TESSARO_SIM_PROFILES", R"({"123456789":{"own_picture":true,"toggles":{"show-remote-cursor":true}},
-                                        "*":{"own_picture":true}})");
     int rc = 0;
     {
         QGuiApplication app(argc, argv);
-        TestE2eRemoteWindow t;
+        QTemporaryDir root;
+        testing::IsolatedInstance main(built("vantiro"), root.path(), xvfb.display());
+        // Small pictures, few frames, and a cursor the peer's user moves
+        // only when the test says so: its moves hold local pointer input
+        // back.
+        main.env.insert("TESSARO_SIM_PEER", "1");
+        main.env.insert("TESSARO_SIM_DISPLAY", "640x400");
+        main.env.insert("TESSARO_SIM_FPS", "15");
+        main.env.insert("TESSARO_SIM_CURSOR_MOVES", "0");
+        main.env.insert("TESSARO_SIM_PROFILES", R"({"123456789":{"own_picture":true,"toggles":{"show-remote-cursor":true}},
+                                                 "*":{"own_picture":true}})");
+        // The windows this test starts in the main instance's place get the
+        // same.
+        main.shareEnvironment();
+        TestE2eRemoteWindow t(main);
         rc = QTest::qExec(&t, argc, argv);
     }
     xvfb.stop();

@@ -4,100 +4,33 @@
 // simulated peers' journals. Nothing is clicked before typing: the picture
 // of the shown tab has the keys when the window starts, after a second tab
 // opens, after a tab is clicked or closed, and after a dialog closes.
-#include "child_processes.h"
+#include "isolated_instance.h"
+#include "sim_journal.h"
 #include "wait_until.h"
 #include "window_pictures.h"
 #include "x_input_focus.h"
 #include "xvfb_display.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
-#include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
+using testing::built;
 using testing::changed;
 using testing::grab;
+using testing::inputJournal;
 using testing::lightShare;
 using testing::middleOf;
-
-QTemporaryDir* gRoot = nullptr;
-
-QString built(const QString& name)
-{
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
-}
-
-QString run(const QString& tool, const QStringList& args)
-{
-    QProcess p;
-    p.start(tool, args);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-// The sessions of one window instance (role "remote," and its kit window
-// id) with their peers' input journals.
-QJsonArray sessionsOf(int windowId)
-{
-    QProcess p;
-    p.start(built("tessaro-sim"), {R"({"sim":"input_journal","reply":true})", QStringLiteral("remote,%1").arg(windowId)});
-    if (!p.waitForFinished(10000))
-        return {};
-    QJsonArray sessions;
-    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
-        for (const QJsonValue& s : QJsonDocument::fromJson(line).object().value("sessions").toArray())
-            sessions.append(s);
-    return sessions;
-}
-
-// What a peer saw: "key <name> down|repeat|up", "mouse <buttons> down|up",
-// "move <buttons>", "enter" and "leave".
-QStringList journalOf(const QJsonObject& session)
-{
-    QStringList out;
-    for (const QJsonValue& v : session.value("input").toArray()) {
-        const QJsonObject e = v.toObject();
-        const QString kind = e.value("kind").toString();
-        if (kind == "key") {
-            const QString how = e.value("down").toBool() ? "down" : e.value("press").toBool() ? "repeat"
-                                                                                              : "up";
-            out << QStringLiteral("key %1 %2").arg(e.value("name").toString(), how);
-        } else if (kind == "mouse" && e.value("type").toString().isEmpty() && e.contains("buttons")) {
-            out << QStringLiteral("move %1").arg(e.value("buttons").toString());
-        } else if (kind == "mouse" && e.contains("buttons")) {
-            out << QStringLiteral("mouse %1 %2").arg(e.value("buttons").toString(), e.value("type").toString());
-        } else if (kind == "enter") {
-            out << (e.value("enter").toBool() ? "enter" : "leave");
-        }
-    }
-    return out;
-}
-
-QStringList only(const QStringList& journal, const QString& prefix)
-{
-    QStringList out;
-    for (const QString& e : journal)
-        if (e.startsWith(prefix))
-            out << e;
-    return out;
-}
-
-QString windowTitled(const QString& title)
-{
-    return run("xdotool", {"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(title) + "$"}).section('\n', 0, 0);
-}
+using testing::only;
 
 QString titleOf(const QString& peerId)
 {
@@ -138,21 +71,23 @@ bool passwordPromptShown(const QImage& shot)
     return blue > 500;
 }
 
-void xdotool(const QStringList& args)
-{
-    run("xdotool", args);
-}
-
 } // namespace
 
 class TestE2eSessionInput : public QObject {
     Q_OBJECT
 
-    QProcess main_;
-    QByteArray mainLog_;
+    // The main instance, under the test's X server and in folders of its
+    // own; the tools run with its environment.
+    testing::IsolatedInstance& main_;
     QString window_;
 
-    QByteArray mainLog() { return mainLog_ += main_.readAll(); }
+    QByteArray mainLog() { return main_.output(); }
+    void xdotool(const QStringList& args) { main_.run("xdotool", args); }
+
+    QString windowTitled(const QString& title)
+    {
+        return main_.query({"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(title) + "$"}).section('\n', 0, 0);
+    }
 
     // The sessions of the window instance by peer, as they were opened.
     QMap<QString, QString> sessionIds_;
@@ -164,7 +99,7 @@ class TestE2eSessionInput : public QObject {
     {
         return waitUntil(
             [&] {
-                for (const QJsonValue& v : sessionsOf(windowId_)) {
+                for (const QJsonValue& v : main_.simSessions(windowId_)) {
                     const QString id = v.toObject().value("session").toString();
                     if (!sessionIds_.values().contains(id)) {
                         sessionIds_.insert(peer, id);
@@ -178,7 +113,7 @@ class TestE2eSessionInput : public QObject {
 
     QJsonObject session(const QString& peer)
     {
-        for (const QJsonValue& v : sessionsOf(windowId_))
+        for (const QJsonValue& v : main_.simSessions(windowId_))
             if (v.toObject().value("session").toString() == sessionIds_.value(peer))
                 return v.toObject();
         return {};
@@ -192,7 +127,7 @@ class TestE2eSessionInput : public QObject {
         QStringList journal;
         waitUntil(
             [&] {
-                journal = journalOf(session(peer));
+                journal = inputJournal(session(peer));
                 return enough(journal);
             },
             20000);
@@ -216,25 +151,23 @@ class TestE2eSessionInput : public QObject {
         return only(waitForJournal(peer, [&](const QStringList& j) { return j.contains(up); }), "key ");
     }
 
-    void startMain(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
-    {
-        mainLog_.clear();
-        main_.setProcessEnvironment(env);
-        main_.setProcessChannelMode(QProcess::MergedChannels);
-        main_.start(built("vantiro"), args);
-        QVERIFY(main_.waitForStarted(10000));
-    }
+    void startMain(const QStringList& args) { QVERIFY(main_.start(args)); }
 
-    void stopMain() { testing::stopWithWindows(main_, built("vantiro")); }
+    void stopMain() { main_.stop(); }
 
     void openSecondLink(const QString& peer)
     {
         QProcess second;
-        second.start(built("vantiro"), {"brisko://connect/" + peer});
+        second.setProcessEnvironment(main_.env);
+        second.start(main_.program(), {"brisko://connect/" + peer});
         QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.exitCode(), 0);
         QVERIFY2(waitUntil([&] { return windowTitled(titleOf(peer)) == window_; }, 30000), mainLog().right(3000).constData());
     }
+
+public:
+    explicit TestE2eSessionInput(testing::IsolatedInstance& main) :
+        main_(main) { }
 
 private slots:
     void initTestCase()
@@ -252,12 +185,12 @@ private slots:
         QVERIFY2(waitUntil([&] { return !(window_ = windowTitled(titleOf("123456789"))).isEmpty(); }, 60000), mainLog().constData());
         QVERIFY(waitForSession("123456789"));
         // No window manager here: the window is given the focus directly.
-        QVERIFY2(testing::focusXWindow(window_), qPrintable("the focus stays on " + testing::xInputFocus()));
+        QVERIFY2(testing::focusXWindow(window_, main_.env), qPrintable("the focus stays on " + testing::xInputFocus(main_.env)));
         QVERIFY2(pictureMoves(window_), "the peer's picture does not move");
-        QVERIFY2(waitForFocus("123456789"), qPrintable(journalOf(session("123456789")).join(", ")));
+        QVERIFY2(waitForFocus("123456789"), qPrintable(inputJournal(session("123456789")).join(", ")));
         QCOMPARE(typeInto("123456789", "b", "VK_B"), (QStringList {"key VK_B down", "key VK_B up"}));
         // Nothing was clicked.
-        QVERIFY(only(journalOf(session("123456789")), "mouse").isEmpty());
+        QVERIFY(only(inputJournal(session("123456789")), "mouse").isEmpty());
     }
 
     void typingGoesToASecondTab()
@@ -265,9 +198,9 @@ private slots:
         openSecondLink("222222222");
         QVERIFY(waitForSession("222222222"));
         QVERIFY2(pictureMoves(window_), "the second peer's picture does not move");
-        QVERIFY2(waitForFocus("222222222"), qPrintable(journalOf(session("222222222")).join(", ")));
+        QVERIFY2(waitForFocus("222222222"), qPrintable(inputJournal(session("222222222")).join(", ")));
         QCOMPARE(typeInto("222222222", "c", "VK_C"), (QStringList {"key VK_C down", "key VK_C up"}));
-        QVERIFY(only(journalOf(session("123456789")), "key VK_C").isEmpty());
+        QVERIFY(only(inputJournal(session("123456789")), "key VK_C").isEmpty());
         saveShot(grab(window_), "session-input-two-tabs.png");
     }
 
@@ -275,9 +208,9 @@ private slots:
     {
         // The first peer's tab, after the main window's own in the tab bar.
         xdotool({"mousemove", "--window", window_, "260", "14", "click", "1"});
-        QVERIFY2(waitForFocus("123456789"), qPrintable(journalOf(session("123456789")).join(", ")));
+        QVERIFY2(waitForFocus("123456789"), qPrintable(inputJournal(session("123456789")).join(", ")));
         QCOMPARE(typeInto("123456789", "d", "VK_D"), (QStringList {"key VK_B down", "key VK_B up", "key VK_D down", "key VK_D up"}));
-        QVERIFY(only(journalOf(session("222222222")), "key VK_D").isEmpty());
+        QVERIFY(only(inputJournal(session("222222222")), "key VK_D").isEmpty());
     }
 
     void chordedButtonsReachThePeer()
@@ -317,7 +250,7 @@ private slots:
         QVERIFY2(waitUntil([&] { return lightShare(middleOf(grab(window_))) > 0.3; }, 20000), "no question before closing");
         xdotool({"key", "Return"});
         QVERIFY(waitUntil([&] { return !sessionOpen("123456789"); }, 20000));
-        QVERIFY2(waitForFocus("222222222"), qPrintable(journalOf(session("222222222")).join(", ")));
+        QVERIFY2(waitForFocus("222222222"), qPrintable(inputJournal(session("222222222")).join(", ")));
         // (The release of the Enter that closed the dialog may reach it.)
         QCOMPARE(only(typeInto("222222222", "e", "VK_E"), "key VK_E "), (QStringList {"key VK_E down", "key VK_E up"}));
     }
@@ -332,7 +265,7 @@ private slots:
         saveShot(grab(window_), "session-input-layout-chooser.png");
         xdotool({"key", "Escape"});
         QVERIFY2(waitUntil([&] { return lightShare(middleOf(grab(window_))) < 0.2; }, 20000), "the chooser stays");
-        QVERIFY2(waitForFocus("333333333"), qPrintable(journalOf(session("333333333")).join(", ")));
+        QVERIFY2(waitForFocus("333333333"), qPrintable(inputJournal(session("333333333")).join(", ")));
         QCOMPARE(only(typeInto("333333333", "f", "VK_F"), "key VK_F"), (QStringList {"key VK_F down", "key VK_F up"}));
     }
 
@@ -342,19 +275,20 @@ private slots:
     {
         stopMain();
         sessionIds_.clear();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TESSARO_SIM_PASSWORD", "pw-4711");
-        startMain({"brisko://connect/444444444"}, env);
+        // Only the main instance and its windows ask for the password.
+        main_.env.insert("TESSARO_SIM_PASSWORD", "pw-4711");
+        startMain({"brisko://connect/444444444"});
+        main_.env.remove("TESSARO_SIM_PASSWORD");
         QVERIFY2(waitUntil([&] { return !(window_ = windowTitled(titleOf("444444444"))).isEmpty(); }, 60000), mainLog().constData());
         QVERIFY(waitForSession("444444444"));
         // The prompt is up before the window is given the focus.
         QVERIFY2(waitUntil([&] { return passwordPromptShown(grab(window_)); }, 30000), mainLog().right(2000).constData());
         saveShot(grab(window_), "session-input-password.png");
-        QVERIFY2(testing::focusXWindow(window_), qPrintable("the focus stays on " + testing::xInputFocus()));
+        QVERIFY2(testing::focusXWindow(window_, main_.env), qPrintable("the focus stays on " + testing::xInputFocus(main_.env)));
         xdotool({"type", "--delay", "30", "pw-4711"});
         xdotool({"key", "Return"});
         QVERIFY2(pictureMoves(window_), "no login: the picture does not move");
-        QVERIFY2(waitForFocus("444444444"), qPrintable(journalOf(session("444444444")).join(", ")));
+        QVERIFY2(waitForFocus("444444444"), qPrintable(inputJournal(session("444444444")).join(", ")));
         QCOMPARE(only(typeInto("444444444", "g", "VK_G"), "key VK_G"), (QStringList {"key VK_G down", "key VK_G up"}));
     }
 
@@ -364,38 +298,29 @@ private slots:
 // The test's own X server, so that the windows are real; none without Xvfb.
 int main(int argc, char** argv)
 {
-    QTemporaryDir root;
-    gRoot = &root;
     testing::XvfbDisplay xvfb {QSize(1600, 900)};
     if (!xvfb.start()) {
         qWarning("%s: skipped", qPrintable(xvfb.error()));
         return 0;
     }
+    // This test grabs the windows from the same X server.
     qputenv("DISPLAY", xvfb.display().toUtf8());
     qputenv("QT_QPA_PLATFORM", "xcb");
     qunsetenv("QT_XCB_GL_INTEGRATION");
-    for (const char* dir : {"home", "runtime", "data", "config", "xstate"})
-        QDir().mkpath(root.path() + "/" + dir);
-    QFile::setPermissions(root.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("HOME", QFile::encodeName(root.path() + "/home"));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.path() + "/runtime"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(root.path() + "/data"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.path() + "/config"));
-    qputenv("XDG_STATE_HOME", QFile::encodeName(root.path() + "/xstate"));
-    qputenv("TESSARO_STATE_DIR", QFile::encodeName(root.path() + "/state"));
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    // Legacy keys, so that the journal names them; a peer's user who moves
-    // the cursor only when told (its moves hold local input back).
-    qputenv("TESSARO_SIM_PEER", "1");
-    qputenv("TESSARO_SIM_DISPLAY", "640x400");
-    qputenv("TESSARO_SIM_FPS", "15");
-    qputenv("TESSARO_SIM_CURSOR_MOVES", "0");
-    qputenv("TESSARO_SIM_KEYBOARD_MODE", "legacy");
-    qputenv("TESSARO_SIM_PROFILES", R"({"333333333":{"own_picture":true,"platform":"Mac OS"},"*":{"own_picture":true}})");
     int rc = 0;
     {
         QGuiApplication app(argc, argv);
-        TestE2eSessionInput t;
+        QTemporaryDir root;
+        testing::IsolatedInstance main(built("vantiro"), root.path(), xvfb.display());
+        // Legacy keys, so that the journal names them; a peer's user who
+        // moves the cursor only when told (its moves hold local input back).
+        main.env.insert("TESSARO_SIM_PEER", "1");
+        main.env.insert("TESSARO_SIM_DISPLAY", "640x400");
+        main.env.insert("TESSARO_SIM_FPS", "15");
+        main.env.insert("TESSARO_SIM_CURSOR_MOVES", "0");
+        main.env.insert("TESSARO_SIM_KEYBOARD_MODE", "legacy");
+        main.env.insert("TESSARO_SIM_PROFILES", R"({"333333333":{"own_picture":true,"platform":"Mac OS"},"*":{"own_picture":true}})");
+        TestE2eSessionInput t(main);
         rc = QTest::qExec(&t, argc, argv);
     }
     xvfb.stop();

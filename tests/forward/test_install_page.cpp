@@ -123,7 +123,9 @@ private slots:
         QFETCH(bool, byCancel);
         auto core = std::make_shared<FakeInstallCore>();
         auto* page = new InstallPage({}, nullptr, core);
-        AppWindow window(QStringLiteral("install"), page, ThemeMode::light, false);
+        // As the root makes the installer's window: its close requests go
+        // to the page.
+        AppWindow window(QStringLiteral("install"), page, ThemeMode::light, false, std::nullopt, [page] { page->onWindowClose(); });
         windowManager().attach(&window);
         window.resize(800, 600);
         window.show();

@@ -1,6 +1,7 @@
 // The chat of both sides: keys, sending, receiving and the unread badges.
 #include "bridge_session_core_port.h"
 #include "chat_model.h"
+#include "desktop_tab_controller.h"
 #include "fake_server_core.h"
 #include "ffi.h"
 #include "pressed_keys.h"
@@ -309,6 +310,53 @@ private slots:
         QVERIFY(!f.chat->chatWindowShown());
     }
 
+    // A message of the controlling side's peer to its tab in the back of
+    // the remote window: a maximised window comes forward on that tab,
+    // another counts the message as unread; the shown tab needs neither.
+    void clientModeMessageToATabInTheBack_data()
+    {
+        QTest::addColumn<bool>("tabInTheBack");
+        QTest::addColumn<bool>("maximised");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("broughtForward");
+        QTest::addColumn<int>("unread");
+        QTest::newRow("tab in the back, maximised window") << true << true << 1 << 1 << 0;
+        QTest::newRow("tab in the back, window not maximised") << true << false << 0 << 0 << 1;
+        QTest::newRow("shown tab, maximised window") << false << true << 1 << 1 << 0;
+        QTest::newRow("shown tab, window not maximised") << false << false << 1 << 0 << 0;
+    }
+    void clientModeMessageToATabInTheBack()
+    {
+        QFETCH(bool, tabInTheBack);
+        QFETCH(bool, maximised);
+        QFETCH(int, selected);
+        QFETCH(int, broughtForward);
+        QFETCH(int, unread);
+        auto tabs = std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen);
+        for (const char* key : {"P0", "P1"}) {
+            TabInfo t;
+            t.key = QString::fromLatin1(key);
+            tabs->add(t);
+        }
+        if (tabInTheBack)
+            tabs->jumpTo(0);
+        int forward = 0, counted = 0;
+        ChatModel::Services c;
+        c.peerId = [] { return QStringLiteral("P1"); };
+        c.windowTabs = tabs;
+        c.isWindowMaximized = [maximised]() -> QCoro::Task<bool> { co_return maximised; };
+        c.bringWindowOnTop = [&]() -> QCoro::Task<> {
+            ++forward;
+            co_return;
+        };
+        c.raiseUnreadCount = [&] { ++counted; };
+        ChatModel chat(QUuid::createUuid(), c);
+        testing::await(chat.receive(clientModeID, QStringLiteral("hi")));
+        QCOMPARE(tabs->state.value().selected, selected);
+        QCOMPARE(forward, broughtForward);
+        QCOMPARE(counted, unread);
+    }
+
     void madeByItsOwner()
     {
         // As a session aggregate makes it: the owner's id and server model.
@@ -318,6 +366,25 @@ private slots:
         ffi->serverModel->addConnection(arrival(6, QStringLiteral("Z")));
         testing::await(chat.receive(6, QStringLiteral("hello")));
         QCOMPARE(messageCount(chat, MessageKey {QStringLiteral("Z"), 6}), 1);
+    }
+
+    // The tabs of the window that shows the session come with its ports.
+    void ownerHandsInItsWindowsTabs()
+    {
+        auto tabs = std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen);
+        for (const char* key : {"P0", "P1"}) {
+            TabInfo t;
+            t.key = QString::fromLatin1(key);
+            tabs->add(t);
+        }
+        tabs->jumpTo(0);
+        SessionPorts ports = bridgeSessionPorts();
+        ports.windowTabs = tabs;
+        const auto ffi = FFI::create(ports, false);
+        ffi->id = QStringLiteral("P1");
+        ffi->chatModel->setWindowControl([]() -> QCoro::Task<bool> { co_return true; }, []() -> QCoro::Task<> { co_return; });
+        testing::await(ffi->chatModel->receive(clientModeID, QStringLiteral("hi")));
+        QCOMPARE(tabs->state.value().selected, 1);
     }
 
     void voiceCall()

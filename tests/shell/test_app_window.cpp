@@ -45,10 +45,10 @@ class TestAppWindow : public QObject {
 private slots:
     void closeRequestKeepsTheMainWindow()
     {
-        AppWindow w(QStringLiteral("Vantiro"), new QLabel("home"), ThemeMode::light, true);
+        AppWindow w(QStringLiteral("Vantiro"), new QLabel("home"), ThemeMode::light, true, std::nullopt,
+                    [] { systemTray().onMainWindowCloseRequest(); });
         windowManager().attach(&w);
         windowManager().setPreventClose(true);
-        windowManager().onCloseRequest = [] { systemTray().onMainWindowCloseRequest(); };
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(!systemTray().init()); // offscreen: no tray

@@ -5,9 +5,14 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -16,6 +21,12 @@
 #include <QStringList>
 
 namespace testing {
+
+// A program or library built beside the test (the build's bin folder).
+inline QString built(const QString& name)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+}
 
 // The mean colour of the 7 x 7 square around a point of a picture, so that
 // an anti-aliased edge or a glyph does not decide; invalid on a null
@@ -181,6 +192,40 @@ public:
         QFile::remove(file);
         run(QStringLiteral("import"), {QStringLiteral("-window"), id, file});
         return QImage(file);
+    }
+
+    // A control message to the simulated peers of one of the instance's
+    // remote-desktop windows (the core's role "remote," and its kit window
+    // id), with the stand-in's tool beside the program; gives the sessions
+    // that window's core answers with, each with its peer's input journal
+    // (see sim_journal.h). Empty when the window does not answer.
+    QJsonArray simSessions(int windowId, QJsonObject message = {{QStringLiteral("sim"), QStringLiteral("input_journal")}}) const
+    {
+        message.insert(QStringLiteral("reply"), true);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QFileInfo(program_).dir().filePath(QStringLiteral("tessaro-sim")),
+                {QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)), QStringLiteral("remote,%1").arg(windowId)});
+        if (!p.waitForFinished(10000))
+            return {};
+        QJsonArray sessions;
+        for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+            for (const QJsonValue& session : QJsonDocument::fromJson(line).object().value(QStringLiteral("sessions")).toArray())
+                sessions.append(session);
+        return sessions;
+    }
+
+    // Gives this test process the instance's environment, for a test that
+    // plays a part of the program itself: the windows the kit's host
+    // starts from here then share the instance's X server and folders.
+    void shareEnvironment() const
+    {
+        const QProcessEnvironment outside = QProcessEnvironment::systemEnvironment();
+        for (const QString& key : outside.keys())
+            if (!env.contains(key))
+                qunsetenv(key.toLocal8Bit().constData());
+        for (const QString& key : env.keys())
+            qputenv(key.toLocal8Bit().constData(), env.value(key).toLocal8Bit());
     }
 
     // The window processes the instance started.

@@ -582,14 +582,19 @@ private slots:
         QString lang = "en";
         dialogs->translation = [&](const QString& t) { return lang == "fr" ? "fr:" + t : t; };
         DesktopTab* view = nullptr;
-        auto* wrapper = new RefreshWrapper([&](QWidget* parent) { return view = new DesktopTab(c, {}, parent); }, host);
+        QList<QWidget*> rebuiltIn;
+        auto* wrapper = new RefreshWrapper([&](QWidget* parent) { return view = new DesktopTab(c, {}, parent); },
+                                           [&](QWidget& window) { rebuiltIn << &window; }, host);
         QWidget* page = c->state.value().tabs[0].page;
         QCOMPARE(view->tabItems().first()->labelText(), QString("A"));
+        QVERIFY(rebuiltIn.isEmpty()); // building is no rebuild
         lang = "fr";
         wrapper->rebuild();
         QCOMPARE(wrapper->child(), static_cast<QWidget*>(view)); // same view, same pages
         QCOMPARE(view->pageView()->currentWidget(), page);
         QCOMPARE(view->tabItems().first()->labelText(), QString("fr:A"));
+        // What the root handed in runs once, told the window around the view.
+        QCOMPARE(rebuiltIn, QList<QWidget*> {host->window()});
         delete wrapper;
     }
 

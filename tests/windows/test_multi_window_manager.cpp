@@ -18,7 +18,7 @@ struct Rig {
     InstanceContext me {DesktopType::main, std::nullopt, std::nullopt, {}};
     std::unique_ptr<BriskoMultiWindowManager> m;
 
-    explicit Rig(BriskoMultiWindowManager::LabelOf labelOf = {})
+    explicit Rig(BriskoMultiWindowManager::LabelOf labelOf = {}, std::function<void(const QString&)> showInBox = {})
     {
         WindowServices s;
         s.kit = kit;
@@ -26,6 +26,7 @@ struct Rig {
         s.core = core;
         s.state = &state;
         s.instance = [this] { return me; };
+        s.showInConnectBox = std::move(showInBox);
         m = std::make_unique<BriskoMultiWindowManager>(s, std::move(labelOf));
     }
 };
@@ -272,12 +273,11 @@ private slots:
         QFETCH(bool, mainInstance);
         QFETCH(QString, coreAnswer);
         QFETCH(QStringList, calls);
-        Rig r;
+        QString shown;
+        Rig r({}, [&](const QString& t) { shown = t; });
         r.me.desktopType = mainInstance ? DesktopType::main : DesktopType::remote;
         if (!coreAnswer.isEmpty())
             r.core->relay = [coreAnswer](const QString&) { return coreAnswer; };
-        QString shown;
-        r.m->showIdInConnectBox = [&](const QString& t) { shown = t; };
         if (id.contains(','))
             QTest::ignoreMessage(QtWarningMsg, "Not connecting to \"123,456\": a peer ID cannot contain a comma");
         testing::await(r.m->connect(id));

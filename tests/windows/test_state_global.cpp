@@ -48,12 +48,11 @@ private slots:
 
     void fullscreenRoundTripNudgesFrame()
     {
-        StateGlobal s;
         InstanceContext sessionWindow;
         sessionWindow.windowId = 3;
         setInstanceContext(sessionWindow);
         auto port = std::make_shared<FakeWindowPort>();
-        s.setWindowPort(port);
+        StateGlobal s(port);
 
         s.setFullscreen(true);
         QVERIFY(s.fullscreen());
@@ -75,9 +74,8 @@ private slots:
 
     void sameFullscreenValueDoesNothing()
     {
-        StateGlobal s;
         auto port = std::make_shared<FakeWindowPort>();
-        s.setWindowPort(port);
+        StateGlobal s(port);
         s.setFullscreen(true);
         static QStringList lines;
         lines.clear();
@@ -90,9 +88,8 @@ private slots:
 
     void procWndFalseOnlyChangesState()
     {
-        StateGlobal s;
         auto port = std::make_shared<FakeWindowPort>();
-        s.setWindowPort(port);
+        StateGlobal s(port);
         s.setFullscreen(true, false);
         QVERIFY(s.fullscreen());
         QVERIFY(port->calls.isEmpty());

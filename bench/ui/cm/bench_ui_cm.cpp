@@ -17,6 +17,7 @@
 #include "chat_page.h"
 #include "chat_view.h"
 #include "cm_file_model.h"
+#include "cm_window_fixture.h"
 #include "connection_card.h"
 #include "connection_manager.h"
 #include "connection_manager_state.h"
@@ -75,41 +76,12 @@ QVariantMap arrival(int id, bool fileTransfer = false)
     return {{"client", QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))}};
 }
 
-// The window as the connection-manager instance builds it.
-struct Window {
-    std::shared_ptr<FakeServerCore> core = std::make_shared<FakeServerCore>();
-    std::shared_ptr<FakeServerWindow> window = std::make_shared<FakeServerWindow>();
-    ServerModel server {[this] {
-                            ServerModel::Services s;
-                            s.core = core;
-                            return s;
-                        }(),
-                        false};
-    ChatModel chat {QUuid::createUuid(), [this] {
-                        ChatModel::Services s;
-                        s.core = core;
-                        return s;
-                    }()};
-    CmFileModel files;
-    std::unique_ptr<ConnectionManagerState> state;
-    std::unique_ptr<ConnectionManager> view;
-
-    explicit Window(QSize size = {300, 490})
+// The window as the connection-manager instance builds it, drawn once.
+struct Window : testing::CmWindowFixture {
+    explicit Window(QSize size = {300, 490}) :
+        CmWindowFixture(size)
     {
-        server.bindConnectionManager(window);
-        server.setChatModel(&chat);
-        chat.setServerModel(&server);
-        files.setServerModel(&server);
-        files.setChatModel(&chat);
         server.setCmHiddenDelay(1000000);
-        ConnectionManagerState::Services s;
-        s.core = core;
-        state = std::make_unique<ConnectionManagerState>(server, chat, files, s);
-        server.cardBuilder = [this](std::shared_ptr<Client> c) -> QWidget* { return new ConnectionCard(std::move(c), &server, state.get()); };
-        state->start();
-        view = std::make_unique<ConnectionManager>(&server, &chat, &files, state.get(), nullptr);
-        view->resize(size);
-        view->show();
         (void)QTest::qWaitForWindowExposed(view.get());
         settle();
     }

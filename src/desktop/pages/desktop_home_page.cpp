@@ -104,11 +104,6 @@ QWidget* placeholderPage(const QString& text)
 
 } // namespace
 
-DesktopHomePage::DesktopHomePage(QWidget* parent) :
-    DesktopHomePage(rx::SharedRegistry::instance().find<HomeServices>(), parent)
-{
-}
-
 DesktopHomePage::DesktopHomePage(std::shared_ptr<HomeServices> services, QWidget* parent) :
     QWidget(parent), s_(std::move(services))
 {

@@ -26,9 +26,8 @@ struct HomeServices;
 class DesktopHomePage : public QWidget {
     Q_OBJECT
 public:
-    // The services registered at the root; an empty page without them.
-    explicit DesktopHomePage(QWidget* parent = nullptr);
-    DesktopHomePage(std::shared_ptr<HomeServices> services, QWidget* parent = nullptr);
+    // The services the root bound; an empty page without them.
+    explicit DesktopHomePage(std::shared_ptr<HomeServices> services, QWidget* parent = nullptr);
     ~DesktopHomePage() override;
 
     HomePageModel* model() const { return model_; }

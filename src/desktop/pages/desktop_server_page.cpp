@@ -76,13 +76,15 @@ DesktopServerPage::DesktopServerPage(std::shared_ptr<ServerWindowPort> window, Q
         return new ConnectionCard(std::move(client), server, state);
     };
     // Closing waits until every client is disconnected, so remote control
-    // never goes on without a window that shows it.
+    // never goes on without a window that shows it (onWindowCloseRequest).
     windowManager().setPreventClose(true);
-    windowManager().onCloseRequest = [state] {
-        if (state)
-            runDetached(state->onCloseRequest(), QStringLiteral("close"));
-    };
     state_->start();
 
     col->addWidget(new ConnectionManager(&server, &chat, ffi_->cmFileModel.get(), state_, windowServices().core));
+}
+
+void DesktopServerPage::onWindowCloseRequest()
+{
+    if (state_)
+        runDetached(state_->onCloseRequest(), QStringLiteral("close"));
 }

@@ -19,6 +19,9 @@ public:
     explicit DesktopServerPage(std::shared_ptr<ServerWindowPort> window, QVariantMap arguments = {}, QWidget* parent = nullptr);
     const QVariantMap& arguments() const { return arguments_; }
     ConnectionManagerState* state() const { return state_; }
+    // The window's close request: it closes once every client is
+    // disconnected.
+    void onWindowCloseRequest();
 
 private:
     QVariantMap arguments_;

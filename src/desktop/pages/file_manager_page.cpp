@@ -56,7 +56,7 @@ FileManagerPage::FileManagerPage(QString id, std::optional<QString> password, st
     QWidget(parent),
     id_(std::move(id)),
     tabController_(std::move(tabController)),
-    ffi_(FFI::create(windowServices().bindings->sessionPorts())),
+    ffi_(FFI::create(sessionPortsShownIn(tabController_))),
     dialogs_(std::make_shared<OverlaySessionDialogs>(QString(), ffi_->ports().dialogs)),
     keys_(std::make_shared<QtPressedKeys>())
 {

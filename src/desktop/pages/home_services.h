@@ -25,8 +25,8 @@ class PluginUiManager;
 struct AccountContext;
 struct DevicePanelState;
 
-// What the home page and its panels need, bound once at the root and found
-// in the instance's registry by its type.
+// What the home page and its panels need, bound once at the root and
+// handed to the page.
 struct HomeServices {
     std::function<ServerModel*()> server;
     std::shared_ptr<ServerCorePort> serverCore;

@@ -86,28 +86,12 @@ InstallPage::InstallPage(QVariantMap arguments, QWidget* parent, std::shared_ptr
         l->addWidget(new SubWindowDragToResizeArea(0, tabView, stateGlobal().resizeEdgeSize.value()));
 
     // The window's close request (its close button, "Cancel") ends the
-    // instance's core session before the window goes.
-    WindowManager& wm = windowManager();
-    wm.setPreventClose(true);
-    const std::shared_ptr<bool> alive = alive_;
-    wm.onCloseRequest = [this, alive] {
-        if (*alive) {
-            onWindowClose();
-            return;
-        }
-        // The page went without a successor: the window just closes, once
-        // its refused close is over.
-        WindowManager& m = windowManager();
-        m.setPreventClose(false);
-        if (QWidget* window = m.window())
-            QTimer::singleShot(0, window, [] { windowManager().close(); });
-    };
+    // instance's core session before the window goes (onWindowClose).
+    windowManager().setPreventClose(true);
 }
 
 InstallPage::~InstallPage()
 {
-    // A page built in its place has set its own close handling already.
-    *alive_ = false;
     boolSubs_.clear();
     pathSub_.reset();
     errorSub_.reset();

@@ -35,6 +35,10 @@ public:
     QPushButton* button(const QString& objectName) const;
     QCheckBox* optionBox(const QString& objectName) const;
 
+    // The window's close request and "Cancel": the instance's core session
+    // ends, then the window closes.
+    void onWindowClose();
+
     // The tag of the driver-certificate confirmation.
     static QString confirmTag() { return QStringLiteral("install-info-install-cert-confirm"); }
 
@@ -42,7 +46,6 @@ private:
     QWidget* body();
     QWidget* optionRow(const QString& name, const QString& label, rx::RxBool& value, int option);
     void selectInstallPath();
-    void onWindowClose();
     static QCoro::Task<bool> confirmDriver();
 
     QVariantMap arguments_;
@@ -55,5 +58,4 @@ private:
     std::vector<rx::Subscription<bool>> boolSubs_;
     rx::Subscription<QString> pathSub_;
     rx::Subscription<QString> errorSub_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -91,7 +91,7 @@ PortForwardPage::PortForwardPage(QString id, std::optional<QString> password, st
     id_(std::move(id)),
     isRDP_(isRDP),
     tabController_(std::move(tabController)),
-    ffi_(FFI::create(windowServices().bindings->sessionPorts())),
+    ffi_(FFI::create(sessionPortsShownIn(tabController_))),
     dialogs_(std::make_shared<OverlaySessionDialogs>(QString(), ffi_->ports().dialogs))
 {
     dialogs_->setPeerId(id_);

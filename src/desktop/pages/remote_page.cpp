@@ -321,7 +321,7 @@ void RemotePage::maximizeSoon()
 void RemotePage::createSession()
 {
     const QString& id = args_.id;
-    ffi_ = FFI::create(windowServices().bindings->sessionPorts(), false, args_.sessionId.value_or(QUuid::createUuid()));
+    ffi_ = FFI::create(sessionPortsShownIn(deps_.tabController), false, args_.sessionId.value_or(QUuid::createUuid()));
     rx::SharedRegistry::instance().put(ffi_, id);
     cursors_ = std::make_shared<QtCustomCursors>([this] { return devicePixelRatioF(); });
     ffi_->cursorModel->setCustomCursors(cursors_);

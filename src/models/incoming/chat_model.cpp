@@ -9,7 +9,6 @@
 #include "server_core_port.h"
 #include "server_model.h"
 #include "server_window_port.h"
-#include "shared_registry.h"
 
 #include <QTimer>
 #include <QtDebug>
@@ -47,13 +46,15 @@ QUuid sessionOf(const std::weak_ptr<FFI>& owner)
     return ffi ? ffi->sessionId : QUuid::createUuid();
 }
 
-// The owner's core.
+// The owner's core and the tabs of the window that shows it.
 ChatModel::Services ownerServices(const std::weak_ptr<FFI>& owner)
 {
     ChatModel::Services s;
     const auto ffi = owner.lock();
-    if (ffi)
+    if (ffi) {
         s.core = ffi->ports().server;
+        s.windowTabs = ffi->ports().windowTabs;
+    }
     return s;
 }
 
@@ -74,7 +75,6 @@ ChatModel::ChatModel(std::weak_ptr<FFI> owner) :
         const auto ffi = weak.lock();
         return ffi ? ffi->ffiModel->pi.username : QString();
     };
-    services_.windowTabs = [] { return rx::SharedRegistry::instance().find<DesktopTabController>(); };
     services_.raiseUnreadCount = [weak] {
         const auto ffi = weak.lock();
         if (const auto count = ffi ? UnreadChatCountState::find(ffi->id) : nullptr)
@@ -257,7 +257,7 @@ QCoro::Task<> ChatModel::receive(int id, QString text)
     ChatUser author;
     if (clientMode) {
         author = ChatUser {peerId, services_.peerUserName ? services_.peerUserName() : QString()};
-        if (const auto tabs = services_.windowTabs ? services_.windowTabs() : nullptr) {
+        if (const auto tabs = services_.windowTabs.lock()) {
             const int index = tabs->indexOf(peerId);
             const bool notSelected = index >= 0 && index != tabs->state.value().selected;
             const bool maximized = services_.isWindowMaximized ? co_await services_.isWindowMaximized() : false;

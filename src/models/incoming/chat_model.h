@@ -43,8 +43,9 @@ public:
         // The owning session: its peer and the peer's user name.
         std::function<QString()> peerId;
         std::function<QString()> peerUserName;
-        // The remote window around the session (client mode only).
-        std::function<std::shared_ptr<DesktopTabController>()> windowTabs;
+        // The tabs of the remote window around the session (client mode
+        // only).
+        std::weak_ptr<DesktopTabController> windowTabs;
         std::function<QCoro::Task<bool>()> isWindowMaximized;
         std::function<QCoro::Task<>()> bringWindowOnTop;
         std::function<void()> raiseUnreadCount;

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+class DesktopTabController;
+
 // What a session's models reach the core through, handed to FFI::create
 // and from there to each model. The root binds them to the bridge; tests
 // hand in recording fakes.
@@ -50,4 +52,8 @@ struct SessionPorts {
     std::shared_ptr<KeepAwake> keepAwake;
     std::shared_ptr<JobID> jobs;
     std::shared_ptr<bool> userRefreshing;
+    // The tabs of the window that shows the session, while it lives: a
+    // chat message to a tab in the back selects it or counts as unread.
+    // Empty: the session has no tab of its own (the global session).
+    std::weak_ptr<DesktopTabController> windowTabs;
 };

@@ -413,11 +413,19 @@ void DesktopTab::rebuild()
             wanted << item;
         }
     }
-    for (auto* gone : existing) {
-        stripRow_->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
+    arrangeStrip(existing, wanted);
+    syncStrip();
+}
+
+void DesktopTab::arrangeStrip(const QHash<QString, DesktopTabItem*>& gone, const QList<DesktopTabItem*>& wanted)
+{
+    for (auto* item : gone) {
+        stripRow_->removeWidget(item);
+        item->hide();
+        item->deleteLater();
     }
+    // Only the tabs out of place move; the others keep their place and
+    // their geometry.
     for (int i = 0; i < wanted.size(); ++i) {
         QLayoutItem* at = stripRow_->itemAt(i);
         if (at && at->widget() == wanted[i])
@@ -425,7 +433,6 @@ void DesktopTab::rebuild()
         stripRow_->removeWidget(wanted[i]);
         stripRow_->insertWidget(i, wanted[i]);
     }
-    syncStrip();
 }
 
 void DesktopTab::syncStrip()
@@ -584,18 +591,7 @@ void DesktopTab::resetStripRows()
         }
         wanted << item;
     }
-    for (auto* gone : existing) {
-        stripRow_->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
-    }
-    for (int i = 0; i < wanted.size(); ++i) {
-        QLayoutItem* at = stripRow_->itemAt(i);
-        if (at && at->widget() == wanted[i])
-            continue;
-        stripRow_->removeWidget(wanted[i]);
-        stripRow_->insertWidget(i, wanted[i]);
-    }
+    arrangeStrip(existing, wanted);
     placeRows(0, n - 1);
     syncStrip();
 }

@@ -2,6 +2,8 @@
 
 #include <QAbstractItemModel>
 #include <QColor>
+#include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -99,6 +101,8 @@ private:
     void rebuild();
     void rebuildAll();
     void syncStrip();
+    // Takes the tabs in `gone` away and puts `wanted` in that order.
+    void arrangeStrip(const QHash<QString, DesktopTabItem*>& gone, const QList<DesktopTabItem*>& wanted);
     DesktopTabItem* makeItem(const TabInfo& tab, int index, int selected);
     // The strip over options_.stripModel.
     void bindStripModel();

@@ -484,7 +484,7 @@ void TestFfiSession::largeFramesAreCopiedExactly()
     constexpr int kGuard = 128;
     QByteArray src(int(bytes) + srcOffset, Qt::Uninitialized);
     for (int i = 0; i < src.size(); ++i)
-        src[i] = char((i * 131) >> 3);
+        src[i] = char((unsigned(i) * 131u) >> 3);
     QByteArray dst(int(bytes) + dstOffset + kGuard, char(0x5A));
     frame_copy::copy(reinterpret_cast<uchar*>(dst.data()) + dstOffset,
                      reinterpret_cast<const uint8_t*>(src.constData()) + srcOffset, size_t(bytes));

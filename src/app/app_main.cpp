@@ -142,15 +142,16 @@ AppWindow* runApp(const QString& title, std::function<QWidget*(QWidget* parent)>
 
 // ---- main window ----
 
-// After the core started.
-QCoro::Task<> runMainApp()
+// After the core started; `links` is where the links this instance
+// handles go.
+QCoro::Task<> runMainApp(std::shared_ptr<UniLinkTarget> links)
 {
     try {
         co_await platformFFI().ffiBind.mainCheckConnectStatus();
     } catch (const std::exception& e) {
         qDebug() << "mainCheckConnectStatus failed:" << e.what();
     }
-    const std::shared_ptr<HomeServices> home = installMainHomeServices();
+    const std::shared_ptr<HomeServices> home = installMainHomeServices(links);
     const auto global = globalFfi();
     runDetached(global->abModel->loadCache(), "loadCache");
     runDetached(global->userModel.refreshCurrentUser(), "refreshCurrentUser");
@@ -194,7 +195,7 @@ QCoro::Task<> runMainApp()
     bool openedSession = false;
     try {
         const QStringList bootArgs = instanceContext().launchArgs;
-        openedSession = co_await handleStartupLinks(bootArgs);
+        openedSession = co_await handleStartupLinks(links, bootArgs);
     } catch (const std::exception& e) {
         qDebug() << "start-up link failed:" << e.what();
     }
@@ -424,7 +425,7 @@ QCoro::Task<EntryResult> appMain(QStringList args)
     const LaunchPlan plan = planLaunch(args);
     // Which instance this is, once, before any view or service starts.
     setInstanceContext(instanceContextFor(plan, args));
-    bindInstanceServices();
+    const InstanceBindings bound = bindInstanceServices();
     switch (plan.role) {
     case LaunchPlan::Role::NoView: {
         qDebug().noquote() << "this window runs no view:" << plan.whyNoView;
@@ -474,7 +475,7 @@ QCoro::Task<EntryResult> appMain(QStringList args)
         scheduleStartupTasks();
         if (!co_await std::move(core))
             co_return kCoreFailed;
-        runDetached(runMainApp(), "runMainApp");
+        runDetached(runMainApp(bound.links), "runMainApp");
         co_return EntryResult {};
     }
     }

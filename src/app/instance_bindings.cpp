@@ -33,7 +33,7 @@ void showInConnectBox(const QString& id)
 
 } // namespace
 
-void bindInstanceServices()
+InstanceBindings bindInstanceServices()
 {
     auto& registry = rx::SharedRegistry::instance();
     // The theme preference is kept in the core's options; bound before any
@@ -57,8 +57,10 @@ void bindInstanceServices()
     // plugins' events of every session and of the global stream go, and
     // what they share. The address book's window is filled in once the main
     // window is built (installMainHomeServices).
+    InstanceBindings bound;
+    bound.links = std::make_shared<ManagerLinkTarget>();
     BridgeCoreBindings::Shared shared;
-    shared.shell = std::make_shared<WindowSessionShell>(isMain);
+    shared.shell = std::make_shared<WindowSessionShell>(isMain, bound.links);
     shared.plugins = PluginEventRouter::install();
     shared.keepAwake = keepAwake;
     s.bindings = std::make_shared<BridgeCoreBindings>(std::move(shared));
@@ -66,6 +68,6 @@ void bindInstanceServices()
     s.state = state.get();
     if (isMain)
         s.showInConnectBox = showInConnectBox;
-    registry.put<UniLinkTarget>(std::make_shared<ManagerLinkTarget>());
     registry.put<DialogPort>(std::make_shared<ProgramDialogPort>());
+    return bound;
 }

@@ -143,7 +143,7 @@ struct MainHomeRoot {
 
 } // namespace
 
-std::shared_ptr<HomeServices> installMainHomeServices()
+std::shared_ptr<HomeServices> installMainHomeServices(std::shared_ptr<UniLinkTarget> links)
 {
     auto& registry = rx::SharedRegistry::instance();
     if (const auto installed = registry.find<MainHomeRoot>())
@@ -194,7 +194,7 @@ std::shared_ptr<HomeServices> installMainHomeServices()
     DesktopMultiWindow::setMethodHandler([handler](MethodCall call, int fromWindowId) {
         return handler->handle(call.method, call.arguments, fromWindowId);
     });
-    root->links = listenUniLinks();
+    root->links = listenUniLinks(std::move(links));
     // The core's global events that no named handler takes (the plugins'
     // among them) reach the window's own models from the start, not only
     // once the service runs.

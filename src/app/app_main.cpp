@@ -97,9 +97,8 @@ QCoro::Task<> initEnv(QString appType)
     const int windowId = instanceContext().kitWindowId();
     co_await platformFFI().init(appType, windowId);
     co_await initGlobalFFI();
-    bindNativeUi();
     BridgeCoreEvents events;
-    registerEventHandler(instanceContext().isMain(), events);
+    registerEventHandler(instanceContext().isMain(), events, bindNativeUi());
     co_await MyTheme::updateSystemWindowTheme();
 }
 

@@ -52,7 +52,7 @@ InstanceBindings bindInstanceServices()
     s.core = std::make_shared<FfiWindowCorePort>();
     // The display stays awake while anything of this instance holds it.
     auto inhibitor = std::make_shared<ScreenSaverInhibitor>(QStringLiteral("Vantiro"), QStringLiteral("A connection is open"));
-    const auto keepAwake = registry.put<KeepAwake>(std::make_shared<KeepAwake>([inhibitor](bool on) { inhibitor->setInhibited(on); }));
+    const auto keepAwake = std::make_shared<KeepAwake>([inhibitor](bool on) { inhibitor->setInhibited(on); });
     // What the sessions of this instance reach of its windows, where the
     // plugins' events of every session and of the global stream go, and
     // what they share. The address book's window is filled in once the main

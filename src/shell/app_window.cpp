@@ -26,7 +26,7 @@ AppWindow::AppWindow(const QString& title, QWidget* home, ThemeMode mode, bool m
         applyWindowFlags(this, *flagsFrom);
     setThemeMode(mode);
     setHome(home);
-    globalKey = this;
+    setInstanceRootView(this);
     if (mainInstance_)
         qApp->installEventFilter(this);
 }

@@ -13,7 +13,7 @@ class QStackedLayout;
 
 // The application view every instance runs: a top-level window holding the
 // role's root view, in the instance's theme, with a 1-px border in the
-// theme's border colour. It is the instance's root (globalKey) for toasts
+// theme's border colour. It is the instance's root view for toasts
 // and dialogs, and its own window as the window management sees it.
 class AppWindow : public QWidget {
     Q_OBJECT

@@ -3,6 +3,7 @@
 // it is made with.
 #include "app_window.h"
 #include "system_tray.h"
+#include "toast.h"
 #include "window_manager.h"
 #include "window_options.h"
 
@@ -65,6 +66,21 @@ private slots:
         QVERIFY(w.close());
         QVERIFY(!w.isVisible());
         windowManager().attach(nullptr);
+    }
+
+    // The window is the instance's root view while it lives: toasts hang
+    // on it, and none is left to hang on once it is gone.
+    void toastsHangOnTheWindow()
+    {
+        {
+            AppWindow w(QStringLiteral("Vantiro"), new QLabel("home"), ThemeMode::light, true);
+            w.resize(400, 300);
+            QCOMPARE(instanceRootView(), &w);
+            showToast(QStringLiteral("saved"));
+            QVERIFY(w.findChild<QLabel*>(QStringLiteral("toast")));
+        }
+        QCOMPARE(instanceRootView(), nullptr);
+        showToast(QStringLiteral("nothing to show on")); // no crash
     }
 
     void trayExitQuitsThroughTheApplication()

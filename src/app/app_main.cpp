@@ -97,9 +97,8 @@ QCoro::Task<> initEnv(QString appType)
     const int windowId = instanceContext().kitWindowId();
     co_await platformFFI().init(appType, windowId);
     co_await initGlobalFFI();
-    bindNativeUi();
     BridgeCoreEvents events;
-    registerEventHandler(instanceContext().isMain(), events);
+    registerEventHandler(instanceContext().isMain(), events, bindNativeUi());
     co_await MyTheme::updateSystemWindowTheme();
 }
 
@@ -107,9 +106,10 @@ namespace {
 
 // The application view of an instance; also its own window, made with the
 // flags of `options` when they are known already.
-// `onCloseRequest`: what a close request does while closing is prevented.
+// `handlers`: what the window's own events do (a close request while
+// closing is prevented among them).
 AppWindow* runApp(const QString& title, std::function<QWidget*(QWidget* parent)> home, ThemeMode mode, bool mainInstance,
-                  const std::optional<WindowOptions>& options = std::nullopt, std::function<void()> onCloseRequest = {})
+                  const std::optional<WindowOptions>& options = std::nullopt, AppWindow::Handlers handlers = {})
 {
     // The title bar the kit asked for before the window existed, too.
     std::optional<WindowOptions> flagsFrom = options;
@@ -122,7 +122,7 @@ AppWindow* runApp(const QString& title, std::function<QWidget*(QWidget* parent)>
     // and the view is built inside it: a view built on its own is laid out
     // in the plain style, and putting it into the window then restyles,
     // repolishes and measures every widget of it again.
-    auto* window = new AppWindow(title, nullptr, mode, mainInstance, flagsFrom, std::move(onCloseRequest));
+    auto* window = new AppWindow(title, nullptr, mode, mainInstance, flagsFrom, std::move(handlers));
     // The whole tree can be built again (a language change rebuilds it).
     // The main instance reads the theme mode again at every rebuild; the
     // others keep the one they were told.
@@ -142,15 +142,16 @@ AppWindow* runApp(const QString& title, std::function<QWidget*(QWidget* parent)>
 
 // ---- main window ----
 
-// After the core started.
-QCoro::Task<> runMainApp()
+// After the core started; `links` is where the links this instance
+// handles go.
+QCoro::Task<> runMainApp(std::shared_ptr<UniLinkTarget> links)
 {
     try {
         co_await platformFFI().ffiBind.mainCheckConnectStatus();
     } catch (const std::exception& e) {
         qDebug() << "mainCheckConnectStatus failed:" << e.what();
     }
-    const std::shared_ptr<HomeServices> home = installMainHomeServices();
+    const std::shared_ptr<HomeServices> home = installMainHomeServices(links);
     const auto global = globalFfi();
     runDetached(global->abModel->loadCache(), "loadCache");
     runDetached(global->userModel.refreshCurrentUser(), "refreshCurrentUser");
@@ -158,28 +159,30 @@ QCoro::Task<> runMainApp()
     WindowOptions options = getHiddenTitleBarWindowOptions(kUseCompatibleUiMode());
     options.titleBarHidden = options.titleBarHidden && mainHomeDrawsWindowButtons();
     options.size = kMainSize;
-    // A close request hides the main window (or asks the tray what to do).
-    AppWindow* window = runApp(
-        QStringLiteral("Vantiro"), [home](QWidget* parent) { return createMainHomeView(home, parent); }, MyTheme::currentThemeMode(), true, options,
-        [] { systemTray().onMainWindowCloseRequest(); });
     // Whether there is a tray is asked of the session bus, and connecting to
     // it blocks for milliseconds (seconds where a bus must be started): asked
     // once the window shows its first frame, or at once when it stays hidden.
     // The window's close handling follows the answer.
-    const auto setUpTray = [window] {
+    const auto setUpTray = [](AppWindow& window) {
         systemTray().init();
-        window->setMinimiseInsteadOfHide(!systemTray().isAvailable());
+        window.setMinimiseInsteadOfHide(!systemTray().isAvailable());
     };
-    window->onLeftShift = [](bool down) {
+    AppWindow::Handlers handlers;
+    // A close request hides the main window (or asks the tray what to do).
+    handlers.closeRequest = [] { systemTray().onMainWindowCloseRequest(); };
+    handlers.leftShift = [](bool down) {
         if (const auto ffi = globalFfi())
             ffi->peerTabModel->setShiftDown(down);
     };
     // Fixed at 820 x 550 logical pixels once the first frame is drawn.
-    window->onFirstFrame = [window, setUpTray] {
-        qDebug() << "queryData.devicePixelRatio = " << window->devicePixelRatioF();
+    handlers.firstFrame = [setUpTray](AppWindow& window) {
+        qDebug() << "queryData.devicePixelRatio = " << window.devicePixelRatioF();
         windowManager().setFixedLogicalSize(kMainSize);
-        setUpTray();
+        setUpTray(window);
     };
+    AppWindow* window = runApp(
+        QStringLiteral("Vantiro"), [home](QWidget* parent) { return createMainHomeView(home, parent); }, MyTheme::currentThemeMode(), true, options,
+        std::move(handlers));
     applyWindowOptions(window, options);
 
     // The ready step: the saved position, then the start-up link. A link
@@ -194,13 +197,13 @@ QCoro::Task<> runMainApp()
     bool openedSession = false;
     try {
         const QStringList bootArgs = instanceContext().launchArgs;
-        openedSession = co_await handleStartupLinks(bootArgs);
+        openedSession = co_await handleStartupLinks(links, bootArgs);
     } catch (const std::exception& e) {
         qDebug() << "start-up link failed:" << e.what();
     }
     if (openedSession) {
         windowManager().hide();
-        setUpTray();
+        setUpTray(*window);
     } else {
         windowManager().show();
         windowManager().focus();
@@ -357,9 +360,9 @@ QCoro::Task<> runConnectionManagerScreen(bool hide)
     const QPointer<DesktopServerPage> page = new DesktopServerPage(std::make_shared<CmWindowPort>());
     runApp(
         QString(), [page](QWidget*) { return page.data(); }, MyTheme::currentThemeMode(), false,
-        getHiddenTitleBarWindowOptions(kUseCompatibleUiMode(), kCmSize), [page] {
+        getHiddenTitleBarWindowOptions(kUseCompatibleUiMode(), kCmSize), {.closeRequest = [page] {
             if (page)
-                page->onWindowCloseRequest(); });
+                page->onWindowCloseRequest(); }});
     qApp->setQuitOnLastWindowClosed(false);
     globalFfi()->serverModel->hideCm = hide;
     if (hide)
@@ -396,7 +399,7 @@ QCoro::Task<> runInstallPage()
     const QPointer<InstallPage> page = new InstallPage;
     runApp(
         QString(), [page](QWidget*) { return page.data(); }, MyTheme::currentThemeMode(), false, options,
-        [page] { installerCloseRequest(page); });
+        {.closeRequest = [page] { installerCloseRequest(page); }});
     WindowManager& wm = windowManager();
     applyWindowOptions(wm.window(), options);
     wm.show();
@@ -424,7 +427,7 @@ QCoro::Task<EntryResult> appMain(QStringList args)
     const LaunchPlan plan = planLaunch(args);
     // Which instance this is, once, before any view or service starts.
     setInstanceContext(instanceContextFor(plan, args));
-    bindInstanceServices();
+    const InstanceBindings bound = bindInstanceServices();
     switch (plan.role) {
     case LaunchPlan::Role::NoView: {
         qDebug().noquote() << "this window runs no view:" << plan.whyNoView;
@@ -474,7 +477,7 @@ QCoro::Task<EntryResult> appMain(QStringList args)
         scheduleStartupTasks();
         if (!co_await std::move(core))
             co_return kCoreFailed;
-        runDetached(runMainApp(), "runMainApp");
+        runDetached(runMainApp(bound.links), "runMainApp");
         co_return EntryResult {};
     }
     }

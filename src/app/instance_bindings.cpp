@@ -33,7 +33,7 @@ void showInConnectBox(const QString& id)
 
 } // namespace
 
-void bindInstanceServices()
+InstanceBindings bindInstanceServices()
 {
     auto& registry = rx::SharedRegistry::instance();
     // The theme preference is kept in the core's options; bound before any
@@ -52,13 +52,15 @@ void bindInstanceServices()
     s.core = std::make_shared<FfiWindowCorePort>();
     // The display stays awake while anything of this instance holds it.
     auto inhibitor = std::make_shared<ScreenSaverInhibitor>(QStringLiteral("Vantiro"), QStringLiteral("A connection is open"));
-    const auto keepAwake = registry.put<KeepAwake>(std::make_shared<KeepAwake>([inhibitor](bool on) { inhibitor->setInhibited(on); }));
+    const auto keepAwake = std::make_shared<KeepAwake>([inhibitor](bool on) { inhibitor->setInhibited(on); });
     // What the sessions of this instance reach of its windows, where the
     // plugins' events of every session and of the global stream go, and
     // what they share. The address book's window is filled in once the main
     // window is built (installMainHomeServices).
+    InstanceBindings bound;
+    bound.links = std::make_shared<ManagerLinkTarget>();
     BridgeCoreBindings::Shared shared;
-    shared.shell = std::make_shared<WindowSessionShell>(isMain);
+    shared.shell = std::make_shared<WindowSessionShell>(isMain, bound.links);
     shared.plugins = PluginEventRouter::install();
     shared.keepAwake = keepAwake;
     s.bindings = std::make_shared<BridgeCoreBindings>(std::move(shared));
@@ -66,6 +68,6 @@ void bindInstanceServices()
     s.state = state.get();
     if (isMain)
         s.showInConnectBox = showInConnectBox;
-    registry.put<UniLinkTarget>(std::make_shared<ManagerLinkTarget>());
     registry.put<DialogPort>(std::make_shared<ProgramDialogPort>());
+    return bound;
 }

@@ -89,7 +89,7 @@ class WindowConnectBox : public ConnectBoxPort {
 public:
     void showLogin() override { showLoginPanel(); }
     void toast(const QString& text) override { showToast(text); }
-    QCoro::Task<> connect(QString id, bool isFileTransfer) override { co_await ::connect(globalKey, id, isFileTransfer); }
+    QCoro::Task<> connect(QString id, bool isFileTransfer) override { co_await ::connect(instanceRootView(), id, isFileTransfer); }
 };
 
 class WindowDeviceListUi : public DeviceListUiPort {
@@ -102,7 +102,7 @@ public:
         return user && user->isLogin();
     }
     void showLogin() override { showLoginPanel(); }
-    QCoro::Task<> connect(QString id, bool isFileTransfer) override { co_await ::connect(globalKey, id, isFileTransfer); }
+    QCoro::Task<> connect(QString id, bool isFileTransfer) override { co_await ::connect(instanceRootView(), id, isFileTransfer); }
     void toast(const QString& text) override { showToast(text); }
     void copyText(const QString& text) override { QGuiApplication::clipboard()->setText(text); }
 
@@ -115,7 +115,7 @@ public:
     QCoro::Task<> windowOnTop() override { co_await ::windowOnTop(std::nullopt); }
     std::optional<Screen> mainWindowScreen() override
     {
-        QWidget* root = globalKey ? globalKey->window() : nullptr;
+        QWidget* root = instanceRootView() ? instanceRootView()->window() : nullptr;
         QScreen* screen = root && root->windowHandle() ? root->windowHandle()->screen() : nullptr;
         if (!screen)
             return std::nullopt;
@@ -143,7 +143,7 @@ struct MainHomeRoot {
 
 } // namespace
 
-std::shared_ptr<HomeServices> installMainHomeServices()
+std::shared_ptr<HomeServices> installMainHomeServices(std::shared_ptr<UniLinkTarget> links)
 {
     auto& registry = rx::SharedRegistry::instance();
     if (const auto installed = registry.find<MainHomeRoot>())
@@ -194,7 +194,7 @@ std::shared_ptr<HomeServices> installMainHomeServices()
     DesktopMultiWindow::setMethodHandler([handler](MethodCall call, int fromWindowId) {
         return handler->handle(call.method, call.arguments, fromWindowId);
     });
-    root->links = listenUniLinks();
+    root->links = listenUniLinks(std::move(links));
     // The core's global events that no named handler takes (the plugins'
     // among them) reach the window's own models from the start, not only
     // once the service runs.

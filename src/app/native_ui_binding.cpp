@@ -14,18 +14,19 @@ namespace {
 // Keeps the port as long as the handler that shows through it.
 struct NativeUiRoot {
     std::unique_ptr<WindowNativeUiPort> port;
+    std::unique_ptr<NativeUiHandler> handler;
 };
 
 } // namespace
 
-void bindNativeUi()
+std::shared_ptr<NativeUiHandler> bindNativeUi()
 {
     auto& registry = rx::SharedRegistry::instance();
-    if (registry.isRegistered<NativeUiHandler>())
-        return;
     const auto dialogs = registry.putIfAbsent<OverlayDialogManager>(QString(), [] { return new OverlayDialogManager; });
     const auto entries = registry.putIfAbsent<PluginUiManager>(QString(), [] { return new PluginUiManager; });
-    auto root = registry.put<NativeUiRoot>(std::make_shared<NativeUiRoot>());
+    auto root = std::make_shared<NativeUiRoot>();
     root->port = std::make_unique<WindowNativeUiPort>(dialogs, entries, [] { return mainLoadRecentPeersSync(); });
-    registry.put<NativeUiHandler>(std::make_shared<NativeUiHandler>(*root->port));
+    root->handler = std::make_unique<NativeUiHandler>(*root->port);
+    // The handler, owning its port with it.
+    return std::shared_ptr<NativeUiHandler>(root, root->handler.get());
 }

@@ -1,7 +1,11 @@
 #pragma once
 
-// Binds the instance's "native_ui" requests to what they show in: the
-// peer selection on the window's global dialog manager, the plugin entries
-// in the instance's PluginUiManager. Once per instance, before the global
-// event handlers are registered.
-void bindNativeUi();
+#include <memory>
+
+class NativeUiHandler;
+
+// The handler of the instance's "native_ui" requests, bound to what they
+// show in: the peer selection on the window's global dialog manager, the
+// plugin entries in the instance's PluginUiManager. Made once per instance
+// and handed to the global event handlers.
+std::shared_ptr<NativeUiHandler> bindNativeUi();

@@ -25,7 +25,7 @@ void ProgramDialogPort::closeConnection(const std::optional<QString>& id)
 QWidget* ProgramDialogPort::rootOverlay()
 {
     // Dialogs hang on the instance's root view once it exists.
-    if (globalKey)
-        return globalKey->window();
+    if (QWidget* root = instanceRootView())
+        return root->window();
     return DialogPort::rootOverlay();
 }

@@ -13,7 +13,7 @@ bool WindowSessionShell::handleUriLink(const QString& uri)
 {
     UriLinkInput input;
     input.uriString = uri;
-    return ::handleUriLink(input);
+    return ::handleUriLink(links_, input);
 }
 
 QCoro::Task<> WindowSessionShell::closeAllWindows()

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "session_shell_port.h"
+#include "uni_link_target.h"
+
+#include <memory>
 
 // What a session reaches of this window instance: its links, its role, the
 // other windows through the multi-window manager and kit.
 class WindowSessionShell : public SessionShellPort {
 public:
-    explicit WindowSessionShell(bool mainWindow) :
-        mainWindow_(mainWindow) { }
+    // `links`: where the links a session is handed go.
+    WindowSessionShell(bool mainWindow, std::shared_ptr<UniLinkTarget> links) :
+        mainWindow_(mainWindow), links_(std::move(links)) { }
 
     bool isMainWindow() const override { return mainWindow_; }
     bool handleUriLink(const QString& uri) override;
@@ -20,4 +24,5 @@ public:
 
 private:
     bool mainWindow_;
+    std::shared_ptr<UniLinkTarget> links_;
 };

@@ -10,10 +10,9 @@
 #include "instance_context.h"
 #include "link_instance_channel.h"
 #include "scheme_registration.h"
-#include "shared_registry.h"
 #include "url_link_args.h"
 
-bool handleUriLink(const UriLinkInput& input)
+bool handleUriLink(const std::shared_ptr<UniLinkTarget>& target, const UriLinkInput& input)
 {
     // Only the main instance opens session windows; the core hands a link
     // to every instance, and each link must open one session only.
@@ -21,7 +20,6 @@ bool handleUriLink(const UriLinkInput& input)
         qDebug().noquote() << "A link is left to the main instance";
         return false;
     }
-    auto target = rx::SharedRegistry::instance().find<UniLinkTarget>();
     if (!target) {
         qDebug().noquote() << "A link arrived before the instance could open sessions";
         return false;
@@ -69,17 +67,21 @@ QString uriReceivedLine(const QStringList& args, bool handleByUi)
         + (handleByUi ? "true" : "false");
 }
 
-UniLinksSubscription listenUniLinks(std::shared_ptr<LinkCorePort> toCore)
+namespace {
+
+// Exactly one of `target` (links handled here) and `toCore` (links passed
+// to the core) is set.
+UniLinksSubscription listenWith(std::shared_ptr<UniLinkTarget> target, std::shared_ptr<LinkCorePort> toCore)
 {
     auto& channel = linkInstanceChannel();
     const bool handleByUi = !toCore;
-    auto onLink = [handleByUi, toCore](const QStringList& args) {
+    auto onLink = [handleByUi, target, toCore](const QStringList& args) {
         if (args.isEmpty()) {
             qDebug().noquote() << "A uri was received: it is empty";
         }
         qDebug().noquote() << uriReceivedLine(args, handleByUi);
         if (handleByUi) {
-            handleUriLink({args, std::nullopt, std::nullopt});
+            handleUriLink(target, {args, std::nullopt, std::nullopt});
             return;
         }
         if (!args.isEmpty() && isProgramLink(args.first())) {
@@ -113,7 +115,19 @@ UniLinksSubscription listenUniLinks(std::shared_ptr<LinkCorePort> toCore)
     return sub;
 }
 
-QCoro::Task<bool> handleStartupLinks(QStringList bootArgs)
+} // namespace
+
+UniLinksSubscription listenUniLinks(std::shared_ptr<UniLinkTarget> target)
+{
+    return listenWith(std::move(target), nullptr);
+}
+
+UniLinksSubscription listenUniLinks(std::shared_ptr<LinkCorePort> toCore)
+{
+    return listenWith(nullptr, std::move(toCore));
+}
+
+QCoro::Task<bool> handleStartupLinks(std::shared_ptr<UniLinkTarget> target, QStringList bootArgs)
 {
     bool handled = co_await initUniLinks();
     qDebug().noquote() << QStringLiteral("initUniLinks handled: %1").arg(handled ? "true" : "false");
@@ -122,7 +136,7 @@ QCoro::Task<bool> handleStartupLinks(QStringList bootArgs)
     // An empty list (or the bare scheme) brings the main window forward
     // through the link handling itself; it counts as handled but opens no
     // session.
-    const bool opened = handleUriLink({bootArgs, std::nullopt, std::nullopt});
+    const bool opened = handleUriLink(target, {bootArgs, std::nullopt, std::nullopt});
     if (!opened)
         co_return false;
     const auto args = bootArgs.isEmpty() ? std::optional<QStringList>(QStringList {})

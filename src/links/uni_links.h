@@ -11,12 +11,12 @@
 #include "handle_uri_link.h"
 #include "url_link_args.h"
 
-// A link or its argument form to the instance's link target (the
-// UniLinkTarget in its registry, which the UI module's root binds to the
-// multi-window manager); true when taken as a request (or when it brought
-// the main window to the front). Other instances than the main one leave
-// links to it and answer false.
-bool handleUriLink(const UriLinkInput& input);
+// A link or its argument form to the instance's link target (which the UI
+// module's root binds to the multi-window manager); true when taken as a
+// request (or when it brought the main window to the front). Other
+// instances than the main one leave links to it and answer false, as does
+// an instance without a target.
+bool handleUriLink(const std::shared_ptr<UniLinkTarget>& target, const UriLinkInput& input);
 
 // The start-up link. On this platform a link arrives as the launch
 // arguments: when another main instance runs, they are handed to it and this
@@ -48,9 +48,11 @@ public:
     virtual QCoro::Task<> sendUrlScheme(QString link) = 0;
 };
 
-// Without a core port each link is handled here; with one (the connection
-// manager's) it goes to the core, which hands it to the instances.
-UniLinksSubscription listenUniLinks(std::shared_ptr<LinkCorePort> toCore = nullptr);
+// Each link is handled here, by `target`; or, with a core port (the
+// connection manager's), it goes to the core, which hands it to the
+// instances.
+UniLinksSubscription listenUniLinks(std::shared_ptr<UniLinkTarget> target);
+UniLinksSubscription listenUniLinks(std::shared_ptr<LinkCorePort> toCore);
 
 // The debug line for a link received while the program runs, its password
 // left out.
@@ -59,4 +61,4 @@ QString uriReceivedLine(const QStringList& args, bool handleByUi);
 // The main window's ready step for links: the start-up link, else the
 // launch arguments. True when a session was requested, so the main window
 // stays hidden; false when the main window should be shown.
-QCoro::Task<bool> handleStartupLinks(QStringList bootArgs);
+QCoro::Task<bool> handleStartupLinks(std::shared_ptr<UniLinkTarget> target, QStringList bootArgs);

@@ -12,9 +12,9 @@
 #include <QWindow>
 
 AppWindow::AppWindow(const QString& title, QWidget* home, ThemeMode mode, bool mainInstance,
-                     const std::optional<WindowOptions>& flagsFrom, std::function<void()> onCloseRequest) :
+                     const std::optional<WindowOptions>& flagsFrom, Handlers handlers) :
     mainInstance_(mainInstance),
-    onCloseRequest_(std::move(onCloseRequest))
+    handlers_(std::move(handlers))
 {
     setObjectName(QStringLiteral("AppWindow"));
     setWindowTitle(title);
@@ -26,7 +26,7 @@ AppWindow::AppWindow(const QString& title, QWidget* home, ThemeMode mode, bool m
         applyWindowFlags(this, *flagsFrom);
     setThemeMode(mode);
     setHome(home);
-    globalKey = this;
+    setInstanceRootView(this);
     if (mainInstance_)
         qApp->installEventFilter(this);
 }
@@ -72,8 +72,8 @@ void AppWindow::closeEvent(QCloseEvent* event)
     WindowManager& wm = windowManager();
     if (wm.window() == this && wm.isPreventClose()) {
         event->ignore();
-        if (onCloseRequest_)
-            onCloseRequest_();
+        if (handlers_.closeRequest)
+            handlers_.closeRequest();
         return;
     }
     QWidget::closeEvent(event);
@@ -102,8 +102,8 @@ void AppWindow::noteFirstFrame()
         return;
     firstFrameDone_ = true;
     // Queued: the expose paints the window after the filter saw it.
-    if (onFirstFrame)
-        QTimer::singleShot(0, this, [this] { onFirstFrame(); });
+    if (handlers_.firstFrame)
+        QTimer::singleShot(0, this, [this] { handlers_.firstFrame(*this); });
 }
 
 void AppWindow::paintEvent(QPaintEvent* event)
@@ -147,7 +147,7 @@ bool AppWindow::eventFilter(QObject* watched, QEvent* event)
         windowHandle()->removeEventFilter(this);
         noteFirstFrame();
     }
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && onLeftShift) {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && handlers_.leftShift) {
         auto* key = static_cast<QKeyEvent*>(event);
         // A key event not taken travels up to the parents and passes this
         // filter once per widget: count it where it first arrives.
@@ -155,7 +155,7 @@ bool AppWindow::eventFilter(QObject* watched, QEvent* event)
         if (!first || first->window() != this)
             first = this;
         if (watched == first && !key->isAutoRepeat() && isLeftShift(key))
-            onLeftShift(event->type() == QEvent::KeyPress);
+            handlers_.leftShift(event->type() == QEvent::KeyPress);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -13,17 +13,27 @@ class QStackedLayout;
 
 // The application view every instance runs: a top-level window holding the
 // role's root view, in the instance's theme, with a 1-px border in the
-// theme's border colour. It is the instance's root (globalKey) for toasts
+// theme's border colour. It is the instance's root view for toasts
 // and dialogs, and its own window as the window management sees it.
 class AppWindow : public QWidget {
     Q_OBJECT
 public:
+    // What the window's own events do; each may be empty.
+    struct Handlers {
+        // Runs instead of a close while the instance's window manager
+        // prevents closing (the main window hides, the connection manager
+        // waits for its clients).
+        std::function<void()> closeRequest;
+        // Runs once after the first frame was drawn.
+        std::function<void(AppWindow& window)> firstFrame;
+        // Left Shift key up and down (main instance only).
+        std::function<void(bool down)> leftShift;
+    };
+
     // `flagsFrom`: options whose window flags the window takes before the
-    // view is put in (see applyWindowFlags). `onCloseRequest` runs instead
-    // of a close while the instance's window manager prevents closing (the
-    // main window hides, the connection manager waits for its clients).
+    // view is put in (see applyWindowFlags).
     AppWindow(const QString& title, QWidget* home, ThemeMode mode, bool mainInstance,
-              const std::optional<WindowOptions>& flagsFrom = std::nullopt, std::function<void()> onCloseRequest = {});
+              const std::optional<WindowOptions>& flagsFrom = std::nullopt, Handlers handlers = {});
     ~AppWindow() override;
 
     QWidget* home() const { return home_; }
@@ -33,11 +43,6 @@ public:
     ThemeMode themeMode() const { return mode_; }
     // From now on shows each theme mode applied to the instance.
     void followAppliedTheme();
-
-    // Runs once after the first frame was drawn.
-    std::function<void()> onFirstFrame;
-    // Left Shift key up and down (main instance only).
-    std::function<void(bool down)> onLeftShift;
 
     static bool isLeftShift(const QKeyEvent* event);
 
@@ -57,7 +62,7 @@ private:
     QStackedLayout* stack_ = nullptr;
     ThemeMode mode_ = ThemeMode::system;
     bool mainInstance_;
-    std::function<void()> onCloseRequest_;
+    Handlers handlers_;
     void noteFirstFrame();
 
     bool firstFrameDone_ = false;

@@ -2,7 +2,6 @@
 
 #include "native_ui_handler.h"
 #include "refresh_wrapper.h"
-#include "shared_registry.h"
 
 #include <QtDebug>
 
@@ -32,22 +31,19 @@ QCoro::Task<void> onLanguage(const QVariantMap&)
     co_await reloadAllWindows();
 }
 
-QCoro::Task<void> onNativeUi(const QVariantMap& event)
-{
-    // Only the in-process core's own stream reaches this handler; the root
-    // binds the instance's NativeUiHandler.
-    if (auto handler = rx::SharedRegistry::instance().find<NativeUiHandler>())
-        handler->onEvent(event);
-    co_return;
-}
-
 } // namespace
 
-void registerEventHandler(bool mainInstance, CoreEventSource& events)
+void registerEventHandler(bool mainInstance, CoreEventSource& events, std::shared_ptr<NativeUiHandler> nativeUi)
 {
     if (!mainInstance) {
         events.registerEventHandler(QStringLiteral("theme"), QStringLiteral("theme"), onTheme);
         events.registerEventHandler(QStringLiteral("language"), QStringLiteral("language"), onLanguage);
     }
-    events.registerEventHandler(QStringLiteral("native_ui"), QStringLiteral("native_ui"), onNativeUi);
+    // Only the in-process core's own stream reaches this handler.
+    events.registerEventHandler(QStringLiteral("native_ui"), QStringLiteral("native_ui"),
+                                [nativeUi](const QVariantMap& event) -> QCoro::Task<void> {
+                                    if (nativeUi)
+                                        nativeUi->onEvent(event);
+                                    co_return;
+                                });
 }

@@ -225,7 +225,7 @@ private slots:
     void outsideTextStaysText()
     {
         QFETCH(QString, text);
-        globalKey = host;
+        setInstanceRootView(host);
         showToast(text);
         auto* toast = host->findChild<QLabel*>("toast");
         QVERIFY(toast);
@@ -239,7 +239,7 @@ private slots:
         QVERIFY(Qt::mightBeRichText(button.toolTip()));
         QCOMPARE(shown.toPlainText(), text);
         QCOMPARE(PlainText::toolTip(QString()), QString());
-        globalKey = nullptr;
+        setInstanceRootView(nullptr);
     }
 
     // A picture from a server is measured before it is decoded; one that

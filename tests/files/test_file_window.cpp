@@ -83,7 +83,9 @@ class TestFileWindow : public QObject {
         return nullptr;
     }
 
-    int awake() { return rx::SharedRegistry::instance().find<KeepAwake>()->holders(); }
+    // The instance's keep-awake count, as the root hands it to the sessions.
+    std::shared_ptr<KeepAwake> keepAwake_ = std::make_shared<KeepAwake>(nullptr);
+    int awake() { return keepAwake_->holders(); }
 
 private slots:
     // The pages run their sessions over the stand-in core beside the test.
@@ -102,7 +104,9 @@ private slots:
         core_ = std::make_shared<FakeCore>();
         windowServices().kit = kit_;
         windowServices().core = core_;
-        windowServices().bindings = std::make_shared<BridgeCoreBindings>();
+        BridgeCoreBindings::Shared shared;
+        shared.keepAwake = keepAwake_;
+        windowServices().bindings = std::make_shared<BridgeCoreBindings>(shared);
     }
 
     void tabsPerPeerAndCalls()

@@ -41,7 +41,7 @@ private slots:
         auto kit = std::make_shared<FakeKit>();
         auto core = std::make_shared<FakeCore>();
         // The root's bindings, with the kit and the core recorded instead.
-        bindInstanceServices();
+        const InstanceBindings bound = bindInstanceServices();
         windowServices().kit = kit;
         windowServices().core = core;
         InstanceContext me;
@@ -52,7 +52,7 @@ private slots:
             me.windowType = WindowType::RemoteDesktop;
         }
         setInstanceContext(me);
-        QCOMPARE(handleUriLink({std::nullopt, std::nullopt, QString("brisko://connect/123456789")}), handled);
+        QCOMPARE(handleUriLink(bound.links, {std::nullopt, std::nullopt, QString("brisko://connect/123456789")}), handled);
         QTest::qWait(50);
         QCOMPARE(kit->subWindows.size(), windows);
         if (windows)

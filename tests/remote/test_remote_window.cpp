@@ -21,6 +21,7 @@
 #include "ffi_remote_core_port.h"
 #include "image_paint.h"
 #include "kb_chooser.h"
+#include "keep_awake.h"
 #include "menu_entry_button_view.h"
 #include "overlay_dialog_manager.h"
 #include "overlay_session_dialogs.h"
@@ -299,6 +300,26 @@ private slots:
         QCOMPARE(keys(page), QStringList {"111111111"});
         QVERIFY(!kit_->calls.contains("close 5"));
         QCOMPARE(page.tabMenuTexts("111111111").size(), 7);
+    }
+
+    // A page keeps the display awake through the count its session's
+    // bundle carries, and lets go when it goes.
+    void pageHoldsTheDisplayAwake()
+    {
+        auto keepAwake = std::make_shared<KeepAwake>(nullptr);
+        BridgeCoreBindings::Shared shared;
+        shared.keepAwake = keepAwake;
+        windowServices().bindings = std::make_shared<BridgeCoreBindings>(shared);
+        {
+            ConnectionTabPage page({{"id", "121212121"}, {"windowId", 5}}, remoteCore_);
+            page.show();
+            RemotePage* p = page.page("121212121");
+            QVERIFY(p);
+            QVERIFY(keepAwake->holds(p));
+            QCOMPARE(keepAwake->holders(), 1);
+        }
+        settle();
+        QCOMPARE(keepAwake->holders(), 0);
     }
 
     // A hand-over keeps the core session open; the old window drops the

@@ -3,6 +3,7 @@
 // it is made with.
 #include "app_window.h"
 #include "system_tray.h"
+#include "toast.h"
 #include "window_manager.h"
 #include "window_options.h"
 
@@ -46,7 +47,7 @@ private slots:
     void closeRequestKeepsTheMainWindow()
     {
         AppWindow w(QStringLiteral("Vantiro"), new QLabel("home"), ThemeMode::light, true, std::nullopt,
-                    [] { systemTray().onMainWindowCloseRequest(); });
+                    {.closeRequest = [] { systemTray().onMainWindowCloseRequest(); }});
         windowManager().attach(&w);
         windowManager().setPreventClose(true);
         w.show();
@@ -67,6 +68,21 @@ private slots:
         windowManager().attach(nullptr);
     }
 
+    // The window is the instance's root view while it lives: toasts hang
+    // on it, and none is left to hang on once it is gone.
+    void toastsHangOnTheWindow()
+    {
+        {
+            AppWindow w(QStringLiteral("Vantiro"), new QLabel("home"), ThemeMode::light, true);
+            w.resize(400, 300);
+            QCOMPARE(instanceRootView(), &w);
+            showToast(QStringLiteral("saved"));
+            QVERIFY(w.findChild<QLabel*>(QStringLiteral("toast")));
+        }
+        QCOMPARE(instanceRootView(), nullptr);
+        showToast(QStringLiteral("nothing to show on")); // no crash
+    }
+
     void trayExitQuitsThroughTheApplication()
     {
         AppWindow w(QStringLiteral("Vantiro"), new QLabel("home"), ThemeMode::light, true);
@@ -85,15 +101,19 @@ private slots:
 
     void firstFrameRunsOnceAndShiftIsHeard()
     {
-        AppWindow w(QStringLiteral("Vantiro"), nullptr, ThemeMode::light, true);
         int frames = 0;
+        AppWindow* shown = nullptr;
         QList<bool> shifts;
-        w.onFirstFrame = [&] { ++frames; };
-        w.onLeftShift = [&](bool down) { shifts << down; };
+        AppWindow w(QStringLiteral("Vantiro"), nullptr, ThemeMode::light, true, std::nullopt,
+                    {.firstFrame = [&](AppWindow& window) {
+                         shown = &window;
+                         ++frames; },
+                     .leftShift = [&](bool down) { shifts << down; }});
         w.resize(820, 550);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_COMPARE(frames, 1);
+        QCOMPARE(shown, &w);
         w.update();
         QTest::qWait(50);
         QCOMPARE(frames, 1);
@@ -113,9 +133,9 @@ private slots:
     // window itself paints; once.
     void firstFrameRunsWhenTheViewCoversTheWindow()
     {
-        CoveredWindow w(QStringLiteral("Vantiro"), new QLabel(QStringLiteral("home")), ThemeMode::light, false);
         int frames = 0;
-        w.onFirstFrame = [&] { ++frames; };
+        CoveredWindow w(QStringLiteral("Vantiro"), new QLabel(QStringLiteral("home")), ThemeMode::light, false, std::nullopt,
+                        {.firstFrame = [&](AppWindow&) { ++frames; }});
         w.resize(320, 200);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));

@@ -408,18 +408,18 @@ private slots:
 
     void toastNeedsARoot()
     {
-        globalKey = nullptr;
+        setInstanceRootView(nullptr);
         showToast(QStringLiteral("nothing to show on")); // no crash, nothing shown
         QWidget root;
         root.resize(400, 300);
-        globalKey = &root;
+        setInstanceRootView(&root);
         showToast(QStringLiteral("saved"));
         auto* toast = root.findChild<QWidget*>(QStringLiteral("toast"));
         QVERIFY(toast);
         QVERIFY(toast->testAttribute(Qt::WA_TransparentForMouseEvents));
         QVERIFY(toast->y() > 150); // in the lower half
         QTRY_VERIFY_WITH_TIMEOUT(!root.findChild<QWidget*>(QStringLiteral("toast")), 10000);
-        globalKey = nullptr;
+        setInstanceRootView(nullptr);
     }
 };
 

@@ -219,7 +219,7 @@ private slots:
         // A session window's handlers, fed by the core like any event.
         setInstanceContext({DesktopType::fileTransfer, std::nullopt, std::nullopt, {}});
         BridgeCoreEvents events;
-        registerEventHandler(false, events);
+        registerEventHandler(false, events, nullptr);
         QList<ThemeMode> applied;
         rx::Subscription<std::optional<ThemeMode>> follow(MyTheme::appliedModeState(),
                                                           [&](const std::optional<ThemeMode>& m) { applied << *m; });

@@ -29,15 +29,6 @@
 
 namespace {
 
-// The instance's keep-awake count, which its root binds to the desktop;
-// without one (a test's window) holding it only says so.
-std::shared_ptr<KeepAwake> instanceKeepAwake()
-{
-    return rx::SharedRegistry::instance().putIfAbsent<KeepAwake>(QString(), [] {
-        return new KeepAwake([](bool on) { qDebug().noquote() << (on ? "keep the display awake" : "let the display sleep"); });
-    });
-}
-
 int doubleClickTime()
 {
     try {
@@ -143,8 +134,11 @@ FileManagerPage::FileManagerPage(QString id, std::optional<QString> password, st
         dialogs_->manager().showLoading(translate(QStringLiteral("Connecting...")), [] { closeConnection(); });
     });
     rx::SharedRegistry::instance().put<FFI>(ffi_, registryTag(id_));
-    keepAwake_ = instanceKeepAwake();
-    keepAwake_->acquire(this);
+    // The instance's keep-awake count, from the session's bundle (null:
+    // nothing to hold).
+    keepAwake_ = ffi_->ports().keepAwake;
+    if (keepAwake_)
+        keepAwake_->acquire(this);
     qDebug().noquote() << "File manager page init success with id " + id_;
     if (tabController_ && tabController_->onSelected)
         tabController_->onSelected(id_);
@@ -165,7 +159,8 @@ FileManagerPage::~FileManagerPage()
         }(ffi_),
         QStringLiteral("close file transfer"));
     dialogs_->dismissAll();
-    keepAwake_->release(this);
+    if (keepAwake_)
+        keepAwake_->release(this);
     auto& registry = rx::SharedRegistry::instance();
     if (registry.find<FFI>(registryTag(id_)) == ffi_)
         registry.remove<FFI>(registryTag(id_));

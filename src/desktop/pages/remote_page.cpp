@@ -92,13 +92,6 @@ private:
     std::shared_ptr<rx::RxBool> zoom_;
 };
 
-std::shared_ptr<KeepAwake> windowKeepAwake()
-{
-    return rx::SharedRegistry::instance().putIfAbsent<KeepAwake>(QString(), [] {
-        return new KeepAwake([](bool on) { qDebug().noquote() << (on ? "keep the display awake" : "let the display sleep"); });
-    });
-}
-
 std::shared_ptr<CloseSessionOnDispose> closeSessionMap()
 {
     return rx::SharedRegistry::instance().putIfAbsent<CloseSessionOnDispose>(QString(), [] { return new CloseSessionOnDispose; });
@@ -323,6 +316,7 @@ void RemotePage::createSession()
     const QString& id = args_.id;
     ffi_ = FFI::create(sessionPortsShownIn(deps_.tabController), false, args_.sessionId.value_or(QUuid::createUuid()));
     rx::SharedRegistry::instance().put(ffi_, id);
+    keepAwake_ = ffi_->ports().keepAwake;
     cursors_ = std::make_shared<QtCustomCursors>([this] { return devicePixelRatioF(); });
     ffi_->cursorModel->setCustomCursors(cursors_);
     // Dialogs that close the connection close this peer's tab, not the selected one.
@@ -541,7 +535,7 @@ RemotePage::~RemotePage()
     // The hold is this page's own, so it goes with the page, before a later
     // page could take the same address.
     setWakeLock(false);
-    Disposal d {args_.id, ffi_, texture_, dialogs_, deps_.core, windowKeepAwake(), false, owner_};
+    Disposal d {args_.id, ffi_, texture_, dialogs_, deps_.core, keepAwake_, false, owner_};
     dispose(std::move(d));
 }
 
@@ -700,11 +694,12 @@ void RemotePage::setWakeLock(bool on)
     if (on == wakeLockHeld_)
         return;
     wakeLockHeld_ = on;
-    auto keep = windowKeepAwake();
+    if (!keepAwake_)
+        return;
     if (on)
-        keep->acquire(this);
+        keepAwake_->acquire(this);
     else
-        keep->release(this);
+        keepAwake_->release(this);
 }
 
 void RemotePage::onWindowFocus()

@@ -17,6 +17,7 @@ class DesktopTabController;
 class FFI;
 class ImagePaint;
 class KbLayoutChoice;
+class KeepAwake;
 class OverlayDialogManager;
 class OverlaySessionDialogs;
 class QualityMonitor;
@@ -118,6 +119,9 @@ private:
     std::shared_ptr<rx::RxBool> keyboardEnabled_;
     std::unique_ptr<WindowEvents> windowEvents_;
     bool windowBlurred_ = false;
+    // The instance's keep-awake count, from the session's bundle (null:
+    // nothing to hold).
+    std::shared_ptr<KeepAwake> keepAwake_;
     bool wakeLockHeld_ = false;
     QWidget* view_ = nullptr;
     ImagePaint* image_ = nullptr;

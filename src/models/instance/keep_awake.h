@@ -7,7 +7,7 @@
 // holds it while it lives, and the display may sleep once the last holder
 // let go. A holder releases only its own hold, so the server model's
 // release after stopping the service cannot end a page's. One per window
-// instance, in its registry.
+// instance, handed to its sessions in their bundle.
 class KeepAwake {
 public:
     // on(true) when the first holder comes, on(false) when the last goes.

@@ -3,15 +3,26 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 
+#include "shared_registry.h"
 #include "translation_and_options.h"
 
 namespace {
 
+struct InstanceRootView {
+    QPointer<QWidget> view;
+};
+
+std::shared_ptr<InstanceRootView> rootViewEntry()
+{
+    return rx::SharedRegistry::instance().putIfAbsent<InstanceRootView>(QString(), [] { return new InstanceRootView; });
+}
+
 void toastOn(const QString& message, const char* background)
 {
-    QWidget* root = globalKey;
+    QWidget* root = instanceRootView();
     if (!root)
         return;
     auto* toast = new QLabel(message, root);
@@ -35,6 +46,16 @@ void toastOn(const QString& message, const char* background)
 }
 
 } // namespace
+
+QWidget* instanceRootView()
+{
+    return rootViewEntry()->view;
+}
+
+void setInstanceRootView(QWidget* root)
+{
+    rootViewEntry()->view = root;
+}
 
 void showToast(const QString& message)
 {

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
-// The root view of this instance: toasts and dialogs hang on it, and the
-// window's logical size is read from it. Set once the root window exists.
-inline QPointer<QWidget> globalKey;
+// The root view of this instance: toasts and dialogs hang on it. The
+// instance's window sets itself once it exists; kept in the instance's
+// registry, null while there is no such window.
+QWidget* instanceRootView();
+void setInstanceRootView(QWidget* root);
 
 // A two-second message near the bottom of the root view; nothing when the
 // view does not exist yet. The text is shown as given (callers translate).

@@ -362,7 +362,7 @@ QCoro::Task<> runConnectionManagerScreen(bool hide)
         QString(), [page](QWidget*) { return page.data(); }, MyTheme::currentThemeMode(), false,
         getHiddenTitleBarWindowOptions(kUseCompatibleUiMode(), kCmSize), {.closeRequest = [page] {
             if (page)
-                page->onWindowCloseRequest(); }});
+                page->onWindowCloseRequest(); }, .firstFrame = {}, .leftShift = {}});
     qApp->setQuitOnLastWindowClosed(false);
     globalFfi()->serverModel->hideCm = hide;
     if (hide)
@@ -399,7 +399,7 @@ QCoro::Task<> runInstallPage()
     const QPointer<InstallPage> page = new InstallPage;
     runApp(
         QString(), [page](QWidget*) { return page.data(); }, MyTheme::currentThemeMode(), false, options,
-        {.closeRequest = [page] { installerCloseRequest(page); }});
+        {.closeRequest = [page] { installerCloseRequest(page); }, .firstFrame = {}, .leftShift = {}});
     WindowManager& wm = windowManager();
     applyWindowOptions(wm.window(), options);
     wm.show();

@@ -47,7 +47,7 @@ private slots:
     void closeRequestKeepsTheMainWindow()
     {
         AppWindow w(QStringLiteral("Vantiro"), new QLabel("home"), ThemeMode::light, true, std::nullopt,
-                    {.closeRequest = [] { systemTray().onMainWindowCloseRequest(); }});
+                    {.closeRequest = [] { systemTray().onMainWindowCloseRequest(); }, .firstFrame = {}, .leftShift = {}});
         windowManager().attach(&w);
         windowManager().setPreventClose(true);
         w.show();
@@ -105,7 +105,8 @@ private slots:
         AppWindow* shown = nullptr;
         QList<bool> shifts;
         AppWindow w(QStringLiteral("Vantiro"), nullptr, ThemeMode::light, true, std::nullopt,
-                    {.firstFrame = [&](AppWindow& window) {
+                    {.closeRequest = {},
+                     .firstFrame = [&](AppWindow& window) {
                          shown = &window;
                          ++frames; },
                      .leftShift = [&](bool down) { shifts << down; }});
@@ -135,7 +136,7 @@ private slots:
     {
         int frames = 0;
         CoveredWindow w(QStringLiteral("Vantiro"), new QLabel(QStringLiteral("home")), ThemeMode::light, false, std::nullopt,
-                        {.firstFrame = [&](AppWindow&) { ++frames; }});
+                        {.closeRequest = {}, .firstFrame = [&](AppWindow&) { ++frames; }, .leftShift = {}});
         w.resize(320, 200);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));

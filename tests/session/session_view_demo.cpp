@@ -19,7 +19,7 @@ namespace {
 QCoro::Task<> run(QStringList args)
 {
     co_await platformFFI().init(QStringLiteral("remote"), 1);
-    auto ffi = FFI::create(bridgeSessionPorts());
+    SessionPorts ports = bridgeSessionPorts();
     const QString style = args.value(1, QStringLiteral("adaptive"));
     const QString scroll = args.value(2, QStringLiteral("scrollauto"));
 
@@ -27,7 +27,8 @@ QCoro::Task<> run(QStringList args)
     window->setWindowTitle(QStringLiteral("session view"));
     window->resize(960, 600);
     auto cursors = std::make_shared<QtCustomCursors>([window] { return window->devicePixelRatioF(); });
-    ffi->cursorModel->setCustomCursors(cursors);
+    ports.cursors = cursors;
+    auto ffi = FFI::create(std::move(ports));
     auto renderer = std::make_shared<CpuTextureRenderer>();
     auto texture = std::make_shared<RenderTexture>(ffi->ports().core, renderer);
     auto textureId = std::shared_ptr<rx::RxInt>(texture, &texture->textureId);

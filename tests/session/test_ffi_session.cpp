@@ -789,8 +789,9 @@ void TestFfiSession::pictureCursorFollowsItsStates()
     QFETCH(bool, movedAfter);
     QFETCH(QString, shown);
     auto cursors = std::make_shared<QtCustomCursors>([] { return 1.0; });
-    auto ffi = FFI::create(sessionPorts());
-    ffi->cursorModel->setCustomCursors(cursors);
+    SessionPorts ports = sessionPorts();
+    ports.cursors = cursors;
+    auto ffi = FFI::create(std::move(ports));
     ImagePaint::Options options;
     options.keyboardEnabled = std::make_shared<rx::RxBool>(keyboardBefore);
     options.remoteCursorMoved = std::make_shared<rx::RxBool>(movedBefore);

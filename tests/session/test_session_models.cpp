@@ -483,8 +483,9 @@ void TestSessionModels::clearForgetsRegisteredCursors()
 {
     auto log = std::make_shared<QStringList>();
     const auto cursors = std::make_shared<RecordingCursors>(log);
-    auto ffi = FFI::create(bridgeSessionPorts());
-    ffi->cursorModel->setCustomCursors(cursors);
+    SessionPorts ports = bridgeSessionPorts();
+    ports.cursors = cursors;
+    auto ffi = FFI::create(std::move(ports));
     ffi->cursorModel->setId("42");
     testing::await(ffi->cursorModel->updateCursorData(cursorEvent("5", "16", "16", QString::fromLatin1(colors(16 * 16 * 4)))));
     CursorData* data = ffi->cursorModel->currentDataPtr();

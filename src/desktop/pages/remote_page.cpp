@@ -314,11 +314,12 @@ void RemotePage::maximizeSoon()
 void RemotePage::createSession()
 {
     const QString& id = args_.id;
-    ffi_ = FFI::create(sessionPortsShownIn(deps_.tabController), false, args_.sessionId.value_or(QUuid::createUuid()));
+    cursors_ = std::make_shared<QtCustomCursors>([this] { return devicePixelRatioF(); });
+    SessionPorts ports = sessionPortsShownIn(deps_.tabController);
+    ports.cursors = cursors_;
+    ffi_ = FFI::create(std::move(ports), false, args_.sessionId.value_or(QUuid::createUuid()));
     rx::SharedRegistry::instance().put(ffi_, id);
     keepAwake_ = ffi_->ports().keepAwake;
-    cursors_ = std::make_shared<QtCustomCursors>([this] { return devicePixelRatioF(); });
-    ffi_->cursorModel->setCustomCursors(cursors_);
     // Dialogs that close the connection close this peer's tab, not the selected one.
     dialogs_ = std::make_shared<OverlaySessionDialogs>(args_.id, ffi_->ports().dialogs);
     ffi_->setDialogManager(dialogs_);

@@ -80,8 +80,8 @@ std::optional<CursorPicture> readPicture(const EventMap& event, QString* why)
 
 } // namespace
 
-CursorModel::CursorModel(std::weak_ptr<FFI> parent) :
-    parent_(std::move(parent))
+CursorModel::CursorModel(std::weak_ptr<FFI> parent, std::weak_ptr<CustomCursorPort> cursors) :
+    parent_(std::move(parent)), cursors_(std::move(cursors))
 {
     clock_.start();
     // As if the peer last moved its mouse long before the session.

@@ -31,7 +31,11 @@ public:
     // Larger cursor pictures than this are refused.
     static constexpr int maximumSize = 1024;
 
-    explicit CursorModel(std::weak_ptr<FFI> parent);
+    // `cursors`: where this session's cursors become the platform's. The
+    // page that shows the session owns it, so that no other session removes
+    // a cursor this one still shows. Without it cursors are only kept as
+    // data.
+    explicit CursorModel(std::weak_ptr<FFI> parent, std::weak_ptr<CustomCursorPort> cursors = {});
 
     const QImage& image() const { return image_; }
     const std::optional<CursorData>& currentData() const { return currentData_; }
@@ -61,11 +65,6 @@ public:
     bool isPeerControlProtected() const;
     void clear();
     void addKey(const QString& key) { registeredKeys_.insert(key); }
-
-    // Where this session's cursors become the platform's: the page that
-    // shows the session owns it, so that no other session removes a cursor
-    // this one still shows. Without it cursors are only kept as data.
-    void setCustomCursors(std::weak_ptr<CustomCursorPort> cursors) { cursors_ = std::move(cursors); }
 
     // The key of `data` at scale `s`, registered with the platform's custom
     // cursors the first time it is seen.

@@ -43,7 +43,7 @@ std::shared_ptr<FFI> FFI::create(SessionPorts ports, bool mainInstance, QUuid se
     // The models copy the session id, so it is set before they are made.
     ffi->imageModel = std::make_unique<ImageModel>(weak, sessionId, p.core);
     ffi->ffiModel = std::make_unique<FfiModel>(weak, sessionId, p.core, p.timers, p.shell, p.plugins);
-    ffi->cursorModel = std::make_unique<CursorModel>(weak);
+    ffi->cursorModel = std::make_unique<CursorModel>(weak, p.cursors);
     ffi->canvasModel = std::make_unique<CanvasModel>(weak, sessionId, p.core);
     ServerModel::Services server;
     server.core = p.server;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ab_core_port.h"
+#include "custom_cursor_port.h"
 #include "file_core_port.h"
 #include "input_core_port.h"
 #include "job_id.h"
@@ -56,4 +57,7 @@ struct SessionPorts {
     // chat message to a tab in the back selects it or counts as unread.
     // Empty: the session has no tab of its own (the global session).
     std::weak_ptr<DesktopTabController> windowTabs;
+    // Where the session's cursors become the platform's, owned by the page
+    // that shows the session. Empty: cursors are only kept as data.
+    std::weak_ptr<CustomCursorPort> cursors;
 };

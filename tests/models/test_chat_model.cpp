@@ -1,6 +1,7 @@
 // The chat of both sides: keys, sending, receiving and the unread badges.
 #include "bridge_session_core_port.h"
 #include "chat_model.h"
+#include "chat_window_port.h"
 #include "desktop_tab_controller.h"
 #include "fake_server_core.h"
 #include "ffi.h"
@@ -27,6 +28,18 @@ QVariantMap arrival(int id, const QString& peerId)
     const QJsonObject o {{"id", id}, {"authorized", true}, {"is_file_transfer", false}, {"port_forward", ""}, {"name", "user" + QString::number(id)}, {"peer_id", peerId}, {"keyboard", true}, {"clipboard", true}, {"audio", true}, {"file", true}, {"restart", true}, {"recording", false}, {"disconnected", false}, {"from_switch", false}, {"in_voice_call", false}, {"incoming_voice_call", false}};
     return {{"client", QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))}};
 }
+
+// A maximised window that counts how often it was brought forward.
+class MaximisedWindow : public ChatWindowPort {
+public:
+    int raised = 0;
+    QCoro::Task<bool> isMaximized() override { co_return true; }
+    QCoro::Task<> bringOnTop() override
+    {
+        ++raised;
+        co_return;
+    }
+};
 
 struct Fixture {
     std::shared_ptr<FakeServerCore> core = std::make_shared<FakeServerCore>();
@@ -368,7 +381,7 @@ private slots:
         QCOMPARE(messageCount(chat, MessageKey {QStringLiteral("Z"), 6}), 1);
     }
 
-    // The tabs of the window that shows the session come with its ports.
+    // The tabs and the window that show the session come with its ports.
     void ownerHandsInItsWindowsTabs()
     {
         auto tabs = std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen);
@@ -380,11 +393,13 @@ private slots:
         tabs->jumpTo(0);
         SessionPorts ports = bridgeSessionPorts();
         ports.windowTabs = tabs;
+        const auto window = std::make_shared<MaximisedWindow>();
+        ports.chatWindow = window;
         const auto ffi = FFI::create(ports, false);
         ffi->id = QStringLiteral("P1");
-        ffi->chatModel->setWindowControl([]() -> QCoro::Task<bool> { co_return true; }, []() -> QCoro::Task<> { co_return; });
         testing::await(ffi->chatModel->receive(clientModeID, QStringLiteral("hi")));
         QCOMPARE(tabs->state.value().selected, 1);
+        QTRY_COMPARE(window->raised, 1);
     }
 
     void voiceCall()

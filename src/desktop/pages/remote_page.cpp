@@ -48,6 +48,34 @@
 
 namespace {
 
+// The kit's window of this instance, for the chat of the page's session.
+class KitChatWindow : public ChatWindowPort {
+public:
+    QCoro::Task<bool> isMaximized() override
+    {
+        const auto kit = windowServices().kit;
+        if (!kit)
+            co_return false;
+        try {
+            auto task = kit->isMaximized(instanceContext().kitWindowId());
+            co_return co_await std::move(task);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << QStringLiteral("isMaximized: ") + QString::fromUtf8(e.what());
+            co_return false;
+        }
+    }
+
+    QCoro::Task<> bringOnTop() override
+    {
+        try {
+            auto task = windowOnTop(instanceContext().kitWindowId());
+            co_await std::move(task);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << QStringLiteral("windowOnTop: ") + QString::fromUtf8(e.what());
+        }
+    }
+};
+
 // An empty layer that takes the pointer so that nothing under it gets it:
 // what the blocking overlays hold while the session connects.
 class BlockingLayer : public QWidget {
@@ -317,33 +345,13 @@ void RemotePage::createSession()
     cursors_ = std::make_shared<QtCustomCursors>([this] { return devicePixelRatioF(); });
     SessionPorts ports = sessionPortsShownIn(deps_.tabController);
     ports.cursors = cursors_;
+    ports.chatWindow = std::make_shared<KitChatWindow>();
     ffi_ = FFI::create(std::move(ports), false, args_.sessionId.value_or(QUuid::createUuid()));
     rx::SharedRegistry::instance().put(ffi_, id);
     keepAwake_ = ffi_->ports().keepAwake;
     // Dialogs that close the connection close this peer's tab, not the selected one.
     dialogs_ = std::make_shared<OverlaySessionDialogs>(args_.id, ffi_->ports().dialogs);
     ffi_->setDialogManager(dialogs_);
-    ffi_->chatModel->setWindowControl(
-        []() -> QCoro::Task<bool> {
-            const auto kit = windowServices().kit;
-            if (!kit)
-                co_return false;
-            try {
-                auto task = kit->isMaximized(instanceContext().kitWindowId());
-                co_return co_await std::move(task);
-            } catch (const std::exception& e) {
-                qDebug().noquote() << QStringLiteral("isMaximized: ") + QString::fromUtf8(e.what());
-                co_return false;
-            }
-        },
-        []() -> QCoro::Task<> {
-            try {
-                auto task = windowOnTop(instanceContext().kitWindowId());
-                co_await std::move(task);
-            } catch (const std::exception& e) {
-                qDebug().noquote() << QStringLiteral("windowOnTop: ") + QString::fromUtf8(e.what());
-            }
-        });
     // The session's dialogs and its chat window lie over every layer of
     // the page; the state's middle layer holds the picture while the chat
     // window is active.

@@ -46,7 +46,7 @@ QUuid sessionOf(const std::weak_ptr<FFI>& owner)
     return ffi ? ffi->sessionId : QUuid::createUuid();
 }
 
-// The owner's core and the tabs of the window that shows it.
+// The owner's core, and the tabs and window that show it.
 ChatModel::Services ownerServices(const std::weak_ptr<FFI>& owner)
 {
     ChatModel::Services s;
@@ -54,6 +54,10 @@ ChatModel::Services ownerServices(const std::weak_ptr<FFI>& owner)
     if (ffi) {
         s.core = ffi->ports().server;
         s.windowTabs = ffi->ports().windowTabs;
+        if (const auto window = ffi->ports().chatWindow) {
+            s.isWindowMaximized = [window] { return window->isMaximized(); };
+            s.bringWindowOnTop = [window] { return window->bringOnTop(); };
+        }
     }
     return s;
 }
@@ -80,12 +84,6 @@ ChatModel::ChatModel(std::weak_ptr<FFI> owner) :
         if (const auto count = ffi ? UnreadChatCountState::find(ffi->id) : nullptr)
             count->set(count->value() + 1);
     };
-}
-
-void ChatModel::setWindowControl(std::function<QCoro::Task<bool>()> isWindowMaximized, std::function<QCoro::Task<>()> bringWindowOnTop)
-{
-    services_.isWindowMaximized = std::move(isWindowMaximized);
-    services_.bringWindowOnTop = std::move(bringWindowOnTop);
 }
 
 ServerModel* ChatModel::server() const

@@ -46,6 +46,8 @@ public:
         // The tabs of the remote window around the session (client mode
         // only).
         std::weak_ptr<DesktopTabController> windowTabs;
+        // The remote window around a controlling session: a message to a
+        // tab in the back of a maximised window brings the window forward.
         std::function<QCoro::Task<bool>()> isWindowMaximized;
         std::function<QCoro::Task<>()> bringWindowOnTop;
         std::function<void()> raiseUnreadCount;
@@ -55,8 +57,9 @@ public:
     static constexpr int clientModeId = clientModeID;
 
     ChatModel(QUuid sessionId, Services services, QObject* parent = nullptr);
-    // As a session aggregate makes it: the owner's session id and its
-    // server port; the server model is the owner's unless one is set.
+    // As a session aggregate makes it: the owner's session id, its server
+    // port, the tabs and window that show it; the server model is the
+    // owner's unless one is set.
     explicit ChatModel(std::weak_ptr<FFI> owner);
     ~ChatModel() override;
 
@@ -71,9 +74,6 @@ public:
 
     void setServerModel(ServerModel* server) { server_ = server; }
     void setPressedKeys(std::shared_ptr<PressedKeys> keys) { services_.keys = std::move(keys); }
-    // The remote window around a controlling session: a message to a tab in
-    // the back of a maximised window brings the window forward.
-    void setWindowControl(std::function<QCoro::Task<bool>()> isWindowMaximized, std::function<QCoro::Task<>()> bringWindowOnTop);
 
     // The chat input's key rule; true when the key was taken (Enter sends
     // unless the left Shift key is held, which makes a new line).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ab_core_port.h"
+#include "chat_window_port.h"
 #include "custom_cursor_port.h"
 #include "file_core_port.h"
 #include "input_core_port.h"
@@ -60,4 +61,7 @@ struct SessionPorts {
     // Where the session's cursors become the platform's, owned by the page
     // that shows the session. Empty: cursors are only kept as data.
     std::weak_ptr<CustomCursorPort> cursors;
+    // The window around a controlling session, for its chat. Null: a chat
+    // message never brings the window forward.
+    std::shared_ptr<ChatWindowPort> chatWindow;
 };

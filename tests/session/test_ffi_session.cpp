@@ -159,8 +159,9 @@ void TestFfiSession::cleanup()
 void TestFfiSession::sessionWithASimulatedPeer()
 {
     configureSim(true, 64, 48, 100);
-    auto ffi = FFI::create(sessionPorts());
-    ffi->setDialogManager(std::make_shared<RecordingDialogs>(m_log));
+    SessionPorts ports = sessionPorts();
+    ports.sessionDialogs = std::make_shared<RecordingDialogs>(m_log);
+    auto ffi = FFI::create(std::move(ports));
     ffi->canvasModel->setViewPort(std::make_shared<FixedView>(QSizeF(640, 480), 1.0));
     QStringList firstImages;
     ffi->imageModel->firstImageCallbacks.push_back([&](const QString& id) {

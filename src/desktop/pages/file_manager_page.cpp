@@ -47,10 +47,12 @@ FileManagerPage::FileManagerPage(QString id, std::optional<QString> password, st
     QWidget(parent),
     id_(std::move(id)),
     tabController_(std::move(tabController)),
-    ffi_(FFI::create(sessionPortsShownIn(tabController_))),
-    dialogs_(std::make_shared<OverlaySessionDialogs>(QString(), ffi_->ports().dialogs)),
     keys_(std::make_shared<QtPressedKeys>())
 {
+    SessionPorts ports = sessionPortsShownIn(tabController_);
+    dialogs_ = std::make_shared<OverlaySessionDialogs>(QString(), ports.dialogs);
+    ports.sessionDialogs = dialogs_;
+    ffi_ = FFI::create(std::move(ports));
     dialogs_->setPeerId(id_);
     setObjectName(QStringLiteral("FileManagerPage"));
     setAutoFillBackground(true);
@@ -63,7 +65,6 @@ FileManagerPage::FileManagerPage(QString id, std::optional<QString> password, st
     auto overlay = std::make_shared<OverlayKeyState>();
     overlay->attach(this);
     dialogs_->manager().setOverlayState(overlay);
-    ffi_->setDialogManager(dialogs_);
     OverlayDialogManager* dialogs = &dialogs_->manager();
     FileModel& model = *ffi_->fileModel;
 

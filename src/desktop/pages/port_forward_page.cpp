@@ -90,16 +90,17 @@ PortForwardPage::PortForwardPage(QString id, std::optional<QString> password, st
     QWidget(parent),
     id_(std::move(id)),
     isRDP_(isRDP),
-    tabController_(std::move(tabController)),
-    ffi_(FFI::create(sessionPortsShownIn(tabController_))),
-    dialogs_(std::make_shared<OverlaySessionDialogs>(QString(), ffi_->ports().dialogs))
+    tabController_(std::move(tabController))
 {
+    SessionPorts ports = sessionPortsShownIn(tabController_);
+    dialogs_ = std::make_shared<OverlaySessionDialogs>(QString(), ports.dialogs);
+    ports.sessionDialogs = dialogs_;
+    ffi_ = FFI::create(std::move(ports));
     dialogs_->setPeerId(id_);
     setObjectName(QStringLiteral("PortForwardPage"));
     auto overlay = std::make_shared<OverlayKeyState>();
     overlay->attach(this);
     dialogs_->manager().setOverlayState(overlay);
-    ffi_->setDialogManager(dialogs_);
     const std::weak_ptr<FFI> weak = ffi_;
     model_ = std::make_unique<PortForwardPageModel>(id_, isRDP_, windowServices().bindings->portForwardCore(), [weak] {
         const auto ffi = weak.lock();

@@ -346,12 +346,12 @@ void RemotePage::createSession()
     SessionPorts ports = sessionPortsShownIn(deps_.tabController);
     ports.cursors = cursors_;
     ports.chatWindow = std::make_shared<KitChatWindow>();
+    // Dialogs that close the connection close this peer's tab, not the selected one.
+    dialogs_ = std::make_shared<OverlaySessionDialogs>(args_.id, ports.dialogs);
+    ports.sessionDialogs = dialogs_;
     ffi_ = FFI::create(std::move(ports), false, args_.sessionId.value_or(QUuid::createUuid()));
     rx::SharedRegistry::instance().put(ffi_, id);
     keepAwake_ = ffi_->ports().keepAwake;
-    // Dialogs that close the connection close this peer's tab, not the selected one.
-    dialogs_ = std::make_shared<OverlaySessionDialogs>(args_.id, ffi_->ports().dialogs);
-    ffi_->setDialogManager(dialogs_);
     // The session's dialogs and its chat window lie over every layer of
     // the page; the state's middle layer holds the picture while the chat
     // window is active.

@@ -93,7 +93,7 @@ std::shared_ptr<FFI> FFI::create(SessionPorts ports, bool mainInstance, QUuid se
 }
 
 FFI::FFI(Passkey, SessionPorts ports, QUuid id) :
-    sessionId(id), ports_(std::move(ports))
+    sessionId(id), ports_(std::move(ports)), dialogManager_(ports_.sessionDialogs)
 {
 }
 

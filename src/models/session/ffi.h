@@ -71,8 +71,9 @@ public:
     // session views (its texture) use them too.
     const SessionPorts& ports() const { return ports_; }
 
-    // The session's dialogs, bound by the page that shows the session; null
-    // until then.
+    // The session's dialogs, handed in its ports by the page that shows the
+    // session; the global session's are set by the window view that shows
+    // them, and null until then.
     SessionDialogs* dialogManager() const { return dialogManager_.get(); }
     const std::shared_ptr<SessionDialogs>& sharedDialogManager() const { return dialogManager_; }
     void setDialogManager(std::shared_ptr<SessionDialogs> dialogs) { dialogManager_ = std::move(dialogs); }

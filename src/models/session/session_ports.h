@@ -14,6 +14,7 @@
 #include "server_core_port.h"
 #include "session_core_port.h"
 #include "session_dialog_core.h"
+#include "session_dialogs.h"
 #include "session_shell_port.h"
 #include "slot_ab_ui.h"
 
@@ -61,6 +62,10 @@ struct SessionPorts {
     // Where the session's cursors become the platform's, owned by the page
     // that shows the session. Empty: cursors are only kept as data.
     std::weak_ptr<CustomCursorPort> cursors;
+    // The session's dialogs, made by the page that shows the session over
+    // `dialogs`. Null: none until one is set (the global session's come
+    // with the window view that shows them).
+    std::shared_ptr<SessionDialogs> sessionDialogs;
     // The window around a controlling session, for its chat. Null: a chat
     // message never brings the window forward.
     std::shared_ptr<ChatWindowPort> chatWindow;

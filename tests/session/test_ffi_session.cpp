@@ -2,6 +2,7 @@
 // simulated peer.
 #include "await_task.h"
 #include "bridge_session_core_port.h"
+#include "brisko_platform.h"
 #include "cpu_texture_renderer.h"
 #include "ffi.h"
 #include "frame_copy.h"
@@ -105,6 +106,8 @@ private slots:
     void largeFramesAreCopiedExactly();
     void closeBeforeAnyFrameWritesNoCanvas();
     void closeKeepsTheCoreSessionWhenAsked();
+    void goneSessionLeavesNoPortOpen_data();
+    void goneSessionLeavesNoPortOpen();
     void viewStyles_data();
     void viewStyles();
     void canvasFollowsThePointerOnlyWhereThePictureOverflows_data();
@@ -513,6 +516,35 @@ void TestFfiSession::closeKeepsTheCoreSessionWhenAsked()
     testing::await(ffi->close(false));
     QVERIFY(!ops().contains("session_close"));
     QVERIFY(StandinCore::instance().sessionStreamPort(key(ffi->sessionId)) != 0);
+}
+
+void TestFfiSession::goneSessionLeavesNoPortOpen_data()
+{
+    QTest::addColumn<bool>("close");
+    QTest::addColumn<bool>("closeSession");
+    QTest::newRow("never closed") << false << false;
+    QTest::newRow("closed, the core keeps it") << true << false;
+    QTest::newRow("closed") << true << true;
+}
+
+void TestFfiSession::goneSessionLeavesNoPortOpen()
+{
+    QFETCH(bool, close);
+    QFETCH(bool, closeSession);
+    const ReceivePorts& ports = platformFFI().ffiBind.platform()->ports();
+    const int before = ports.openCount();
+    qint64 port = 0;
+    {
+        auto ffi = FFI::create(sessionPorts());
+        ffi->start(QStringLiteral("777777777"));
+        port = StandinCore::instance().sessionStreamPort(key(ffi->sessionId));
+        QVERIFY(ports.isOpen(port));
+        if (close)
+            testing::await(ffi->close(closeSession));
+    }
+    drainCore();
+    QVERIFY(!ports.isOpen(port));
+    QCOMPARE(ports.openCount(), before);
 }
 
 void TestFfiSession::viewStyles_data()

@@ -97,6 +97,11 @@ FFI::FFI(Passkey, SessionPorts ports, QUuid id) :
 {
 }
 
+FFI::~FFI()
+{
+    stream_.cancel();
+}
+
 void FFI::start(const QString& peerId, StartArgs args)
 {
     setClosed(false);

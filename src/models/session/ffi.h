@@ -58,6 +58,11 @@ public:
     // The session's models over `ports`.
     static std::shared_ptr<FFI> create(SessionPorts ports, bool mainInstance = false, QUuid sessionId = QUuid::createUuid());
     FFI(Passkey, SessionPorts ports, QUuid sessionId);
+    // Stops listening to the session's stream: a session that goes without
+    // close (its tab moved on, the core keeping the session) would otherwise
+    // leave its port open, taking the core's events for nobody, for as long
+    // as the process runs.
+    ~FFI();
     FFI(const FFI&) = delete;
     FFI& operator=(const FFI&) = delete;
 

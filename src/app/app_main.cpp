@@ -20,6 +20,7 @@
 #include "install_page.h"
 #include "instance_bindings.h"
 #include "instance_context.h"
+#include "kit_host.h"
 #include "kit_native.h"
 #include "launch_plan.h"
 #include "main_home.h"
@@ -230,11 +231,24 @@ void runStartupTasks(int triesLeft)
     runDetached(info->setupNetwork(), "setupNetwork");
 }
 
+// A spare session window process waits from then on, so that a link or a
+// connection starts its window without the process's own start
+// (docs/performance.md, "A link"). VANTIRO_SPARE_WINDOW=0 keeps none, for
+// tests that count the window processes.
+void keepSpareWindow()
+{
+    if (qEnvironmentVariable("VANTIRO_SPARE_WINDOW") == QLatin1String("0"))
+        return;
+    if (KitHost* host = KitNative::instance().host())
+        host->setKeepSpare(true);
+}
+
 void scheduleStartupTasks()
 {
     QTimer::singleShot(2000, [] {
         runStartupTasks(120);
         configFirstLaunch();
+        keepSpareWindow();
     });
 }
 

@@ -26,8 +26,12 @@ extern "C" __attribute__((visibility("default"))) int deskui_main(int argc, cons
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    // A window started by the kit takes its session arguments from it.
-    args = KitNative::instance().bootstrap(args);
+    // A window started by the kit takes its session arguments from it; a
+    // spare ended unused has nothing to do.
+    const std::optional<QStringList> launch = KitNative::instance().bootstrap(args);
+    if (!launch)
+        return 0;
+    args = *launch;
     std::optional<EntryResult> result;
     start(args, &result);
     if (result && !result->runLoop)

@@ -39,6 +39,8 @@ private slots:
         QVERIFY(home.isValid());
         instance = std::make_unique<testing::IsolatedInstance>(program(), home.path(), xvfb.display());
         instance->env.remove("QT_XCB_GL_INTEGRATION"); // left to the runner
+        // The window processes are counted: no spare among them.
+        instance->env.insert("VANTIRO_SPARE_WINDOW", "0");
     }
 
     void linkOpensOneRemoteWindow()

@@ -79,6 +79,8 @@ private slots:
 
         QVERIFY(home.isValid());
         instance = std::make_unique<testing::IsolatedInstance>(program(), home.path(), xvfb.display());
+        // The window processes are counted: no spare among them.
+        instance->env.insert("VANTIRO_SPARE_WINDOW", "0");
         testing::writeJsonFile(home.filePath("config/vantiro/preferences.json"), {{"account-api-server", QString::fromUtf8(base)}});
         testing::writeJsonFile(home.filePath("config/vantiro/registry.json"),
                                {{"Software\\orlenga", QJsonObject {{"guid", "E2E-GUID"}}}, {"Software\\parvex_win", QJsonObject {{"source", "e2e"}}}});

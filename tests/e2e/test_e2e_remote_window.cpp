@@ -417,6 +417,8 @@ int main(int argc, char** argv)
         main.env.insert("TESSARO_SIM_DISPLAY", "640x400");
         main.env.insert("TESSARO_SIM_FPS", "15");
         main.env.insert("TESSARO_SIM_CURSOR_MOVES", "0");
+        // The window processes are counted: no spare among them.
+        main.env.insert("VANTIRO_SPARE_WINDOW", "0");
         main.env.insert("TESSARO_SIM_PROFILES", R"({"123456789":{"own_picture":true,"toggles":{"show-remote-cursor":true}},
                                                  "*":{"own_picture":true}})");
         // The windows this test starts in the main instance's place get the

@@ -25,6 +25,13 @@ namespace {
 
 const QString kVantiro = QStringLiteral(VANTIRO_PATH);
 
+// The process's name (what ps shows).
+QByteArray nameOf(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/comm").arg(pid));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+
 } // namespace
 
 class TestHostRunner : public QObject {
@@ -129,12 +136,31 @@ private slots:
         QVERIFY(heard);
     }
 
+    // Started for it, or made from a spare of the runner that waited with
+    // its module loaded.
+    void remoteDesktopWindowStartsThroughTheKit_data()
+    {
+        QTest::addColumn<bool>("fromSpare");
+        QTest::newRow("started for it") << false;
+        QTest::newRow("from the spare") << true;
+    }
+
     void remoteDesktopWindowStartsThroughTheKit()
     {
+        QFETCH(bool, fromSpare);
+        KitHost* host = KitNative::instance().host();
+        qint64 spare = 0;
+        if (fromSpare) {
+            host->setKeepSpare(true);
+            spare = host->sparePid();
+            QVERIFY(waitUntil([&] { return nameOf(spare) == KitNative::kSpareName; }));
+        }
         auto win = testing::await(
             DesktopMultiWindow::createWindow(QStringLiteral("{\"type\":1,\"id\":\"123\",\"password\":\"pw-77\"}")));
         const int id = win->windowId();
-        KitHost* host = KitNative::instance().host();
+        host->setKeepSpare(false);
+        if (fromSpare)
+            QCOMPARE(host->childPid(id), spare);
         QVERIFY(waitUntil([&] { return host->isConnected(id); }));
         // Its view runs: the window answers calls and shows itself.
         QVERIFY(waitUntil([&] {
@@ -153,6 +179,34 @@ private slots:
         testing::await(win->close());
         QVERIFY(gone.wait(20000) || !gone.isEmpty());
         QVERIFY(!testing::await(DesktopMultiWindow::getAllSubWindowIds()).contains(id));
+    }
+
+    // A spare that is ended unused (the main instance quits or no longer
+    // keeps one) ends with code 0 and writes nothing.
+    void anUnusedSpareEndsQuietly()
+    {
+        const QString logPath = state_.path() + "/spare.log";
+        const int saved = ::dup(2);
+        const int fd = ::open(QFile::encodeName(logPath).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+        KitHost* host = KitNative::instance().host();
+        host->setKeepSpare(true);
+        const qint64 spare = host->sparePid();
+        const bool waiting = waitUntil([&] { return nameOf(spare) == KitNative::kSpareName; });
+        QSignalSpy ended(host, &KitHost::spareEnded);
+        host->setKeepSpare(false);
+        const bool done = ended.wait(15000) || !ended.isEmpty();
+        ::dup2(saved, 2);
+        ::close(saved);
+        QVERIFY(waiting);
+        QVERIFY(done);
+        QCOMPARE(ended.value(0).value(0).toInt(), 0);
+        QFile log(logPath);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray written = log.readAll();
+        for (const char* noise : {"launch args", "multi-window kit", "runs no view"})
+            QVERIFY2(!written.contains(noise), written.constData());
     }
 };
 

@@ -1,6 +1,8 @@
 // A window instance for the kit's process tests. As a child it answers a
 // few methods; with "--host N" it hosts the kit itself, starts N children of
-// its own program, prints their process ids and waits to be killed.
+// its own program, prints their process ids and waits to be killed; with
+// "--host-spare" it hosts the kit with a spare, prints the spare's process
+// id and waits to be ended.
 #include "desktop_multi_window.h"
 #include "kit_error.h"
 #include "kit_host.h"
@@ -17,9 +19,11 @@
 
 namespace {
 
-QCoro::Task<QVariant> handle(MethodCall call, int from)
+QCoro::Task<QVariant> handle(MethodCall call, int from, QString sessionArguments)
 {
     QWidget* window = KitNative::instance().binding().window();
+    if (call.method == QLatin1String("sessionArguments"))
+        co_return sessionArguments;
     if (call.method == QLatin1String("echo")) {
         QVariantMap m;
         m.insert(QString::fromLatin1("from"), from);
@@ -78,22 +82,36 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         return app.exec();
     }
+    if (args.value(0) == QLatin1String("--host-spare")) {
+        KitNative::instance().setChildProgram(QCoreApplication::applicationFilePath());
+        KitNative::instance().ensureHost();
+        KitHost* host = KitNative::instance().host();
+        host->setKeepSpare(true);
+        std::printf("%lld\n", static_cast<long long>(host->sparePid()));
+        std::fflush(stdout);
+        return app.exec();
+    }
     if (qEnvironmentVariableIsSet("KIT_PEER_STALL")) {
         // A window process that never connects back.
         QTimer::singleShot(60000, &app, &QCoreApplication::quit);
         return app.exec();
     }
-    args = KitNative::instance().bootstrap(args);
+    const std::optional<QStringList> launch = KitNative::instance().bootstrap(args);
+    if (!launch)
+        return 0;
+    args = *launch;
     if (args.value(0) != QLatin1String("multi_window") || args.value(1).toInt() <= 0)
         return 0;
     QWidget window;
     window.resize(200, 100);
     KitNative::instance().attachWindow(&window);
     // A window whose view installs its handler a while after it connected.
+    const QString sessionArguments = args.value(2);
+    const auto handler = [sessionArguments](MethodCall call, int from) { return handle(std::move(call), from, sessionArguments); };
     const int late = qEnvironmentVariableIntValue("KIT_PEER_LATE_HANDLER_MS");
     if (late > 0)
-        QTimer::singleShot(late, [] { DesktopMultiWindow::setMethodHandler(handle); });
+        QTimer::singleShot(late, [handler] { DesktopMultiWindow::setMethodHandler(handler); });
     else
-        DesktopMultiWindow::setMethodHandler(handle);
+        DesktopMultiWindow::setMethodHandler(handler);
     return app.exec();
 }

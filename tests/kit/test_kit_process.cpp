@@ -8,11 +8,13 @@
 #include "kit_native.h"
 #include "wait_until.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -30,6 +32,13 @@ bool processAlive(qint64 pid)
     const QByteArray stat = f.readAll();
     const int close = stat.lastIndexOf(')');
     return close > 0 && stat.mid(close + 2, 1) != "Z";
+}
+
+// The process's name (what ps shows).
+QByteArray nameOf(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/comm").arg(pid));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
 }
 
 QCoro::Task<QVariant> mainHandler(MethodCall call, int from)
@@ -327,6 +336,141 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value() && queuedOutcome.has_value(), 5000);
         QCOMPARE(*outcome, QStringLiteral("WINDOW_GONE"));
         QCOMPARE(*queuedOutcome, QStringLiteral("WINDOW_GONE"));
+    }
+
+    // A window made from the spare is the spare's process, takes the next
+    // window id (a spare waiting takes none), gets its session arguments
+    // through the hand-over and connects, however long the spare waited;
+    // the next spare follows once that window connected.
+    void aWindowIsMadeFromTheSpare()
+    {
+        const int before = openWindow(QStringLiteral("{}"));
+        QVERIFY(before > 0);
+        const QList<int> idsBefore = host()->liveWindowIds();
+        host()->setSpareDelay(100);
+        host()->setConnectTimeout(1000);
+        host()->setKeepSpare(true);
+        const qint64 spare = host()->sparePid();
+        QVERIFY(spare > 0);
+        QVERIFY(waitUntil([&] { return nameOf(spare) == KitNative::kSpareName; }));
+        QCOMPARE(host()->liveWindowIds(), idsBefore);
+        QCOMPARE(testing::await(DesktopMultiWindow::getAllSubWindowIds()).size(), idsBefore.size());
+        // Waiting longer than a window may take to connect.
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(waitUntil([&] { return waited.elapsed() > 1500; }));
+
+        const QString json = QStringLiteral("{\"type\":1,\"id\":\"77\",\"password\":\"pw\"}");
+        const int id = openWindow(json);
+        QCOMPARE(id, before + 1);
+        QCOMPARE(host()->childPid(id), spare);
+        QCOMPARE(testing::await(DesktopMultiWindow::invokeMethod(id, QStringLiteral("sessionArguments"))).toString(), json);
+        QCOMPARE(testing::await(DesktopMultiWindow::invokeMethod(id, QStringLiteral("echo"))).toMap().value("me").toInt(), id);
+        QVERIFY(nameOf(spare) != KitNative::kSpareName);
+        QVERIFY(testing::await(DesktopMultiWindow::getAllSubWindowIds()).contains(id));
+
+        QVERIFY(waitUntil([&] { return host()->sparePid() > 0 && host()->sparePid() != spare; }));
+        const qint64 nextSpare = host()->sparePid();
+        QVERIFY(waitUntil([&] { return nameOf(nextSpare) == KitNative::kSpareName; }));
+        const int next = openWindow(QStringLiteral("{}"));
+        QCOMPARE(next, id + 1);
+        QCOMPARE(host()->childPid(next), nextSpare);
+
+        // Turned off, the spare waiting ends of itself, with code 0.
+        QVERIFY(waitUntil([&] { return host()->sparePid() > 0; }));
+        QSignalSpy ended(host(), &KitHost::spareEnded);
+        const qint64 last = host()->sparePid();
+        host()->setKeepSpare(false);
+        QCOMPARE(host()->sparePid(), 0);
+        QVERIFY(ended.wait(15000) || !ended.isEmpty());
+        QCOMPARE(ended.value(0).value(0).toInt(), 0);
+        QVERIFY(waitUntil([&] { return !processAlive(last); }));
+        host()->setConnectTimeout(30000);
+    }
+
+    // A spare that died, or would now be started differently, is not used:
+    // the window starts as a process of its own, with no error.
+    void aSpareThatNoLongerFitsIsNotUsed_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("died") << "died";
+        QTest::newRow("environment changed") << "environment";
+        QTest::newRow("program changed") << "program";
+    }
+
+    void aSpareThatNoLongerFitsIsNotUsed()
+    {
+        QFETCH(QString, change);
+        host()->setKeepSpare(true);
+        const qint64 spare = host()->sparePid();
+        QVERIFY(spare > 0);
+        QVERIFY(waitUntil([&] { return nameOf(spare) == KitNative::kSpareName; }));
+        const QString copy = QDir::temp().filePath(QStringLiteral("kit_peer_copy_%1").arg(QCoreApplication::applicationPid()));
+        if (change == QLatin1String("died")) {
+            // Dead, though the host may not have seen it end yet.
+            ::kill(pid_t(spare), SIGKILL);
+            QVERIFY(waitUntil([&] { return !processAlive(spare); }));
+        } else if (change == QLatin1String("environment")) {
+            qputenv("KIT_PEER_CHANGED", "1");
+        } else {
+            QFile::remove(copy);
+            QVERIFY(QFile::copy(QStringLiteral(KIT_PEER_PATH), copy));
+            KitNative::instance().setChildProgram(copy);
+        }
+        const int id = openWindow(QStringLiteral("{}"));
+        qunsetenv("KIT_PEER_CHANGED");
+        KitNative::instance().setChildProgram(QStringLiteral(KIT_PEER_PATH));
+        QVERIFY(id > 0);
+        QVERIFY(host()->childPid(id) != spare);
+        QCOMPARE(testing::await(DesktopMultiWindow::invokeMethod(id, QStringLiteral("echo"))).toMap().value("me").toInt(), id);
+        QVERIFY(waitUntil([&] { return !processAlive(spare); }));
+        host()->setKeepSpare(false);
+        QFile::remove(copy);
+    }
+
+    // A main instance that ends, however it ends, takes its spare along,
+    // and the spare ends without a word.
+    void theSpareEndsWithTheMainInstance_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("terminated") << int(SIGTERM);
+        QTest::newRow("killed") << int(SIGKILL);
+    }
+
+    void theSpareEndsWithTheMainInstance()
+    {
+        QFETCH(int, signal);
+        // What the spare writes after the main instance is gone lands in the
+        // same file.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile log(dir.filePath(QStringLiteral("output")));
+        QProcess mainInstance;
+        mainInstance.setProcessChannelMode(QProcess::MergedChannels);
+        mainInstance.setStandardOutputFile(log.fileName());
+        mainInstance.setProgram(QStringLiteral(KIT_PEER_PATH));
+        mainInstance.setArguments({QStringLiteral("--host-spare")});
+        mainInstance.start();
+        QVERIFY(mainInstance.waitForStarted());
+        const auto output = [&] {
+            log.open(QIODevice::ReadOnly);
+            const QByteArray all = log.readAll();
+            log.close();
+            return all;
+        };
+        qint64 spare = 0;
+        QVERIFY(waitUntil([&] {
+            // The whole line of digits among what Qt may say first.
+            const QList<QByteArray> lines = output().split('\n');
+            for (int i = 0; i + 1 < lines.size() && spare <= 0; ++i)
+                spare = lines[i].trimmed().toLongLong();
+            return spare > 0;
+        }));
+        QVERIFY(waitUntil([&] { return nameOf(spare) == KitNative::kSpareName; }));
+        ::kill(pid_t(mainInstance.processId()), signal);
+        QVERIFY(mainInstance.waitForFinished(5000));
+        QVERIFY(waitUntil([&] { return !processAlive(spare); }));
+        QVERIFY2(!output().contains("multi-window kit"), output().constData());
     }
 
     void childrenEndWithTheMainInstance()

@@ -20,6 +20,7 @@
 #include <QtDebug>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <optional>
@@ -60,6 +61,14 @@ QString privateSocketDir()
     return QString();
 }
 
+// A child that has ended though its end is not handled yet: it is left
+// for QProcess to reap.
+bool hasEnded(qint64 pid)
+{
+    siginfo_t info {};
+    return pid > 0 && ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 int windowIdOf(const QVariant& arguments)
 {
     if (arguments.type() == QVariant::Map)
@@ -76,6 +85,9 @@ KitHost::KitHost(KitNative& native) :
 {
     childProgram_ = QCoreApplication::applicationDirPath() + QStringLiteral("/vantiro");
     connect(qApp, &QCoreApplication::aboutToQuit, this, &KitHost::shutdownChildren);
+    spareTimer_.setSingleShot(true);
+    spareTimer_.setInterval(2000);
+    connect(&spareTimer_, &QTimer::timeout, this, &KitHost::startSpare);
 }
 
 KitHost::~KitHost()
@@ -216,14 +228,36 @@ void KitHost::createWindow(const QString& argumentsText, KitDone done)
     Child child;
     child.token = randomHex(32);
     child.created = std::move(done);
+    QProcess* spare = takeSpare();
+    child.process = spare ? spare : newWindowProcess({QStringLiteral("multi_window"), QString::number(id)}, nullptr);
+    watchChild(id, child.process);
+    children_.emplace(id, std::move(child));
+    if (spare) {
+        onChildStarted(id, argumentsText);
+        return;
+    }
+    QProcess* process = children_[id].process;
+    connect(process, &QProcess::started, this, [this, id, argumentsText] { onChildStarted(id, argumentsText); });
+    process->start();
+}
+
+QProcess* KitHost::newWindowProcess(const QStringList& arguments, QProcessEnvironment* environment)
+{
     auto* process = new QProcess(this);
     process->setProgram(childProgram_);
-    process->setArguments({QStringLiteral("multi_window"), QString::number(id)});
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    process->setArguments(arguments);
+    const QProcessEnvironment outside = QProcessEnvironment::systemEnvironment();
+    if (environment)
+        *environment = outside;
+    QProcessEnvironment env = outside;
     env.insert(QString::fromLatin1(KitNative::kChildMarker), QStringLiteral("1"));
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::ForwardedChannels);
-    connect(process, &QProcess::started, this, [this, id, argumentsText] { onChildStarted(id, argumentsText); });
+    return process;
+}
+
+void KitHost::watchChild(int id, QProcess* process)
+{
     connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             [this, id](int, QProcess::ExitStatus) { onChildFinished(id); });
     connect(process, &QProcess::errorOccurred, this, [this, id, process](QProcess::ProcessError e) {
@@ -232,9 +266,6 @@ void KitHost::createWindow(const QString& argumentsText, KitDone done)
         failCreate(id, QStringLiteral("cannot start ") + childProgram_ + QStringLiteral(": ") + process->errorString());
         onChildFinished(id);
     });
-    child.process = process;
-    children_.emplace(id, std::move(child));
-    process->start();
 }
 
 void KitHost::onChildStarted(int windowId, const QString& argumentsText)
@@ -246,12 +277,14 @@ void KitHost::onChildStarted(int windowId, const QString& argumentsText)
     QProcess* process = child.process;
     // The hand-over goes through the child's standard input: the session
     // arguments may hold a password, and a command line is readable by
-    // every user of the machine.
+    // every user of the machine. A spare learns its window id from it.
     const QJsonObject handover {{QStringLiteral("server"), serverName()},
+                                {QStringLiteral("windowId"), windowId},
                                 {QStringLiteral("token"), child.token},
                                 {QStringLiteral("arguments"), argumentsText}};
     process->write(QJsonDocument(handover).toJson(QJsonDocument::Compact) + '\n');
     process->closeWriteChannel();
+    // Counted from the hand-over: a spare may have waited for hours.
     QPointer<QProcess> guard = process;
     QTimer::singleShot(connectTimeoutMs_, this, [this, windowId, guard] {
         auto it = children_.find(windowId);
@@ -263,6 +296,84 @@ void KitHost::onChildStarted(int windowId, const QString& argumentsText)
     });
     if (KitDone created = std::exchange(child.created, nullptr))
         created(KitReply::success(windowId));
+}
+
+void KitHost::setKeepSpare(bool keep)
+{
+    keepSpare_ = keep;
+    if (keep)
+        startSpare();
+    else
+        endSpare();
+}
+
+qint64 KitHost::sparePid() const
+{
+    return spare_ ? spare_->processId() : 0;
+}
+
+void KitHost::startSpare()
+{
+    spareTimer_.stop();
+    if (!keepSpare_ || spare_ || !listen())
+        return;
+    // No window id on its command line: it is given one with its hand-over,
+    // so ids stay in the order windows are made and a spare never used
+    // takes none.
+    QProcess* process = newWindowProcess({QStringLiteral("multi_window"), QStringLiteral("spare")}, &spareEnvironment_);
+    spareProgram_ = childProgram_;
+    spare_ = process;
+    const auto ended = [this, process](int exitCode) {
+        if (spare_ != process)
+            return;
+        spare_ = nullptr;
+        process->disconnect(this);
+        process->deleteLater();
+        emit spareEnded(exitCode);
+    };
+    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            [ended](int code, QProcess::ExitStatus status) { ended(status == QProcess::NormalExit ? code : -1); });
+    connect(process, &QProcess::errorOccurred, this, [ended](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            ended(-1);
+    });
+    process->start();
+}
+
+QProcess* KitHost::takeSpare()
+{
+    // One still starting is kept for the next window.
+    if (!spare_ || spare_->state() == QProcess::Starting)
+        return nullptr;
+    // Only a spare that runs and would have been started the same way now.
+    if (spare_->state() != QProcess::Running || hasEnded(spare_->processId()) || spareProgram_ != childProgram_
+        || spareEnvironment_ != QProcessEnvironment::systemEnvironment()) {
+        endSpare();
+        return nullptr;
+    }
+    QProcess* process = std::exchange(spare_, nullptr);
+    process->disconnect(this);
+    return process;
+}
+
+void KitHost::endSpare()
+{
+    QProcess* process = std::exchange(spare_, nullptr);
+    if (!process)
+        return;
+    process->disconnect(this);
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+        return;
+    }
+    // Its standard input closing without a hand-over ends it quietly.
+    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            [this, process](int code, QProcess::ExitStatus status) {
+                process->deleteLater();
+                emit spareEnded(status == QProcess::NormalExit ? code : -1);
+            });
+    process->closeWriteChannel();
+    QTimer::singleShot(3000, process, [process] { process->kill(); });
 }
 
 void KitHost::failCreate(int windowId, const QString& why)
@@ -395,6 +506,8 @@ void KitHost::onFrame(QLocalSocket* socket, Peer& peer, const QVariantMap& frame
         for (const QVariantMap& queued : std::as_const(it->second.queued))
             socket->write(KitCodec::encode(queued));
         it->second.queued.clear();
+        if (keepSpare_ && !spare_)
+            spareTimer_.start();
         emit childConnected(id);
         return;
     }
@@ -501,6 +614,9 @@ void KitHost::onChildFinished(int windowId)
 
 void KitHost::shutdownChildren()
 {
+    keepSpare_ = false;
+    spareTimer_.stop();
+    endSpare();
     std::map<int, Child> children;
     children.swap(children_);
     const QString why = QStringLiteral("the multi-window service is shutting down");

@@ -7,7 +7,10 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 #include <QVariant>
 
 #include <functional>
@@ -55,9 +58,27 @@ public:
     // answer fails, so nothing awaits in vain.
     void shutdownChildren();
 
+    // Keeps a spare window process: started ahead with the same program
+    // and environment as a window's, it makes its application, loads the
+    // module and waits for its hand-over, so that the next window starts
+    // without those steps. The first spare starts at once; the next one a
+    // while after the window made from the last has connected, so that it
+    // never competes with the window being waited for. A spare that no
+    // longer matches (the program or the environment changed, or it died)
+    // is not used. Off by default; turning it off ends the spare.
+    void setKeepSpare(bool keep);
+    bool keepsSpare() const { return keepSpare_; }
+    // How long after a window connected the next spare starts.
+    void setSpareDelay(int ms) { spareTimer_.setInterval(ms); }
+    // The spare's process id; 0 while there is none.
+    qint64 sparePid() const;
+
 signals:
     void childConnected(int windowId);
     void childGone(int windowId);
+    // A spare's process ended without being used (its exit code; -1 when
+    // it crashed or could not start).
+    void spareEnded(int exitCode);
 
 private:
     struct Child {
@@ -85,7 +106,13 @@ private:
     void forward(int target, bool control, const QString& method, const QVariant& arguments, KitDone done);
     // Answers done with the new window's id once its process runs.
     void createWindow(const QString& argumentsText, KitDone done);
+    QProcess* newWindowProcess(const QStringList& arguments, QProcessEnvironment* environment);
+    void watchChild(int windowId, QProcess* process);
     void onChildStarted(int windowId, const QString& argumentsText);
+    void startSpare();
+    // The spare if it can be used now (it is no longer the spare then).
+    QProcess* takeSpare();
+    void endSpare();
     void failCreate(int windowId, const QString& why);
     void onNewConnection();
     void onReadyRead(QLocalSocket* socket);
@@ -107,4 +134,9 @@ private:
     QHash<qint64, Route> routes_;
     qint64 nextRoute_ = 0;
     int largeFramesDecoded_ = 0;
+    bool keepSpare_ = false;
+    QProcess* spare_ = nullptr;
+    QString spareProgram_; // what the spare was started with
+    QProcessEnvironment spareEnvironment_;
+    QTimer spareTimer_;
 };

@@ -77,24 +77,45 @@ void KitNative::setChildProgram(const QString& path)
         host_->setChildProgram(path);
 }
 
-QStringList KitNative::bootstrap(const QStringList& processArgs)
+std::optional<QStringList> KitNative::bootstrap(const QStringList& processArgs)
 {
     if (processArgs.value(0) != QLatin1String("multi_window") || qgetenv(kChildMarker) != "1")
         return processArgs;
     // Our own children must not take this for their own start.
     qunsetenv(kChildMarker);
-    bool idOk = false;
-    const int id = processArgs.value(1).toInt(&idOk);
+    // A spare is started ahead of any window and waits here, its
+    // application made and the module loaded, until a window is made of it.
+    const bool spare = processArgs.value(1) == QLatin1String("spare");
+#ifdef Q_OS_LINUX
+    char name[16] = {};
+    if (spare) {
+        // Should the main instance die, end too; and a spare is told from
+        // the windows by its name while it waits.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        ::prctl(PR_GET_NAME, name);
+        ::prctl(PR_SET_NAME, kSpareName);
+    }
+#endif
     QFile in;
     QByteArray line;
     if (in.open(stdin, QIODevice::ReadOnly))
-        line = in.readLine();
+        line = in.readLine(kMaxHandOver);
+#ifdef Q_OS_LINUX
+    if (spare)
+        ::prctl(PR_SET_NAME, name);
+#endif
+    // A spare that is no longer wanted sees its input close: not a fault.
+    if (spare && line.isEmpty())
+        return std::nullopt;
     const QJsonObject handover = QJsonDocument::fromJson(line).object();
     const QString server = handover.value(QStringLiteral("server")).toString();
     const QString token = handover.value(QStringLiteral("token")).toString();
+    bool idOk = false;
+    const int id = spare ? handover.value(QStringLiteral("windowId")).toInt(-1) : processArgs.value(1).toInt(&idOk);
+    idOk = idOk || spare;
     if (!idOk || id <= 0 || server.isEmpty() || token.isEmpty()) {
         qDebug() << "multi-window kit: no usable hand-over for this window";
-        return {QStringLiteral("multi_window"), QStringLiteral("-")}; // runs no view
+        return QStringList {QStringLiteral("multi_window"), QStringLiteral("-")}; // runs no view
     }
 #ifdef Q_OS_LINUX
     // Should the main instance die without closing its socket, end too.
@@ -104,13 +125,13 @@ QStringList KitNative::bootstrap(const QStringList& processArgs)
     if (!client_->connectTo(server, id, token)) {
         client_.reset();
         qDebug() << "multi-window kit: the main instance did not accept window" << id;
-        return {QStringLiteral("multi_window"), QStringLiteral("-")};
+        return QStringList {QStringLiteral("multi_window"), QStringLiteral("-")};
     }
     mode_ = Mode::Child;
     childWindowId_ = id;
     connect(client_.get(), &KitClient::lost, this, &KitNative::onChildLost);
-    return {QStringLiteral("multi_window"), QString::number(id),
-            handover.value(QStringLiteral("arguments")).toString()};
+    return QStringList {QStringLiteral("multi_window"), QString::number(id),
+                        handover.value(QStringLiteral("arguments")).toString()};
 }
 
 void KitNative::onChildLost()

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class KitHost;
 class KitClient;
@@ -36,10 +37,11 @@ public:
 
     // Called once by the entry point with the process arguments (program
     // name left out). A process started by the kit reads its hand-over here
-    // and connects back; the result is the launch arguments the entry point
-    // works with ("multi_window", id, JSON text). Other processes get their
-    // arguments back unchanged.
-    QStringList bootstrap(const QStringList& processArgs);
+    // (a spare waits for it) and connects back; the result is the launch
+    // arguments the entry point works with ("multi_window", id, JSON text).
+    // Other processes get their arguments back unchanged. Nothing when the
+    // process is a spare that was ended unused: it ends at once, quietly.
+    std::optional<QStringList> bootstrap(const QStringList& processArgs);
 
     // Starts hosting in a process that is no child (idempotent).
     bool ensureHost();
@@ -67,6 +69,10 @@ public:
 
     // Name of the variable that marks a process started by the kit.
     static constexpr const char* kChildMarker = "VANTIRO_KIT_CHILD";
+    // The process name of a spare while it waits for its hand-over.
+    static constexpr const char* kSpareName = "vantiro-spare";
+    // The longest hand-over read (the session arguments are small).
+    static constexpr qint64 kMaxHandOver = 1024 * 1024;
     // How long a call from another window waits for this window's handler
     // while the window is still starting, before it fails.
     static constexpr int kHandlerWaitMs = 20000;

@@ -41,7 +41,9 @@
 #include "windows_runtime.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPointer>
+#include <QStyle>
 #include <QTimer>
 #include <QtDebug>
 
@@ -434,6 +436,21 @@ namespace {
 constexpr EntryResult kCoreFailed {false, 1};
 
 } // namespace
+
+void warmUpWindowProcess()
+{
+    // The tab bar's icons are the style's, which looks them up in the
+    // desktop's icon theme first (its folders read and searched): the
+    // largest single step of a window's view. The look-ups stay in this
+    // process's icon cache, the same icons as a fresh start finds.
+    QStyle* style = QApplication::style();
+    for (const QStyle::StandardPixmap icon :
+         {QStyle::SP_ComputerIcon, QStyle::SP_FileIcon, QStyle::SP_ArrowForward, QStyle::SP_TitleBarCloseButton})
+        (void)style->standardIcon(icon).pixmap(18, 18);
+    // The font configuration, the UI font and the fallback for Chinese
+    // text, which every window's first label loads.
+    (void)QFontMetrics(QApplication::font()).boundingRect(QStringLiteral("Vantiro 远程桌面 123"));
+}
 
 QCoro::Task<EntryResult> appMain(QStringList args)
 {

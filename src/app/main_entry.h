@@ -14,6 +14,10 @@ struct EntryResult {
 };
 QCoro::Task<EntryResult> appMain(QStringList args);
 
+// What a spare window process does while it waits for its window: the
+// steps of every session window's start that do not depend on its session.
+void warmUpWindowProcess();
+
 // The environment every role sets up first: the core under the role name,
 // the global FFI, the global event handlers, the system window theme.
 QCoro::Task<> initEnv(QString appType);

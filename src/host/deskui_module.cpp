@@ -28,7 +28,7 @@ extern "C" __attribute__((visibility("default"))) int deskui_main(int argc, cons
         args << QString::fromLocal8Bit(argv[i]);
     // A window started by the kit takes its session arguments from it; a
     // spare ended unused has nothing to do.
-    const std::optional<QStringList> launch = KitNative::instance().bootstrap(args);
+    const std::optional<QStringList> launch = KitNative::instance().bootstrap(args, warmUpWindowProcess);
     if (!launch)
         return 0;
     args = *launch;

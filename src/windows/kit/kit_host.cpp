@@ -342,12 +342,19 @@ void KitHost::startSpare()
 
 QProcess* KitHost::takeSpare()
 {
-    // One still starting is kept for the next window.
-    if (!spare_ || spare_->state() == QProcess::Starting)
+    if (!spare_)
         return nullptr;
-    // Only a spare that runs and would have been started the same way now.
-    if (spare_->state() != QProcess::Running || hasEnded(spare_->processId()) || spareProgram_ != childProgram_
-        || spareEnvironment_ != QProcessEnvironment::systemEnvironment()) {
+    // Only a spare that runs (or is starting: its hand-over waits in the
+    // pipe) and would have been started the same way now.
+    const char* why = nullptr;
+    if (spare_->state() == QProcess::NotRunning || hasEnded(spare_->processId()))
+        why = "it has ended";
+    else if (spareProgram_ != childProgram_)
+        why = "the program changed";
+    else if (spareEnvironment_ != QProcessEnvironment::systemEnvironment())
+        why = "the environment changed";
+    if (why) {
+        qDebug() << "multi-window kit: the spare is not used:" << why;
         endSpare();
         return nullptr;
     }

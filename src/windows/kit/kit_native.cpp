@@ -77,7 +77,7 @@ void KitNative::setChildProgram(const QString& path)
         host_->setChildProgram(path);
 }
 
-std::optional<QStringList> KitNative::bootstrap(const QStringList& processArgs)
+std::optional<QStringList> KitNative::bootstrap(const QStringList& processArgs, const std::function<void()>& whileWaiting)
 {
     if (processArgs.value(0) != QLatin1String("multi_window") || qgetenv(kChildMarker) != "1")
         return processArgs;
@@ -96,6 +96,8 @@ std::optional<QStringList> KitNative::bootstrap(const QStringList& processArgs)
         ::prctl(PR_SET_NAME, kSpareName);
     }
 #endif
+    if (spare && whileWaiting)
+        whileWaiting();
     QFile in;
     QByteArray line;
     if (in.open(stdin, QIODevice::ReadOnly))

@@ -41,7 +41,9 @@ public:
     // arguments the entry point works with ("multi_window", id, JSON text).
     // Other processes get their arguments back unchanged. Nothing when the
     // process is a spare that was ended unused: it ends at once, quietly.
-    std::optional<QStringList> bootstrap(const QStringList& processArgs);
+    // A spare runs `whileWaiting` first: what every window does before its
+    // session is known.
+    std::optional<QStringList> bootstrap(const QStringList& processArgs, const std::function<void()>& whileWaiting = {});
 
     // Starts hosting in a process that is no child (idempotent).
     bool ensureHost();

@@ -41,6 +41,7 @@
 #include "windows_runtime.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QFontMetrics>
 #include <QPointer>
 #include <QStyle>
@@ -448,8 +449,16 @@ void warmUpWindowProcess()
          {QStyle::SP_ComputerIcon, QStyle::SP_FileIcon, QStyle::SP_ArrowForward, QStyle::SP_TitleBarCloseButton})
         (void)style->standardIcon(icon).pixmap(18, 18);
     // The font configuration, the UI font and the fallback for Chinese
-    // text, which every window's first label loads.
-    (void)QFontMetrics(QApplication::font()).boundingRect(QStringLiteral("Vantiro 远程桌面 123"));
+    // text, which every window's first label loads, at the sizes of the
+    // tab bar's title and the remote toolbar's labels.
+    QFont font = QApplication::font();
+    (void)QFontMetrics(font).boundingRect(QStringLiteral("Vantiro 远程桌面 123"));
+    font.setPointSizeF(13);
+    (void)QFontMetrics(font).boundingRect(QStringLiteral("Vantiro -v1.0"));
+    font.setPixelSize(12);
+    (void)QFontMetrics(font).boundingRect(QStringLiteral("录制传输聊天桌面质量原始尺寸停止"));
+    font.setBold(true);
+    (void)QFontMetrics(font).boundingRect(QStringLiteral("12"));
 }
 
 QCoro::Task<EntryResult> appMain(QStringList args)

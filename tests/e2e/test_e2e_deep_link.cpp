@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "isolated_instance.h"
+#include "wait_until.h"
 #include "xvfb_display.h"
 
 #include <QDir>
@@ -13,7 +14,8 @@
 // The program for real under its own X server: a deep link given to the
 // main instance opens exactly one remote-desktop window process, a link
 // given to a second start goes to the running main instance, and one too
-// long for it ends the second start with a message.
+// long for it ends the second start with a message; once settled, a main
+// instance opens a link's window in the spare process it keeps.
 class TestE2eDeepLink : public QObject {
     Q_OBJECT
     testing::XvfbDisplay xvfb {QSize(1920, 1080)};
@@ -117,6 +119,54 @@ private slots:
         QTest::qWait(1500); // nothing more may appear
         QCOMPARE(instance->children().size(), childrenBefore);
         QVERIFY(!instance->output().contains("A uri was received: brisko://connect/123456789?switch_uuid=uuu"));
+    }
+
+    // A main instance that settled keeps a spare window process; a link
+    // then opens its window in that process, which shows the session the
+    // link named, and the next spare follows. The spare ends with the main
+    // instance.
+    void aLinkOpensItsWindowInTheSpare()
+    {
+        if (instance)
+            instance->stop();
+        QTemporaryDir spareHome;
+        QVERIFY(spareHome.isValid());
+        testing::IsolatedInstance main(program(), spareHome.path(), xvfb.display());
+        main.env.remove("QT_XCB_GL_INTEGRATION");
+        main.env.insert("TESSARO_SIM_PEER", "1");
+        QVERIFY(main.start());
+        QVERIFY2(!main.waitForWindow().isEmpty(), main.output().constData());
+        const auto spareOf = [&](qint64 parent) {
+            for (int pid : testing::childrenOf(parent, program())) {
+                QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+                if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "vantiro-spare")
+                    return pid;
+            }
+            return 0;
+        };
+        int spare = 0;
+        QVERIFY2(waitUntil([&] { return (spare = spareOf(main.pid())) > 0; }, 60000), main.output().constData());
+
+        QProcess second;
+        second.setProcessEnvironment(main.env);
+        second.start(program(), {"brisko://connect/123456789"});
+        QVERIFY(second.waitForFinished(30000));
+        const QString title = QString::fromUtf8("123456789 - 远程桌面 - Vantiro");
+        QStringList windows;
+        QVERIFY2(waitUntil([&] { return !(windows = main.query({"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(title) + "$"}).split('\n', Qt::SkipEmptyParts)).isEmpty(); }, 60000),
+                 main.output().constData());
+        QCOMPARE(main.query({"getwindowpid", windows.value(0)}).toInt(), spare);
+        // Its core runs the session the link named.
+        QVERIFY(waitUntil([&] { return !main.simSessions(1).isEmpty(); }, 30000));
+        int next = 0;
+        QVERIFY(waitUntil([&] { return (next = spareOf(main.pid())) > 0 && next != spare; }, 60000));
+
+        main.stop();
+        QVERIFY(waitUntil([&] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(next));
+            return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+        }));
+        QVERIFY(!main.output().contains("no usable hand-over"));
     }
 
     void cleanupTestCase()

@@ -112,9 +112,10 @@ std::optional<QStringList> KitNative::bootstrap(const QStringList& processArgs, 
     const QJsonObject handover = QJsonDocument::fromJson(line).object();
     const QString server = handover.value(QStringLiteral("server")).toString();
     const QString token = handover.value(QStringLiteral("token")).toString();
-    bool idOk = false;
+    // A spare learns its id from the hand-over, a window started for one
+    // from its command line.
+    bool idOk = spare;
     const int id = spare ? handover.value(QStringLiteral("windowId")).toInt(-1) : processArgs.value(1).toInt(&idOk);
-    idOk = idOk || spare;
     if (!idOk || id <= 0 || server.isEmpty() || token.isEmpty()) {
         qDebug() << "multi-window kit: no usable hand-over for this window";
         return QStringList {QStringLiteral("multi_window"), QStringLiteral("-")}; // runs no view

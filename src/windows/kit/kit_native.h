@@ -25,7 +25,9 @@ class QWidget;
 // line other users can read), and routes calls between instances over a
 // local socket that only this user can open. A session window's instance is
 // a child: it connects back at start-up, proves its window id with the token
-// and ends when the connection to the main instance goes.
+// and ends when the connection to the main instance goes. A spare is a
+// child started ahead of its window: it waits for its hand-over, which then
+// carries its window id too.
 class KitNative : public QObject, public KitChannel {
     Q_OBJECT
 public:

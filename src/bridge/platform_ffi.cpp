@@ -233,6 +233,8 @@ std::optional<std::span<const uint8_t>> PlatformFFI::getRgba(const QUuid& sessio
     // The text lives on this frame: allocated here, freed on every way out.
     char text[37];
     uuidText(sessionId, text);
+    if (BriskoPlatform* platform = ffiBind.platform())
+        platform->ports().closeBatch();
     const uint8_t* data = getRgba_(text);
     if (!data)
         return std::nullopt;

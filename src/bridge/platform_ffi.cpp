@@ -143,8 +143,11 @@ QCoro::Task<void> PlatformFFI::handleGlobalEvent(QString text)
         if (!doc.isObject())
             throw std::runtime_error("the event is not a JSON object");
         const EventMap event = doc.object().toVariantMap();
-        const bool handled = co_await tryHandle(event);
-        if (!handled) {
+        // As tryHandle, without a task of its own and a copy of the map.
+        if (const SharedHandlers handlers = handlersFor(event)) {
+            for (const auto& h : *handlers)
+                co_await h.second(event);
+        } else {
             EventHandler fallback = fallback_;
             if (fallback)
                 co_await fallback(event);
@@ -205,17 +208,24 @@ QCoro::Task<void> PlatformFFI::setEventCallback(EventHandler handler)
     co_return;
 }
 
-QCoro::Task<bool> PlatformFFI::tryHandle(EventMap event)
+PlatformFFI::SharedHandlers PlatformFFI::handlersFor(const EventMap& event)
 {
     const auto name = event.constFind(QStringLiteral("name"));
     if (name == event.constEnd())
-        co_return false;
+        return {};
     SharedHandlers* entry = entryFor(name->toString());
     if (!entry || (*entry)->empty())
-        co_return false;
+        return {};
+    return *entry;
+}
+
+QCoro::Task<bool> PlatformFFI::tryHandle(EventMap event)
+{
     // A handler may change the registry while it runs; this event goes to
     // the handlers that were registered when it arrived.
-    const SharedHandlers handlers = *entry;
+    const SharedHandlers handlers = handlersFor(event);
+    if (!handlers)
+        co_return false;
     for (const auto& h : *handlers)
         co_await h.second(event);
     co_return true;

@@ -94,6 +94,9 @@ private:
     using HandlerList = std::vector<std::pair<QString, EventHandler>>;
     using SharedHandlers = std::shared_ptr<const HandlerList>;
     SharedHandlers* entryFor(const QString& eventName);
+    // The handlers registered under the event's "name" now; none when there
+    // is no name or no handler.
+    SharedHandlers handlersFor(const EventMap& event);
 
     QString appType_;
     QString documentsDir_;

@@ -110,6 +110,7 @@ auto BriskoPlatform::executeSync(const OpDescriptor& op, Call&& call, Decode dec
 {
     WireSyncReturn raw = nullptr;
     try {
+        ports_->closeBatch();
         raw = call();
     } catch (const std::exception& e) {
         // The call itself broke: nothing came back, so nothing is released.

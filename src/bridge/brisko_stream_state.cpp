@@ -50,6 +50,7 @@ void BriskoStreamState::listen(Deliver deliver, ErrorFn onError, DoneFn onDone)
     if (!failure) {
         port_ = ports_->open(this, op_->debugName, false);
         try {
+            ports_->closeBatch();
             start_(port_);
         } catch (const BridgeError& e) {
             failure = e;

@@ -2,6 +2,7 @@
 
 #include "brisko_platform.h"
 #include "device_info.h"
+#include "event_json.h"
 #include "stack_trace.h"
 
 #include <QDebug>
@@ -132,19 +133,12 @@ QCoro::Task<void> PlatformFFI::handleGlobalEvent(QString text)
     // Each event runs as its own task; handlers of consecutive events may
     // interleave at their waits.
     try {
-        QJsonParseError parseError;
-        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-        if (parseError.error != QJsonParseError::NoError) {
-            throw std::runtime_error(QStringLiteral("FormatException: %1 at offset %2")
-                                         .arg(parseError.errorString())
-                                         .arg(parseError.offset)
-                                         .toStdString());
-        }
-        if (!doc.isObject())
-            throw std::runtime_error("the event is not a JSON object");
-        const EventMap event = doc.object().toVariantMap();
-        const bool handled = co_await tryHandle(event);
-        if (!handled) {
+        const EventMap event = parseEvent(text);
+        // As tryHandle, without a task of its own and a copy of the map.
+        if (const SharedHandlers handlers = handlersFor(event)) {
+            for (const auto& h : *handlers)
+                co_await h.second(event);
+        } else {
             EventHandler fallback = fallback_;
             if (fallback)
                 co_await fallback(event);
@@ -154,6 +148,26 @@ QCoro::Task<void> PlatformFFI::handleGlobalEvent(QString text)
     } catch (...) {
         debugLine(QStringLiteral("json.decode fail(): unknown error"));
     }
+}
+
+EventMap PlatformFFI::parseEvent(const QString& text)
+{
+    EventMap event;
+    // Most events are read straight into the map; the rest by the JSON
+    // parser, which gives the same map for those.
+    if (eventJson::readFlatObject(text, event))
+        return event;
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        throw std::runtime_error(QStringLiteral("FormatException: %1 at offset %2")
+                                     .arg(parseError.errorString())
+                                     .arg(parseError.offset)
+                                     .toStdString());
+    }
+    if (!doc.isObject())
+        throw std::runtime_error("the event is not a JSON object");
+    return doc.object().toVariantMap();
 }
 
 PlatformFFI::SharedHandlers* PlatformFFI::entryFor(const QString& eventName)
@@ -205,17 +219,24 @@ QCoro::Task<void> PlatformFFI::setEventCallback(EventHandler handler)
     co_return;
 }
 
-QCoro::Task<bool> PlatformFFI::tryHandle(EventMap event)
+PlatformFFI::SharedHandlers PlatformFFI::handlersFor(const EventMap& event)
 {
     const auto name = event.constFind(QStringLiteral("name"));
     if (name == event.constEnd())
-        co_return false;
+        return {};
     SharedHandlers* entry = entryFor(name->toString());
     if (!entry || (*entry)->empty())
-        co_return false;
+        return {};
+    return *entry;
+}
+
+QCoro::Task<bool> PlatformFFI::tryHandle(EventMap event)
+{
     // A handler may change the registry while it runs; this event goes to
     // the handlers that were registered when it arrived.
-    const SharedHandlers handlers = *entry;
+    const SharedHandlers handlers = handlersFor(event);
+    if (!handlers)
+        co_return false;
     for (const auto& h : *handlers)
         co_await h.second(event);
     co_return true;
@@ -233,6 +254,8 @@ std::optional<std::span<const uint8_t>> PlatformFFI::getRgba(const QUuid& sessio
     // The text lives on this frame: allocated here, freed on every way out.
     char text[37];
     uuidText(sessionId, text);
+    if (BriskoPlatform* platform = ffiBind.platform())
+        platform->ports().closeBatch();
     const uint8_t* data = getRgba_(text);
     if (!data)
         return std::nullopt;

@@ -87,6 +87,9 @@ private:
 
     void startGlobalEventStream(const QString& argument);
     QCoro::Task<void> handleGlobalEvent(QString text);
+    // The event's map; throws std::runtime_error when it is not a JSON
+    // object.
+    static EventMap parseEvent(const QString& text);
 
     // Each name's handlers are replaced, never changed in place, so that an
     // event holds on to the list it found while its handlers run without
@@ -94,6 +97,9 @@ private:
     using HandlerList = std::vector<std::pair<QString, EventHandler>>;
     using SharedHandlers = std::shared_ptr<const HandlerList>;
     SharedHandlers* entryFor(const QString& eventName);
+    // The handlers registered under the event's "name" now; none when there
+    // is no name or no handler.
+    SharedHandlers handlersFor(const EventMap& event);
 
     QString appType_;
     QString documentsDir_;

@@ -13,6 +13,15 @@
 // the core, which copies the message and queues it to the UI loop, where it
 // reaches the port's listener. A message for a closed or unknown port, or a
 // second one for a single-use port, is refused and dropped.
+//
+// Messages reach the UI loop in batches: one posted event hands on, in
+// posting order, the messages that came while it waited, so that a burst
+// costs one event and one wake-up of the loop. A batch is closed when its
+// event runs and whenever the UI calls into the core (closeBatch()): what
+// the core posts because of a call then comes after every event the UI
+// posted before making it, as it would with one event per message. Only
+// messages that the UI's own steps did not cause may go before an event the
+// UI posted while their batch waited.
 class ReceivePorts : public QObject {
 public:
     // Must be created on the UI thread; it becomes the target of post().
@@ -26,6 +35,11 @@ public:
     int openCount() const { return int(ports_.size()); }
     // The label a port was opened with, for diagnostics; null when closed.
     const char* label(qint64 port) const;
+
+    // Called before every call into the core, from the calling thread:
+    // messages posted after it go in a batch of their own, whose event is
+    // posted after everything posted before the call.
+    void closeBatch();
 
     // The core's post function: callable from any thread, copies the message
     // before it returns and never throws. False when the message is not
@@ -48,6 +62,13 @@ private:
         // A single-use port takes one message; the post function marks it.
         bool taken;
     };
+    // A message taken from the core, waiting for its batch's event.
+    struct Pending {
+        qint64 port;
+        MessageValue message;
+        quint64 batch;
+    };
+    void deliverBatch(quint64 batch);
     void deliver(qint64 port, MessageValue&& message);
     // For the post function: whether `port` takes a message now.
     bool accepts(qint64 port, bool take);
@@ -59,4 +80,19 @@ private:
     // Few ports are open at a time, so a flat list beats a hash here and
     // opening a port allocates nothing once the list has grown.
     std::vector<Entry> ports_;
+
+    // The messages taken and not yet handed to the UI loop, oldest first,
+    // shared with the post function. Never held together with lock_ the
+    // other way round: the post function takes lock_ while it holds this.
+    std::mutex queueLock_;
+    std::vector<Pending> queue_;
+    // The newest batch, and whether it still takes messages: its event has
+    // not run yet and the UI has not called into the core since.
+    quint64 lastBatch_ = 0;
+    bool batchOpen_ = false;
+
+    // On the UI thread only: the messages being handed on, and the next one.
+    // A listener's nested loop goes on with them before a later batch.
+    std::vector<Pending> ready_;
+    size_t next_ = 0;
 };

@@ -18,6 +18,7 @@ public:
     {
         port_ = ports.open(this, op.debugName, true);
         try {
+            ports.closeBatch();
             call(port_);
         } catch (...) {
             ports.close(port_);

@@ -1,7 +1,8 @@
 // The core's message path as a broken or hostile core would use it: message
 // objects that hold themselves, nest a million deep, lie about their length
 // or are too large for a Qt container; the post function's answers; and
-// listener code that throws what it likes.
+// listener code that throws what it likes. Also the order in which messages
+// reach their listeners beside the UI's own posted events.
 #include "await_task.h"
 #include "brisko_impl.h"
 #include "brisko_platform.h"
@@ -11,8 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 Q_DECLARE_METATYPE(const MessageObject*)
 Q_DECLARE_METATYPE(int*)
@@ -52,6 +55,24 @@ public:
     int calls = 0;
 };
 
+// Writes down the text of every message its port gets, and runs `onMessage`
+// (when set) after each.
+class RecordingListener final : public PortListener {
+public:
+    explicit RecordingListener(QStringList& log) :
+        log_(log) { }
+    void onPortMessage(MessageValue&& message) override
+    {
+        log_.append(message.isText() ? message.toText() : message.toString());
+        if (onMessage)
+            onMessage(log_.last());
+    }
+    std::function<void(const QString&)> onMessage;
+
+private:
+    QStringList& log_;
+};
+
 } // namespace
 
 class TestMessagePath : public QObject {
@@ -75,7 +96,15 @@ private slots:
     void streamListenerThrows();
     void portListenerThrows();
 
+    void deliveryOrder_data();
+    void deliveryOrder();
+    void nestedLoopGoesOnWithTheBatch_data();
+    void nestedLoopGoesOnWithTheBatch();
+    void instanceEndsWithinABatch();
+
 private:
+    // Posts `text` to `port` from a thread of the core's, as the core does.
+    void postFromCore(qint64 port, const char* text);
     // Objects that hold themselves or each other.
     MessageObject* selfHolding(int times);
     MessageObject* holdingEachOther();
@@ -445,6 +474,134 @@ void TestMessagePath::portListenerThrows()
     QCoreApplication::processEvents();
     QCOMPARE(listener.calls, 2);
     ports.close(port);
+}
+
+void TestMessagePath::postFromCore(qint64 port, const char* text)
+{
+    MessageObject* message = m_pool.text(text);
+    bool taken = false;
+    std::thread core([&] { taken = ReceivePorts::post(port, message); });
+    core.join();
+    QVERIFY(taken);
+}
+
+void TestMessagePath::deliveryOrder_data()
+{
+    // Steps: a digit is a message the core posts, U an event the UI posts
+    // itself, and a call into the core: A async, S sync, L a stream that
+    // starts. The UI loop runs only at the end.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("order");
+    QTest::newRow("a burst keeps its order") << "123"
+                                             << "123";
+    QTest::newRow("an async call comes between") << "1UA2"
+                                                 << "1U2";
+    QTest::newRow("a sync call comes between") << "1US2"
+                                               << "1U2";
+    QTest::newRow("a stream that starts comes between") << "1UL2"
+                                                        << "1U2";
+    QTest::newRow("a call before the UI's event") << "1AU2"
+                                                  << "1U2";
+    QTest::newRow("calls and events in turn") << "1UA2UA3U"
+                                              << "1U2U3U";
+    // What nothing the UI did caused may join the waiting batch.
+    QTest::newRow("no call: the batch takes it") << "1U2"
+                                                 << "12U";
+    QTest::newRow("the UI's event first") << "U1A2"
+                                          << "U12";
+}
+
+void TestMessagePath::deliveryOrder()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, order);
+
+    QStringList log;
+    RecordingListener listener(log);
+    ReceivePorts& ports = m_impl->platform()->ports();
+    const qint64 port = ports.open(&listener, "order", false);
+    std::vector<QCoro::Task<QString>> calls;
+    BriskoStream<QString> stream;
+    for (const QChar step : steps) {
+        if (step.isDigit()) {
+            postFromCore(port, QString(step).toLatin1().constData());
+        } else if (step == QLatin1Char('U')) {
+            QMetaObject::invokeMethod(
+                qApp, [&log] { log.append(QStringLiteral("U")); }, Qt::QueuedConnection);
+        } else if (step == QLatin1Char('A')) {
+            calls.push_back(m_impl->mainGetOption(QStringLiteral("key")));
+        } else if (step == QLatin1Char('S')) {
+            m_impl->mainGetLocalOption(QStringLiteral("key"));
+        } else if (step == QLatin1Char('L')) {
+            stream = m_impl->startGlobalEventStream(QStringLiteral("main"));
+            stream.listen([](QString) {});
+        }
+    }
+    QVERIFY(QTest::qWaitFor([&] { return log.size() == order.size(); }));
+    QCoreApplication::processEvents();
+    QCOMPARE(log.join(QString()), order);
+    for (QCoro::Task<QString>& call : calls)
+        testing::await(std::move(call));
+    stream.cancel();
+    ports.close(port);
+}
+
+void TestMessagePath::nestedLoopGoesOnWithTheBatch_data()
+{
+    QTest::addColumn<bool>("callBetween");
+    QTest::newRow("nothing more comes") << false;
+    QTest::newRow("a call's message comes after") << true;
+}
+
+void TestMessagePath::nestedLoopGoesOnWithTheBatch()
+{
+    // The first message's listener runs a nested loop until the log has
+    // `until` entries: the rest of its batch comes within it, in order, also
+    // when the core posts nothing more.
+    QFETCH(bool, callBetween);
+    QStringList log;
+    RecordingListener listener(log);
+    ReceivePorts& ports = m_impl->platform()->ports();
+    const qint64 port = ports.open(&listener, "nested", false);
+    const int until = callBetween ? 4 : 2;
+    listener.onMessage = [&](const QString& text) {
+        if (text != QLatin1String("1"))
+            return;
+        QTest::qWaitFor([&] { return log.size() >= until; }, 5000);
+        log.append(QStringLiteral("end of 1"));
+    };
+    postFromCore(port, "1");
+    postFromCore(port, "2");
+    if (callBetween) {
+        QMetaObject::invokeMethod(
+            qApp, [&log] { log.append(QStringLiteral("U")); }, Qt::QueuedConnection);
+        m_impl->mainGetLocalOption(QStringLiteral("key"));
+        postFromCore(port, "3");
+    }
+    QVERIFY(QTest::qWaitFor([&] { return log.size() == until + 1; }));
+    QCoreApplication::processEvents();
+    // What the call caused comes after the UI's event.
+    const QStringList expected = callBetween ? QStringList {"1", "U", "2", "3", "end of 1"} : QStringList {"1", "2", "end of 1"};
+    QCOMPARE(log, expected);
+    ports.close(port);
+}
+
+void TestMessagePath::instanceEndsWithinABatch()
+{
+    // A listener ends the instance: the rest of the batch goes with it.
+    BriskoStream<QString> stream = m_impl->startGlobalEventStream(QStringLiteral("main"));
+    QStringList items;
+    stream.listen([&](QString text) {
+        items.append(text);
+        m_impl.reset();
+    });
+    const int64_t port = StandinCore::instance().globalStreamPort("main");
+    QVERIFY(port != 0);
+    for (const char* text : {"first", "second"})
+        QVERIFY(ReceivePorts::post(port, m_pool.array({m_pool.int32(0), m_pool.text(text)})));
+    QVERIFY(QTest::qWaitFor([&] { return !items.isEmpty(); }));
+    QCoreApplication::processEvents();
+    QCOMPARE(items, QStringList {"first"});
 }
 
 QTEST_GUILESS_MAIN(TestMessagePath)

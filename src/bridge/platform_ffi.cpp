@@ -2,7 +2,6 @@
 
 #include "brisko_platform.h"
 #include "device_info.h"
-#include "event_json.h"
 #include "stack_trace.h"
 
 #include <QDebug>
@@ -133,7 +132,17 @@ QCoro::Task<void> PlatformFFI::handleGlobalEvent(QString text)
     // Each event runs as its own task; handlers of consecutive events may
     // interleave at their waits.
     try {
-        const EventMap event = parseEvent(text);
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+        if (parseError.error != QJsonParseError::NoError) {
+            throw std::runtime_error(QStringLiteral("FormatException: %1 at offset %2")
+                                         .arg(parseError.errorString())
+                                         .arg(parseError.offset)
+                                         .toStdString());
+        }
+        if (!doc.isObject())
+            throw std::runtime_error("the event is not a JSON object");
+        const EventMap event = doc.object().toVariantMap();
         // As tryHandle, without a task of its own and a copy of the map.
         if (const SharedHandlers handlers = handlersFor(event)) {
             for (const auto& h : *handlers)
@@ -148,26 +157,6 @@ QCoro::Task<void> PlatformFFI::handleGlobalEvent(QString text)
     } catch (...) {
         debugLine(QStringLiteral("json.decode fail(): unknown error"));
     }
-}
-
-EventMap PlatformFFI::parseEvent(const QString& text)
-{
-    EventMap event;
-    // Most events are read straight into the map; the rest by the JSON
-    // parser, which gives the same map for those.
-    if (eventJson::readFlatObject(text, event))
-        return event;
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        throw std::runtime_error(QStringLiteral("FormatException: %1 at offset %2")
-                                     .arg(parseError.errorString())
-                                     .arg(parseError.offset)
-                                     .toStdString());
-    }
-    if (!doc.isObject())
-        throw std::runtime_error("the event is not a JSON object");
-    return doc.object().toVariantMap();
 }
 
 PlatformFFI::SharedHandlers* PlatformFFI::entryFor(const QString& eventName)

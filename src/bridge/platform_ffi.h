@@ -87,9 +87,6 @@ private:
 
     void startGlobalEventStream(const QString& argument);
     QCoro::Task<void> handleGlobalEvent(QString text);
-    // The event's map; throws std::runtime_error when it is not a JSON
-    // object.
-    static EventMap parseEvent(const QString& text);
 
     // Each name's handlers are replaced, never changed in place, so that an
     // event holds on to the list it found while its handlers run without

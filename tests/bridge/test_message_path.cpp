@@ -567,7 +567,7 @@ void TestMessagePath::nestedLoopGoesOnWithTheBatch()
     listener.onMessage = [&](const QString& text) {
         if (text != QLatin1String("1"))
             return;
-        QTest::qWaitFor([&] { return log.size() >= until; }, 5000);
+        QVERIFY(QTest::qWaitFor([&] { return log.size() >= until; }, 5000));
         log.append(QStringLiteral("end of 1"));
     };
     postFromCore(port, "1");

@@ -156,7 +156,7 @@ void Core::handleAsync(Call&& call)
         if (out.write) {
             poster_.enqueueWork(call.port, [write = std::move(out.write), value = std::move(out.value)]() mutable {
                 write();
-                return CoreValue(std::vector<CoreValue> {qint64(0), std::move(value)});
+                return std::move(value);
             });
             break;
         }
@@ -194,7 +194,7 @@ void Core::handleStream(Call&& call)
 
 void Core::postSuccess(int64_t port, CoreValue value)
 {
-    poster_.enqueue(port, CoreValue(std::vector<CoreValue> {qint64(0), std::move(value)}));
+    poster_.enqueueSuccess(port, std::move(value));
 }
 
 void Core::postError(int64_t port, const QString& code, const QString& message)

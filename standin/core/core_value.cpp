@@ -57,22 +57,73 @@ CoreValue CoreValue::fromJsonText(const QByteArray& text)
     return fromJson(doc.array().at(0));
 }
 
+namespace {
+
+// The UTF-8 length of a text without surrogates, or -1 for one with them:
+// those go through Qt's converter, which keeps its own handling of broken
+// pairs. Replies are mostly such plain texts, written straight into the
+// block without a converted copy.
+qsizetype plainUtf8Length(const QString& text)
+{
+    qsizetype n = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            n += 1;
+        else if (u < 0x800)
+            n += 2;
+        else if (QChar::isSurrogate(u))
+            return -1;
+        else
+            n += 3;
+    }
+    return n;
+}
+
+char* writePlainUtf8(const QString& text, char* out)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            *out++ = char(u);
+        } else if (u < 0x800) {
+            *out++ = char(0xC0 | (u >> 6));
+            *out++ = char(0x80 | (u & 0x3F));
+        } else {
+            *out++ = char(0xE0 | (u >> 12));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 // The room a value's tree takes in one block: its objects, the element
 // lists of its arrays, and the bytes of its texts and typed data after
-// them. Texts are converted once, on the way, and kept for the fill.
+// them. Texts with surrogates are converted once, on the way, and kept
+// for the fill.
 struct CoreValue::Layout {
     size_t objects = 0;
     size_t pointers = 0;
     size_t bytes = 0;
-    QVarLengthArray<QByteArray, 4> texts;
+    QVarLengthArray<QByteArray, 1> texts;
+
+    size_t size() const { return objects * sizeof(MessageObject) + pointers * sizeof(MessageObject*) + bytes; }
 };
 
 void CoreValue::measure(Layout& layout) const
 {
     ++layout.objects;
     if (const auto* text = std::get_if<QString>(&value_)) {
-        layout.texts.push_back(text->toUtf8());
-        layout.bytes += size_t(layout.texts.back().size()) + 1;
+        const qsizetype plain = plainUtf8Length(*text);
+        if (plain >= 0) {
+            layout.bytes += size_t(plain) + 1;
+        } else {
+            layout.texts.push_back(text->toUtf8());
+            layout.bytes += size_t(layout.texts.back().size()) + 1;
+        }
     } else if (const auto* list = std::get_if<std::vector<CoreValue>>(&value_)) {
         layout.pointers += list->size();
         for (const CoreValue& v : *list)
@@ -105,10 +156,15 @@ MessageObject* CoreValue::fill(Block& block) const
                 o->value.as_double = v;
             } else if constexpr (std::is_same_v<T, QString>) {
                 o->type = 5;
-                const QByteArray& utf8 = block.layout->texts[qsizetype(block.text++)];
                 o->value.as_string = block.bytes;
-                std::memcpy(block.bytes, utf8.constData(), size_t(utf8.size()) + 1);
-                block.bytes += utf8.size() + 1;
+                if (plainUtf8Length(v) >= 0) {
+                    block.bytes = writePlainUtf8(v, block.bytes);
+                    *block.bytes++ = 0;
+                } else {
+                    const QByteArray& utf8 = block.layout->texts[qsizetype(block.text++)];
+                    std::memcpy(block.bytes, utf8.constData(), size_t(utf8.size()) + 1);
+                    block.bytes += utf8.size() + 1;
+                }
             } else if constexpr (std::is_same_v<T, std::vector<CoreValue>>) {
                 o->type = 6;
                 o->value.as_array.length = intptr_t(v.size());
@@ -133,20 +189,66 @@ MessageObject* CoreValue::fill(Block& block) const
     return o;
 }
 
+MessageObject* CoreValue::writeTree(void* memory, const Layout& layout, bool asSuccess) const
+{
+    auto* bytes = static_cast<char*>(memory);
+    Block block;
+    block.objects = reinterpret_cast<MessageObject*>(bytes);
+    block.pointers = reinterpret_cast<MessageObject**>(bytes + layout.objects * sizeof(MessageObject));
+    block.bytes = bytes + layout.objects * sizeof(MessageObject) + layout.pointers * sizeof(MessageObject*);
+    block.layout = &layout;
+    if (!asSuccess)
+        return fill(block);
+    // [0, value], without a list of values made for it first.
+    MessageObject* root = block.objects++;
+    MessageObject* action = block.objects++;
+    std::memset(root, 0, sizeof(*root));
+    std::memset(action, 0, sizeof(*action));
+    root->type = 6;
+    root->value.as_array.length = 2;
+    root->value.as_array.values = block.pointers;
+    MessageObject** items = block.pointers;
+    block.pointers += 2;
+    action->type = 3;
+    action->value.as_int64 = 0;
+    items[0] = action;
+    items[1] = fill(block);
+    return root;
+}
+
 MessageObject* CoreValue::toObject() const
 {
-    // One allocation for the whole tree: a reply is posted for every call
-    // and every event, and its parts all go at once.
+    // One allocation for the whole tree: its parts all go at once.
     Layout layout;
     measure(layout);
-    const size_t size = layout.objects * sizeof(MessageObject) + layout.pointers * sizeof(MessageObject*) + layout.bytes;
-    auto* memory = static_cast<char*>(::operator new(size));
-    Block block;
-    block.objects = reinterpret_cast<MessageObject*>(memory);
-    block.pointers = reinterpret_cast<MessageObject**>(memory + layout.objects * sizeof(MessageObject));
-    block.bytes = memory + layout.objects * sizeof(MessageObject) + layout.pointers * sizeof(MessageObject*);
-    block.layout = &layout;
-    return fill(block);
+    return writeTree(::operator new(layout.size()), layout, false);
+}
+
+MessageObject* CoreValue::toObjectIn(Scratch& scratch, bool asSuccess) const
+{
+    Layout layout;
+    if (asSuccess) {
+        layout.objects += 2;
+        layout.pointers += 2;
+    }
+    measure(layout);
+    return writeTree(scratch.take(layout.size()), layout, asSuccess);
+}
+
+void* CoreValue::Scratch::take(size_t size)
+{
+    const size_t units = (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+    if (memory_.size() < units)
+        memory_.resize(units);
+    return memory_.data();
+}
+
+void CoreValue::Scratch::trim()
+{
+    if (memory_.size() * sizeof(std::max_align_t) > kKept) {
+        memory_.clear();
+        memory_.shrink_to_fit();
+    }
 }
 
 void CoreValue::freeObject(MessageObject* o)

@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <variant>
 #include <vector>
 
@@ -61,8 +62,27 @@ public:
     MessageObject* toObject() const;
     static void freeObject(MessageObject* object);
 
+    // Room that message trees are written into one after the other: a tree
+    // written there stays valid until the next one is. It keeps the size
+    // of the largest tree so far, up to kKept, so a stream of replies
+    // allocates nothing once it has grown.
+    class Scratch {
+    public:
+        static constexpr size_t kKept = 64 * 1024;
+        void* take(size_t size);
+        // Gives back room beyond kKept, once the tree in it is done with.
+        void trim();
+
+    private:
+        std::vector<std::max_align_t> memory_;
+    };
+    // The tree written into `scratch`; as a successful reply, [0, value],
+    // when `asSuccess`.
+    MessageObject* toObjectIn(Scratch& scratch, bool asSuccess) const;
+
 private:
     struct Layout;
+    MessageObject* writeTree(void* memory, const Layout& layout, bool asSuccess) const;
     struct Block {
         MessageObject* objects;
         MessageObject** pointers;

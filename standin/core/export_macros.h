@@ -16,7 +16,12 @@
 #define TESSARO_TAKE(args) TESSARO_TAKE_A args()
 #define TESSARO_TAKE_A(...) __VA_OPT__(TESSARO_TAKE_ITEM(__VA_ARGS__) TESSARO_TAKE_B)
 #define TESSARO_TAKE_B(...) __VA_OPT__(TESSARO_TAKE_ITEM(__VA_ARGS__) TESSARO_TAKE_A)
-#define TESSARO_TAKE_ITEM(k, t, n, ...) call.args.push_back(take_##t(#n, n));
+#define TESSARO_TAKE_ITEM(k, t, n, ...) call.args.push_back(take_##t(QByteArrayLiteral(#n), n));
+
+// The number of arguments.
+#define TESSARO_COUNT(args) (0 TESSARO_COUNT_A args())
+#define TESSARO_COUNT_A(...) __VA_OPT__(+1 TESSARO_COUNT_B)
+#define TESSARO_COUNT_B(...) __VA_OPT__(+1 TESSARO_COUNT_A)
 
 #define TESSARO_WT_TEXT wire_uint_8_list*
 #define TESSARO_WT_UUID wire_uint_8_list*

@@ -6,45 +6,52 @@
 #include "wire_abi.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
-// Names and type words are literals of the export tables: the call refers
-// to them instead of copying them at every call.
-QByteArray literal(const char* text)
+// Argument lists belong to the core once the UI passed them: copied here
+// and released. The core's own come in one block with their bytes (see
+// new_uint_8_list_0); a list made otherwise has its bytes apart.
+uint8_t* bytesAfter(wire_uint_8_list* list)
 {
-    return QByteArray::fromRawData(text, int(std::strlen(text)));
+    return reinterpret_cast<uint8_t*>(list + 1);
 }
 
-// Argument lists belong to the core once the UI passed them: copied here
-// and released.
 void freeList(wire_uint_8_list* list)
 {
     if (!list)
         return;
+    if (list->ptr && list->ptr == bytesAfter(list)) {
+        list->~wire_uint_8_list();
+        ::operator delete(static_cast<void*>(list));
+        return;
+    }
     delete[] list->ptr;
     delete list;
 }
 
-CallArg take_TEXT(const char* name, wire_uint_8_list* list)
+// Names and type words are literals of the export tables
+// (QByteArrayLiteral): a call refers to them without allocating.
+CallArg take_TEXT(QByteArray name, wire_uint_8_list* list)
 {
-    CallArg a {literal(name), literal("TEXT"), {}, {}, 0, list == nullptr};
+    CallArg a {std::move(name), QByteArrayLiteral("TEXT"), {}, {}, 0, list == nullptr};
     if (list && list->len > 0)
         a.bytes = QByteArray(reinterpret_cast<const char*>(list->ptr), list->len);
     freeList(list);
     return a;
 }
 
-CallArg take_UUID(const char* name, wire_uint_8_list* list)
+CallArg take_UUID(QByteArray name, wire_uint_8_list* list)
 {
-    CallArg a = take_TEXT(name, list);
-    a.type = literal("UUID");
+    CallArg a = take_TEXT(std::move(name), list);
+    a.type = QByteArrayLiteral("UUID");
     return a;
 }
 
-CallArg take_STRLIST(const char* name, wire_StringList* list)
+CallArg take_STRLIST(QByteArray name, wire_StringList* list)
 {
-    CallArg a {literal(name), literal("STRLIST"), {}, {}, 0, list == nullptr};
+    CallArg a {std::move(name), QByteArrayLiteral("STRLIST"), {}, {}, 0, list == nullptr};
     if (list) {
         for (int32_t i = 0; i < list->len; ++i) {
             wire_uint_8_list* item = list->ptr[i];
@@ -58,25 +65,26 @@ CallArg take_STRLIST(const char* name, wire_StringList* list)
     return a;
 }
 
-CallArg take_BOOL(const char* name, bool v)
+CallArg take_BOOL(QByteArray name, bool v)
 {
-    return CallArg {literal(name), literal("BOOL"), {}, {}, v ? 1 : 0, false};
+    return CallArg {std::move(name), QByteArrayLiteral("BOOL"), {}, {}, v ? 1 : 0, false};
 }
 
-CallArg take_I32(const char* name, int32_t v)
+CallArg take_I32(QByteArray name, int32_t v)
 {
-    return CallArg {literal(name), literal("I32"), {}, {}, v, false};
+    return CallArg {std::move(name), QByteArrayLiteral("I32"), {}, {}, v, false};
 }
 
-CallArg take_USIZE(const char* name, uintptr_t v)
+CallArg take_USIZE(QByteArray name, uintptr_t v)
 {
-    return CallArg {literal(name), literal("USIZE"), {}, {}, qint64(v), false};
+    return CallArg {std::move(name), QByteArrayLiteral("USIZE"), {}, {}, qint64(v), false};
 }
 
-Call makeCall(const char* op, CallKind kind, ResultType result, int64_t port)
+Call makeCall(QByteArray op, CallKind kind, ResultType result, int64_t port, size_t argCount)
 {
     Call call;
-    call.op = literal(op);
+    call.op = std::move(op);
+    call.args.reserve(argCount);
     call.kind = kind;
     call.result = result;
     call.port = port;
@@ -102,9 +110,13 @@ TESSARO_EXPORT void store_post_object(PostObjectFn post)
 TESSARO_EXPORT wire_uint_8_list* new_uint_8_list_0(int32_t len)
 {
     journalSupport("new_uint_8_list_0", len);
-    auto* list = new wire_uint_8_list;
+    if (len <= 0)
+        return new wire_uint_8_list {nullptr, len};
+    // The bytes right after the list, in one allocation: the UI asks for a
+    // list per text argument.
+    auto* list = new (::operator new(sizeof(wire_uint_8_list) + size_t(len))) wire_uint_8_list;
     list->len = len;
-    list->ptr = len > 0 ? new uint8_t[size_t(len)] : nullptr;
+    list->ptr = bytesAfter(list);
     return list;
 }
 
@@ -133,26 +145,26 @@ TESSARO_EXPORT const uint8_t* session_get_rgba(const char* sessionId)
 }
 #endif
 
-#define TESSARO_EXPORT_ASYNC(exp, decoder, args)                                     \
-    TESSARO_EXPORT void wire_##exp(int64_t port TESSARO_PARAMS(args))                \
-    {                                                                                \
-        Call call = makeCall(#exp, CallKind::Async, TESSARO_RESULT_##decoder, port); \
-        TESSARO_TAKE(args)                                                           \
-        Core::instance().handleAsync(std::move(call));                               \
+#define TESSARO_EXPORT_ASYNC(exp, decoder, args)                                                                             \
+    TESSARO_EXPORT void wire_##exp(int64_t port TESSARO_PARAMS(args))                                                        \
+    {                                                                                                                        \
+        Call call = makeCall(QByteArrayLiteral(#exp), CallKind::Async, TESSARO_RESULT_##decoder, port, TESSARO_COUNT(args)); \
+        TESSARO_TAKE(args)                                                                                                   \
+        Core::instance().handleAsync(std::move(call));                                                                       \
     }
-#define TESSARO_EXPORT_STREAM(exp, decoder, args)                                     \
-    TESSARO_EXPORT void wire_##exp(int64_t port TESSARO_PARAMS(args))                 \
-    {                                                                                 \
-        Call call = makeCall(#exp, CallKind::Stream, TESSARO_RESULT_##decoder, port); \
-        TESSARO_TAKE(args)                                                            \
-        Core::instance().handleStream(std::move(call));                               \
+#define TESSARO_EXPORT_STREAM(exp, decoder, args)                                                                             \
+    TESSARO_EXPORT void wire_##exp(int64_t port TESSARO_PARAMS(args))                                                         \
+    {                                                                                                                         \
+        Call call = makeCall(QByteArrayLiteral(#exp), CallKind::Stream, TESSARO_RESULT_##decoder, port, TESSARO_COUNT(args)); \
+        TESSARO_TAKE(args)                                                                                                    \
+        Core::instance().handleStream(std::move(call));                                                                       \
     }
-#define TESSARO_EXPORT_SYNC(exp, decoder, args)                                         \
-    TESSARO_EXPORT WireSyncReturn wire_##exp(TESSARO_STRIP_COMMA(TESSARO_PARAMS(args))) \
-    {                                                                                   \
-        Call call = makeCall(#exp, CallKind::Sync, TESSARO_RESULT_##decoder, 0);        \
-        TESSARO_TAKE(args)                                                              \
-        return Core::instance().handleSync(std::move(call));                            \
+#define TESSARO_EXPORT_SYNC(exp, decoder, args)                                                                          \
+    TESSARO_EXPORT WireSyncReturn wire_##exp(TESSARO_STRIP_COMMA(TESSARO_PARAMS(args)))                                  \
+    {                                                                                                                    \
+        Call call = makeCall(QByteArrayLiteral(#exp), CallKind::Sync, TESSARO_RESULT_##decoder, 0, TESSARO_COUNT(args)); \
+        TESSARO_TAKE(args)                                                                                               \
+        return Core::instance().handleSync(std::move(call));                                                             \
     }
 
 #define BRISKO_OP(kind, method, exp, decoder, args) TESSARO_EXPORT_##kind(exp, decoder, args)

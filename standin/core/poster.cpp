@@ -18,7 +18,16 @@ void Poster::enqueue(int64_t port, CoreValue message)
 {
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(Item {port, std::move(message), {}});
+        queue_.push_back(Item {port, std::move(message), false, {}});
+    }
+    wake_.notify_one();
+}
+
+void Poster::enqueueSuccess(int64_t port, CoreValue value)
+{
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(Item {port, std::move(value), true, {}});
     }
     wake_.notify_one();
 }
@@ -27,7 +36,7 @@ void Poster::enqueueWork(int64_t port, std::function<CoreValue()> work)
 {
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(Item {port, CoreValue(), std::move(work)});
+        queue_.push_back(Item {port, CoreValue(), true, std::move(work)});
     }
     wake_.notify_one();
 }
@@ -62,10 +71,10 @@ void Poster::run()
             if (item.work)
                 item.message = item.work();
             if (PostObjectFn post = post_.load(); post && !stop_.load()) {
-                MessageObject* object = item.message.toObject();
-                post(item.port, object);
-                // The UI copied what it needs before post returned.
-                CoreValue::freeObject(object);
+                // The UI copied what it needs before post returned, so
+                // every message is written into the same room.
+                post(item.port, item.message.toObjectIn(scratch_, item.asSuccess));
+                scratch_.trim();
             }
         }
         // The list keeps its room for the next turn.

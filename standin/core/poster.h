@@ -22,9 +22,11 @@ public:
     PostObjectFn postFunction() const { return post_.load(); }
 
     void enqueue(int64_t port, CoreValue message);
-    // Runs `work` on this thread in its turn and posts what it returns: a
-    // slow step of an operation (a store written to disk) holds up the
-    // replies queued after it, never the caller.
+    // Posts the successful reply [0, value].
+    void enqueueSuccess(int64_t port, CoreValue value);
+    // Runs `work` on this thread in its turn and posts the successful reply
+    // with what it returns: a slow step of an operation (a store written to
+    // disk) holds up the replies queued after it, never the caller.
     void enqueueWork(int64_t port, std::function<CoreValue()> work);
     // Blocks until everything queued so far has been handed to the post
     // function.
@@ -40,11 +42,16 @@ private:
     struct Item {
         int64_t port;
         CoreValue message;
+        // Whether `message` is the value of a successful reply.
+        bool asSuccess;
         std::function<CoreValue()> work;
     };
     std::deque<Item> queue_;
     // The turn being posted, on the poster's thread only.
     std::deque<Item> batch_;
+    // Where the message being posted is written, on the poster's thread
+    // only: the UI copies it before post returns.
+    CoreValue::Scratch scratch_;
     bool busy_ = false;
     // Read without the lock while a turn is posted: nothing more is posted
     // once the end has come.

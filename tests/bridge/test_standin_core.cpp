@@ -48,6 +48,8 @@ private slots:
 
     void optionStores_data();
     void optionStores();
+    void repliesKeepEveryText_data();
+    void repliesKeepEveryText();
     void filesAreOwnerOnlyAndWrittenBeforeTheReply();
     void anotherProcessesWriteIsSeen();
     void concurrentProcessesLoseNoWrite();
@@ -130,6 +132,35 @@ void TestStandinCore::optionStores()
     QVERIFY(QFile::exists(m_state.path() + QStringLiteral("/state/") + file));
     set(QString());
     QCOMPARE(get(), QString());
+}
+
+void TestStandinCore::repliesKeepEveryText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("ASCII") << QStringLiteral("plain text 123");
+    QTest::newRow("two-byte") << QStringLiteral("café ü");
+    QTest::newRow("three-byte") << QStringLiteral("远程桌面 €");
+    QTest::newRow("four-byte pairs") << QStringLiteral("a\U0001F600b\U00010348");
+    QTest::newRow("all widths") << QStringLiteral("a é 值 \U0001F600 z");
+    // Larger than the room the core keeps for its replies, then a short
+    // one written into the room again.
+    QTest::newRow("long") << QStringLiteral("值a\U0001F600").repeated(20000);
+    QTest::newRow("short after long") << QStringLiteral("x");
+}
+
+// A reply's texts are written by the core into memory it reuses: each
+// must come back as it was stored, whatever its UTF-8 widths and length.
+void TestStandinCore::repliesKeepEveryText()
+{
+    QFETCH(QString, text);
+    BriskoImpl& b = *m_impl;
+    const QString key = QStringLiteral("text-") + QString::fromLatin1(QTest::currentDataTag());
+    testing::await(b.mainSetOption(key, text));
+    QCOMPARE(testing::await(b.mainGetOption(key)), text);
+    QCOMPARE(b.mainGetLocalOption(key), QString());
+    testing::await(b.mainSetLocalOption(key, text));
+    QCOMPARE(b.mainGetLocalOption(key), text);
 }
 
 void TestStandinCore::filesAreOwnerOnlyAndWrittenBeforeTheReply()

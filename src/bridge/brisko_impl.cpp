@@ -68,18 +68,24 @@ BriskoPlatform& BriskoImpl::requirePlatform() const
     return *platform_;
 }
 
-#define BRISKO_BODY_ASYNC(method, exp, decoder, args)                                            \
-    QCoro::Task<BRISKO_RT_##decoder> BriskoImpl::method(BRISKO_STRIP_COMMA(BRISKO_PARAMS(args))) \
-    {                                                                                            \
-        BriskoPlatform& platform = requirePlatform();                                            \
-        BriskoWire& wire = platform.wire();                                                      \
-        wire.require_wire_##exp();                                                               \
-        BRISKO_CHECK(args)                                                                       \
-        BRISKO_CONVERT(args)                                                                     \
-        ReplyAwaiter awaiter = platform.executeNormal(                                           \
-            kOp_##method, [&](int64_t port) { wire.wire_##exp(port BRISKO_PASS(args)); });       \
-        MessageValue reply = co_await awaiter.reply();                                           \
-        co_return wire2api_##decoder(BriskoPlatform::takeSingleReply(std::move(reply)));         \
+// A failure before the call reaches the core is kept for the awaiter, as a
+// task keeps what its body throws.
+#define BRISKO_BODY_ASYNC(method, exp, decoder, args)                                           \
+    BriskoCall<BRISKO_RT_##decoder> BriskoImpl::method(BRISKO_STRIP_COMMA(BRISKO_PARAMS(args))) \
+    {                                                                                           \
+        try {                                                                                   \
+            BriskoPlatform& platform = requirePlatform();                                       \
+            BriskoWire& wire = platform.wire();                                                 \
+            wire.require_wire_##exp();                                                          \
+            BRISKO_CHECK(args)                                                                  \
+            BRISKO_CONVERT(args)                                                                \
+            return BriskoCall<BRISKO_RT_##decoder>(                                             \
+                platform.ports(), kOp_##method,                                                 \
+                [&](int64_t port) { wire.wire_##exp(port BRISKO_PASS(args)); },                 \
+                &BriskoImpl::wire2api_##decoder);                                               \
+        } catch (...) {                                                                         \
+            return BriskoCall<BRISKO_RT_##decoder>::failed(std::current_exception());           \
+        }                                                                                       \
     }
 
 #define BRISKO_BODY_SYNC(method, exp, decoder, args)                                \

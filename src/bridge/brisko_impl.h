@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge_error.h"
+#include "brisko_call.h"
 #include "brisko_stream.h"
 #include "brisko_wire.h"
 #include "event_to_ui.h"
@@ -18,9 +19,9 @@ class BriskoPlatform;
 
 // The binding of the core's operations: one method per operation of
 // operations.def, named as there.
-//   async  methods return QCoro::Task<T>; the export is called at once and
-//          the task completes on the UI loop with the decoded reply, or
-//          fails with BridgeError.
+//   async  methods return a BriskoCall<T> (see brisko_call.h); the export
+//          is called at once and co_await gives the decoded reply on the UI
+//          loop, or throws BridgeError.
 //   sync   methods block until the core returns and give T, or throw
 //          BridgeError ("EXECUTE_SYNC" when the core reports a failure,
 //          "EXECUTE_SYNC_ABORT" when the call or its return broke).

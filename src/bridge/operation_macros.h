@@ -102,7 +102,7 @@
 #define BRISKO_RT_event_to_ui EventToUI
 
 // What a method of each kind returns.
-#define BRISKO_RESULT_ASYNC(d) QCoro::Task<BRISKO_RT_##d>
+#define BRISKO_RESULT_ASYNC(d) BriskoCall<BRISKO_RT_##d>
 #define BRISKO_RESULT_SYNC(d) BRISKO_RT_##d
 #define BRISKO_RESULT_STREAM(d) BriskoStream<BRISKO_RT_##d>
 

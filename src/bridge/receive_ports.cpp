@@ -75,6 +75,17 @@ void ReceivePorts::close(qint64 port)
     }
 }
 
+void ReceivePorts::setListener(qint64 port, PortListener* listener)
+{
+    std::lock_guard lock(lock_);
+    for (Entry& e : ports_) {
+        if (e.port == port) {
+            e.listener = listener;
+            return;
+        }
+    }
+}
+
 bool ReceivePorts::isOpen(qint64 port) const
 {
     return label(port) != nullptr;

@@ -31,6 +31,8 @@ public:
     // A single-use port closes itself before its first message is handed on.
     qint64 open(PortListener* listener, const char* label, bool singleUse);
     void close(qint64 port);
+    // Hands an open port to another listener (its owner moved).
+    void setListener(qint64 port, PortListener* listener);
     bool isOpen(qint64 port) const;
     int openCount() const { return int(ports_.size()); }
     // The label a port was opened with, for diagnostics; null when closed.

@@ -245,10 +245,10 @@ QString snakeExport(const QString& method)
 }
 
 template <typename T>
-struct IsTask : std::false_type {
+struct IsCall : std::false_type {
 };
 template <typename T>
-struct IsTask<QCoro::Task<T>> : std::true_type {
+struct IsCall<BriskoCall<T>> : std::true_type {
 };
 template <typename T>
 struct IsStream : std::false_type {
@@ -262,7 +262,7 @@ template <typename Fn>
 QString runOp(Fn&& fn)
 {
     using R = decltype(fn());
-    if constexpr (IsTask<R>::value) {
+    if constexpr (IsCall<R>::value) {
         testing::await(fn());
         return QStringLiteral("async");
     } else if constexpr (IsStream<R>::value) {

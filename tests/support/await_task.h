@@ -69,4 +69,13 @@ T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = kAwaitTimeout)
         return std::move(*state->value);
 }
 
+// Any other awaitable that converts to a task (a bridge call) runs the same
+// way, as that task.
+template <template <class> class Awaitable, class T>
+requires(!std::is_same_v<Awaitable<T>, QCoro::Task<T>> && std::is_convertible_v<Awaitable<T>, QCoro::Task<T>>)
+    T await(Awaitable<T>&& awaitable, std::chrono::milliseconds timeout = kAwaitTimeout)
+{
+    return await(QCoro::Task<T>(std::move(awaitable)), timeout);
+}
+
 } // namespace testing

@@ -32,7 +32,8 @@ qint64 version_cmp(const QString& version)
 
 void start_service()
 {
-    platformFFI().ffiBind.mainSetOption(QStringLiteral("stop-service"), QString());
+    // Nothing waits for the answer.
+    (void)platformFFI().ffiBind.mainSetOption(QStringLiteral("stop-service"), QString());
 }
 
 QMap<QString, QString> getHttpHeaders()

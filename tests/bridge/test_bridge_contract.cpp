@@ -70,6 +70,9 @@ private slots:
     void asyncReply_data();
     void asyncReply();
     void asyncErrorKeepsNullDetails();
+    void asyncCallAwaitedOrHandedOn_data();
+    void asyncCallAwaitedOrHandedOn();
+    void droppedAsyncCallClosesItsPort();
     void syncReturn_data();
     void syncReturn();
     void decoders_data();
@@ -227,6 +230,70 @@ void TestBridgeContract::asyncErrorKeepsNullDetails()
     QCOMPARE(failure->code, QStringLiteral("E_ID"));
     QCOMPARE(failure->message, QStringLiteral("no id"));
     QVERIFY(failure->details.isNull());
+}
+
+void TestBridgeContract::asyncCallAwaitedOrHandedOn_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("replyFirst");
+    for (const char* how : {"awaited as it is", "awaited where it is kept", "moved, then awaited", "as a task"}) {
+        QTest::newRow(qPrintable(QString::fromLatin1(how) + QStringLiteral(", before the reply"))) << how << false;
+        QTest::newRow(qPrintable(QString::fromLatin1(how) + QStringLiteral(", after the reply"))) << how << true;
+    }
+}
+
+// However a caller holds an async call, its reply reaches the await: the
+// call's port follows it when it moves, and a reply that came before the
+// await is kept for it.
+void TestBridgeContract::asyncCallAwaitedOrHandedOn()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, replyFirst);
+    StandinCore::instance().answerNextRaw("main_get_option", "[0, \"v\"]");
+    BriskoImpl& b = *m_impl;
+    auto waitForReply = [&] {
+        if (replyFirst)
+            QTRY_COMPARE(b.platform()->ports().openCount(), 0);
+    };
+    QString value;
+    if (how == QLatin1String("awaited as it is")) {
+        value = testing::await([&]() -> QCoro::Task<QString> {
+            BriskoCall<QString> call = b.mainGetOption(QStringLiteral("k"));
+            waitForReply();
+            co_return co_await call;
+        }());
+    } else if (how == QLatin1String("awaited where it is kept")) {
+        BriskoCall<QString> call = b.mainGetOption(QStringLiteral("k"));
+        waitForReply();
+        value = testing::await([](BriskoCall<QString>& c) -> QCoro::Task<QString> { co_return co_await c; }(call));
+    } else if (how == QLatin1String("moved, then awaited")) {
+        BriskoCall<QString> first = b.mainGetOption(QStringLiteral("k"));
+        std::optional<BriskoCall<QString>> moved;
+        moved.emplace(std::move(first));
+        waitForReply();
+        value = testing::await(std::move(*moved));
+    } else {
+        QCoro::Task<QString> task = b.mainGetOption(QStringLiteral("k"));
+        waitForReply();
+        value = testing::await(std::move(task));
+    }
+    QCOMPARE(value, QStringLiteral("v"));
+    QCOMPARE(b.platform()->ports().openCount(), 0);
+}
+
+void TestBridgeContract::droppedAsyncCallClosesItsPort()
+{
+    StandinCore::instance().answerNextRaw("main_get_option", "[0, \"v\"]");
+    {
+        BriskoCall<QString> call = m_impl->mainGetOption(QStringLiteral("k"));
+        QCOMPARE(m_impl->platform()->ports().openCount(), 1);
+    }
+    QCOMPARE(m_impl->platform()->ports().openCount(), 0);
+    // The call itself was made, and its late reply goes nowhere.
+    QCOMPARE(lastCall().value(QStringLiteral("op")).toString(), QStringLiteral("main_get_option"));
+    drainCore();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_impl->platform()->ports().openCount(), 0);
 }
 
 void TestBridgeContract::syncReturn_data()
@@ -446,10 +513,10 @@ void TestBridgeContract::missingExportFailsOnlyItsOwnCalls()
         lookupWithout({"wire_main_get_my_id", "wire_main_get_local_option", "wire_start_global_event_stream"}));
     StandinCore::instance().clearJournal();
 
-    // Async: the task has failed before anything was awaited.
-    QCoro::Task<QString> task = m_impl->mainGetMyId();
-    QVERIFY(task.isReady());
-    auto failure = failureOf([&] { testing::await(std::move(task)); });
+    // Async: the call has failed before anything was awaited.
+    BriskoCall<QString> call = m_impl->mainGetMyId();
+    QVERIFY(call.operator co_await().await_ready());
+    auto failure = failureOf([&] { testing::await(std::move(call)); });
     QVERIFY(failure);
     QCOMPARE(failure->code, QStringLiteral("MISSING_EXPORT"));
     QCOMPARE(m_impl->platform()->ports().openCount(), 0);

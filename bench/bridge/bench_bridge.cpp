@@ -9,7 +9,9 @@
 //   - global-event dispatch through PlatformFFI's handler registry, in
 //     events per second of wall clock.
 // Heap allocations per call count every malloc of the process (the core
-// included). Prints min/median/max of the repetitions and the ratios.
+// included); the round trip's caller is a coroutine of its own, as a real
+// caller is, and its frame counts too. Prints min/median/max of the
+// repetitions and the ratios.
 #include "brisko_impl.h"
 #include "platform_ffi.h"
 

@@ -6,8 +6,6 @@
 #include "await_task.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -51,11 +49,6 @@ struct Fixture {
 EntryPtr file(const QString& path, const QString& name, qint64 size)
 {
     return std::make_shared<Entry>(Entry {4, 0, name, path, size});
-}
-
-QString json(const QVariantMap& m)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(m)).toJson(QJsonDocument::Compact));
 }
 
 } // namespace

@@ -197,7 +197,7 @@ private slots:
     {
         // A refused connection is an error like any other.
         auto closed = std::make_shared<ConfigServer>(QUrl("http://127.0.0.1:1"));
-        AppInfo::Services s {api_, closed, port_, prefs_.get(), [this] { return now_; }};
+        AppInfo::Services s {api_, closed, port_, prefs_.get(), [this] { return now_; }, {}};
         AppInfo info(s);
         testing::await(info.setupNetwork());
         QCOMPARE(port_->calls.size(), 1);
@@ -282,7 +282,7 @@ private slots:
         noSource.keys["Software\\orlenga"]["guid"] = QStringLiteral("M1");
         noSource.keys["Software\\parvex_win"] = {};
         auto api = std::make_shared<AccountApi>(AccountApiEndpoint(server_.url()), noSource);
-        AppInfo info({api, nullptr, port_, prefs_.get(), [this] { return now_; }});
+        AppInfo info({api, nullptr, port_, prefs_.get(), [this] { return now_; }, {}});
         testing::await(info.online());
         QVERIFY(server_.requestsTo("/api/report/online").isEmpty());
         QCOMPARE(prefs_->value(AppInfo::onlineDateKey()).toString(), QStringLiteral("2026-03-01 10:00:00.000"));
@@ -378,7 +378,7 @@ private slots:
         FakeRegistry noSource;
         noSource.keys["Software\\parvex_win"] = {};
         auto api = std::make_shared<AccountApi>(AccountApiEndpoint(server_.url()), noSource);
-        AppInfo info({api, nullptr, port_, prefs_.get(), {}});
+        AppInfo info({api, nullptr, port_, prefs_.get(), {}, {}});
         const auto result = testing::await(info.checkUpdate());
         QVERIFY(!result.offered);
         QCOMPARE(result.reason, QStringLiteral("渠道码不能为空"));

@@ -145,7 +145,8 @@ private:
     std::unique_ptr<UserInstance> start()
     {
         auto user = std::make_unique<UserInstance>(*prefs_, secrets_);
-        QTest::qWaitFor([&] { return user->pendingChecks() == 0; });
+        if (!QTest::qWaitFor([&] { return user->pendingChecks() == 0; }))
+            QTest::qFail("the sign-in checks at start did not end", __FILE__, __LINE__);
         return user;
     }
 

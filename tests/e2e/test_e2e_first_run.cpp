@@ -81,6 +81,10 @@ class TestE2eFirstRun : public QObject {
         return bestArea >= 800 * 500 ? best : QString();
     }
 
+    // The mean colour of a small square of the main window as drawn now.
+    QColor colourAt(int x, int y) { return testing::meanColourAt(instance->picture(mainWindow), x, y); }
+    static bool blue(const QColor& c) { return c.isValid() && c.blue() > c.red() + 80; }
+
     void click(int x, int y)
     {
         instance->click(x, y, mainWindow);
@@ -181,7 +185,17 @@ private slots:
     {
         startDemo();
         openLoginDialog();
-        click(485, 113); // "手机号登录"
+        // "手机号登录", pressed again until the phone tab is drawn (its blue
+        // "登录"): the tab's fields are shown a turn of the client's event
+        // loop after the press, and a click that a loaded client takes in
+        // the same turn finds no field under it.
+        QVERIFY2(waitUntil(
+                     [&] {
+                         instance->click(485, 113, mainWindow);
+                         return waitUntil([&] { return blue(colourAt(410, 327)); }, 5000);
+                     },
+                     60000),
+                 qPrintable("the phone tab is not shown:\n" + log()));
         click(350, 191);
         type("13800000000");
         // "发送验证码", pressed again until a code is sent (a press during

@@ -120,6 +120,15 @@ class TestE2eSessionInput : public QObject {
     }
     bool sessionOpen(const QString& peer) { return !session(peer).isEmpty(); }
 
+    // The toolbar's bar is drawn: its dark background right of the stop
+    // button (12 px of margin and 10 px of padding from the window's edge).
+    bool toolbarShown()
+    {
+        const QImage shot = grab(window_);
+        const QColor c = testing::meanColourAt(shot, shot.width() - 17, 85);
+        return c.isValid() && qAbs(c.red() - 0x2A) < 12 && qAbs(c.green() - 0x2C) < 12 && qAbs(c.blue() - 0x2E) < 12;
+    }
+
     // Waits until the journal of a peer's session satisfies `enough`;
     // gives the journal as it is then (or after 20 s, for the message).
     QStringList waitForJournal(const QString& peer, const std::function<bool(const QStringList&)>& enough)
@@ -245,9 +254,24 @@ private slots:
     {
         // The shown tab closes with the toolbar's stop button, confirmed
         // with Enter; the other is shown.
+        // The toolbar hides itself a few seconds after the pointer came onto
+        // the picture and stayed (the chord above left it there); on a
+        // loaded machine that is before this step. The pointer leaves the
+        // picture for the tab bar, after which the toolbar stays as it is;
+        // when it is hidden, its button at the top opens it. A press of
+        // stop that came just before a due hide is pressed again.
         const int width = grab(window_).width();
-        xdotool({"mousemove", "--window", window_, QString::number(width - 47), "85", "click", "1"});
-        QVERIFY2(waitUntil([&] { return lightShare(middleOf(grab(window_))) > 0.3; }, 20000), "no question before closing");
+        xdotool({"mousemove", "--window", window_, "700", "14"});
+        const auto questionAfterStop = [&] {
+            if (!toolbarShown()) {
+                xdotool({"mousemove", "--window", window_, QString::number(width - 180), "38", "click", "1"});
+                if (!waitUntil([&] { return toolbarShown(); }, 10000))
+                    return false;
+            }
+            xdotool({"mousemove", "--window", window_, QString::number(width - 47), "85", "click", "1"});
+            return waitUntil([&] { return lightShare(middleOf(grab(window_))) > 0.3; }, 10000);
+        };
+        QVERIFY2(waitUntil(questionAfterStop, 60000), "no question before closing");
         xdotool({"key", "Return"});
         QVERIFY(waitUntil([&] { return !sessionOpen("123456789"); }, 20000));
         QVERIFY2(waitForFocus("222222222"), qPrintable(inputJournal(session("222222222")).join(", ")));

@@ -12,6 +12,7 @@
 #include "desktop_port_forward_screen.h"
 #include "desktop_remote_screen.h"
 #include "desktop_server_page.h"
+#include "desktop_tab.h"
 #include "event_handlers.h"
 #include "ffi.h"
 #include "ffi_remote_core_port.h"
@@ -30,6 +31,8 @@
 #include "native_ui_binding.h"
 #include "platform_ffi.h"
 #include "refresh_wrapper.h"
+#include "remote_tab_label_view.h"
+#include "remote_toolbar.h"
 #include "second_start.h"
 #include "shared_registry.h"
 #include "state_global.h"
@@ -40,6 +43,7 @@
 #include "window_options.h"
 #include "windows_runtime.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
@@ -448,6 +452,14 @@ void warmUpWindowProcess()
     for (const QStyle::StandardPixmap icon :
          {QStyle::SP_ComputerIcon, QStyle::SP_FileIcon, QStyle::SP_ArrowForward, QStyle::SP_TitleBarCloseButton})
         (void)style->standardIcon(icon).pixmap(18, 18);
+    // The remote toolbar's icons, the tab bar's logo and the connection
+    // icons, drawn from their pictures into Qt's pixmap cache the way the
+    // views draw them, at the application's ratio (a view on a screen of
+    // another ratio draws its own).
+    const qreal ratio = qApp->devicePixelRatio();
+    RemoteToolbar::drawIconsAhead(ratio);
+    RemoteTabLabelView::drawIconsAhead(ratio);
+    DesktopTab::drawLogoAhead(ratio);
     // The font configuration, the UI font and the fallback for Chinese
     // text, which every window's first label loads, at the sizes of the
     // tab bar's title and the remote toolbar's labels.
@@ -457,8 +469,15 @@ void warmUpWindowProcess()
     (void)QFontMetrics(font).boundingRect(QStringLiteral("Vantiro -v1.0"));
     font.setPixelSize(12);
     (void)QFontMetrics(font).boundingRect(QStringLiteral("录制传输聊天桌面质量原始尺寸停止"));
+    // The quality monitor's labels (and the recording clock) start at 14.
+    font.setPixelSize(14);
+    (void)QFontMetrics(font).horizontalAdvance(QStringLiteral("Target Bitrate 0ms"));
+    font.setPixelSize(12);
     font.setBold(true);
     (void)QFontMetrics(font).boundingRect(QStringLiteral("12"));
+    // Qt's accessibility bridge, which a window's first label starts: it
+    // connects to the session bus on a thread of its own.
+    (void)QAccessible::isActive();
 }
 
 QCoro::Task<EntryResult> appMain(QStringList args)

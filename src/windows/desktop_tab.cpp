@@ -49,18 +49,24 @@ int doubleClickTime()
     return core ? core->getDoubleClickTime() : QApplication::doubleClickInterval();
 }
 
+QString logoAsset()
+{
+    return QStringLiteral(":/assets/logo.svg");
+}
+
+constexpr int kLogoSize = 16;
+
 // The product logo; the program's asset when present, else a drawn mark.
 class LogoView : public QWidget {
 public:
-    LogoView() { setFixedSize(16, 16); }
+    LogoView() { setFixedSize(kLogoSize, kLogoSize); }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        static const QString asset = QStringLiteral(":/assets/logo.svg");
-        const QPixmap logo = assetPicture(asset, size(), this);
+        const QPixmap logo = assetPicture(logoAsset(), size(), this);
         if (!logo.isNull()) {
             p.drawPixmap(rect(), logo);
             return;
@@ -74,6 +80,11 @@ protected:
 };
 
 } // namespace
+
+void DesktopTab::drawLogoAhead(qreal ratio)
+{
+    (void)assetPicture(logoAsset(), QSize(kLogoSize, kLogoSize), ratio);
+}
 
 std::shared_ptr<rx::Observable<QString>> DesktopTab::labelGetterAlias(const QString& peerId)
 {

@@ -71,6 +71,9 @@ public:
 
     // A session window's tab label: the peer's alias, else its id.
     static std::shared_ptr<rx::Observable<QString>> labelGetterAlias(const QString& peerId);
+    // Draws the bar's logo, at `ratio`, into Qt's pixmap cache, where a bar
+    // made later in the process finds it.
+    static void drawLogoAhead(qreal ratio);
     // Windows builds that keep the system title bar and frame; set by the
     // shell, off by default.
 

@@ -146,6 +146,10 @@ private slots:
         };
         int spare = 0;
         QVERIFY2(waitUntil([&] { return (spare = spareOf(main.pid())) > 0; }, 60000), main.output().constData());
+        // It is named so once its start is done: what it drew ahead made no
+        // window of its own, shown or hidden, that would have flashed on a
+        // desktop.
+        QCOMPARE(main.query({"search", "--pid", QString::number(spare)}), QString());
 
         QProcess second;
         second.setProcessEnvironment(main.env);

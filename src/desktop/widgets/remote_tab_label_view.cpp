@@ -34,6 +34,14 @@ RemoteTabLabelView::RemoteTabLabelView(QString key, QWidget* icon, QWidget* labe
     rebuild();
 }
 
+void RemoteTabLabelView::drawIconsAhead(qreal ratio)
+{
+    ensureShellAssets();
+    for (const QString& secure : {QStringLiteral("secure"), QStringLiteral("insecure")})
+        for (const QString& direct : {QString(), QStringLiteral("_relay")})
+            (void)assetPicture(QStringLiteral(":/") + RemoteTabLabel::iconAsset(secure, direct), QSize(18, 18), ratio);
+}
+
 void RemoteTabLabelView::rebuild()
 {
     while (QLayoutItem* item = row_->takeAt(0))

@@ -2,6 +2,7 @@
 
 #include "observable.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
@@ -10,7 +11,6 @@
 
 class ConnectionTypeState;
 class QHBoxLayout;
-class QLabel;
 
 // A remote-desktop tab's label: its icon and name, and once the
 // connection is known the icon of how it is carried (with the fingerprint
@@ -23,6 +23,9 @@ public:
     RemoteTabLabelView(QString key, QWidget* icon, QWidget* label, MenuRequest onPress, QWidget* parent = nullptr);
 
     QLabel* connectionIcon() const { return connection_; }
+    // Draws the icons of every kind of connection, at `ratio`, into Qt's
+    // pixmap cache, where a label made later in the process finds them.
+    static void drawIconsAhead(qreal ratio);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

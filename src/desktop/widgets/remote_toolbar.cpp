@@ -81,6 +81,11 @@ QPixmap toolbarIcon(const QString& path, QSize size, const QWidget* shownIn)
     return assetPicture(QStringLiteral(":/") + path, size, shownIn);
 }
 
+QPixmap toolbarIcon(const QString& path, QSize size, qreal ratio)
+{
+    return assetPicture(QStringLiteral(":/") + path, size, ratio);
+}
+
 QLabel* picture(const QString& path, QSize size)
 {
     auto* l = new QLabel;
@@ -284,6 +289,16 @@ RemoteToolbar::RemoteToolbar(std::shared_ptr<ToolbarSessionPort> session, std::s
 
     readViewStyle();
     refresh();
+}
+
+void RemoteToolbar::drawIconsAhead(qreal ratio)
+{
+    ensureShellAssets();
+    for (const char* name : {"close", "close_h", "open", "open_h"})
+        (void)toolbarIcon(QStringLiteral("assets/%1.png").arg(QLatin1String(name)), QSize(40, 20), ratio);
+    for (const char* name : {"tool1.png", "tool2.png", "tool_msg1.png", "tool_number1.png", "tool_ada.png", "tool_view.png",
+                             "tool3.png", "screen.svg"})
+        (void)toolbarIcon(QStringLiteral("assets/") + QLatin1String(name), QSize(20, 20), ratio);
 }
 
 void RemoteToolbar::readViewStyle()

@@ -42,6 +42,9 @@ public:
     // The view style as read from the session; "" until read.
     const QString& viewStyle() const { return viewStyle_(); }
     QWidget* bar() const { return bar_; }
+    // Draws every icon a toolbar may show, at `ratio`, into Qt's pixmap
+    // cache, where a toolbar built later in the process finds them.
+    static void drawIconsAhead(qreal ratio);
 
     // A button's two faces (normal and under the pointer), each an icon
     // above a label.

@@ -89,15 +89,19 @@ std::optional<QStringList> KitNative::bootstrap(const QStringList& processArgs, 
 #ifdef Q_OS_LINUX
     char name[16] = {};
     if (spare) {
-        // Should the main instance die, end too; and a spare is told from
-        // the windows by its name while it waits.
+        // Should the main instance die, end too.
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::prctl(PR_GET_NAME, name);
-        ::prctl(PR_SET_NAME, kSpareName);
     }
 #endif
     if (spare && whileWaiting)
         whileWaiting();
+#ifdef Q_OS_LINUX
+    // A spare is told from the windows by its name while it waits: named
+    // once what it does ahead is done.
+    if (spare)
+        ::prctl(PR_SET_NAME, kSpareName);
+#endif
     QFile in;
     QByteArray line;
     if (in.open(stdin, QIODevice::ReadOnly))

@@ -86,6 +86,13 @@ void expectEnded(QCoro::Task<T> task, int64_t port, MessageObject* message, bool
         fail("an async call failed with something other than a BridgeError");
 }
 
+// An async operation's call, run as the task it converts to.
+template <typename T>
+void expectEnded(BriskoCall<T> call, int64_t port, MessageObject* message, bool again)
+{
+    expectEnded(QCoro::Task<T>(std::move(call)), port, message, again);
+}
+
 // Lent buffers reachable from a message that was taken, each once.
 std::unordered_set<const MessageObject*> reachableLent(const MessageObject* root)
 {

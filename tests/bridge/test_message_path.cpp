@@ -500,7 +500,11 @@ void TestMessagePath::deliveryOrder_data()
                                                << "1U2";
     QTest::newRow("a stream that starts comes between") << "1UL2"
                                                         << "1U2";
-    QTest::newRow("a call before the UI's event") << "1AU2"
+    // A sync call here: an async call's reply opens a batch of its own
+    // whenever the core sends it, before or after the UI's event, and a
+    // message after the event may join that batch (as below, where nothing
+    // the UI did caused it).
+    QTest::newRow("a call before the UI's event") << "1SU2"
                                                   << "1U2";
     QTest::newRow("calls and events in turn") << "1UA2UA3U"
                                               << "1U2U3U";

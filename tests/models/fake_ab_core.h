@@ -7,10 +7,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <coroutine>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 // The address book's core operations over plain members, recording what
 // is stored; a name in failNext makes that operation's next call throw.
+// With holdLoad, a cache read takes the cache as it is when asked and
+// answers only once releaseLoad() is called: a core that reads late.
 class FakeAbCore : public AbCorePort {
 public:
     QMap<QString, QString> local;
@@ -24,6 +29,15 @@ public:
     QString recentForAb;
     QStringList recentFilters;
     QStringList failNext;
+    bool holdLoad = false;
+
+    void releaseLoad()
+    {
+        holdLoad = false;
+        const auto waiting = std::exchange(heldLoads_, {});
+        for (const std::coroutine_handle<> reader : waiting)
+            reader.resume();
+    }
 
     QString mainGetLocalOption(const QString& key) override { return local.value(key); }
     QCoro::Task<> mainSetLocalOption(QString key, QString value) override
@@ -51,6 +65,8 @@ public:
     {
         check("mainLoadAb");
         const QString copy = cache; // a member would be moved out
+        if (holdLoad)
+            co_await Held {heldLoads_};
         co_return copy;
     }
     QCoro::Task<> mainSaveAb(QString json) override
@@ -81,6 +97,14 @@ public:
     }
 
 private:
+    struct Held {
+        std::vector<std::coroutine_handle<>>& waiting;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> reader) { waiting.push_back(reader); }
+        void await_resume() const noexcept { }
+    };
+    std::vector<std::coroutine_handle<>> heldLoads_;
+
     void check(const char* op)
     {
         if (failNext.removeOne(QLatin1String(op)))

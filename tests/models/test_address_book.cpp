@@ -56,6 +56,24 @@ struct Rig {
         ab->setPeerTabModel(&tabs);
     }
 
+    // What the main window does at start: the cache, then the user and the
+    // pull.
+    void start()
+    {
+        await(ab->loadCache());
+        await(user.refreshCurrentUser());
+    }
+    // The program quits and starts again over the same core store and
+    // server: a new book, the user known only from the store.
+    void restart()
+    {
+        ab = std::make_unique<AbModel>(AbModel::Services {core, http, ui, nullptr});
+        user.userName.set(QString());
+        user.bind(UserModel::Services {core, http, ui, refreshing}, ab.get(), &group);
+        ab->setUserModel(&user);
+        ab->setPeerTabModel(&tabs);
+    }
+
     // Signed in with the server's book pulled.
     void signIn()
     {
@@ -76,6 +94,30 @@ struct Rig {
 QByteArray bookWith(const QByteArray& peers, const QByteArray& tags = "[]")
 {
     return "{\"tags\":" + tags + ",\"peers\":" + peers + "}";
+}
+
+// A cache record of the token, as the book writes one.
+QString cacheRecord(const QByteArray& peers, const QByteArray& pendingEdits = {}, const QString& token = kToken)
+{
+    QJsonObject record = QJsonDocument::fromJson(bookWith(peers)).object();
+    record.insert("tag_colors", "{}");
+    record.insert("access_token", AbModel::tokenDigest(token));
+    if (!pendingEdits.isEmpty())
+        record.insert("pending_edits", QJsonDocument::fromJson(pendingEdits).array());
+    return QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject serverRecord(const AddressBookApi& api, const QString& id)
+{
+    return AddressBookApi::peerRecord(QJsonDocument::fromJson(api.book).object().value("peers").toArray(), id);
+}
+
+const Peer* bookRecord(const AbModel& ab, const QString& id)
+{
+    for (const Peer& p : ab.bookPeers())
+        if (p.id == id)
+            return &p;
+    return nullptr;
 }
 
 QStringList ids(const std::vector<Peer>& peers)
@@ -654,6 +696,170 @@ private slots:
         // Carried once: the next pull pushes nothing more.
         await(rig.ab->pullAb());
         QCOMPARE(rig.api.pushedBooks.size(), 1);
+    }
+
+    // A pull whose answer travelled while a push was taken may carry the
+    // book from before that push: it must not replace the book, or the next
+    // push puts the old values back on the server.
+    void latePullDoesNotUndoAPush_data()
+    {
+        QTest::addColumn<QString>("edit"); // what was pushed while the pull waited
+        QTest::newRow("a rename") << "alias";
+        QTest::newRow("a password hash from the core") << "hash";
+    }
+    void latePullDoesNotUndoAPush()
+    {
+        QFETCH(QString, edit);
+        Rig rig;
+        rig.api.book = bookWith(R"([{"id":"A","alias":"a-old","hash":"ha-old"},{"id":"B","alias":"b-old"}])");
+        rig.signIn();
+        const int pullsBefore = rig.api.pullsSeen();
+
+        rig.api.holdNextPull = true;
+        auto pull = rig.ab->pullAb();
+        QTRY_COMPARE(rig.server.heldCount(), 1); // the server read its book for this pull
+        if (edit == "alias") {
+            rig.ab->changeAlias("a-new", "A");
+            QVERIFY(await(rig.ab->pushAb()));
+        } else {
+            QVERIFY(rig.ab->changePassword("A", "ha-new"));
+            QVERIFY(await(rig.ab->pushAb(false, false)));
+        }
+        rig.server.releaseHeld(); // the old book arrives after the push was taken
+        await(std::move(pull));
+        QVERIFY(rig.ab->pullErrorText().isEmpty());
+        QCOMPARE(rig.api.pullsSeen(), pullsBefore + 2); // dropped and asked again
+        const QString value = edit == "alias" ? QStringLiteral("a-new") : QStringLiteral("ha-new");
+        QCOMPARE(edit == "alias" ? bookRecord(*rig.ab, "A")->alias : bookRecord(*rig.ab, "A")->hash, value);
+
+        // A further change goes with the book the server took last.
+        rig.ab->changeAlias("b-new", "B");
+        QVERIFY(await(rig.ab->pushAb()));
+        QCOMPARE(serverRecord(rig.api, "A").value(edit).toString(), value);
+        QCOMPARE(serverRecord(rig.api, "B").value("alias").toString(), QStringLiteral("b-new"));
+        QVERIFY(!QJsonDocument::fromJson(rig.core->cache.toUtf8()).object().contains("pending_edits"));
+    }
+
+    // A cache the core hands over only after a pull answered is older than
+    // the pulled book, which stays; the edits kept with the cache still go.
+    void lateCacheKeepsThePulledBookAndCarriesItsEdits()
+    {
+        Rig rig;
+        rig.core->cache = cacheRecord(R"([{"id":"1","alias":"cached"}])", R"([{"id":"2","alias":"kept"}])");
+        rig.api.book = bookWith(R"([{"id":"1","alias":"server"},{"id":"2","alias":"two"}])");
+        rig.core->holdLoad = true;
+        auto load = rig.ab->loadCache();
+        rig.signIn();
+        rig.core->releaseLoad();
+        await(std::move(load));
+        QCOMPARE(bookRecord(*rig.ab, "1")->alias, QStringLiteral("server"));
+        QCOMPARE(bookRecord(*rig.ab, "2")->alias, QStringLiteral("kept"));
+        QCOMPARE(rig.api.pushedBooks.size(), 1);
+        QCOMPARE(serverRecord(rig.api, "1").value("alias").toString(), QStringLiteral("server"));
+        QCOMPARE(serverRecord(rig.api, "2").value("alias").toString(), QStringLiteral("kept"));
+        QVERIFY(rig.ab->pendingAliases().isEmpty());
+    }
+
+    // Renames and password hashes made while the book could not be pulled
+    // are kept with the cache: a quit does not lose them, and the first
+    // book pulled after the next start takes them to the server.
+    void pendingEditsSurvive_data()
+    {
+        QTest::addColumn<QString>("edit"); // "alias" or "hash"
+        QTest::addColumn<bool>("cachedBefore"); // a cache of the book was there at start
+        QTest::addColumn<bool>("quit");
+        QTest::addColumn<bool>("nextUser"); // another user signs in at the next start
+        QTest::newRow("rename, no cache, quit") << "alias" << false << true << false;
+        QTest::newRow("rename over the cached book, quit") << "alias" << true << true << false;
+        QTest::newRow("hash, no cache, same run") << "hash" << false << false << false;
+        QTest::newRow("hash over the cached book, same run") << "hash" << true << false << false;
+        QTest::newRow("hash, no cache, quit") << "hash" << false << true << false;
+        QTest::newRow("hash over the cached book, quit") << "hash" << true << true << false;
+        QTest::newRow("another user next: nothing carried") << "alias" << true << true << true;
+    }
+    void pendingEditsSurvive()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, cachedBefore);
+        QFETCH(bool, quit);
+        QFETCH(bool, nextUser);
+        Rig rig;
+        rig.api.book = bookWith(R"([{"id":"1","alias":"old","hash":"h-old"},{"id":"2","alias":"two"}])");
+        if (cachedBefore)
+            rig.core->cache = cacheRecord(R"([{"id":"1","alias":"old","hash":"h-old"}])");
+        rig.api.pullAnswer = AddressBookApi::answer(503, "");
+        rig.start();
+        QVERIFY(!rig.ab->loadedForCurrentToken());
+
+        const QString value = edit == "alias" ? QStringLiteral("new") : QStringLiteral("h-new");
+        if (edit == "alias") {
+            rig.ab->changeAlias(value, "1");
+            QVERIFY(!await(rig.ab->pushAb()));
+        } else if (rig.ab->changePassword("1", value)) { // the event's handling
+            QVERIFY(cachedBefore);
+            QVERIFY(!await(rig.ab->pushAb(false, false)));
+        }
+        QCOMPARE(rig.api.pushedBooks.size(), 0);
+        const auto pending = [&] { return edit == "alias" ? rig.ab->pendingAliases() : rig.ab->pendingHashes(); };
+        QCOMPARE(pending(), (QList<QPair<QString, QString>> {{"1", value}}));
+
+        if (nextUser) {
+            rig.api.token = "tok-bob";
+            rig.core->local.insert("access_token", "tok-bob");
+        }
+        if (quit) {
+            rig.restart();
+            await(rig.ab->loadCache());
+            if (nextUser) {
+                QVERIFY(pending().isEmpty());
+            } else {
+                QCOMPARE(pending(), (QList<QPair<QString, QString>> {{"1", value}}));
+                // The cached book shows the edit until the server's arrives.
+                if (cachedBefore)
+                    QCOMPARE(edit == "alias" ? bookRecord(*rig.ab, "1")->alias : bookRecord(*rig.ab, "1")->hash, value);
+            }
+        }
+
+        rig.api.pullAnswer.reset();
+        await(rig.user.refreshCurrentUser());
+        QVERIFY(rig.ab->pullErrorText().isEmpty());
+        if (nextUser) {
+            QVERIFY(rig.api.pushedBooks.isEmpty());
+            return;
+        }
+        QCOMPARE(rig.api.pushedBooks.size(), 1);
+        QCOMPARE(serverRecord(rig.api, "1").value(edit).toString(), value);
+        QCOMPARE(serverRecord(rig.api, "2").value("alias").toString(), QStringLiteral("two"));
+        QVERIFY(pending().isEmpty());
+        // Carried: the record is the book and its owner again.
+        const QJsonObject cache = QJsonDocument::fromJson(rig.core->cache.toUtf8()).object();
+        QVERIFY(!cache.contains("pending_edits"));
+        QCOMPARE(cache.value("access_token").toString(), AbModel::tokenDigest(kToken));
+    }
+
+    // Kept edits travel in the cache record beside the book; a reader that
+    // knows only the book still reads it whole, and what does not read
+    // among the edits is skipped.
+    void cacheRecordKeepsEditsBesideTheBook()
+    {
+        Rig rig;
+        rig.core->cache = cacheRecord(R"([{"id":"1","alias":"old"}])");
+        await(rig.ab->loadCache());
+        rig.user.userName.set("alice");
+        rig.ab->changeAlias("new", "1");
+        const QJsonObject record = QJsonDocument::fromJson(rig.core->cache.toUtf8()).object();
+        QCOMPARE(record.value("access_token").toString(), AbModel::tokenDigest(kToken));
+        QCOMPARE(record.value("pending_edits").toArray(), (QJsonArray {QJsonObject {{"id", "1"}, {"alias", "new"}}}));
+        const AbModel::Book book = AbModel::readBook(record);
+        QCOMPARE(book.peers.size(), size_t(1));
+        QCOMPARE(book.peers[0].alias, QStringLiteral("new"));
+
+        Rig next;
+        next.core->cache = cacheRecord(R"([{"id":"1"}])", R"([{"id":"1","alias":"kept"},{"id":2,"alias":"x"},{"id":"3"},7,{"id":"4","hash":"h4"}])");
+        await(next.ab->loadCache());
+        QCOMPARE(next.ab->pendingAliases(), (QList<QPair<QString, QString>> {{"1", "kept"}}));
+        QCOMPARE(next.ab->pendingHashes(), (QList<QPair<QString, QString>> {{"4", "h4"}}));
+        QCOMPARE(ids(next.ab->bookPeers()), QStringList {"1"});
     }
 
     void renameOfAnotherUserIsNotCarried()

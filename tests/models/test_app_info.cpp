@@ -17,6 +17,7 @@
 #include "update_panel_content.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -159,16 +160,48 @@ private slots:
             << "" << QStringList {"test bad host"};
         QTest::newRow("not JSON: toast") << QByteArray("<html>") << ""
                                          << ""
-                                         << "" << QStringList {"toast 服务器错误：the answer is not a JSON object"};
+                                         << "" << QStringList {"toast 服务器错误：服务器返回的数据无法读取"};
         QTest::newRow("IP not a text: toast")
             << QByteArray(R"({"list":[{"IP":5}]})") << ""
             << ""
-            << "" << QStringList {"toast 服务器错误：the configuration's \"IP\" is not a text"};
+            << "" << QStringList {"toast 服务器错误：服务器返回的数据无法读取"};
         QTest::newRow("a failing write keeps the earlier ones")
             << QByteArray(R"({"list":[{"IP":"rs","Key":"k"}]})") << ""
             << ""
             << "set relay-server"
-            << QStringList {"test rs", "set custom-rendezvous-server=rs", "set relay-server=", "toast 服务器错误：core call failed"};
+            << QStringList {"test rs", "set custom-rendezvous-server=rs", "set relay-server=", "toast 服务器错误：无法应用服务器设置"};
+    }
+
+    // The user reads a sentence of the interface's language after the
+    // toast's "服务器错误："; what went wrong inside goes to the debug output.
+    void setupFailureIsASentence_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("failOn");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<QString>("detail");
+        const QString unreadable = QStringLiteral("服务器返回的数据无法读取");
+        const QString notApplied = QStringLiteral("无法应用服务器设置");
+        QTest::newRow("not JSON") << QByteArray("<html>") << "" << unreadable << "the answer is not a JSON object";
+        QTest::newRow("a list, not an object") << QByteArray("[1]") << "" << unreadable << "the answer is not a JSON object";
+        QTest::newRow("an entry not an object") << QByteArray(R"({"list":["rs"]})") << "" << unreadable
+                                                << "an entry of the configuration's \"list\" is not an object";
+        QTest::newRow("list not a list") << QByteArray(R"({"list":5})") << "" << unreadable << "the configuration's \"list\" is not a list";
+        QTest::newRow("the core fails the check") << QByteArray(R"({"list":[{"IP":"rs"}]})") << "test" << notApplied << "core call failed";
+        QTest::newRow("the core fails a write") << QByteArray(R"({"list":[{"IP":"rs"}]})") << "set key" << notApplied << "core call failed";
+    }
+    void setupFailureIsASentence()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, failOn);
+        QFETCH(QString, sentence);
+        QFETCH(QString, detail);
+        server_.setRoute("/api/config", LoopbackHttpFixture::json(answer));
+        port_->failOn = failOn;
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("setupNetwork failed: " + detail));
+        testing::await(info_->setupNetwork());
+        QStringList toasts = port_->calls.filter(QRegularExpression("^toast "));
+        QCOMPARE(toasts, QStringList {"toast 服务器错误：" + sentence});
     }
 
     void setupNetwork()
@@ -200,8 +233,7 @@ private slots:
         AppInfo::Services s {api_, closed, port_, prefs_.get(), [this] { return now_; }, {}};
         AppInfo info(s);
         testing::await(info.setupNetwork());
-        QCOMPARE(port_->calls.size(), 1);
-        QVERIFY(port_->calls.first().startsWith("toast 服务器错误："));
+        QCOMPARE(port_->calls, QStringList {"toast 服务器错误：网络连接失败"});
     }
 
     void configServerSetting_data()

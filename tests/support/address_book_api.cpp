@@ -19,11 +19,17 @@ AddressBookApi::AddressBookApi(LoopbackHttpFixture& server, QString t, QByteArra
             pushedBooks.append(book);
             return answer(200, "");
         }
-        if (pullAnswer)
-            return *pullAnswer;
         LoopbackHttpFixture::Route route;
-        route.body = book.isEmpty() ? QByteArray("null") : QJsonDocument(QJsonObject {{"data", QString::fromUtf8(book)}}).toJson(QJsonDocument::Compact);
-        route.gzip = r.header("accept-encoding").contains("gzip");
+        if (pullAnswer) {
+            route = *pullAnswer;
+        } else {
+            route.body = book.isEmpty() ? QByteArray("null") : QJsonDocument(QJsonObject {{"data", QString::fromUtf8(book)}}).toJson(QJsonDocument::Compact);
+            route.gzip = r.header("accept-encoding").contains("gzip");
+        }
+        if (holdNextPull) {
+            holdNextPull = false;
+            route.fault = LoopbackHttpFixture::Fault::Held;
+        }
         return route;
     });
     server.setHandler("/api/currentUser", [this](const LoopbackHttpFixture::Request& r) {

@@ -29,6 +29,9 @@ public:
     // Takes the place of the push's answer while set (the book stays).
     std::optional<LoopbackHttpFixture::Route> pushAnswer;
     std::optional<LoopbackHttpFixture::Route> userAnswer;
+    // The next pull gets the book as it is when the pull arrives, but only
+    // once the fixture's releaseHeld() sends it: an answer that comes late.
+    bool holdNextPull = false;
     std::optional<LoopbackHttpFixture::Route> logoutAnswer;
 
     // The "data" texts of the pushes the server took, oldest first.

@@ -8,6 +8,8 @@
 
 #include <zlib.h>
 
+#include <utility>
+
 namespace {
 
 QByteArray reason(int status)
@@ -176,6 +178,10 @@ void LoopbackHttpFixture::onReadable(QTcpSocket* socket)
         answerTrickle(socket, route);
         return;
     }
+    if (route.fault == Fault::Held) {
+        held_.append({QPointer<QTcpSocket>(socket), route});
+        return;
+    }
     if (route.delayMs > 0) {
         QPointer<QTcpSocket> guard(socket);
         QTimer::singleShot(route.delayMs, this, [this, guard, route] {
@@ -185,6 +191,22 @@ void LoopbackHttpFixture::onReadable(QTcpSocket* socket)
         return;
     }
     answer(socket, route);
+}
+
+int LoopbackHttpFixture::heldCount() const
+{
+    int n = 0;
+    for (const auto& [socket, route] : held_)
+        n += socket && socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+    return n;
+}
+
+void LoopbackHttpFixture::releaseHeld()
+{
+    const auto held = std::exchange(held_, {});
+    for (const auto& [socket, route] : held)
+        if (socket)
+            answer(socket, route);
 }
 
 void LoopbackHttpFixture::answer(QTcpSocket* socket, const Route& route)

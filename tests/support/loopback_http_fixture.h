@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
@@ -28,6 +29,7 @@ public:
         Silent, // read the request and never answer
         Endless, // send the status, the headers and the body, then more body without end
         Trickle, // as Endless, but one byte every 50 ms: never a pause of a second
+        Held, // made when the request arrived, sent only once the test releases it (releaseHeld)
     };
 
     struct Route {
@@ -82,6 +84,12 @@ public:
     // Recorded requests are kept (a long-running server turns this off).
     void setRecording(bool on) { recording_ = on; }
 
+    // Answers held so far (Fault::Held) whose client still waits.
+    int heldCount() const;
+    // Sends every held answer, oldest first, as it was made when its
+    // request arrived: a server that read its state then and answers late.
+    void releaseHeld();
+
     QList<Request> requests() const { return requests_; }
     QList<Request> requestsTo(const QString& path) const;
     void clearRequests() { requests_.clear(); }
@@ -104,6 +112,7 @@ private:
     QHash<QString, Handler> handlers_;
     QList<Request> requests_;
     QHash<QTcpSocket*, QByteArray> pending_;
+    QList<QPair<QPointer<QTcpSocket>, Route>> held_;
     Gate gate_;
     qint64 maxRequestBytes_ = 0;
     bool recording_ = true;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -25,6 +26,10 @@ const QString kToken = QStringLiteral("access_token");
 constexpr int kAddressBookTab = 3;
 // Longer upload texts go compressed.
 constexpr int kCompressAbove = 1024;
+// A pull answer overtaken by a push is asked for again this many times;
+// after that the book in memory, which the server took last, stays.
+constexpr int kRepullsAfterPush = 3;
+const QString kPendingEdits = QStringLiteral("pending_edits");
 
 // One JSON value as text, escaped the way the JSON writer does it.
 QByteArray encode(const QJsonValue& value)
@@ -59,6 +64,72 @@ QJsonObject jsonDecodeResp(const QString& text, int status)
     if (status == 200)
         throw std::runtime_error(shown.toStdString());
     throw std::runtime_error(QStringLiteral("HTTP %1, %2").arg(status).arg(shown).toStdString());
+}
+
+// What a pull's answer holds: a book (empty for "null"), and whether it came
+// as "data" (and so is worth caching). Throws for every answer that holds
+// no book: the book is pushed back later, so taking an error page or an
+// empty answer for an empty book would wipe the server's.
+struct PulledBook {
+    AbModel::Book book;
+    bool fromData = false;
+};
+
+PulledBook readPullAnswer(const ApiServerHttp::Reply& reply)
+{
+    const int status = reply.status;
+    const QString text = QString::fromUtf8(reply.body);
+    const auto noBook = [status](const char* why) {
+        if (status != 200)
+            return std::runtime_error(QStringLiteral("HTTP %1").arg(status).toStdString());
+        return std::runtime_error(why);
+    };
+    PulledBook pulled;
+    if (isNullText(text)) {
+        if (status != 200)
+            throw noBook("");
+        return pulled;
+    }
+    if (text.isEmpty())
+        throw noBook("the server sent no address book");
+    const QJsonObject answer = jsonDecodeResp(text, status);
+    if (answer.contains(QStringLiteral("error")))
+        throw std::runtime_error(errorValueText(answer.value(QStringLiteral("error"))).toStdString());
+    if (!answer.contains(QStringLiteral("data")))
+        throw noBook("the answer holds no address book");
+    const QJsonValue data = answer.value(QStringLiteral("data"));
+    if (!data.isString())
+        throw std::runtime_error("\"data\" is not a text");
+    if (data.toString().trimmed() == QLatin1String("null"))
+        throw std::runtime_error("\"data\" holds no address book");
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(data.toString().toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw std::runtime_error(error.errorString().toStdString());
+    if (!doc.isObject())
+        throw std::runtime_error("\"data\" holds no address book");
+    // Read whole before anything changes: a book that does not read leaves
+    // the one in memory as it was.
+    pulled.book = AbModel::readBook(doc.object());
+    pulled.fromData = true;
+    return pulled;
+}
+
+using Edits = QList<QPair<QString, QString>>;
+
+// The edits kept, each after any earlier one of its device, then those
+// made since, which are newer.
+Edits mergedEdits(const Edits& kept, const Edits& since)
+{
+    const auto sameId = [](const QString& id) { return [id](const QPair<QString, QString>& e) { return e.first == id; }; };
+    Edits out;
+    for (const auto& edit : kept) {
+        if (std::any_of(since.begin(), since.end(), sameId(edit.first)))
+            continue;
+        out.erase(std::remove_if(out.begin(), out.end(), sameId(edit.first)), out.end());
+        out.append(edit);
+    }
+    return out + since;
 }
 
 } // namespace
@@ -218,8 +289,7 @@ void AbModel::apply(Book book)
 void AbModel::resetBook()
 {
     loadedFor_.clear();
-    pendingAliases_.clear();
-    pendingFor_.clear();
+    clearPending();
     tagNames.setAndNotify({});
     tagColorValues.setAndNotify({});
     bookPeers.setAndNotify({});
@@ -230,9 +300,28 @@ void AbModel::saveCache()
 {
     if (!s_.core)
         return;
+    if (!loadedForCurrentToken() && (!cacheTried || cacheReading_)) {
+        saveAfterCacheRead_ = true;
+        return;
+    }
+    const QString current = token();
+    if (current.isEmpty())
+        return;
+    const QString digest = tokenDigest(current);
     QByteArray record = serialize();
     record.chop(1);
-    record += ",\"access_token\":" + encode(tokenDigest(token())) + '}';
+    record += ",\"access_token\":" + encode(digest);
+    // Only while there are any: the record is otherwise the book and its
+    // owner alone.
+    if (pendingFor_ == digest && (!pendingAliases_.isEmpty() || !pendingHashes_.isEmpty())) {
+        QJsonArray edits;
+        for (const auto& [id, alias] : pendingAliases_)
+            edits.append(QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("alias"), alias}});
+        for (const auto& [id, hash] : pendingHashes_)
+            edits.append(QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("hash"), hash}});
+        record += ",\"" + kPendingEdits.toLatin1() + "\":" + QJsonDocument(edits).toJson(QJsonDocument::Compact);
+    }
+    record += '}';
     auto store = [](std::shared_ptr<AbCorePort> core, QString text) -> QCoro::Task<> {
         try {
             co_await core->mainSaveAb(text);
@@ -249,37 +338,95 @@ QCoro::Task<> AbModel::loadCache()
         co_return;
     cacheTried = true;
     const std::weak_ptr<bool> alive = alive_;
+    bool pushNow = false;
     try {
         const QString current = token();
         if (current.isEmpty())
             co_return;
+        cacheReading_ = true;
         const QString text = co_await s_.core->mainLoadAb();
-        if (!alive.lock() || text.trimmed() == QLatin1String("null"))
+        if (!alive.lock())
             co_return;
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError)
-            throw std::runtime_error(error.errorString().toStdString());
-        if (doc.isNull())
-            co_return;
-        if (!doc.isObject())
-            throw std::runtime_error("not an object");
-        const QJsonObject cache = doc.object();
-        const QString digest = tokenDigest(current);
-        const QJsonValue owner = cache.value(kToken);
-        // An older cache holds the token itself; the next save writes the
-        // digest instead. A cache of another token is somebody else's book.
-        if (!owner.isString() || (owner.toString() != digest && owner.toString() != current))
-            co_return;
-        // The token may have changed while the core answered.
-        if (tokenDigest(token()) != digest)
-            co_return;
-        // Shown, but not pushed before a pull: the server's book may be
-        // newer than this copy.
-        apply(readBook(cache));
+        cacheReading_ = false;
+        pushNow = takeCache(text, current);
     } catch (const std::exception& e) {
+        if (!alive.lock())
+            co_return;
+        cacheReading_ = false;
         qDebug().noquote() << QStringLiteral("load ab cache: ") + QString::fromUtf8(e.what());
     }
+    // Edits made while the record was read are written now, over the
+    // record as read.
+    if (std::exchange(saveAfterCacheRead_, false))
+        saveCache();
+    if (pushNow)
+        co_await pushAb(true, false);
+}
+
+bool AbModel::takeCache(const QString& text, const QString& current)
+{
+    if (text.trimmed() == QLatin1String("null"))
+        return false;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw std::runtime_error(error.errorString().toStdString());
+    if (doc.isNull())
+        return false;
+    if (!doc.isObject())
+        throw std::runtime_error("not an object");
+    const QJsonObject cache = doc.object();
+    const QString digest = tokenDigest(current);
+    const QJsonValue owner = cache.value(kToken);
+    // An older cache holds the token itself; the next save writes the
+    // digest instead. A cache of another token is somebody else's book.
+    if (!owner.isString() || (owner.toString() != digest && owner.toString() != current))
+        return false;
+    // The token may have changed while the core answered.
+    if (tokenDigest(token()) != digest)
+        return false;
+    restorePending(cache, digest);
+    // A pull answered while the core read the record: its book is newer
+    // than this copy, and only the edits kept with the copy still count.
+    if (loadedForCurrentToken())
+        return replayPending();
+    // Shown, but not pushed before a pull: the server's book may be newer
+    // than this copy.
+    apply(readBook(cache));
+    replayPending(false);
+    return false;
+}
+
+void AbModel::restorePending(const QJsonObject& record, const QString& digest)
+{
+    const QJsonValue kept = record.value(kPendingEdits);
+    if (kept.isUndefined())
+        return;
+    if (!kept.isArray()) {
+        qDebug() << "load ab cache: the pending edits are not a list";
+        return;
+    }
+    Edits aliases;
+    Edits hashes;
+    for (const QJsonValue& v : kept.toArray()) {
+        const QJsonObject edit = v.toObject();
+        const QJsonValue id = edit.value(QStringLiteral("id"));
+        const QJsonValue alias = edit.value(QStringLiteral("alias"));
+        const QJsonValue hash = edit.value(QStringLiteral("hash"));
+        if (!id.isString() || (!alias.isString() && !hash.isString())) {
+            qDebug() << "load ab cache: a pending edit that does not read is skipped";
+            continue;
+        }
+        if (alias.isString())
+            aliases.append({id.toString(), alias.toString()});
+        if (hash.isString())
+            hashes.append({id.toString(), hash.toString()});
+    }
+    if (pendingFor_ != digest)
+        clearPending();
+    pendingFor_ = digest;
+    pendingAliases_ = mergedEdits(aliases, pendingAliases_);
+    pendingHashes_ = mergedEdits(hashes, pendingHashes_);
 }
 
 // --- push and pull -----------------------------------------------------------
@@ -303,7 +450,8 @@ QCoro::Task<bool> AbModel::pushAb(bool toastIfFail, bool toastIfSucc)
         co_return false;
     bookPeers.notify();
     bool ok = false;
-    QList<QPair<QString, QString>> carried;
+    Edits carried;
+    Edits carriedHashes;
     try {
         QCoro::Task<QString> asked = s_.core->mainGetApiServer();
         const QString api = co_await std::move(asked);
@@ -312,6 +460,7 @@ QCoro::Task<bool> AbModel::pushAb(bool toastIfFail, bool toastIfSucc)
         ApiServerHttp::Headers headers {ApiServerHttp::bearer(token()), {"Content-Type", "application/json"}};
         QByteArray body = uploadBody();
         carried = pendingAliases_;
+        carriedHashes = pendingHashes_;
         if (QString::fromUtf8(body).size() > kCompressAbove) {
             body = GzipCodec::compress(body, 6);
             headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
@@ -329,12 +478,15 @@ QCoro::Task<bool> AbModel::pushAb(bool toastIfFail, bool toastIfSucc)
             if (reply.status != 200)
                 throw std::runtime_error(QStringLiteral("HTTP %1").arg(reply.status).toStdString());
         }
-        saveCache();
+        ++acceptedPushes_;
         ok = true;
-        // What this upload carried is on the server now; a rename made
-        // while it travelled stays pending.
+        // What this upload carried is on the server now; an edit made while
+        // it travelled stays pending.
         for (const auto& edit : carried)
             pendingAliases_.removeOne(edit);
+        for (const auto& edit : carriedHashes)
+            pendingHashes_.removeOne(edit);
+        saveCache();
     } catch (const std::exception& e) {
         if (!alive.lock())
             co_return false;
@@ -368,63 +520,41 @@ QCoro::Task<> AbModel::pullAb()
     try {
         const QString current = token();
         const QString digest = tokenDigest(current);
-        QCoro::Task<QString> asked = s_.core->mainGetApiServer();
-        const QString api = co_await std::move(asked);
-        if (!alive.lock())
-            co_return;
-        ApiServerHttp::Headers headers {ApiServerHttp::bearer(current), {"Content-Type", "application/json"}, {"Accept-Encoding", "gzip"}};
-        QString url = api + QStringLiteral("/api/ab");
-        const std::shared_ptr<ApiServerHttp> http = s_.http;
-        const ApiServerHttp::Reply reply = co_await http->get(std::move(url), std::move(headers), pullTimeoutMs_);
-        if (!alive.lock())
-            co_return;
-        status = reply.status;
-        const QString text = QString::fromUtf8(reply.body);
-        // Only an answer that holds a book counts: the book is pushed back
-        // later, so taking an error page or an empty answer for an empty
-        // book would wipe the server's.
-        const auto noBook = [status](const char* why) {
-            if (status != 200)
-                return std::runtime_error(QStringLiteral("HTTP %1").arg(status).toStdString());
-            return std::runtime_error(why);
-        };
-        Book book;
-        bool fromData = false;
-        if (isNullText(text)) {
-            if (status != 200)
-                throw noBook("");
-        } else if (text.isEmpty()) {
-            throw noBook("the server sent no address book");
-        } else {
-            const QJsonObject answer = jsonDecodeResp(text, reply.status);
-            if (answer.contains(QStringLiteral("error")))
-                throw std::runtime_error(errorValueText(answer.value(QStringLiteral("error"))).toStdString());
-            if (!answer.contains(QStringLiteral("data")))
-                throw noBook("the answer holds no address book");
-            const QJsonValue data = answer.value(QStringLiteral("data"));
-            if (!data.isString())
-                throw std::runtime_error("\"data\" is not a text");
-            if (data.toString().trimmed() == QLatin1String("null"))
-                throw std::runtime_error("\"data\" holds no address book");
-            QJsonParseError error;
-            const QJsonDocument doc = QJsonDocument::fromJson(data.toString().toUtf8(), &error);
-            if (error.error != QJsonParseError::NoError)
-                throw std::runtime_error(error.errorString().toStdString());
-            if (!doc.isObject())
-                throw std::runtime_error("\"data\" holds no address book");
-            // Read whole before anything changes: a book that does not read
-            // leaves the one in memory as it was.
-            book = readBook(doc.object());
-            fromData = true;
+        for (int round = 0;; ++round) {
+            QCoro::Task<QString> asked = s_.core->mainGetApiServer();
+            const QString api = co_await std::move(asked);
+            if (!alive.lock())
+                co_return;
+            ApiServerHttp::Headers headers {ApiServerHttp::bearer(current), {"Content-Type", "application/json"}, {"Accept-Encoding", "gzip"}};
+            QString url = api + QStringLiteral("/api/ab");
+            const std::shared_ptr<ApiServerHttp> http = s_.http;
+            const quint64 pushesBefore = acceptedPushes_;
+            const ApiServerHttp::Reply reply = co_await http->get(std::move(url), std::move(headers), pullTimeoutMs_);
+            if (!alive.lock())
+                co_return;
+            status = reply.status;
+            PulledBook pulled = readPullAnswer(reply);
+            // The server took a push while this answer travelled, and may
+            // have read its book before it: applied, the older book would
+            // undo that push here and in the next one.
+            if (acceptedPushes_ != pushesBefore) {
+                if (round < kRepullsAfterPush) {
+                    qDebug() << "pull ab: a push was taken while the answer travelled; asking again";
+                    continue;
+                }
+                qDebug() << "pull ab: pushes keep overtaking the answer; the book pushed last stays";
+                break;
+            }
+            apply(std::move(pulled.book));
+            loadedFor_ = digest;
+            if (pendingFor_ == digest)
+                pushPending = replayPending();
+            else
+                clearPending();
+            if (pulled.fromData)
+                saveCache();
+            break;
         }
-        apply(std::move(book));
-        loadedFor_ = digest;
-        if (pendingFor_ == digest)
-            pushPending = replayPending();
-        else
-            pendingAliases_.clear();
-        if (fromData)
-            saveCache();
     } catch (const std::exception& e) {
         if (!alive.lock())
             co_return;
@@ -441,29 +571,61 @@ QCoro::Task<> AbModel::pullAb()
         co_await user_->reset(true);
         co_return;
     }
-    // Renames that could not go before now go with the server's book.
+    // Edits that could not go before now go with the server's book.
     if (pushPending)
         co_await pushAb(true, false);
 }
 
-bool AbModel::replayPending()
+bool AbModel::replayPending(bool settled)
 {
     bool changed = false;
-    QList<QPair<QString, QString>> kept;
+    Edits keptAliases;
+    Edits keptHashes;
     bookPeers.update([&](std::vector<Peer>& list) {
-        for (const auto& edit : pendingAliases_) {
-            const auto it = std::find_if(list.begin(), list.end(), [&](const Peer& p) { return p.id == edit.first; });
-            if (it == list.end())
-                continue; // the device left the book meanwhile
-            if (it->alias != edit.second) {
-                it->alias = edit.second;
-                changed = true;
-                kept.append(edit);
+        const auto lay = [&](const Edits& edits, QString Peer::*field, Edits& kept) {
+            for (const auto& edit : edits) {
+                const auto it = std::find_if(list.begin(), list.end(), [&](const Peer& p) { return p.id == edit.first; });
+                if (it == list.end()) {
+                    if (!settled)
+                        kept.append(edit); // the cache may lack a device the server has
+                    continue; // the device left the book meanwhile
+                }
+                if ((*it).*field != edit.second) {
+                    (*it).*field = edit.second;
+                    changed = true;
+                    kept.append(edit);
+                } else if (!settled) {
+                    kept.append(edit);
+                }
             }
-        }
+        };
+        lay(pendingAliases_, &Peer::alias, keptAliases);
+        lay(pendingHashes_, &Peer::hash, keptHashes);
     });
-    pendingAliases_ = kept;
+    pendingAliases_ = keptAliases;
+    pendingHashes_ = keptHashes;
     return changed;
+}
+
+void AbModel::notePending(Edits& list, const QString& id, const QString& value)
+{
+    QString digest;
+    try {
+        digest = tokenDigest(token());
+    } catch (const std::exception&) {
+    }
+    if (pendingFor_ != digest)
+        clearPending();
+    pendingFor_ = digest;
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& e) { return e.first == id; }), list.end());
+    list.append({id, value});
+}
+
+void AbModel::clearPending()
+{
+    pendingAliases_.clear();
+    pendingHashes_.clear();
+    pendingFor_.clear();
 }
 
 // --- sync from recent sessions ---------------------------------------------
@@ -584,19 +746,9 @@ bool AbModel::peerSyncEqual(const Peer& a, const Peer& b)
 
 void AbModel::changeAlias(const QString& alias, const QString& id)
 {
-    if (signedIn()) {
-        QString digest;
-        try {
-            digest = tokenDigest(token());
-        } catch (const std::exception&) {
-        }
-        if (pendingFor_ != digest)
-            pendingAliases_.clear();
-        pendingFor_ = digest;
-        pendingAliases_.erase(std::remove_if(pendingAliases_.begin(), pendingAliases_.end(), [&](const auto& e) { return e.first == id; }),
-                              pendingAliases_.end());
-        pendingAliases_.append({id, alias});
-    }
+    const bool keep = signedIn();
+    if (keep)
+        notePending(pendingAliases_, id, alias);
     bookPeers.update([&](std::vector<Peer>& list) {
         for (Peer& p : list) {
             if (p.id == id) {
@@ -605,15 +757,24 @@ void AbModel::changeAlias(const QString& alias, const QString& id)
             }
         }
     });
+    if (keep)
+        saveCache();
 }
 
 bool AbModel::changePassword(const QString& id, const QString& hash)
 {
     const std::vector<Peer>& book = bookPeers();
     const auto it = std::find_if(book.begin(), book.end(), [&](const Peer& p) { return p.id == id; });
-    if (it == book.end() || it->hash == hash)
-        return false;
+    const bool changes = it != book.end() && it->hash != hash;
     const size_t index = size_t(it - book.begin());
-    bookPeers.update([&](std::vector<Peer>& list) { list[index].hash = hash; });
-    return true;
+    // Before a pull the record may be missing, or hold a hash the server
+    // no longer has: the hash waits for the book either way.
+    const bool keep = signedIn() && (changes || !loadedForCurrentToken());
+    if (keep)
+        notePending(pendingHashes_, id, hash);
+    if (changes)
+        bookPeers.update([&](std::vector<Peer>& list) { list[index].hash = hash; });
+    if (keep)
+        saveCache();
+    return changes;
 }

@@ -34,6 +34,16 @@ class UserModel;
 // that holds no book, the cache (which may be older than the server's) or
 // another user's book in memory never reaches the server. A pull or cache
 // that does not read leaves the book as it was.
+//
+// Nor does an older book replace a newer one: a pull answer that travelled
+// while a push was accepted may be the book from before that push, so it
+// is dropped and the book asked for again; a cache read that ends after a
+// pull keeps the pulled book.
+//
+// Renames and password hashes that no push has carried yet stay pending,
+// in memory and in the cache record beside the book ("pending_edits", a
+// member older readers skip), so that they survive a quit and go with the
+// next book pulled.
 class AbModel {
 public:
     struct Services {
@@ -84,8 +94,12 @@ public:
     void changeAlias(const QString& alias, const QString& id);
     // The renames that no push has carried yet, as (id, alias).
     QList<QPair<QString, QString>> pendingAliases() const { return pendingAliases_; }
-    // True when the record's hash changed.
+    // True when the record's hash changed. Kept pending as a rename is
+    // while the book was not pulled (the record may be missing or stale
+    // here), or until a push carried the change.
     virtual bool changePassword(const QString& id, const QString& hash);
+    // The password hashes that no push has carried yet, as (id, hash).
+    QList<QPair<QString, QString>> pendingHashes() const { return pendingHashes_; }
     // Empties the book, its tags and colours and the last push error, and
     // forgets that it was loaded: the user it belonged to is gone.
     void resetBook();
@@ -121,9 +135,23 @@ private:
     QCoro::Task<> syncWithoutLock(bool push);
     QCoro::Task<std::vector<Peer>> getRecentPeers();
     void apply(Book book);
-    // Lays the pending renames over the book in memory; true when one
-    // changed a record. Renames of records the book lacks are dropped.
-    bool replayPending();
+    // Lays the pending edits over the book in memory; true when one changed
+    // a record. Over the server's book (settled), edits of records it lacks
+    // and edits it already holds are done with; over the cache's, every
+    // edit stays, since the server's book may differ.
+    bool replayPending(bool settled = true);
+    // Notes an edit for id under the token signed in now, in place of an
+    // earlier one of the same kind; pending edits of another token go.
+    void notePending(QList<QPair<QString, QString>>& list, const QString& id, const QString& value);
+    void clearPending();
+    // Takes the edits a cache record kept; those made since are newer.
+    void restorePending(const QJsonObject& record, const QString& digest);
+    // The cache record read: applies it and returns whether its edits now
+    // need a push; throws for a record that does not read.
+    bool takeCache(const QString& text, const QString& current);
+    // Writes the book in memory and the pending edits; while the stored
+    // record was not read yet, only once it was, lest an empty book in
+    // memory replace it.
     void saveCache();
     QString token() const;
     QString translate(const QString& key) const;
@@ -136,8 +164,14 @@ private:
     int pullTimeoutMs_ = 30000;
     int pushTimeoutMs_ = 30000;
     QList<QPair<QString, QString>> pendingAliases_;
-    // The digest of the token the pending renames were made under.
+    QList<QPair<QString, QString>> pendingHashes_;
+    // The digest of the token the pending edits were made under.
     QString pendingFor_;
+    // Pushes the server took; a pull answer that travelled while this grew
+    // may hold the book from before one of them.
+    quint64 acceptedPushes_ = 0;
+    bool cacheReading_ = false;
+    bool saveAfterCacheRead_ = false;
     // The digest of the token the book in memory belongs to; empty while
     // it was not loaded.
     QString loadedFor_;

@@ -48,13 +48,41 @@ QString textOf(const QJsonValue& v)
     }
 }
 
+// The configuration server's answer did not read as a configuration.
+class UnreadableConfig : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 QJsonObject jsonObject(const QByteArray& body)
 {
     QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw std::runtime_error("the answer is not a JSON object");
+        throw UnreadableConfig("the answer is not a JSON object");
     return doc.object();
+}
+
+IPModel readConfig(const QByteArray& body)
+{
+    try {
+        return IPModel::fromJson(jsonObject(body));
+    } catch (const UnreadableConfig&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw UnreadableConfig(e.what());
+    }
+}
+
+// What the toast says after "服务器错误：": a sentence for the user. A failed
+// request already says it in one; what went wrong inside goes to the log.
+QString setupFailureSentence(const std::exception& e)
+{
+    if (auto* api = dynamic_cast<const AccountApiError*>(&e))
+        return api->text();
+    if (dynamic_cast<const UnreadableConfig*>(&e))
+        return QStringLiteral("服务器返回的数据无法读取");
+    return QStringLiteral("无法应用服务器设置");
 }
 
 } // namespace
@@ -129,9 +157,8 @@ QCoro::Task<> AppInfo::setupNetwork()
     try {
         co_await applyServer();
     } catch (const std::exception& e) {
-        const QString text = errorText(e);
-        qDebug().noquote() << "setupNetwork failed:" << text;
-        port->toast(QStringLiteral("服务器错误：") + text);
+        qDebug().noquote() << "setupNetwork failed:" << errorText(e);
+        port->toast(QStringLiteral("服务器错误：") + setupFailureSentence(e));
     }
 }
 
@@ -139,7 +166,7 @@ QCoro::Task<> AppInfo::applyServer()
 {
     const Services s = s_;
     const QByteArray body = co_await s.config->fetchConfig();
-    const IPModel model = IPModel::fromJson(jsonObject(body));
+    const IPModel model = readConfig(body);
     if (model.list.isEmpty())
         co_return;
     const IPItem& first = model.list.first();

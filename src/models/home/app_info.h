@@ -52,7 +52,8 @@ public:
     // Never throws.
     QCoro::Task<UpdateCheck> checkUpdate();
     // Hands the configured rendezvous server and key to the core and
-    // starts the service. Errors become the toast "服务器错误：".
+    // starts the service. Errors become the toast "服务器错误：" with a
+    // sentence for the user; their detail goes to the debug output.
     QCoro::Task<> setupNetwork();
 
     // The panel for an offer; an offer without a package address the

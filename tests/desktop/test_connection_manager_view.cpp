@@ -1,13 +1,18 @@
 // The connection-manager window's views over recording fakes: what a user
 // sees for each client and the pointer keeping the window up.
 #include "chat_model.h"
+#include "chat_message_list_model.h"
+#include "chat_page.h"
+#include "chat_view.h"
 #include "cm_file_model.h"
 #include "connection_card.h"
 #include "connection_manager.h"
 #include "connection_manager_state.h"
 #include "desktop_tab.h"
 #include "desktop_tab_item.h"
+#include "eliding_label.h"
 #include "file_transfer_log_page.h"
+#include "outside_text.h"
 #include "platform_ffi.h"
 #include "server_model.h"
 #include "transfer_log_list_model.h"
@@ -392,6 +397,58 @@ private slots:
         auto* peer = f.card(1)->findChild<QLabel*>("cmClientPeerId");
         QVERIFY(peer->text().size() < longId.size());
         QCOMPARE(peer->toolTip(), Qt::convertFromPlainText("(" + longId + ")", Qt::WhiteSpaceNormal));
+    }
+
+    // What a client names itself and writes reaches the card, the tab and
+    // the chat bounded, and with what would turn it round or hide in it
+    // shown by its code.
+    void peerTextsInTheCardAndChat_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("peerId");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shownName");
+        QTest::addColumn<QString>("shownPeerId");
+        QTest::addColumn<QString>("shownText");
+        const QString mark(ChatModel::kCutMark);
+        QTest::newRow("a name of ten million characters")
+            << QString(10000000, QLatin1Char('n')) << "P1" << "hello"
+            << QString(kMaxOutsideLine, QLatin1Char('n')) + mark << "P1" << "hello";
+        QTest::newRow("a name and an ID turned round")
+            << QString::fromUtf8("Bob\u202Etxt.exe") << QString::fromUtf8("\u202E987") << "hello"
+            << "Bob<U+202E>txt.exe" << "<U+202E>987" << "hello";
+        QTest::newRow("other controls")
+            << QString::fromUtf8("a\u0007b\u2066c\u200Bd") << "P1" << QString::fromUtf8("x\u001By\u2067z\nend")
+            << "a<U+0007>b<U+2066>c<U+200B>d" << "P1" << "x<U+001B>y<U+2067>z\nend";
+        QTest::newRow("a message turned round")
+            << "Bob" << "P1" << QString::fromUtf8("see \u202Etxt.exe")
+            << "Bob" << "P1" << "see <U+202E>txt.exe";
+    }
+
+    void peerTextsInTheCardAndChat()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, peerId);
+        QFETCH(QString, text);
+        QFETCH(QString, shownName);
+        QFETCH(QString, shownPeerId);
+        QFETCH(QString, shownText);
+        Fixture f;
+        f.view->resize(700, 490);
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        f.server.addConnection(arrival(1, true, false, name, peerId));
+        QTRY_COMPARE(f.view->tabs()->tabItems().size(), 1);
+        QTRY_VERIFY(f.card(1)->isVisible());
+        QCOMPARE(f.card(1)->findChild<ElidingLabel*>("cmClientName")->fullText(), shownName);
+        QCOMPARE(f.card(1)->findChild<ElidingLabel*>("cmClientPeerId")->fullText(), "(" + shownPeerId + ")");
+        QCOMPARE(f.server.tabController->state.value().tabs.front().label, shownName);
+
+        f.core->calls.clear();
+        testing::await(f.chat.receive(1, text));
+        QTRY_VERIFY(f.view->sidePage()->isVisible());
+        ChatMessageListModel* messages = f.view->chatPage()->view()->listModel();
+        QTRY_COMPARE(messages->rowCount(), 1);
+        QCOMPARE(messages->index(0).data(Qt::DisplayRole).toString(), shownText);
     }
 
     void selectingATabSwitchesTheLog()

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <utility>
 
 // Records every core call as "name arg..." and answers from its fields.
 class FakeServerCore : public ServerCorePort {
@@ -35,6 +36,9 @@ public:
     QString clientsState = QStringLiteral("[]");
     // The core's client count for the length check; none: it matches.
     std::optional<int> coreClients;
+    // Runs once the length check has gone out and before the core answers:
+    // what it delivers came while the check was on its way.
+    std::function<void()> whileChecking;
     double clickTime = 0;
     bool failClickTime = false;
     bool canElevate = false;
@@ -113,6 +117,8 @@ public:
     QCoro::Task<std::optional<QString>> cmCheckClientsLength(int length) override
     {
         calls << QStringLiteral("cmCheckClientsLength %1").arg(length);
+        if (whileChecking)
+            std::exchange(whileChecking, {})();
         if (coreClients && *coreClients != length)
             co_return QStringLiteral("core has %1").arg(*coreClients);
         co_return std::nullopt;

@@ -23,9 +23,9 @@ public:
     bool isLeftShiftDown() const override { return leftShift; }
 };
 
-QVariantMap arrival(int id, const QString& peerId)
+QVariantMap arrival(int id, const QString& peerId, const QString& name = {})
 {
-    const QJsonObject o {{"id", id}, {"authorized", true}, {"is_file_transfer", false}, {"port_forward", ""}, {"name", "user" + QString::number(id)}, {"peer_id", peerId}, {"keyboard", true}, {"clipboard", true}, {"audio", true}, {"file", true}, {"restart", true}, {"recording", false}, {"disconnected", false}, {"from_switch", false}, {"in_voice_call", false}, {"incoming_voice_call", false}};
+    const QJsonObject o {{"id", id}, {"authorized", true}, {"is_file_transfer", false}, {"port_forward", ""}, {"name", name.isNull() ? "user" + QString::number(id) : name}, {"peer_id", peerId}, {"keyboard", true}, {"clipboard", true}, {"audio", true}, {"file", true}, {"restart", true}, {"recording", false}, {"disconnected", false}, {"from_switch", false}, {"in_voice_call", false}, {"incoming_voice_call", false}};
     return {{"client", QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))}};
 }
 
@@ -275,6 +275,68 @@ private slots:
         f.chat->changeCurrentKey(key);
         f.chat->send(own);
         QCOMPARE(f.chat->messages(key)->chatMessages.front().text, kept);
+    }
+
+    // What a client names itself and writes is kept bounded, and what
+    // would turn the text round or hide in it is shown by its code; line
+    // breaks, tabs and the joiners of emoji stay in a message.
+    void peerTextsAreBoundedAndVisible_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("peerId");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shownName");
+        QTest::addColumn<QString>("shownPeerId");
+        QTest::addColumn<QString>("shownText");
+        const QString mark(ChatModel::kCutMark);
+        const QString family = QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467");
+        QTest::newRow("a name of ten million characters")
+            << QString(10000000, QLatin1Char('n')) << "A" << "hello"
+            << QString(kMaxOutsideLine, QLatin1Char('n')) + mark << "A" << "hello";
+        QTest::newRow("a peer ID of a hundred thousand digits")
+            << "Bob" << QString(100000, QLatin1Char('9')) << "hello"
+            << "Bob" << QString(kMaxOutsideLine, QLatin1Char('9')) + mark << "hello";
+        QTest::newRow("a name turned round")
+            << QString::fromUtf8("Bob\u202Etxt.exe") << "A" << "hello"
+            << "Bob<U+202E>txt.exe" << "A" << "hello";
+        QTest::newRow("controls in the name and the ID")
+            << QString::fromUtf8("a\u0007b\u2066c\u200Bd\ne") << QString::fromUtf8("12\u200F34") << "hello"
+            << "a<U+0007>b<U+2066>c<U+200B>d e" << "12<U+200F>34" << "hello";
+        QTest::newRow("a message turned round")
+            << "Bob" << "A" << QString::fromUtf8("see \u202Etxt.exe")
+            << "Bob" << "A" << "see <U+202E>txt.exe";
+        QTest::newRow("controls in a message")
+            << "Bob" << "A" << QStringLiteral("a") + QChar(0) + QString::fromUtf8("b\u001B[31mc\u061Cd\u2028e\u00ADf")
+            << "Bob" << "A" << "a<U+0000>b<U+001B>[31mc<U+061C>d\u2028e<U+00AD>f";
+        QTest::newRow("a message keeps its lines, tabs and emoji")
+            << "Bob" << "A" << "one\ntwo\tthree\r\n" + family
+            << "Bob" << "A" << "one\ntwo\tthree\r\n" + family;
+        QTest::newRow("a huge message turned round")
+            << "Bob" << "A" << QString::fromUtf8("\u202E") + QString(3000000, QLatin1Char('a'))
+            << "Bob" << "A" << "<U+202E>" + QString(ChatModel::kMaxMessageLength - 1, QLatin1Char('a')) + mark;
+    }
+    void peerTextsAreBoundedAndVisible()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, peerId);
+        QFETCH(QString, text);
+        QFETCH(QString, shownName);
+        QFETCH(QString, shownPeerId);
+        QFETCH(QString, shownText);
+        Fixture f;
+        f.server->addConnection(arrival(1, peerId, name));
+        QCOMPARE(f.server->clients.size(), size_t(1));
+        testing::await(f.chat->receive(1, text));
+        const MessageKey key {shownPeerId, 1};
+        QCOMPARE(messageCount(*f.chat, key), 1);
+        const ChatMessage& m = f.chat->messages(key)->chatMessages.front();
+        QCOMPARE(m.text, shownText);
+        QCOMPARE(m.author.firstName, shownName);
+        QCOMPARE(m.author.id, shownPeerId);
+        // The side page's header names the same client.
+        QVERIFY(f.chat->currentUser());
+        QCOMPARE(f.chat->currentUser()->firstName, shownName);
+        QCOMPARE(f.server->tabController->state.value().tabs.front().label, shownName);
     }
 
     void clientMinusOneInTheConnectionManager()

@@ -2,6 +2,7 @@
 #include "chat_model.h"
 #include "cm_file_model.h"
 #include "fake_server_core.h"
+#include "outside_text.h"
 #include "server_model.h"
 
 #include "await_task.h"
@@ -197,6 +198,30 @@ private slots:
         f.report(record(1, 1, 10, 100, 0), 0);
         f.report(record(1, 1, 20, 100, 0), 10); // the same job again: no new count
         QCOMPARE(f.server->clientById(1)->unreadChatCount.value(), badge);
+    }
+
+    // The client names the files: the log shows them as the file panes do,
+    // bounded.
+    void fileNamesAreBoundedAndVisible_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("turned round") << QString::fromUtf8("/tmp/\u202Etxt.exe") << "/tmp/<U+202E>txt.exe";
+        QTest::newRow("a line break") << "/tmp/a\nb" << "/tmp/a<U+000A>b";
+        QTest::newRow("ten million characters") << "/" + QString(10000000, QLatin1Char('a'))
+                                                << "/" + QString(kMaxOutsideText - 1, QLatin1Char('a')) + kOutsideCutMark;
+    }
+
+    void fileNamesAreBoundedAndVisible()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, shown);
+        Fixture f;
+        QJsonObject r = QJsonDocument::fromJson(record(1, 1, 10, 100, 0).toUtf8()).object();
+        r[QStringLiteral("path")] = path;
+        f.report(QString::fromUtf8(QJsonDocument(r).toJson(QJsonDocument::Compact)), 0);
+        QCOMPARE(f.log.jobTable(1)->size(), size_t(1));
+        QCOMPARE(f.job(1).fileName, shown);
     }
 
     void freshRecords()

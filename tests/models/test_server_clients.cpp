@@ -228,6 +228,66 @@ private slots:
         QCOMPARE(f.core->calls.filter("cmCheckClientsLength").last(), QStringLiteral("cmCheckClientsLength 2"));
     }
 
+    // Clients that the core counted before the check went out but whose
+    // events came while it was on its way are no mismatch: the list is not
+    // reloaded, and the next check sends the list they made. A list that
+    // nothing changed during the check and that the core still disputes is
+    // reloaded.
+    void checkWhileClientsArrive_data()
+    {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<int>("coreClients");
+        QTest::addColumn<QStringList>("onTheirWay");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<int>("reloadsAfterFirst");
+        QTest::addColumn<int>("reloadsAfterSecond");
+        QTest::newRow("an arrival on its way")
+            << QStringList {"add 1 auth A"} << 2 << QStringList {"add 2 auth B"} << "1,2" << 0 << 0;
+        QTest::newRow("a burst of arrivals on their way")
+            << QStringList {} << 3 << QStringList {"add 1 auth A", "add 2 wait B", "add 3 auth C"} << "0,3" << 0 << 0;
+        QTest::newRow("a removal on its way")
+            << QStringList {"add 1 auth A", "add 2 auth B"} << 1 << QStringList {"remove 2 true"} << "2,1" << 0 << 0;
+        QTest::newRow("nothing on its way: out of step")
+            << QStringList {"add 1 auth A"} << 2 << QStringList {} << "1" << 1 << 1;
+        QTest::newRow("still out of step once the arrivals came")
+            << QStringList {} << 3 << QStringList {"add 1 auth A"} << "0,1" << 0 << 1;
+    }
+
+    void checkWhileClientsArrive()
+    {
+        QFETCH(QStringList, listed);
+        QFETCH(int, coreClients);
+        QFETCH(QStringList, onTheirWay);
+        QFETCH(QString, sent);
+        QFETCH(int, reloadsAfterFirst);
+        QFETCH(int, reloadsAfterSecond);
+        static int mismatches;
+        mismatches = 0;
+        const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+            if (m.contains(QStringLiteral("clients not match!")))
+                ++mismatches;
+        });
+        Fixture f;
+        play(*f.model, listed);
+        f.core->coreClients = coreClients;
+        if (!onTheirWay.isEmpty())
+            f.core->whileChecking = [&] { play(*f.model, onTheirWay); };
+        // A reload reads what the core lists; its count is not what is checked here.
+        f.core->clientsState = QStringLiteral("[]");
+        testing::await(f.model->checkClientList());
+        const int afterFirst = f.core->calls.count("cmGetClientsState");
+        if (reloadsAfterFirst == 0)
+            testing::await(f.model->checkClientList());
+        qInstallMessageHandler(previous);
+        QCOMPARE(afterFirst, reloadsAfterFirst);
+        QCOMPARE(f.core->calls.count("cmGetClientsState"), reloadsAfterSecond);
+        QCOMPARE(mismatches, reloadsAfterSecond);
+        QStringList lengths;
+        for (const QString& call : f.core->callsNamed("cmCheckClientsLength"))
+            lengths << call.section(QLatin1Char(' '), 1);
+        QCOMPARE(lengths.join(QLatin1Char(',')), sent);
+    }
+
     void emptyChecks_data()
     {
         // Each step is one check: "e" empty and matching, "m" a mismatch,

@@ -5,6 +5,7 @@
 #include "fake_timers.h"
 #include "ffi.h"
 #include "peer_state.h"
+#include "outside_text.h"
 #include "platform_ffi.h"
 #include "session_fakes.h"
 #include "shared_registry.h"
@@ -153,6 +154,8 @@ private slots:
     void blockInputAndPrivacyReachThePeersStates();
     void androidActionsOverlay_data();
     void androidActionsOverlay();
+    void peerAndCoreTextsAreBoundedAndVisible_data();
+    void peerAndCoreTextsAreBoundedAndVisible();
 
 private:
     EventMap handled(const EventMap& e);
@@ -608,6 +611,48 @@ void TestSessionMessages::androidActionsOverlay()
     m_timers->advance(1);
     QCOMPARE(m_dialogs->calls.contains("showMobileActionsOverlay"), shown);
     QCOMPARE(m_timers->running(), 0);
+}
+
+// What the peer says of itself and the texts of a message box are kept
+// bounded, with what would turn them round or hide in them shown by its
+// code; a message box keeps its lines.
+void TestSessionMessages::peerAndCoreTextsAreBoundedAndVisible_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("kept");
+    const QString mark(kOutsideCutMark);
+    const QString huge(10000000, QLatin1Char('x'));
+    QTest::newRow("a user name of ten million characters") << "username" << huge << QString(kMaxOutsideLine, QLatin1Char('x')) + mark;
+    QTest::newRow("a host name turned round") << "hostname" << QString::fromUtf8("box\u202Egnp.exe") << "box<U+202E>gnp.exe";
+    QTest::newRow("controls in the user name") << "username" << QString::fromUtf8("al\u0008\u2066ice\nbob") << "al<U+0008><U+2066>ice bob";
+    QTest::newRow("a platform of ten million characters") << "platform" << huge << QString(kMaxOutsideLine, QLatin1Char('x')) + mark;
+    QTest::newRow("a box's title turned round") << "title" << QString::fromUtf8("Error\u202E") << "Error<U+202E>";
+    QTest::newRow("a box's text of ten million characters") << "text" << huge << QString(kMaxOutsideText, QLatin1Char('x')) + mark;
+    QTest::newRow("a box's text keeps its lines") << "text" << QString::fromUtf8("one\ntwo\u202E") << "one\ntwo<U+202E>";
+}
+
+void TestSessionMessages::peerAndCoreTextsAreBoundedAndVisible()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, sent);
+    QFETCH(QString, kept);
+    const FfiModel& m = *m_ffi->ffiModel;
+    if (field == "title" || field == "text") {
+        EventMap box = msgbox("error");
+        box.insert(field, sent);
+        handled(box);
+        QCOMPARE(m_dialogs->calls.size(), 1);
+        const QString shown = field == "title" ? "msgBox error|" + kept + "|Text| cancel=none" : "msgBox error|Title|" + kept + "| cancel=none";
+        QCOMPARE(m_dialogs->calls.front(), shown);
+        return;
+    }
+    EventMap info = peerInfo("0", displaysText(twoDisplays()));
+    info.insert(field, sent);
+    handled(info);
+    QVERIFY(m.pi.received());
+    const QString got = field == "username" ? m.pi.username : field == "hostname" ? m.pi.hostname : m.pi.platform;
+    QCOMPARE(got, kept);
 }
 
 QTEST_MAIN(TestSessionMessages)

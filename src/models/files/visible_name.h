@@ -8,3 +8,13 @@
 // breaks the row) are shown as their code, "<U+202E>", so that a name
 // never passes for another; everything else stays as it is.
 QString visibleName(const QString& name);
+
+// The same rule for a text of one line that a peer or the core hands over
+// (a client's name, a peer's user or host name): a line break or a tab in
+// it reads as a space, as in the tab strip, and the zero-width joiners that
+// emoji and some scripts are written with stay.
+QString visibleLine(const QString& text);
+
+// The same rule for a text of several lines (a chat message, the text of a
+// message box): its line breaks and tabs stay, and so do the joiners.
+QString visibleLines(const QString& text);

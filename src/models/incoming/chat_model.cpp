@@ -4,6 +4,7 @@
 #include "detached_task.h"
 #include "ffi.h"
 #include "middle_layer_state.h"
+#include "outside_text.h"
 #include "peer_state.h"
 #include "pressed_keys.h"
 #include "server_core_port.h"
@@ -163,20 +164,10 @@ void ChatModel::insertMessage(const MessageKey& key, const ChatMessage& message)
         i = int(messages_.size()) - 1;
     }
     ChatMessage kept = message;
-    kept.text = capped(message.text);
+    // Bounded, and what would steer or hide the text shown by its code.
+    kept.text = outsideLines(message.text);
     messages_[size_t(i)].second.insert(kept);
     emit messagesChanged();
-}
-
-QString ChatModel::capped(const QString& text)
-{
-    if (text.size() <= kMaxMessageLength)
-        return text;
-    int cut = kMaxMessageLength;
-    // Never half a surrogate pair.
-    if (text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return text.left(cut) + kCutMark;
 }
 
 void ChatModel::updateConnIdOfKey(const MessageKey& key)

@@ -4,6 +4,7 @@
 #include "message_body.h"
 #include "message_key.h"
 #include "observable.h"
+#include "outside_text.h"
 #include "translate.h"
 #include "voice_call_status.h"
 
@@ -82,9 +83,8 @@ public:
     // The most of one message that is kept and shown; a client that sends
     // millions of characters would otherwise slow every later chat. The
     // rest is cut and the mark put in its place.
-    static constexpr int kMaxMessageLength = 10000;
-    static constexpr QChar kCutMark = QChar(0x2026);
-    static QString capped(const QString& text);
+    static constexpr int kMaxMessageLength = kMaxOutsideText;
+    static constexpr QChar kCutMark = kOutsideCutMark;
 
     void send(ChatMessage message);
     void insertMessage(const MessageKey& key, const ChatMessage& message);

@@ -1,5 +1,7 @@
 #include "client.h"
 
+#include "outside_text.h"
+
 #include <QJsonDocument>
 
 #include <cmath>
@@ -33,7 +35,8 @@ std::shared_ptr<Client> Client::fromJson(const QJsonObject& json, QString* error
         const QJsonValue v = json.value(QLatin1String(t.key));
         if (!v.isString())
             return fail(QStringLiteral("\"%1\" is not a text").arg(QLatin1String(t.key)));
-        (*c).*(t.field) = v.toString();
+        // Every one of them is shown; the other side chose what it holds.
+        (*c).*(t.field) = outsideLine(v.toString());
     }
     struct Flag {
         const char* key;

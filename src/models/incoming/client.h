@@ -38,7 +38,8 @@ public:
 
     // Needs all sixteen keys with their types (an integer "id", texts for
     // "port_forward", "name" and "peer_id", bools for the rest); otherwise
-    // null with the reason in *error.
+    // null with the reason in *error. The texts are kept as outsideLine
+    // makes them: bounded, on one line, their controls shown.
     static std::shared_ptr<Client> fromJson(const QJsonObject& json, QString* error);
     // Decodes the JSON text of one client.
     static std::shared_ptr<Client> fromJsonText(const QString& text, QString* error);

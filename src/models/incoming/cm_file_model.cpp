@@ -2,7 +2,9 @@
 
 #include "chat_model.h"
 #include "client.h"
+#include "outside_text.h"
 #include "server_model.h"
+#include "visible_name.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -120,7 +122,8 @@ void CmFileModel::dealOneJob(const TransferJobSerdeData& d, bool refresh, qint64
             client->unreadChatCount.set(client->unreadChatCount.value() + 1);
     }
     job->id = d.id;
-    job->fileName = d.path;
+    // The client names the file: shown bounded, as the file panes show names.
+    job->fileName = visibleName(cappedText(d.path, kMaxOutsideText));
     job->totalSize = d.totalSize;
     job->finishedSize = std::min(d.finishedSize, d.totalSize);
     job->isRemote = d.isRemote;

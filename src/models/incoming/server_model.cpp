@@ -297,6 +297,7 @@ QCoro::Task<> ServerModel::updateClientState()
         co_return;
     }
     const size_t before = clients.size();
+    ++delivered_;
     clients.clear();
     tabController->clear();
     undecodableClients_ = 0;
@@ -335,10 +336,18 @@ QCoro::Task<> ServerModel::updateClientState()
 QCoro::Task<> ServerModel::checkClientList()
 {
     const auto alive = alive_;
+    const quint64 asked = delivered_;
     const std::optional<QString> answer = co_await services_.core->cmCheckClientsLength(int(clients.size()) + undecodableClients_);
     if (!*alive)
         co_return;
     if (answer) {
+        // The core counts a client before its event reaches this window: a
+        // burst of arrivals that came while the check was on its way was
+        // counted by the core and not in the number sent. The next check
+        // sends the list they made; only a list that nothing changed since
+        // the question is truly out of step.
+        if (delivered_ != asked)
+            co_return;
         qDebug() << "clients not match!";
         runDetached(updateClientState(), QStringLiteral("updateClientState"));
         co_return;
@@ -398,6 +407,7 @@ void ServerModel::removeClientAt(int index)
 
 void ServerModel::addConnection(const QVariantMap& event)
 {
+    ++delivered_;
     QString why;
     const std::shared_ptr<Client> client = clientOfEvent(event, &why);
     if (!client) {
@@ -429,6 +439,7 @@ void ServerModel::addConnection(const QVariantMap& event)
 
 void ServerModel::onClientRemove(const QVariantMap& event)
 {
+    ++delivered_;
     QString idText;
     QString closeText;
     if (!eventText(event, "id", &idText) || !eventText(event, "close", &closeText)) {

@@ -124,6 +124,10 @@ private:
     // ones already logged.
     int undecodableClients_ = 0;
     QSet<QString> loggedBadClients_;
+    // Counts the arrivals and removals delivered and the lists reloaded:
+    // the client-list check tells by it whether the list it asked about
+    // is still the one shown.
+    quint64 delivered_ = 0;
     QTimer pollTimer_;
     QTimer cmHiddenTimer_;
     bool polling_ = false;

@@ -4,6 +4,7 @@
 #include "detached_task.h"
 #include "event_values.h"
 #include "ffi.h"
+#include "outside_text.h"
 #include "peer_state.h"
 #include "peer_string_option.h"
 #include "plugin_event_port.h"
@@ -519,8 +520,10 @@ QCoro::Task<> FfiModel::handleMsgBox(EventMap event, QUuid sessionId, QString pe
     if (!p)
         co_return;
     SessionDialogs* dialogs = p->dialogManager();
-    // Missing texts read as empty ones: the box is still shown.
-    const MsgBoxTexts box {text(event, "type"), text(event, "title"), text(event, "text"), text(event, "link")};
+    // Missing texts read as empty ones: the box is still shown. Its title
+    // and text are shown as they came, bounded and with their controls
+    // visible.
+    const MsgBoxTexts box {text(event, "type"), outsideLine(text(event, "title")), outsideLines(text(event, "text")), text(event, "link")};
     if (!dialogs) {
         qDebug().noquote() << "msgbox" << box.type << "not shown: the session has no dialogs";
         co_return;
@@ -719,9 +722,10 @@ QCoro::Task<> FfiModel::handlePeerInfo(EventMap event, QString peerId)
     if (SessionDialogs* dialogs = p->dialogManager())
         dialogs->dismissAll();
     pi.version = text(event, "version");
-    pi.username = text(event, "username");
-    pi.hostname = text(event, "hostname");
-    pi.platform = text(event, "platform");
+    // What the peer says of itself is shown: bounded, its controls visible.
+    pi.username = outsideLine(text(event, "username"));
+    pi.hostname = outsideLine(text(event, "hostname"));
+    pi.platform = outsideLine(text(event, "platform"));
     pi.sasEnabled = text(event, "sas_enabled") == QLatin1String("true");
     pi.currentDisplay = int(*current);
     if (auto state = CurrentDisplayState::find(peerId))

@@ -18,7 +18,6 @@
 #include "qt_pressed_keys.h"
 #include "shared_registry.h"
 #include "toast.h"
-#include "translation_and_options.h"
 #include "windows_runtime.h"
 
 #include <QDateTime>

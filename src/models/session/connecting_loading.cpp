@@ -13,11 +13,6 @@ ConnectingLoading::ConnectingLoading(std::shared_ptr<FFI> session, std::shared_p
 {
 }
 
-ConnectingLoading::~ConnectingLoading()
-{
-    phaseSub_.reset();
-}
-
 void ConnectingLoading::follow()
 {
     if (following_ || !session_ || !session_->ffiModel)
@@ -25,11 +20,6 @@ void ConnectingLoading::follow()
     following_ = true;
     phaseSub_ = session_->ffiModel->onPhase([this](SessionPhase phase) { apply(phase); });
     apply(session_->ffiModel->phase());
-}
-
-bool ConnectingLoading::shown() const
-{
-    return tag_ && dialogs_ && dialogs_->existing(*tag_);
 }
 
 void ConnectingLoading::apply(SessionPhase phase)

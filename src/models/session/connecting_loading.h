@@ -25,15 +25,12 @@ public:
     // `onCancel` runs when the dialog's Cancel was pressed, after the
     // session's dialogs were closed.
     ConnectingLoading(std::shared_ptr<FFI> session, std::shared_ptr<SessionDialogs> dialogs, std::function<void()> onCancel);
-    ~ConnectingLoading();
     ConnectingLoading(const ConnectingLoading&) = delete;
     ConnectingLoading& operator=(const ConnectingLoading&) = delete;
 
     // Shows the dialog now if the session is connecting, and follows the
     // phase from here on; a second call changes nothing.
     void follow();
-    // Whether the dialog this shows is up.
-    bool shown() const;
 
 private:
     void apply(SessionPhase phase);
@@ -41,6 +38,7 @@ private:
     std::shared_ptr<FFI> session_;
     std::shared_ptr<SessionDialogs> dialogs_;
     std::function<void()> onCancel_;
+    // Ends before the session it listens to is let go.
     rx::Subscription<SessionPhase> phaseSub_;
     bool following_ = false;
     // The tag of the dialog this showed, until the phase moves on.

@@ -1,5 +1,6 @@
 #include "file_manager_page.h"
 
+#include "connecting_loading.h"
 #include "desktop_tab_controller.h"
 #include "detached_task.h"
 #include "ffi.h"
@@ -17,7 +18,6 @@
 #include "qt_pressed_keys.h"
 #include "shared_registry.h"
 #include "toast.h"
-#include "translation_and_options.h"
 #include "windows_runtime.h"
 
 #include <QDateTime>
@@ -127,13 +127,10 @@ FileManagerPage::FileManagerPage(QString id, std::optional<QString> password, st
     args.password = password;
     args.forceRelay = forceRelay;
     ffi_->start(id_, args);
-    // "Connecting..." until the peer's information arrives, which closes
-    // the session's dialogs; cancelling closes the selected tab.
-    QTimer::singleShot(0, this, [this] {
-        if (ffi_->ffiModel->pi.received())
-            return;
-        dialogs_->manager().showLoading(translate(QStringLiteral("Connecting...")), [] { closeConnection(); });
-    });
+    // "Connecting..." from the first frame on, for as long as the session
+    // connects; cancelling closes the selected tab.
+    connecting_ = std::make_unique<ConnectingLoading>(ffi_, dialogs_, [] { closeConnection(); });
+    QTimer::singleShot(0, this, [this] { connecting_->follow(); });
     rx::SharedRegistry::instance().put<FFI>(ffi_, registryTag(id_));
     // The instance's keep-awake count, from the session's bundle (null:
     // nothing to hold).
@@ -147,6 +144,8 @@ FileManagerPage::FileManagerPage(QString id, std::optional<QString> password, st
 
 FileManagerPage::~FileManagerPage()
 {
+    // It follows the session, which outlives the page until it is closed.
+    connecting_.reset();
     // The views listen to the model: they go before it can.
     delete local_;
     delete remote_;

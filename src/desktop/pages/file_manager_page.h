@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+class ConnectingLoading;
 class DesktopTabController;
 class FFI;
 class FileJobList;
@@ -43,6 +44,7 @@ private:
     std::shared_ptr<OverlaySessionDialogs> dialogs_;
     std::shared_ptr<KeepAwake> keepAwake_;
     std::shared_ptr<QtPressedKeys> keys_;
+    std::unique_ptr<ConnectingLoading> connecting_;
     FileManagerView* local_ = nullptr;
     FileManagerView* remote_ = nullptr;
     FileJobList* jobList_ = nullptr;

@@ -4,6 +4,7 @@
 #include "blockable_overlay_state.h"
 #include "chat_model.h"
 #include "close_session_on_dispose.h"
+#include "connecting_loading.h"
 #include "cpu_texture_renderer.h"
 #include "cursor_paint.h"
 #include "custom_alert_dialog.h"
@@ -479,12 +480,10 @@ void RemotePage::startSession()
     start.forceRelay = args_.forceRelay;
     start.tabWindowId = args_.tabWindowId;
     ffi_->start(id, start);
-    QTimer::singleShot(0, this, [this] {
-        if (ffi_->ffiModel->pi.received())
-            return;
-        const QString peer = args_.id;
-        dialogs_->manager().showLoading(translate(QStringLiteral("Connecting...")), [peer] { closeConnection(peer); });
-    });
+    // "Connecting..." from the first frame on, for as long as the session
+    // connects; cancelling closes this peer's tab.
+    connecting_ = std::make_unique<ConnectingLoading>(ffi_, dialogs_, [peer = args_.id] { closeConnection(peer); });
+    QTimer::singleShot(0, this, [this] { connecting_->follow(); });
     setWakeLock(true);
     texture_->create(ffi_->sessionId);
     ffi_->ffiModel->updateEventListener(ffi_->sessionId, id);
@@ -530,6 +529,7 @@ void RemotePage::startSession()
 RemotePage::~RemotePage()
 {
     DesktopMultiWindow::removeListener(windowEvents_.get());
+    connecting_.reset();
     phaseSub_.reset();
     cursorSub_.reset();
     movedSub_.reset();

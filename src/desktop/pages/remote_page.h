@@ -12,6 +12,7 @@
 
 class BlockableOverlay;
 class BlockableOverlayState;
+class ConnectingLoading;
 class CpuTextureRenderer;
 class DesktopTabController;
 class FFI;
@@ -118,6 +119,7 @@ private:
     std::shared_ptr<rx::RxBool> zoomCursor_;
     std::shared_ptr<rx::RxBool> keyboardEnabled_;
     std::unique_ptr<WindowEvents> windowEvents_;
+    std::unique_ptr<ConnectingLoading> connecting_;
     bool windowBlurred_ = false;
     // The instance's keep-awake count, from the session's bundle (null:
     // nothing to hold).

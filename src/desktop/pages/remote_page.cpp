@@ -387,6 +387,7 @@ void RemotePage::buildPicture()
     RawPointerMouseRegion::Options pointer;
     pointer.onEnter = [this](QPointF) { enterView(); };
     pointer.onExit = [this](QPointF at) { leaveView(at); };
+    pointer.wheelToPeer = [image = image_](QPointF at) { return image->onPicture(at); };
     new RawPointerMouseRegion(image_, input, pointer);
     // Keys reach the peer while the picture has focus; entering and leaving
     // it is told to the peer. The session may outlive this page only through

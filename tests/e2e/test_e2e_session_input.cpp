@@ -246,7 +246,10 @@ private slots:
         // To the second tab and back to the first.
         for (const Switch& s : {Switch {"222222222", "123456789", "400", "h", "VK_H", "j", "VK_J"},
                                 Switch {"123456789", "222222222", "260", "i", "VK_I", "k", "VK_K"}}) {
-            xdotool({"mousemove", "--window", window_, s.x, "14", "click", "1", "key", s.key});
+            // Typed with the click and over the next 100 ms, while the page
+            // view follows the selection, as a user types on at once.
+            xdotool({"mousemove", "--window", window_, s.x, "14", "click", "1", "key", s.key, "sleep", "0.03", "key", s.key, "sleep",
+                     "0.03", "key", s.key, "sleep", "0.03", "key", s.key});
             QVERIFY2(waitForFocus(s.to), qPrintable(inputJournal(session(s.to)).join(", ")));
             QVERIFY(only(typeInto(s.to, s.then, s.thenName), "key " + s.thenName).size() == 2);
             QVERIFY2(only(inputJournal(session(s.from)), QStringList {"key " + s.name, "key " + s.thenName}).isEmpty(),

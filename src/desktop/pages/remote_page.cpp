@@ -667,8 +667,9 @@ void RemotePage::onTabSelection()
 namespace {
 
 // What the picture of a page whose tab is no longer selected does not pass
-// on to its peer. A release still goes, so that no button the peer saw go
-// down stays held there.
+// on to its peer. A button's release still goes, so that no button the
+// peer saw go down stays held there; a held key was let go of when the
+// picture lost the focus and the peer was told it was left.
 bool inputForThePeer(QEvent::Type type)
 {
     switch (type) {

@@ -217,7 +217,10 @@ void registerSessionOps(OpRegistry& r)
     });
     r.add("session_get_scroll_style", [](Core& c, const Call& k) {
         const Core::Session* s = knownSession(c, k);
-        return s ? optText(peerOption(c, s->peerId, "options", QStringLiteral("scroll-style"))) : CoreValue();
+        if (!s)
+            return CoreValue();
+        const QString style = peerOption(c, s->peerId, "options", QStringLiteral("scroll-style"));
+        return optText(style.isEmpty() ? SimPeerProfile::forPeer(s->peerId).scrollStyle : style);
     });
     r.add("session_set_scroll_style", [](Core& c, const Call& k) {
         // The window's own session of a main window is never added, so its

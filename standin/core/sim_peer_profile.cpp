@@ -32,6 +32,7 @@ SimPeerProfile SimPeerProfile::fromProfiles(const QByteArray& profilesJson, cons
     p.direct = o.value(QStringLiteral("direct")).toBool(p.direct);
     p.fingerprint = o.value(QStringLiteral("fingerprint")).toString(p.fingerprint);
     p.viewStyle = o.value(QStringLiteral("view_style")).toString();
+    p.scrollStyle = o.value(QStringLiteral("scroll_style")).toString();
     p.touchMode = o.value(QStringLiteral("touch_mode")).toBool(p.touchMode);
     const QJsonObject toggles = o.value(QStringLiteral("toggles")).toObject();
     for (auto it = toggles.begin(); it != toggles.end(); ++it)

@@ -11,7 +11,8 @@
 // "*" for every other peer) to a profile, changes that:
 //   {"platform": "Mac OS", "displays": 2, "secure": false, "direct": true,
 //    "fingerprint": "…", "own_picture": true, "view_style": "adaptive",
-//    "touch_mode": true, "toggles": {"show-remote-cursor": true}}
+//    "scroll_style": "scrollbar", "touch_mode": true,
+//    "toggles": {"show-remote-cursor": true}}
 // "own_picture" tints the peer's picture and derives a fingerprint from
 // its ID, so that several peers at once are told apart. "touch_mode" makes
 // the session's option "touch-mode" set, as a peer that asks to be driven
@@ -29,6 +30,8 @@ struct SimPeerProfile {
     uint8_t tint = 0x40;
     // The view style of a peer that has none stored; none while empty.
     QString viewStyle;
+    // The same for the scroll style.
+    QString scrollStyle;
     bool touchMode = false;
     QHash<QString, bool> toggles;
 

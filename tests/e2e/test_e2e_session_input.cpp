@@ -59,6 +59,17 @@ void saveShot(const QImage& shot, const QString& name)
         shot.save(dir + QLatin1Char('/') + name);
 }
 
+// Where the grey handle of the picture's horizontal scroll bar starts, in
+// the window's bottom rows; -1 while there is none.
+int scrollHandleLeft(const QImage& shot)
+{
+    for (int y = shot.height() - 3; y > shot.height() - 20; --y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) == qRgb(0x9e, 0x9e, 0x9e))
+                return x;
+    return -1;
+}
+
 // The password prompt: a dialog in the middle of the page with a filled
 // (blue) OK button, which the "Connecting..." one before it has not.
 bool passwordPromptShown(const QImage& shot)
@@ -222,6 +233,30 @@ private slots:
         QVERIFY(only(inputJournal(session("222222222")), "key VK_D").isEmpty());
     }
 
+    // Keys typed at once with the click on another tab, before the page
+    // view has followed, reach the chosen tab's peer or none, never the
+    // peer of the tab left.
+    void typingAtOnceAfterATabClick()
+    {
+        // The key typed with the click, then one typed once the chosen
+        // picture has the keys, which it gets.
+        struct Switch {
+            QString to, from, x, key, name, then, thenName;
+        };
+        // To the second tab and back to the first.
+        for (const Switch& s : {Switch {"222222222", "123456789", "400", "h", "VK_H", "j", "VK_J"},
+                                Switch {"123456789", "222222222", "260", "i", "VK_I", "k", "VK_K"}}) {
+            // Typed with the click and over the next 100 ms, while the page
+            // view follows the selection, as a user types on at once.
+            xdotool({"mousemove", "--window", window_, s.x, "14", "click", "1", "key", s.key, "sleep", "0.03", "key", s.key, "sleep",
+                     "0.03", "key", s.key, "sleep", "0.03", "key", s.key});
+            QVERIFY2(waitForFocus(s.to), qPrintable(inputJournal(session(s.to)).join(", ")));
+            QVERIFY(only(typeInto(s.to, s.then, s.thenName), "key " + s.thenName).size() == 2);
+            QVERIFY2(only(inputJournal(session(s.from)), QStringList {"key " + s.name, "key " + s.thenName}).isEmpty(),
+                     qPrintable(inputJournal(session(s.from)).join(", ")));
+        }
+    }
+
     void chordedButtonsReachThePeer()
     {
         // Left held, right pressed and released on top of it, then left
@@ -316,6 +351,65 @@ private slots:
         QCOMPARE(only(typeInto("444444444", "g", "VK_G"), "key VK_G"), (QStringList {"key VK_G down", "key VK_G up"}));
     }
 
+    // A prompt that closes under a pointer resting over the picture: the
+    // first click reaches the peer with no move before it.
+    void clickWithNoMoveAfterThePrompt()
+    {
+        // A second tab of the same window, whose peer asks for the password
+        // too: the main instance still has it in its environment.
+        const QString peer = "454545454";
+        openSecondLink(peer);
+        QVERIFY(waitForSession(peer));
+        QVERIFY2(waitUntil([&] { return passwordPromptShown(grab(window_)); }, 30000), mainLog().right(2000).constData());
+        // Over the picture to come, beside the prompt, while the layers of
+        // the connecting session take the pointer.
+        const QImage shot = grab(window_);
+        const QString x = QString::number(shot.width() / 2 - 280);
+        const QString y = QString::number(shot.height() / 2 + 160);
+        xdotool({"mousemove", "--window", window_, x, y});
+        xdotool({"type", "--delay", "30", "pw-4711"});
+        xdotool({"key", "Return"});
+        QVERIFY2(pictureMoves(window_), "no login: the picture does not move");
+        QVERIFY2(waitForFocus(peer), qPrintable(inputJournal(session(peer)).join(", ")));
+        xdotool({"click", "1"});
+        const QStringList journal = waitForJournal(peer, [](const QStringList& j) { return j.contains("mouse left up"); });
+        QVERIFY2(only(journal, "mouse ") == (QStringList {"mouse left down", "mouse left up"}), qPrintable(journal.join(", ")));
+    }
+
+    // In scroll-bar mode the wheel over the bands beside the picture
+    // scrolls it; over the picture the wheel is the peer's.
+    void wheelScrollsBesideThePicture()
+    {
+        stopMain();
+        sessionIds_.clear();
+        // A picture wider than the window and much lower: bands above and
+        // below it.
+        const QString peer = "464646464";
+        main_.env.insert("TESSARO_SIM_DISPLAY", "2400x300");
+        startMain({"brisko://connect/" + peer});
+        QVERIFY2(waitUntil([&] { return !(window_ = windowTitled(titleOf(peer))).isEmpty(); }, 60000), mainLog().constData());
+        QVERIFY(waitForSession(peer));
+        QVERIFY2(testing::focusXWindow(window_, main_.env), qPrintable("the focus stays on " + testing::xInputFocus(main_.env)));
+        QVERIFY2(pictureMoves(window_), "the peer's picture does not move");
+        int handle = -1;
+        QVERIFY2(waitUntil([&] { return (handle = scrollHandleLeft(grab(window_))) >= 0; }, 20000), "no scroll bar");
+        saveShot(grab(window_), "session-input-scroll-bars.png");
+        const int width = grab(window_).width();
+        const int height = grab(window_).height();
+
+        // Below the toolbar, above the picture.
+        xdotool({"mousemove", "--window", window_, QString::number(width / 2), QString::number(height / 2 - 220), "click", "--repeat", "8",
+                 "--delay", "120", "5"});
+        const int before = handle;
+        QVERIFY2(waitUntil([&] { return scrollHandleLeft(grab(window_)) > before; }, 20000), "the picture does not scroll");
+        QVERIFY2(only(inputJournal(session(peer)), "wheel").isEmpty(), qPrintable(inputJournal(session(peer)).join(", ")));
+
+        // On the picture.
+        xdotool({"mousemove", "--window", window_, QString::number(width / 2), QString::number(height / 2), "click", "5"});
+        const QStringList journal = waitForJournal(peer, [](const QStringList& j) { return !only(j, "wheel").isEmpty(); });
+        QCOMPARE(only(journal, "wheel"), QStringList {"wheel 0 -1"});
+    }
+
     void cleanupTestCase() { stopMain(); }
 };
 
@@ -343,7 +437,9 @@ int main(int argc, char** argv)
         main.env.insert("TESSARO_SIM_FPS", "15");
         main.env.insert("TESSARO_SIM_CURSOR_MOVES", "0");
         main.env.insert("TESSARO_SIM_KEYBOARD_MODE", "legacy");
-        main.env.insert("TESSARO_SIM_PROFILES", R"({"333333333":{"own_picture":true,"platform":"Mac OS"},"*":{"own_picture":true}})");
+        main.env.insert("TESSARO_SIM_PROFILES", R"({"333333333":{"own_picture":true,"platform":"Mac OS"},
+                                                    "464646464":{"own_picture":true,"view_style":"original","scroll_style":"scrollbar"},
+                                                    "*":{"own_picture":true}})");
         TestE2eSessionInput t(main);
         rc = QTest::qExec(&t, argc, argv);
     }

@@ -40,6 +40,19 @@ void sendKey(QWidget* to, QEvent::Type type, const XKey& k, Qt::KeyboardModifier
     QApplication::sendEvent(to, &e);
 }
 
+// The remote view; counts the wheel turns the region left to it.
+class ViewWidget : public QWidget {
+public:
+    int wheels = 0;
+
+protected:
+    void wheelEvent(QWheelEvent* e) override
+    {
+        ++wheels;
+        QWidget::wheelEvent(e);
+    }
+};
+
 struct View {
     explicit View(InputFixture& f)
     {
@@ -53,6 +66,7 @@ struct View {
             view, f.model.get(), [this](bool in) { focus << in; }, grab);
         RawPointerMouseRegion::Options options;
         options.onPointerDown = [this] { downs++; };
+        options.wheelToPeer = [this](QPointF at) { return peerWheelArea.isNull() || peerWheelArea.contains(at); };
         new RawPointerMouseRegion(view, f.model.get(), options);
         window.show();
         window.activateWindow();
@@ -62,9 +76,11 @@ struct View {
     // still told.
     QList<bool> focus;
     int downs = 0;
+    // Where a wheel turn is the peer's; everywhere while null.
+    QRectF peerWheelArea;
     std::shared_ptr<FixedGrab> grab = std::make_shared<FixedGrab>();
     QWidget window;
-    QWidget* view = new QWidget;
+    ViewWidget* view = new ViewWidget;
     QLineEdit* other = new QLineEdit;
 };
 
@@ -246,6 +262,50 @@ private slots:
         QVERIFY(f.model->flingActive());
         f.timers->advance(30);
         QCOMPARE(f.core->take(), QStringList {R"(mouse {"type": "trackpad", "x": "0", "y": "29"})"});
+    }
+
+    // Beside the part of the view that is the peer's (the bands beside a
+    // picture in scroll-bar mode) a wheel turn is left to the view; a
+    // touchpad pan that began on the peer's part stays the peer's to its
+    // end wherever it goes.
+    void wheelBesideThePeersArea_data()
+    {
+        QTest::addColumn<QList<QPoint>>("at");
+        QTest::addColumn<QList<int>>("phases");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<int>("leftToTheView");
+        const QPoint on(20, 20);
+        const QPoint beside(20, 80);
+        const int none = Qt::NoScrollPhase;
+        QTest::newRow("a turn on the peer's part")
+            << QList<QPoint> {on} << QList<int> {none} << QStringList {R"(mouse {"type": "wheel", "x": "0", "y": "-1"})"} << 0;
+        QTest::newRow("a turn beside it") << QList<QPoint> {beside} << QList<int> {none} << QStringList {} << 1;
+        QTest::newRow("a pan that began on it and moves beside it")
+            << QList<QPoint> {on, on, beside, beside} << QList<int> {Qt::ScrollBegin, Qt::ScrollUpdate, Qt::ScrollUpdate, Qt::ScrollEnd}
+            << QStringList {R"(mouse {"type": "trackpad", "x": "0", "y": "30"})", R"(mouse {"type": "trackpad", "x": "0", "y": "30"})",
+                            R"(pointer {"k":"touch","v":{"t":"scale","v":0}})"}
+            << 0;
+    }
+
+    void wheelBesideThePeersArea()
+    {
+        QFETCH(QList<QPoint>, at);
+        QFETCH(QList<int>, phases);
+        QFETCH(QStringList, sent);
+        QFETCH(int, leftToTheView);
+        InputFixture f;
+        View v(f);
+        v.view->setFixedSize(200, 100);
+        v.peerWheelArea = QRectF(0, 0, 200, 50);
+        for (int i = 0; i < at.size(); ++i) {
+            const auto phase = Qt::ScrollPhase(phases[i]);
+            const QPoint delta = phase == Qt::NoScrollPhase ? QPoint(0, -120) : QPoint(0, phase == Qt::ScrollUpdate ? 120 : 0);
+            const QPoint pixels = phase == Qt::ScrollUpdate ? QPoint(0, 30) : QPoint();
+            QWheelEvent e(at[i], v.view->mapToGlobal(at[i]), pixels, delta, Qt::NoButton, Qt::NoModifier, phase, false);
+            QApplication::sendEvent(v.view, &e);
+        }
+        QCOMPARE(f.core->take(), sent);
+        QCOMPARE(v.view->wheels, leftToTheView);
     }
 
     void zoomGesture()

@@ -60,19 +60,51 @@ private slots:
         QCOMPARE(f.core->take(), (QStringList {R"(mouse {"buttons":"left","type":"down","x":"0","y":"0"})", R"(mouse {"buttons":"right","type":"down","x":"0","y":"0"})", R"(mouse {"buttons":"right","type":"up","x":"0","y":"0"})"}));
     }
 
-    void buttonsOnlyAfterAMouseHover()
+    // Whether a mouse drives the pointer, and so whether its buttons go
+    // out: its press says so as well as its hover (the pointer may rest
+    // where a dialog or a menu was, and click before it moves), another
+    // pointer's press says otherwise. Touch up and move are never mouse
+    // messages. Events: "<hover|down|move|up> <mouse|touch> <buttons>".
+    void buttonsOfAMouse_data()
     {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<bool>("physical");
+        const QString down = R"(mouse {"buttons":"left","type":"down","x":"0","y":"0"})";
+        const QString up = R"(mouse {"buttons":"left","type":"up","x":"0","y":"0"})";
+        const QString drag = R"(mouse {"buttons":"left","type":"","x":"20","y":"10"})";
+        QTest::newRow("a click with no hover before it")
+            << QStringList {"down mouse 1", "up mouse 0"} << QStringList {down, up} << true;
+        QTest::newRow("a drag with no hover before it")
+            << QStringList {"down mouse 1", "move mouse 1", "up mouse 0"} << QStringList {down, drag, up} << true;
+        QTest::newRow("a touch hands the pointer over")
+            << QStringList {"hover mouse 0", "down touch 1", "move touch 1", "up touch 0", "move mouse 1", "up mouse 0"}
+            << QStringList {R"(mouse {"buttons":"","type":"","x":"10","y":"10"})"} << false;
+        QTest::newRow("a mouse click after a touch")
+            << QStringList {"down touch 1", "up touch 0", "down mouse 1", "up mouse 0"} << QStringList {down, up} << true;
+    }
+
+    void buttonsOfAMouse()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(QStringList, sent);
+        QFETCH(bool, physical);
         InputFixture f;
-        f.model->onPointDownImage(mouse(1, 10, 10));
-        QCOMPARE(f.core->take(), QStringList {});
-        hover(f, 10, 10);
-        // A touch turns the physical mouse off until the next mouse hover;
-        // touch up and move never become mouse messages.
-        f.model->onPointDownImage(PointerInput {PKind::touch, 1, QPointF(10, 10)});
-        QVERIFY(!f.model->isPhysicalMouse.value());
-        f.model->onPointUpImage(PointerInput {PKind::touch, 0, QPointF(10, 10)});
-        f.model->onPointDownImage(mouse(1, 10, 10));
-        QCOMPARE(f.core->take(), QStringList {});
+        for (const QString& e : events) {
+            const QStringList part = e.split(' ');
+            const PointerInput p {part[1] == "touch" ? PKind::touch : PKind::mouse, part[2].toInt(),
+                                  part[0] == "move" ? QPointF(20, 10) : QPointF(10, 10)};
+            if (part[0] == "hover")
+                f.model->onPointHoverImage(p);
+            else if (part[0] == "down")
+                f.model->onPointDownImage(p);
+            else if (part[0] == "move")
+                f.model->onPointMoveImage(p);
+            else
+                f.model->onPointUpImage(p);
+        }
+        QCOMPARE(f.core->take(), sent);
+        QCOMPARE(f.model->isPhysicalMouse.value(), physical);
     }
 
     // One mapping per row: canvas, pointer position and event, and the

@@ -14,6 +14,7 @@
 #include "connection_tab_page.h"
 #include "connection_type_state.h"
 #include "desktop_tab_controller.h"
+#include "desktop_tab_item.h"
 #include "dialog_port.h"
 #include "draggable_chat_window.h"
 #include "draggable_mobile_actions.h"
@@ -36,6 +37,7 @@
 #include "remote_window_handler.h"
 #include "shared_registry.h"
 #include "state_button.h"
+#include "state_global.h"
 #include "toolbar_state.h"
 #include "windows_runtime.h"
 
@@ -113,6 +115,25 @@ QJsonArray peerInput(const QUuid& session)
     const QJsonArray entries = QJsonDocument::fromJson(text).array();
     release(text);
     return entries;
+}
+
+// The keys the peer of a page got, as "<name> down|up".
+QStringList peerKeys(RemotePage* p)
+{
+    QStringList out;
+    for (const QJsonValue& v : peerInput(p->ffi()->sessionId)) {
+        const QJsonObject e = v.toObject();
+        if (e.value("kind").toString() == "key")
+            out << e.value("name").toString() + (e.value("down").toBool() ? " down" : " up");
+    }
+    return out;
+}
+
+// A key as Qt delivers it: to the focused widget, else to the window.
+void typeKey(QWidget* window, Qt::Key key)
+{
+    QWidget* to = QApplication::focusWidget();
+    QTest::keyClick(to ? to : window, key);
 }
 
 // An event of the session's stream, as the peer's core would send it.
@@ -300,6 +321,55 @@ private slots:
         QCOMPARE(keys(page), QStringList {"111111111"});
         QVERIFY(!kit_->calls.contains("close 5"));
         QCOMPARE(page.tabMenuTexts("111111111").size(), 7);
+    }
+
+    // Keys typed at once after a click on another tab, before the page view
+    // has followed the selection, reach no peer rather than the peer of the
+    // tab left; the chosen tab's picture has the keys once it is shown.
+    void keysAfterATabClickSkipTheTabLeft()
+    {
+        const QString first = QStringLiteral("565656565");
+        const QString second = QStringLiteral("575757575");
+        // As the remote-desktop screen has it, for this test only.
+        struct Grab {
+            Grab() { stateGlobal().grabKeyboard = true; }
+            ~Grab() { stateGlobal().grabKeyboard = false; }
+        } grab;
+        ConnectionTabPage page({{"id", first}, {"windowId", 14}}, remoteCore_);
+        page.resize(900, 600);
+        page.show();
+        QApplication::setActiveWindow(&page);
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        testing::await(page.handler().handle("new_remote_desktop", json({{"id", second}}), 0));
+        RemotePage* a = page.page(first);
+        RemotePage* b = page.page(second);
+        QVERIFY(spinUntil([&] { return connected(a) && connected(b) && !b->blockedUnderToolbar(); }));
+        settle();
+        QVERIFY(spinUntil([&] { return b->imageView()->hasFocus(); }));
+        DesktopTabItem* firstTab = nullptr;
+        for (DesktopTabItem* item : page.findChildren<DesktopTabItem*>())
+            if (item->key() == first && item->isVisible())
+                firstTab = item;
+        QVERIFY(firstTab);
+        drainCore();
+        const QStringList secondBefore = peerKeys(b);
+
+        // The click, then what the loop runs before any timer (where the
+        // picture left would take the focus back from the tab strip), then
+        // a key: the second tab's page is still the one shown.
+        QTest::mouseClick(firstTab, Qt::LeftButton);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents();
+        typeKey(&page, Qt::Key_D);
+        QVERIFY(b->isVisible());
+        QCOMPARE(page.tabController().selectedKey(), std::optional<QString>(first));
+
+        QVERIFY(spinUntil([&] { return a->imageView()->hasFocus(); }));
+        const int firstBefore = peerKeys(a).size();
+        typeKey(&page, Qt::Key_E);
+        QVERIFY(spinUntil([&] { return peerKeys(a).size() >= firstBefore + 2; }));
+        drainCore();
+        QCOMPARE(peerKeys(b), secondBefore);
     }
 
     // A page keeps the display awake through the count its session's

@@ -9,7 +9,8 @@ namespace testing {
 
 // What a simulated peer saw of one session (one of the sessions
 // IsolatedInstance::simSessions gives): "key <name> down|repeat|up",
-// "mouse <buttons> down|up", "move <buttons>", "enter" and "leave".
+// "mouse <buttons> down|up", "move <buttons>", "wheel <x> <y>", "enter"
+// and "leave".
 inline QStringList inputJournal(const QJsonObject& session)
 {
     QStringList out;
@@ -23,6 +24,8 @@ inline QStringList inputJournal(const QJsonObject& session)
                 : e.value(QStringLiteral("press")).toBool()              ? QStringLiteral("repeat")
                                                                          : QStringLiteral("up");
             out << QStringLiteral("key %1 %2").arg(e.value(QStringLiteral("name")).toString(), how);
+        } else if (kind == QLatin1String("mouse") && type == QLatin1String("wheel")) {
+            out << QStringLiteral("wheel %1 %2").arg(e.value(QStringLiteral("x")).toVariant().toString(), e.value(QStringLiteral("y")).toVariant().toString());
         } else if (kind == QLatin1String("mouse") && e.contains(QStringLiteral("buttons"))) {
             out << (type.isEmpty() ? QStringLiteral("move %1").arg(buttons) : QStringLiteral("mouse %1 %2").arg(buttons, type));
         } else if (kind == QLatin1String("enter")) {

@@ -113,6 +113,7 @@ private slots:
         // selection past the end of the shorter list.
         QCOMPARE(seen, QList<int> {newSelected});
         QCOMPARE(r.selected, QStringList {selectedKey});
+        QCOMPARE(c.selectedKey(), std::optional<QString>(selectedKey));
         QCOMPARE(r.removed.size(), 1);
         QCOMPARE(r.removed[0].first, removeIndex);
         QCOMPARE(r.removed[0].second, removedKey);
@@ -189,12 +190,15 @@ private slots:
         QVERIFY(c.jumpTo(5));
         QCOMPARE(c.state.value().selected, 5);
         QVERIFY(r.selected.isEmpty());
+        // A selection past the list names no tab.
+        QCOMPARE(c.selectedKey(), std::optional<QString>());
         QVERIFY(!c.jumpTo(-1));
         QCOMPARE(c.state.value().selected, 5);
         c.jumpToByKey("nope");
         QCOMPARE(c.state.value().selected, 5);
         c.jumpToByKey("A");
         QCOMPARE(c.state.value().selected, 0);
+        QCOMPARE(c.selectedKey(), std::optional<QString>("A"));
         QCOMPARE(r.selected, QStringList {"A"});
     }
 

@@ -388,19 +388,21 @@ void RemotePage::buildPicture()
     RawPointerMouseRegion::Options pointer;
     pointer.onEnter = [this](QPointF) { enterView(); };
     pointer.onExit = [this](QPointF at) { leaveView(at); };
+    pointer.wheelToPeer = [image = image_](QPointF at) { return image->onPicture(at); };
     new RawPointerMouseRegion(image_, input, pointer);
     // Keys reach the peer while the picture has focus; entering and leaving
     // it is told to the peer. The session may outlive this page only through
     // its close, so the callback holds it weakly.
-    auto* keys = new RawKeyFocusScope(image_, input, [weak = std::weak_ptr<FFI>(ffi_)](bool in) {
+    keys_ = new RawKeyFocusScope(image_, input, [weak = std::weak_ptr<FFI>(ffi_)](bool in) {
         if (const auto ffi = weak.lock())
             ffi->inputModel->enterOrLeave(in);
     });
-    // The picture takes the keys whenever its page is the shown one, unless
-    // the window is blurred or a dialog is up: the session's, or one of the
-    // window over the page (the question before closing tabs).
-    keys->setAutofocus(this, [this] {
-        if (windowBlurred_ || !dialogs_->manager().tags().isEmpty())
+    // The picture takes the keys whenever its page is the shown one and its
+    // tab the selected one, unless the window is blurred or a dialog is up:
+    // the session's, or one of the window over the page (the question
+    // before closing tabs).
+    keys_->setAutofocus(this, [this] {
+        if (!tabSelected() || windowBlurred_ || !dialogs_->manager().tags().isEmpty())
             return false;
         for (CustomAlertDialog* d : window()->findChildren<CustomAlertDialog*>())
             if (d->isVisible())
@@ -408,6 +410,8 @@ void RemotePage::buildPicture()
         return true;
     });
     image_->installEventFilter(this);
+    if (deps_.tabController)
+        tabListener_ = deps_.tabController->state.listen([this](const DesktopTabState&) { onTabSelection(); });
     // Touches go through the gesture region around the picture; their raw
     // downs still tell the input model that no mouse drives the pointer.
     touchRegion_ = new RawTouchGestureDetectorRegion(std::make_shared<FfiTouchInputSink>(ffi_), windowServices().timers, image_, this);
@@ -528,6 +532,8 @@ void RemotePage::startSession()
 
 RemotePage::~RemotePage()
 {
+    if (deps_.tabController)
+        deps_.tabController->state.unlisten(tabListener_);
     DesktopMultiWindow::removeListener(windowEvents_.get());
     connecting_.reset();
     phaseSub_.reset();
@@ -635,8 +641,59 @@ void RemotePage::resizeEvent(QResizeEvent* event)
     });
 }
 
+bool RemotePage::tabSelected() const
+{
+    if (!deps_.tabController)
+        return true;
+    const std::optional<QString> selected = deps_.tabController->selectedKey();
+    return selected && *selected == args_.id;
+}
+
+void RemotePage::onTabSelection()
+{
+    if (tabSelected()) {
+        // Back before the page view moved away: nothing else gives the
+        // focus back to a picture that stayed shown.
+        keys_->queueAutofocus();
+        return;
+    }
+    // Keys typed before the page view follows the new selection go to no
+    // peer rather than to this one; the chosen tab's picture takes them
+    // once it is shown. Also while the window is not active: it would give
+    // the focus back here when activated.
+    image_->clearFocus();
+}
+
+namespace {
+
+// What the picture of a page whose tab is no longer selected does not pass
+// on to its peer. A button's release still goes, so that no button the
+// peer saw go down stays held there; a held key was let go of when the
+// picture lost the focus and the peer was told it was left.
+bool inputForThePeer(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::NativeGesture:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool RemotePage::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == image_ && inputForThePeer(event->type()) && !tabSelected()) {
+        event->accept();
+        return true;
+    }
     if (watched == image_) {
         switch (event->type()) {
         case QEvent::FocusIn:

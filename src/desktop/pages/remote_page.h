@@ -22,6 +22,7 @@ class KeepAwake;
 class OverlayDialogManager;
 class OverlaySessionDialogs;
 class QualityMonitor;
+class RawKeyFocusScope;
 class QtCustomCursors;
 class RawTouchGestureDetectorRegion;
 class RecordingClock;
@@ -95,6 +96,11 @@ private:
     void onConnectionPhase();
     void placeLayers();
     void onFocusChange(bool hasFocus);
+    // Whether this page's tab is the selected one of its window. It turns
+    // at the click on another tab, while the page stays shown until the
+    // page view follows: from then on the page takes no input.
+    bool tabSelected() const;
+    void onTabSelection();
     void setWakeLock(bool on);
     void enterView();
     // At: the pointer's position in the window as it left.
@@ -127,6 +133,8 @@ private:
     bool wakeLockHeld_ = false;
     QWidget* view_ = nullptr;
     ImagePaint* image_ = nullptr;
+    RawKeyFocusScope* keys_ = nullptr;
+    int tabListener_ = 0;
     // Wraps image_.
     RawTouchGestureDetectorRegion* touchRegion_ = nullptr;
     QWidget* cursorLayer_ = nullptr;

@@ -92,6 +92,23 @@ QSizeF ImagePaint::pictureSize() const
     return QSizeF(c.getDisplayWidth() * c.scale(), c.getDisplayHeight() * c.scale());
 }
 
+QPointF ImagePaint::scrollBarOrigin() const
+{
+    // Centred along a side the picture does not fill, scrolled along one it
+    // overflows.
+    const QSizeF picture = pictureSize();
+    const double ox = picture.width() <= width() ? std::trunc((width() - picture.width()) / 2) : -hBar_->value();
+    const double oy = picture.height() <= height() ? std::trunc((height() - picture.height()) / 2) : -vBar_->value();
+    return QPointF(ox, oy);
+}
+
+bool ImagePaint::onPicture(QPointF local) const
+{
+    if (!scrollBarMode())
+        return true;
+    return QRectF(scrollBarOrigin(), pictureSize()).contains(local);
+}
+
 void ImagePaint::onModelChanged()
 {
     layoutScrollBars();
@@ -165,9 +182,9 @@ void ImagePaint::paintEvent(QPaintEvent*)
 
     auto draw = [&](const QImage& frame) {
         if (scrollBarMode()) {
-            const QSizeF picture = pictureSize();
-            const double ox = picture.width() <= width() ? std::trunc((width() - picture.width()) / 2) : -hBar_->value();
-            const double oy = picture.height() <= height() ? std::trunc((height() - picture.height()) / 2) : -vBar_->value();
+            const QPointF origin = scrollBarOrigin();
+            const double ox = origin.x();
+            const double oy = origin.y();
             const ImagePainter p {&frame, 0, 0, s};
             fillAround(p.coveredRect().translated(int(ox), int(oy)));
             painter.translate(ox, oy);
@@ -213,9 +230,9 @@ void ImagePaint::resizeEvent(QResizeEvent*)
 
 void ImagePaint::wheelEvent(QWheelEvent* event)
 {
-    // Over the picture the wheel is the peer's; elsewhere it scrolls the
-    // picture, one turn per 50 ms, five times as far, eased out.
-    if (!scrollBarMode() || cursorOverImage()) {
+    // Over the picture the wheel is the peer's; over the bands beside it it
+    // scrolls the picture, one turn per 50 ms, five times as far, eased out.
+    if (!scrollBarMode() || onPicture(event->position())) {
         event->ignore();
         return;
     }

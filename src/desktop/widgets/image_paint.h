@@ -40,6 +40,10 @@ public:
 
     rx::RxBool cursorOverImage {false};
     bool scrollBarMode() const;
+    // Whether a point of the view (local) lies on the picture: in
+    // scroll-bar mode the picture may leave bands beside it, otherwise the
+    // whole view is the picture's.
+    bool onPicture(QPointF local) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -54,6 +58,8 @@ private:
     void updateScrollPercent();
     void updateCursor();
     QSizeF pictureSize() const;
+    // Scroll-bar mode: where the picture's top-left corner lies in the view.
+    QPointF scrollBarOrigin() const;
 
     std::weak_ptr<FFI> ffi_;
     Options options_;

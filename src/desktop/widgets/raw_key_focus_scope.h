@@ -42,13 +42,15 @@ public:
                      std::shared_ptr<KeyboardGrabPort> grab = {});
 
     void setAutofocus(QWidget* area, std::function<bool()> allowed = {});
+    // Looks again on the next turn whether the view takes the focus: after
+    // what `allowed` says has changed with nothing else.
+    void queueAutofocus();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void watchWindow();
-    void queueAutofocus();
     void autofocus();
 
     QWidget* view_;

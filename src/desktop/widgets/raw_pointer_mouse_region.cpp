@@ -61,6 +61,8 @@ bool RawPointerMouseRegion::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::Wheel: {
         auto* e = static_cast<QWheelEvent*>(event);
+        if (!panning_ && options_.wheelToPeer && !options_.wheelToPeer(e->position()))
+            return false;
         const QPointF pos = inWindow(e->position());
         switch (e->phase()) {
         case Qt::NoScrollPhase:

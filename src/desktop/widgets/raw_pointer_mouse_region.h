@@ -14,7 +14,11 @@
 // zoom gesture are the pan-zoom start, updates and end, with the zoom
 // scale multiplied up from 1 within one gesture. Enter and leave run
 // `onEnter` / `onExit` with the position. `cursor`, when set, is the
-// view's cursor. The model must outlive the region.
+// view's cursor. `wheelToPeer`, when set, says where in the view (local
+// position) a wheel turn is the peer's: elsewhere the region leaves it to
+// the view (scroll-bar mode scrolls the picture over the bands beside
+// it), except within a touchpad pan that began where the peer had it. The
+// model must outlive the region.
 
 #include <QCursor>
 #include <QObject>
@@ -34,6 +38,7 @@ public:
         std::function<void(QPointF)> onEnter;
         std::function<void(QPointF)> onExit;
         std::function<void()> onPointerDown;
+        std::function<bool(QPointF)> wheelToPeer;
     };
 
     RawPointerMouseRegion(QWidget* view, InputModel* model, Options options = {});

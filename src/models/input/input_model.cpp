@@ -259,9 +259,13 @@ void InputModel::onPointDownImage(const PointerInput& event)
 {
     qDebug().noquote() << QStringLiteral("onPointDownImage ") + pointerKindName(event.kind);
     stopFling_ = true;
-    if (event.kind != PointerInput::Kind::mouse && isPhysicalMouse.value())
-        isPhysicalMouse.set(false);
-    if (isPhysicalMouse.value())
+    // A press of the mouse says as much as a hover that a mouse drives the
+    // pointer: the pointer may rest where a dialog, a menu or the chat
+    // window was, and its first click comes before any move over the
+    // picture. Another pointer's press hands the pointer over to it.
+    const bool mouse = event.kind == PointerInput::Kind::mouse;
+    isPhysicalMouse.set(mouse);
+    if (mouse)
         handleMouse(getMouseEvent(event.buttons, QStringLiteral("mousedown")), event.position);
 }
 

@@ -111,6 +111,9 @@ public:
     // Ends a running fling at once; never blocks.
     void waitLastFlingDone();
 
+    // A mouse drives the pointer: set by its hover or press, cleared by the
+    // press of another pointer; mouse moves and releases go out only while
+    // it is set.
     rx::RxBool isPhysicalMouse {false};
     int lastButtons() const { return lastButtons_; }
     QPointF lastMousePos() const { return lastMousePos_; }

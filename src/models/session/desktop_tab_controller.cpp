@@ -37,6 +37,14 @@ int DesktopTabController::indexOf(const QString& key) const
     return -1;
 }
 
+std::optional<QString> DesktopTabController::selectedKey() const
+{
+    const DesktopTabState& s = state.value();
+    if (s.selected < 0 || s.selected >= static_cast<int>(s.tabs.size()))
+        return std::nullopt;
+    return s.tabs[static_cast<size_t>(s.selected)].key;
+}
+
 QWidget* DesktopTabController::widget(const QString& key) const
 {
     const int i = indexOf(key);

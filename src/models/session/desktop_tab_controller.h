@@ -85,6 +85,9 @@ public:
 
     int length() const { return static_cast<int>(state.value().tabs.size()); }
     int indexOf(const QString& key) const;
+    // The key of the selected tab; none while the selection is past the
+    // list. It changes with the selection, before the page view follows.
+    std::optional<QString> selectedKey() const;
     QWidget* widget(const QString& key) const;
 
 private:

@@ -97,7 +97,8 @@ DesktopTab::DesktopTab(std::shared_ptr<DesktopTabController> controller, Desktop
     options_(std::move(options)),
     tabType_(controller_->tabType),
     isMainWindow_(isMainWindowTabType(tabType_)),
-    taps_(nowMs(), doubleClickTime())
+    taps_(nowMs(), doubleClickTime()),
+    timers_(windowServices().timers)
 {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -184,20 +185,20 @@ QWidget* DesktopTab::buildStrip()
     strip_->setWidgetResizable(true);
     strip_->setFixedHeight(27);
     strip_->viewport()->installEventFilter(this);
-    wheelDebounce_.setSingleShot(true);
-    wheelDebounce_.setInterval(50);
-    connect(&wheelDebounce_, &QTimer::timeout, this, [this] {
-        QScrollBar* sb = strip_->horizontalScrollBar();
-        auto* anim = new QPropertyAnimation(sb, "value", sb);
-        anim->setDuration(200);
-        anim->setEasingCurve(QEasingCurve::InOutQuad);
-        anim->setEndValue(sb->value() - wheelDelta_);
-        anim->start(QAbstractAnimation::DeleteWhenStopped);
-    });
     stripContent_ = new QWidget;
     stripRow_ = new TabStripLayout(stripContent_);
     strip_->setWidget(stripContent_);
     return strip_;
+}
+
+void DesktopTab::scrollByWheel()
+{
+    QScrollBar* sb = strip_->horizontalScrollBar();
+    auto* anim = new QPropertyAnimation(sb, "value", sb);
+    anim->setDuration(200);
+    anim->setEasingCurve(QEasingCurve::InOutQuad);
+    anim->setEndValue(sb->value() - wheelDelta_);
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 QWidget* DesktopTab::buildActionPanel()
@@ -278,6 +279,8 @@ void DesktopTab::bindController()
 
 DesktopTab::~DesktopTab()
 {
+    if (wheelTimer_)
+        timers_->stop(wheelTimer_);
     controller_->state.unlisten(stateListener_);
     controller_->state.value().pageController->jumpToPage = nullptr;
     controller_->state.value().scrollController->animateTo = nullptr;
@@ -671,7 +674,12 @@ bool DesktopTab::eventFilter(QObject* watched, QEvent* event)
         if (strip_->horizontalScrollBar()->maximum() <= 0)
             break;
         wheelDelta_ = e->angleDelta().y();
-        wheelDebounce_.start();
+        if (wheelTimer_)
+            timers_->stop(wheelTimer_);
+        wheelTimer_ = timers_->start(50, false, [this] {
+            wheelTimer_ = 0;
+            scrollByWheel();
+        });
         // Taken here: an ignored wheel event would go on to the scroll area,
         // which scrolls at once.
         e->accept();

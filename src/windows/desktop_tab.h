@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -18,6 +17,7 @@
 #include "tabbar_theme.h"
 #include "window_action_panel.h"
 
+class ModelTimers;
 class QScrollArea;
 class QStackedWidget;
 class DesktopTabItem;
@@ -120,6 +120,8 @@ private:
     bool rowSelected(int row) const;
     void syncPages();
     void applyBarVisibility();
+    // Scrolls the strip by the last wheel turn, eased.
+    void scrollByWheel();
 
     std::shared_ptr<DesktopTabController> controller_;
     DesktopTabOptions options_;
@@ -139,8 +141,10 @@ private:
     bool pressed_ = false;
     bool dragged_ = false;
     // Wheel turns over the strip within 50 ms make one scroll, by the last
-    // turn's delta.
-    QTimer wheelDebounce_;
+    // turn's delta, on the window's timers as they were when the bar was
+    // made (the timer is stopped on the same ones).
+    std::shared_ptr<ModelTimers> timers_;
+    int wheelTimer_ = 0;
     int wheelDelta_ = 0;
     int stateListener_ = 0;
     rx::Subscription<bool> tabBarSub_;

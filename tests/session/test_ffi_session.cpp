@@ -198,12 +198,14 @@ void TestFfiSession::sessionWithASimulatedPeer()
     QCOMPARE(ffi->cursorModel->image().size(), QSize(16, 16));
 
     // The frame is the peer's bytes as they are: blue ramp, the green of
-    // the frame's shift, red 0x40.
+    // the frame's shift, red 0x40. The first frame moves the peer's mouse
+    // to the display's corner, whose red cross later frames carry there:
+    // the left column is read below it.
     const QImage& image = ffi->imageModel->image();
     QCOMPARE(image.format(), QImage::Format_RGB32);
     QCOMPARE(image.size(), QSize(64, 48));
-    QCOMPARE(qRed(image.pixel(0, 0)), 0x40);
-    QCOMPARE(qBlue(image.pixel(0, 0)), 0);
+    QCOMPARE(qRed(image.pixel(0, 47)), 0x40);
+    QCOMPARE(qBlue(image.pixel(0, 47)), 0);
     QCOMPARE(qBlue(image.pixel(63, 0)), 255);
     QCOMPARE(firstImages, QStringList {"111111111"});
     QVERIFY(m_log->contains("dialogs.dismissByTag " + key(ffi->sessionId) + "-waiting-for-image"));
@@ -783,11 +785,15 @@ void TestFfiSession::viewPaintsTheFrame()
     const QImage shot = view.grab().toImage();
     QCOMPARE(shot.size(), QSize(128, 96));
     // Red is 0x40 all over the peer's picture but for its white square,
-    // whose rows 20 to 27 land on 40 to 55 here.
+    // whose rows 20 to 27 land on 40 to 55 here, and the cross of the
+    // peer's mouse, which the first frame moved to the display's corner:
+    // its arms reach 7 pixels from there, 15 here.
     int white = 0;
     for (int y = 0; y < 96; y += 4) {
         for (int x = 0; x < 128; x += 4) {
             const QRgb p = shot.pixel(x, y);
+            if (x < 20 && y < 20)
+                continue;
             if (y >= 38 && y < 58)
                 white += p == qRgb(255, 255, 255) ? 1 : 0;
             else

@@ -379,9 +379,11 @@ private slots:
     }
 
     // Wheel turns over a strip that can scroll are taken together: only the
-    // last one moves it, once they stop.
+    // last one moves it, once they stop for the debounce's 50 ms.
     void wheelOverTheStripIsDebounced()
     {
+        auto timers = std::make_shared<FakeTimers>();
+        windowServices().timers = timers;
         auto c = std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen);
         for (int i = 0; i < 30; ++i)
             c->add(tab(QStringLiteral("tab %1").arg(i)));
@@ -391,22 +393,31 @@ private slots:
         auto* strip = t->findChild<QScrollArea*>();
         QVERIFY(strip);
         QScrollBar* sb = strip->horizontalScrollBar();
-        QTRY_VERIFY(sb->maximum() > 300);
+        // The controller brings the selected tab, the last, into view a
+        // moment after it was added; the turns start from the left end
+        // after that, so that nothing else moves the strip meanwhile.
+        QTRY_VERIFY(sb->maximum() > 300 && sb->value() == sb->maximum());
         sb->setValue(0);
+        const int othersRunning = timers->running(); // the bar's own start-up check
         auto turn = [&](int delta) {
             const QPoint at(strip->viewport()->width() / 2, strip->viewport()->height() / 2);
             QWheelEvent e(QPointF(at), QPointF(strip->viewport()->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
             QApplication::sendEvent(strip->viewport(), &e);
-            QVERIFY(e.isAccepted());
+            return e.isAccepted();
         };
-        turn(-120);
-        turn(-120);
-        turn(-100);
+        QVERIFY(turn(-120));
+        timers->advance(40);
+        QVERIFY(turn(-120));
+        timers->advance(40);
+        QVERIFY(turn(-100));
+        timers->advance(49);
+        QCoreApplication::processEvents();
         QCOMPARE(sb->value(), 0); // nothing moves while the turns come
+        QCOMPARE(timers->running(), othersRunning + 1);
+        timers->advance(1);
+        QCOMPARE(timers->running(), othersRunning); // no scroll of the earlier turns follows
         QTRY_COMPARE(sb->value(), 100);
-        QTest::qWait(300); // no scroll of the earlier turns follows
-        QCOMPARE(sb->value(), 100);
         delete t;
     }
 

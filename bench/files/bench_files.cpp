@@ -15,6 +15,7 @@
 // folder) must hold about 3 GiB with the big file. On a shared machine,
 // pin both sides to the same cores: taskset -c 2,3 bin/bench_files (cp
 // inherits the affinity).
+#include "bridge_core_bindings.h"
 #include "desktop_file_transfer_screen.h"
 #include "file_controller.h"
 #include "file_fetcher.h"
@@ -24,6 +25,7 @@
 #include "file_pane_model.h"
 #include "job_controller.h"
 #include "platform_ffi.h"
+#include "windows_runtime.h"
 
 #include <QApplication>
 #include <QDir>
@@ -330,6 +332,9 @@ int main(int argc, char** argv)
         *done = true;
     }(&started);
     waitFor([&] { return started; }, 20000);
+    // The page opens its session over the bridge, as the window's root
+    // binds it.
+    windowServices().bindings = std::make_shared<BridgeCoreBindings>();
 
     DesktopFileTransferScreen screen(QVariantMap {{"id", QStringLiteral("123456789")}, {"windowId", 1}});
     screen.resize(1300, 800);

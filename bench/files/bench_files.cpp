@@ -14,7 +14,10 @@
 // pairs defaults to 10 for each case. PATH (default the system's temporary
 // folder) must hold about 3 GiB with the big file. On a shared machine,
 // pin both sides to the same cores: taskset -c 2,3 bin/bench_files (cp
-// inherits the affinity).
+// inherits the affinity). BENCH_SMOKE=1, the test suite's smoke run, sends
+// a tree of 10 files and a file of 1 MiB instead: it shows that the bench
+// runs and prints its table, its figures measure nothing.
+#include "bridge_core_bindings.h"
 #include "desktop_file_transfer_screen.h"
 #include "file_controller.h"
 #include "file_fetcher.h"
@@ -24,6 +27,7 @@
 #include "file_pane_model.h"
 #include "job_controller.h"
 #include "platform_ffi.h"
+#include "windows_runtime.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,9 +47,13 @@
 
 namespace {
 
-constexpr int kFolders = 100;
-constexpr int kFilesPerFolder = 100;
-constexpr qint64 kBig = qint64(1) << 30;
+// The sources' sizes; the smoke run's are the smallest that still take
+// every path (more than one folder, a file of more than one block).
+struct Sizes {
+    int folders = 100;
+    int filesPerFolder = 100;
+    qint64 big = qint64(1) << 30;
+};
 
 double median(std::vector<double> v)
 {
@@ -82,14 +90,14 @@ QByteArray content(int seed, int size)
     return b;
 }
 
-bool makeSmallTree(const QString& root)
+bool makeSmallTree(const QString& root, const Sizes& sizes)
 {
-    for (int d = 0; d < kFolders; ++d) {
+    for (int d = 0; d < sizes.folders; ++d) {
         const QString dir = root + QStringLiteral("/d%1").arg(d, 3, 10, QLatin1Char('0'));
         if (!QDir().mkpath(dir))
             return false;
-        for (int f = 0; f < kFilesPerFolder; ++f) {
-            const int n = d * kFilesPerFolder + f;
+        for (int f = 0; f < sizes.filesPerFolder; ++f) {
+            const int n = d * sizes.filesPerFolder + f;
             QFile out(dir + QStringLiteral("/f%1.dat").arg(f, 3, 10, QLatin1Char('0')));
             const QByteArray data = content(n, 1024 + (n * 7919) % (7 * 1024 + 1));
             if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size())
@@ -99,14 +107,14 @@ bool makeSmallTree(const QString& root)
     return true;
 }
 
-bool makeBigFile(const QString& path)
+bool makeBigFile(const QString& path, qint64 size)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     const QByteArray block = content(7, 1 << 20);
-    for (qint64 done = 0; done < kBig; done += block.size()) {
+    for (qint64 done = 0; done < size; done += block.size()) {
         QByteArray b = block;
         memcpy(b.data(), &done, sizeof done); // no two blocks alike
         if (out.write(b) != b.size())
@@ -288,6 +296,9 @@ int main(int argc, char** argv)
 {
     int pairs = 10;
     bool big = true;
+    Sizes sizes;
+    if (qEnvironmentVariableIntValue("BENCH_SMOKE") == 1)
+        sizes = Sizes {2, 5, qint64(1) << 20};
     QString base = QDir::tempPath();
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
@@ -310,7 +321,8 @@ int main(int argc, char** argv)
     const QString cpRoot = root.path() + QStringLiteral("/cp");
     for (const QString& d : {home, sandbox, cpRoot})
         QDir().mkpath(d);
-    if (!makeSmallTree(home + QStringLiteral("/small")) || (big && !makeBigFile(home + QStringLiteral("/big.bin")))) {
+    if (!makeSmallTree(home + QStringLiteral("/small"), sizes)
+        || (big && !makeBigFile(home + QStringLiteral("/big.bin"), sizes.big))) {
         fprintf(stderr, "cannot write the sources in %s\n", qPrintable(root.path()));
         return 1;
     }
@@ -330,6 +342,9 @@ int main(int argc, char** argv)
         *done = true;
     }(&started);
     waitFor([&] { return started; }, 20000);
+    // The page opens its session over the bridge, as the window's root
+    // binds it.
+    windowServices().bindings = std::make_shared<BridgeCoreBindings>();
 
     DesktopFileTransferScreen screen(QVariantMap {{"id", QStringLiteral("123456789")}, {"windowId", 1}});
     screen.resize(1300, 800);
@@ -353,12 +368,15 @@ int main(int argc, char** argv)
     Sides small;
     if (!bench.run(QStringLiteral("small"), pairs, small))
         return 1;
-    print("10,000 files of 1-8 KiB", small);
+    const QString smallName = QStringLiteral("%1 files of 1-8 KiB").arg(sizes.folders * sizes.filesPerFolder);
+    print(qPrintable(smallName), small);
     if (big) {
         Sides one;
         if (!bench.run(QStringLiteral("big.bin"), pairs, one))
             return 1;
-        print("one file of 1 GiB", one);
+        const QString bigName = sizes.big >> 30 ? QStringLiteral("one file of %1 GiB").arg(sizes.big >> 30)
+                                                : QStringLiteral("one file of %1 MiB").arg(sizes.big >> 20);
+        print(qPrintable(bigName), one);
     }
     return 0;
 }

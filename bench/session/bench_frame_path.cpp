@@ -12,6 +12,9 @@
 //     the model and the painted widget, with the heap allocations of the
 //     whole process per frame.
 // Prints min/median/max and the ratios against the baselines at the end.
+// BENCH_SMOKE=1, the test suite's smoke run, takes 1080p alone and one
+// second end to end (with --benchmark_min_time small): it shows that the
+// bench runs and prints its table, its figures measure nothing.
 #include "bridge_session_core_port.h"
 #include "ffi.h"
 #include "image_paint.h"
@@ -464,8 +467,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoro::waitFor(platformFFI().init(QStringLiteral("remote"), 1));
 
+    const bool smoke = qEnvironmentVariableIntValue("BENCH_SMOKE") == 1;
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (smoke)
+        benchmark::RunSpecifiedBenchmarks(std::string("/0/repeats")); // the 1080p rows
+    else
+        benchmark::RunSpecifiedBenchmarks();
 
     std::printf("\nper frame, min / median / max of the repetitions, us:\n");
     for (const auto& [key, ns] : g_nsPerFrame)
@@ -482,10 +489,13 @@ int main(int argc, char** argv)
     }
     std::printf("image buffers used over a run of frames: 1080p %d, 4K %d (1: each frame is copied over the shown one, no allocation per frame)\n", g_buffers[0], g_buffers[1]);
     for (const Size& s : kSizes) {
-        const EndToEnd e = endToEnd(s, 5);
-        std::printf("end to end, %s peer into a 1080p view: %s frames per second (min / median / max of 5 s), "
+        if (smoke && s.w > 1920)
+            break;
+        const int seconds = smoke ? 1 : 5;
+        const EndToEnd e = endToEnd(s, seconds);
+        std::printf("end to end, %s peer into a 1080p view: %s frames per second (min / median / max of %d s), "
                     "%.1f allocations (client %.1f, stand-in core %.1f) and %.2f paints per frame%s\n",
-                    s.name, stats(e.fps).c_str(), e.allocationsPerFrame, e.clientAllocationsPerFrame,
+                    s.name, stats(e.fps).c_str(), seconds, e.allocationsPerFrame, e.clientAllocationsPerFrame,
                     e.coreAllocationsPerFrame, e.paintsPerFrame,
                     std::string(s.name) == "4K" ? " (targets: 200 fps, 20 allocations of the client)" : "");
     }

@@ -27,7 +27,9 @@
 // Usage: bench_startup [pairs per case, default 10]; BENCH_STARTUP_VERBOSE=1
 // lists every window mapped, unmapped and destroyed on stderr;
 // BENCH_STARTUP_SETTINGS=runner (or GL, no, comma-separated) runs only
-// those GL settings.
+// those GL settings. BENCH_SMOKE=1, the test suite's smoke run, skips the
+// warm-up rounds: it shows that the bench runs and prints its table, its
+// figures measure nothing.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -712,10 +714,11 @@ int main(int argc, char** argv)
             stop(xvfb);
             return 1;
         }
+        const int warmUpRounds = qEnvironmentVariableIntValue("BENCH_SMOKE") == 1 ? 0 : kWarmUpRounds;
         const std::string loadBefore = loadNow();
         std::printf("display %s, pinned to CPUs %s (with Xvfb), %d pairs per case after %d warm-up rounds, "
                     "bare and client alternated; %s\n",
-                    display.c_str(), cpus.c_str(), runs, kWarmUpRounds, loadBefore.c_str());
+                    display.c_str(), cpus.c_str(), runs, warmUpRounds, loadBefore.c_str());
         std::fflush(stdout);
 
         // [setting][case] -> times in ms, or MB; [setting][ratio] -> the
@@ -736,7 +739,7 @@ int main(int argc, char** argv)
         // folder; they are not counted. Within a round the bare window goes
         // first in even rounds and last in odd ones, so that a drifting
         // load weighs on both sides of a pair alike.
-        for (int round = 1 - kWarmUpRounds; round <= runs; ++round) {
+        for (int round = 1 - warmUpRounds; round <= runs; ++round) {
             const bool counted = round > 0;
             for (const Setting& s : settings) {
                 auto keep = [&](const char* what, std::optional<double> ms) {

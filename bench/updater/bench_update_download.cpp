@@ -1,7 +1,9 @@
 // Download of a 256 MiB package from a loopback server in another process:
 // the updater's HTTP layer beside `curl -o`, both writing to memory (tmpfs),
 // in interleaved runs. Printed: the medians and the throughput ratio
-// updater/curl (higher is better; 1.00 = as fast as curl).
+// updater/curl (higher is better; 1.00 = as fast as curl). BENCH_SMOKE=1,
+// the test suite's smoke run, downloads 16 MiB instead: it shows that the
+// bench runs and prints its table, its figures measure nothing.
 #include "bench_common.h"
 #include "http_manager.h"
 #include "http_request.h"
@@ -14,7 +16,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 15;
     auto dir = memoryScratch();
-    const qint64 size = 256ll * 1024 * 1024;
+    const qint64 mib = qEnvironmentVariableIntValue("BENCH_SMOKE") == 1 ? 16 : 256;
+    const qint64 size = mib * 1024 * 1024;
     const QString source = dir->filePath(QStringLiteral("package.bin"));
     {
         QFile f(source);
@@ -52,10 +55,10 @@ int main(int argc, char** argv)
         return 1;
     const double curl = median(contenders[0].seconds);
     const double ours = median(contenders[1].seconds);
-    std::printf("download 256 MiB, %d interleaved rounds, server in its own process, target on tmpfs\n", rounds);
+    std::printf("download %lld MiB, %d interleaved rounds, server in its own process, target on tmpfs\n", mib, rounds);
     printRuns(contenders[0]);
     printRuns(contenders[1]);
-    std::printf("  throughput: curl %.0f MiB/s, updater %.0f MiB/s\n", 256 / curl, 256 / ours);
+    std::printf("  throughput: curl %.0f MiB/s, updater %.0f MiB/s\n", double(mib) / curl, double(mib) / ours);
     std::printf("  throughput ratio updater/curl = %.2f (higher is better; >= 0.91 means within 1.1x curl's time)\n",
                 curl / ours);
     std::printf("  the same, median of the rounds' own ratios = %.2f\n", medianRoundRatio(contenders[0], contenders[1]));

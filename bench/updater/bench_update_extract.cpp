@@ -2,7 +2,10 @@
 // extraction (path checks, extraction into staging, signature check, flush,
 // journal, move into place, per-file log lines) beside `7z x`, both on
 // memory (tmpfs), in interleaved runs. Printed: the medians and the time
-// ratio updater/7z (lower is better; target <= 1.10).
+// ratio updater/7z (lower is better; target <= 1.10). BENCH_SMOKE=1, the
+// test suite's smoke run, extracts 3 MiB in 40 files (and the signed
+// programs) instead: it shows that the bench runs and prints its table, its
+// figures measure nothing.
 #include "bench_common.h"
 #include "update_log.h"
 #include "zip_archive_extracter.h"
@@ -16,8 +19,10 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 15;
     auto dir = memoryScratch();
     const QString content = dir->filePath(QStringLiteral("content"));
-    const int files = 2000;
-    const qint64 each = 300ll * 1024 * 1024 / files;
+    const bool smoke = qEnvironmentVariableIntValue("BENCH_SMOKE") == 1;
+    const int files = smoke ? 40 : 2000;
+    const qint64 mib = smoke ? 3 : 300;
+    const qint64 each = mib * 1024 * 1024 / files;
     for (int i = 0; i < files; ++i) {
         const QString path = content + QStringLiteral("/d%1/file%2.dat").arg(i % 40).arg(i);
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -74,7 +79,7 @@ int main(int argc, char** argv)
     QDir(out).removeRecursively();
     const double tool = median(contenders[0].seconds);
     const double ours = median(contenders[1].seconds);
-    std::printf("extract %d files, 300 MiB, %d interleaved rounds, on tmpfs\n", files + 16, rounds);
+    std::printf("extract %d files, %lld MiB, %d interleaved rounds, on tmpfs\n", files + 16, mib, rounds);
     printRuns(contenders[0]);
     printRuns(contenders[1]);
     std::printf("  time ratio updater/7z = %.2f (lower is better; target <= 1.10)\n", ours / tool);

@@ -14,11 +14,6 @@
 
 namespace {
 
-std::optional<int> ownWindowId()
-{
-    return windowServices().instance().windowId;
-}
-
 // Not waited for: the canvas's read that follows reaches the core after it.
 QCoro::Task<> setAutoScrollStyle(std::shared_ptr<WindowCorePort> core, QUuid sessionId)
 {
@@ -34,7 +29,7 @@ QCoro::Task<> setAutoScrollStyle(std::shared_ptr<WindowCorePort> core, QUuid ses
 WindowActionPanel::WindowActionPanel(bool isMainWindow, DesktopTabType tabType, bool showMaximize, QWidget* tail,
                                      CloseHandler onClose, QWidget* parent) :
     QWidget(parent),
-    isMainWindow_(isMainWindow), tabType_(tabType), onClose_(std::move(onClose))
+    services_(windowServices()), isMainWindow_(isMainWindow), tabType_(tabType), onClose_(std::move(onClose))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -46,19 +41,21 @@ WindowActionPanel::WindowActionPanel(bool isMainWindow, DesktopTabType tabType, 
     b->setContentsMargins(0, 0, 0, 0);
     b->setSpacing(0);
     auto* minimize = new ActionIcon(QStringLiteral("Minimize"), TabbarGlyph::minimize, [this] {
-        if (isMainWindow_)
-            windowServices().mainWindow->minimize();
-        else if (auto id = ownWindowId())
-            windowServices().kit->minimize(*id);
+        if (isMainWindow_) {
+            if (services_.mainWindow)
+                services_.mainWindow->minimize();
+        } else if (auto id = ownWindowId(); id && services_.kit) {
+            services_.kit->minimize(*id);
+        }
     });
     minimize->setObjectName(QStringLiteral("minimizeButton"));
     b->addWidget(minimize);
     if (showMaximize) {
         maxButton_ = new ActionIcon(QStringLiteral("Maximize"), TabbarGlyph::maximize, [this] {
-            [](bool main) -> QCoro::Task<> {
-                const bool maximized = co_await toggleMaximize(main);
+            [](bool main, WindowServices services) -> QCoro::Task<> {
+                const bool maximized = co_await toggleMaximize(main, std::move(services));
                 stateGlobal().setMaximized(maximized);
-            }(isMainWindow_);
+            }(isMainWindow_, services_);
         });
         maxButton_->setObjectName(QStringLiteral("maximizeButton"));
         b->addWidget(maxButton_);
@@ -76,7 +73,8 @@ WindowActionPanel::WindowActionPanel(bool isMainWindow, DesktopTabType tabType, 
     QObject::connect(&saveDebounce_, &QTimer::timeout, this, [this] { saveFrame(); });
 
     DesktopMultiWindow::addListener(this);
-    startupTimer_ = windowServices().timers->start(500, false, [this] {
+    // On the panel's own timers: the ones it stops it on when it ends.
+    startupTimer_ = services_.timers->start(500, false, [this] {
         startupTimer_ = 0;
         startupCheck();
     });
@@ -85,7 +83,7 @@ WindowActionPanel::WindowActionPanel(bool isMainWindow, DesktopTabType tabType, 
 WindowActionPanel::~WindowActionPanel()
 {
     if (startupTimer_)
-        windowServices().timers->stop(startupTimer_);
+        services_.timers->stop(startupTimer_);
     DesktopMultiWindow::removeListener(this);
 }
 
@@ -98,21 +96,34 @@ void WindowActionPanel::refreshMaximizeButton()
     maxButton_->setMessage(m ? QStringLiteral("Restore") : QStringLiteral("Maximize"));
 }
 
+std::optional<int> WindowActionPanel::ownWindowId() const
+{
+    return services_.instance().windowId;
+}
+
 QCoro::Task<bool> WindowActionPanel::toggleMaximize(bool isMainWindow)
 {
+    return toggleMaximize(isMainWindow, windowServices());
+}
+
+// The services are the coroutine's own copy: the ports stay for its awaits.
+QCoro::Task<bool> WindowActionPanel::toggleMaximize(bool isMainWindow, WindowServices services)
+{
     if (isMainWindow) {
-        auto& w = *windowServices().mainWindow;
-        if (w.isMaximized()) {
-            w.unmaximize();
+        const auto w = services.mainWindow;
+        if (!w)
+            co_return false;
+        if (w->isMaximized()) {
+            w->unmaximize();
             co_return false;
         }
-        w.maximize();
+        w->maximize();
         co_return true;
     }
-    const auto id = ownWindowId();
-    if (!id)
+    const auto id = services.instance().windowId;
+    const auto kit = services.kit;
+    if (!id || !kit)
         co_return false;
-    auto kit = windowServices().kit;
     if (co_await kit->isMaximized(*id)) {
         co_await kit->unmaximize(*id);
         co_return false;
@@ -123,10 +134,17 @@ QCoro::Task<bool> WindowActionPanel::toggleMaximize(bool isMainWindow)
 
 void WindowActionPanel::startDragging(bool isMainWindow)
 {
-    if (isMainWindow)
-        windowServices().mainWindow->startDragging();
-    else if (auto id = ownWindowId())
-        windowServices().kit->startDragging(*id);
+    startDragging(isMainWindow, windowServices());
+}
+
+void WindowActionPanel::startDragging(bool isMainWindow, const WindowServices& services)
+{
+    if (isMainWindow) {
+        if (services.mainWindow)
+            services.mainWindow->startDragging();
+    } else if (auto id = services.instance().windowId; id && services.kit) {
+        services.kit->startDragging(*id);
+    }
 }
 
 void WindowActionPanel::closeButtonPressed()
@@ -142,12 +160,15 @@ QCoro::Task<> WindowActionPanel::runClose()
         answer = co_await onClose_();
     if (!self || (answer && !*answer))
         co_return;
+    // The next turn may come after the panel went: it takes the ports along.
     const bool main = isMainWindow_;
-    QTimer::singleShot(0, [main] {
-        if (main)
-            windowServices().mainWindow->close();
-        else if (auto id = ownWindowId())
-            windowServices().kit->close(*id);
+    QTimer::singleShot(0, [main, window = services_.mainWindow, kit = services_.kit, id = ownWindowId()] {
+        if (main) {
+            if (window)
+                window->close();
+        } else if (id && kit) {
+            kit->close(*id);
+        }
     });
 }
 
@@ -162,7 +183,7 @@ void WindowActionPanel::saveFrame()
         saveWindowPosition(WindowType::Main);
         return;
     }
-    const InstanceContext me = windowServices().instance();
+    const InstanceContext me = services_.instance();
     if (me.windowType && me.windowId)
         saveWindowPosition(*me.windowType, *me.windowId);
 }
@@ -205,19 +226,24 @@ void WindowActionPanel::onWindowClose()
 QCoro::Task<> WindowActionPanel::closeRequested()
 {
     QPointer<WindowActionPanel> self = this;
+    // Held here: the panel may go while this waits.
+    const auto window = services_.mainWindow;
+    const auto kit = services_.kit;
     if (isMainWindow_) {
         // The main window is never closed by a close request; it hides.
         auto& manager = briskoWinManager();
         if (manager.activeWindows.count(0))
             co_await manager.unregisterActiveWindow(0);
-        windowServices().mainWindow->hideOnClose();
+        if (window)
+            window->hideOnClose();
         co_return;
     }
     const auto id = ownWindowId();
     if (!id)
         co_return;
     try {
-        co_await windowServices().kit->hide(*id);
+        if (kit)
+            co_await kit->hide(*id);
     } catch (...) {
     }
     QVariantMap m;
@@ -240,21 +266,25 @@ QCoro::Task<> WindowActionPanel::startupCheck()
     QPointer<WindowActionPanel> self = this;
     bool maximized = false;
     if (isMainWindow_) {
-        maximized = windowServices().mainWindow->isMaximized();
+        if (!services_.mainWindow)
+            co_return;
+        maximized = services_.mainWindow->isMaximized();
     } else {
         // The window's own session scrolls automatically; its canvas takes
         // the style before the window is looked at.
         if (auto global = globalFfi()) {
-            setAutoScrollStyle(windowServices().core, global->sessionId);
+            if (services_.core)
+                setAutoScrollStyle(services_.core, global->sessionId);
             co_await global->canvasModel->updateScrollStyle();
             if (!self)
                 co_return;
         }
         const auto id = ownWindowId();
-        if (!id)
+        const auto kit = services_.kit;
+        if (!id || !kit)
             co_return;
         try {
-            maximized = co_await windowServices().kit->isMaximized(*id);
+            maximized = co_await kit->isMaximized(*id);
         } catch (const std::exception& e) {
             qDebug().noquote() << QStringLiteral("isMaximized failed: ") + QString::fromUtf8(e.what());
             co_return;

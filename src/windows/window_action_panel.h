@@ -12,12 +12,17 @@
 #include "desktop_tab_controller.h"
 #include "multi_window_listener.h"
 #include "observable.h"
+#include "window_services.h"
 
 class ActionIcon;
 
 // The window's minimise, maximise/restore and close buttons, drawn by the
 // program where the system title bar is hidden. It also keeps StateGlobal in
 // step with the window's events and saves the window's frame (debounced).
+// It keeps the window's ports bound when it was made: its start-up check,
+// its buttons and its close handling reach those, so none is gone, or
+// another, while a call the panel started is still under way, and a window
+// that no port reaches is left alone.
 class WindowActionPanel : public QWidget, public MultiWindowListener {
     Q_OBJECT
 public:
@@ -36,7 +41,8 @@ public:
 
     ActionIcon* maximizeButton() const { return maxButton_; }
 
-    // Answers whether the window is maximised afterwards.
+    // Answers whether the window is maximised afterwards (false when no
+    // port reaches it). Over the window's ports bound now.
     static QCoro::Task<bool> toggleMaximize(bool isMainWindow);
     static void startDragging(bool isMainWindow);
 
@@ -48,12 +54,16 @@ public:
     void onWindowClose() override;
 
 private:
+    static QCoro::Task<bool> toggleMaximize(bool isMainWindow, WindowServices services);
+    static void startDragging(bool isMainWindow, const WindowServices& services);
+    std::optional<int> ownWindowId() const;
     QCoro::Task<> runClose();
     QCoro::Task<> closeRequested();
     QCoro::Task<> startupCheck();
     void saveFrame();
     void refreshMaximizeButton();
 
+    const WindowServices services_;
     bool isMainWindow_;
     DesktopTabType tabType_;
     CloseHandler onClose_;

@@ -714,6 +714,82 @@ private slots:
         delete t;
     }
 
+    // The panel reaches its window through the ports bound when it was
+    // made, however late its check or its close comes: here the ports are
+    // unbound in between, and it still asks the ones it was made with. A
+    // panel made with no port for its window asks nothing.
+    void panelAsksTheWindowItWasMadeWith_data()
+    {
+        QTest::addColumn<bool>("mainWindow");
+        QTest::addColumn<bool>("bound"); // the window's port, when the panel is made
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QStringList>("asked"); // of that port
+        QTest::addColumn<bool>("maximized"); // in the window's state afterwards
+        QTest::newRow("main window, start-up check") << true << true << "check" << QStringList {} << true;
+        QTest::newRow("main window, start-up check, no port") << true << false << "check" << QStringList {} << false;
+        QTest::newRow("main window, close request") << true << true << "close request" << QStringList {"hideOnClose"} << false;
+        QTest::newRow("main window, close button") << true << true << "close button" << QStringList {"close"} << false;
+        QTest::newRow("main window, close button, no port") << true << false << "close button" << QStringList {} << false;
+        QTest::newRow("sub-window, start-up check") << false << true << "check" << QStringList {"isMaximized 5"} << true;
+        QTest::newRow("sub-window, start-up check, no port") << false << false << "check" << QStringList {} << false;
+        QTest::newRow("sub-window, close request") << false << true << "close request" << QStringList {"hide 5"} << false;
+        QTest::newRow("sub-window, close button") << false << true << "close button" << QStringList {"close 5"} << false;
+    }
+
+    void panelAsksTheWindowItWasMadeWith()
+    {
+        QFETCH(bool, mainWindow);
+        QFETCH(bool, bound);
+        QFETCH(QString, step);
+        QFETCH(QStringList, asked);
+        QFETCH(bool, maximized);
+        auto timers = std::make_shared<FakeTimers>();
+        windowServices().timers = timers;
+        if (mainWindow)
+            setInstanceContext({DesktopType::main, std::nullopt, std::nullopt, {}});
+        this->mainWindow->maximized = true;
+        kit->maximized[5] = true;
+        if (!bound) {
+            windowServices().mainWindow = nullptr;
+            windowServices().kit = nullptr;
+        }
+        auto c = std::make_shared<DesktopTabController>(mainWindow ? DesktopTabType::main : DesktopTabType::remoteScreen);
+        auto* t = new DesktopTab(c, {}, host);
+        windowServices().mainWindow = nullptr;
+        windowServices().kit = nullptr;
+        const QStringList& calls = mainWindow ? this->mainWindow->calls : kit->calls;
+        if (step == "check")
+            timers->advance(500);
+        else if (step == "close request")
+            t->actionPanel()->onWindowClose();
+        else
+            t->actionPanel()->closeButtonPressed();
+        if (asked.isEmpty() && !maximized) {
+            QCoreApplication::processEvents(); // what the step leaves for the next turn
+            QCOMPARE(calls, QStringList {});
+        } else {
+            QTRY_COMPARE(calls.mid(0, asked.size()), asked);
+        }
+        QTRY_COMPARE(stateGlobal().isMaximized.value(), maximized);
+        delete t;
+    }
+
+    // The start-up check ends with its panel on the timers it was started
+    // on, even when the window's timers were bound anew meanwhile.
+    void startupCheckEndsWithItsPanel()
+    {
+        auto first = std::make_shared<FakeTimers>();
+        windowServices().timers = first;
+        auto c = std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen);
+        auto* t = new DesktopTab(c, {}, host);
+        QCOMPARE(first->running(), 1);
+        windowServices().timers = std::make_shared<FakeTimers>();
+        delete t;
+        QCOMPARE(first->running(), 0);
+        first->advance(500); // nothing left to run
+        QVERIFY(!kit->calls.contains("isMaximized 5"));
+    }
+
     void framesSaveDebounced()
     {
         auto c = std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen);

@@ -11,7 +11,10 @@
 // Every figure is the median of repeated runs (argument 1, default 7).
 // Run: build/bin/bench_ui_cm [runs [parts]]   (QT_QPA_PLATFORM=offscreen is set;
 // BENCH_CM_VERBOSE=1 names the arrivals that took more than 10 ms and the
-// transfer reports that took more than 0.8 ms)
+// transfer reports that took more than 0.8 ms; BENCH_SMOKE=1, the test
+// suite's smoke run, sends the transfer log 3 reports instead of 30 (3 s
+// of its wall clock): it shows that the bench runs and prints its table,
+// its figures measure nothing)
 #include "await_task.h"
 #include "chat_model.h"
 #include "chat_page.h"
@@ -261,7 +264,7 @@ int main(int argc, char** argv)
         if (wanted("conversation"))
             longConversation(1000);
         if (wanted("log"))
-            transferLog(60, 30);
+            transferLog(60, qEnvironmentVariableIntValue("BENCH_SMOKE") == 1 ? 3 : 30);
     }
     std::printf("%-66s %10s\n", "connection manager (median of runs)", "value");
     for (const auto& [name, values] : g_results)

@@ -9,7 +9,9 @@
 //     bin/bench_ui_files [runs] [section]
 //
 // section (all when none): jobs, pane, filter, peer, forwards; one alone
-// is what a profiler should look at.
+// is what a profiler should look at. BENCH_SMOKE=1, the test suite's smoke
+// run, takes lists of 30 to 100 entries: it shows that the bench runs and
+// prints its table, its figures measure nothing.
 #include "bridge_core_bindings.h"
 #include "desktop_file_transfer_screen.h"
 #include "file_core_port.h"
@@ -41,6 +43,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +54,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -163,9 +167,24 @@ double median(std::vector<double> v)
 }
 
 struct Row {
-    const char* what;
+    std::string what;
     std::vector<double> samples;
 };
+
+// The lists' sizes, the smoke run's smaller.
+struct Sizes {
+    int jobs = 300;
+    int pane = 100000;
+    int filter = 10000;
+    int peer = 100000;
+    int forwards = 3000;
+};
+
+// 100000 as "100,000", as the rows name their sizes.
+std::string count(int n)
+{
+    return QLocale(QLocale::English).toString(n).toStdString();
+}
 
 } // namespace
 
@@ -175,11 +194,14 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     auto wanted = [&](const char* section) { return only.isEmpty() || only == section; };
+    Sizes sizes;
+    if (qEnvironmentVariableIntValue("BENCH_SMOKE") == 1)
+        sizes = Sizes {30, 100, 100, 100, 30};
     // The stand-in core's peer disk: a folder of 100,000 empty files.
     QTemporaryDir root;
     const QString sandbox = root.path() + QStringLiteral("/peer");
     QDir().mkpath(sandbox + QStringLiteral("/many"));
-    for (int i = 0; i < (wanted("peer") ? 100000 : 0); ++i) {
+    for (int i = 0; i < (wanted("peer") ? sizes.peer : 0); ++i) {
         QFile f(sandbox + QStringLiteral("/many/f%1").arg(i, 6, 10, QLatin1Char('0')));
         f.open(QIODevice::WriteOnly);
     }
@@ -189,7 +211,7 @@ int main(int argc, char** argv)
     const QString forwardPeer = QStringLiteral("555000111");
     if (wanted("forwards")) {
         QJsonArray forwards;
-        for (int i = 0; i < 3000; ++i)
+        for (int i = 0; i < sizes.forwards; ++i)
             forwards.append(QJsonArray {41000 + i, QStringLiteral("127.0.0.1"), 9});
         QDir().mkpath(root.path() + QStringLiteral("/state"));
         QFile peers(root.path() + QStringLiteral("/state/peers.json"));
@@ -216,25 +238,26 @@ int main(int argc, char** argv)
             fprintf(stderr, "%s\n", qPrintable(text));
     });
 
-    std::vector<Row> rows {{"send 300 selected files: jobs listed and drawn", {}},
-                           {"  one job's progress report (300 listed)", {}},
-                           {"  300 jobs ending: reports and the panes' reading", {}},
-                           {"  cancel of one row (300 listed)", {}},
-                           {"pane of 100,000: reading, filling, first paint", {}},
-                           {"pane of 100,000: sort by size (header click)", {}},
-                           {"pane of 100,000: sort by name again", {}},
-                           {"pane of 10,000: one filter keystroke", {}},
-                           {"pane of 10,000: clearing the filter", {}},
-                           {"peer folder of 100,000 via the stand-in: open to shown", {}},
-                           {"3,000 port forwards: one \"×\", the click handled", {}},
+    const std::string jobs = count(sizes.jobs), paneSize = count(sizes.pane), filterSize = count(sizes.filter);
+    std::vector<Row> rows {{"send " + jobs + " selected files: jobs listed and drawn", {}},
+                           {"  one job's progress report (" + jobs + " listed)", {}},
+                           {"  " + jobs + " jobs ending: reports and the panes' reading", {}},
+                           {"  cancel of one row (" + jobs + " listed)", {}},
+                           {"pane of " + paneSize + ": reading, filling, first paint", {}},
+                           {"pane of " + paneSize + ": sort by size (header click)", {}},
+                           {"pane of " + paneSize + ": sort by name again", {}},
+                           {"pane of " + filterSize + ": one filter keystroke", {}},
+                           {"pane of " + filterSize + ": clearing the filter", {}},
+                           {"peer folder of " + count(sizes.peer) + " via the stand-in: open to shown", {}},
+                           {count(sizes.forwards) + " port forwards: one \"×\", the click handled", {}},
                            {"  until its row is gone and drawn", {}},
                            {"  longest stall of the window's loop meanwhile", {}},
                            {"  longest stall of the same loop idle, 100 ms", {}}};
     int timeouts = 0;
 
-    const QString big = listing(QStringLiteral("/big"), 100000);
-    const QString tenK = listing(QStringLiteral("/ten"), 10000);
-    const QString three = listing(QStringLiteral("/src"), 300);
+    const QString big = listing(QStringLiteral("/big"), sizes.pane);
+    const QString tenK = listing(QStringLiteral("/ten"), sizes.filter);
+    const QString three = listing(QStringLiteral("/src"), sizes.jobs);
 
     for (int run = 0; run < runs; ++run) {
         // The job list.
@@ -264,7 +287,7 @@ int main(int argc, char** argv)
             rows[0].samples.push_back(ms(t));
 
             std::vector<double> each;
-            for (int i = 1; i <= 300; ++i) {
+            for (int i = 1; i <= sizes.jobs; ++i) {
                 QElapsedTimer e;
                 e.start();
                 s.model->handleEvent(QStringLiteral("job_progress"),
@@ -275,7 +298,7 @@ int main(int argc, char** argv)
             rows[1].samples.push_back(median(each));
 
             t.restart();
-            for (int i = 1; i <= 300; ++i)
+            for (int i = 1; i <= sizes.jobs; ++i)
                 s.model->handleEvent(QStringLiteral("job_done"), {{"id", QString::number(i)}, {"file_num", "0"}});
             while (s.model->refreshesRun() == 0)
                 waitForEvents();
@@ -283,7 +306,7 @@ int main(int argc, char** argv)
             rows[2].samples.push_back(ms(t));
 
             t.restart();
-            list.model()->cancelRow(150);
+            list.model()->cancelRow(sizes.jobs / 2);
             list.view()->viewport()->repaint();
             rows[3].samples.push_back(ms(t));
         }
@@ -298,7 +321,7 @@ int main(int argc, char** argv)
             open(local, QStringLiteral("/big"));
             view->table()->viewport()->repaint();
             rows[4].samples.push_back(ms(t));
-            if (view->table()->model()->rowCount() != 100000)
+            if (view->table()->model()->rowCount() != sizes.pane)
                 fprintf(stderr, "pane shows %d rows\n", view->table()->model()->rowCount());
 
             t.restart();
@@ -370,7 +393,7 @@ int main(int argc, char** argv)
             waitForEvents();
         page->remotePane()->table()->viewport()->repaint();
         rows[9].samples.push_back(ms(t));
-        if (!ok || page->remotePane()->table()->model()->rowCount() != 100000) {
+        if (!ok || page->remotePane()->table()->model()->rowCount() != sizes.peer) {
             ++timeouts;
             fprintf(stderr, "peer folder: %s, %d rows\n", qPrintable(remote.lastError.value()), page->remotePane()->table()->model()->rowCount());
         }
@@ -383,11 +406,12 @@ int main(int argc, char** argv)
         page.show();
         QElapsedTimer wait;
         wait.start();
-        while (page.tableModel()->rowCount() < 2900 && wait.elapsed() < 60000)
+        const int enough = sizes.forwards * 29 / 30;
+        while (page.tableModel()->rowCount() < enough && wait.elapsed() < 60000)
             waitForEvents();
         settle();
         const int before = page.tableModel()->rowCount();
-        if (before < 2900) {
+        if (before < enough) {
             fprintf(stderr, "the stored forwards never came: %d rows\n", before);
             return 1;
         }
@@ -443,7 +467,7 @@ int main(int argc, char** argv)
         if (r.samples.empty())
             continue;
         const auto [lo, hi] = std::minmax_element(r.samples.begin(), r.samples.end());
-        printf("%-58s %10.2f %10.2f %10.2f\n", r.what, median(r.samples), *lo, *hi);
+        printf("%-58s %10.2f %10.2f %10.2f\n", r.what.c_str(), median(r.samples), *lo, *hi);
     }
     printf("runs: %d; peer folder reads that failed: %d\n", runs, timeouts);
     return 0;

@@ -1,2 +1,3 @@
-// The root may reach the bridge.
+// The root may reach the bridge, by either spelling.
 int bound() { return platformFFI().osBuildNumber(); }
+int boundToo() { return PlatformFFI::instance().osBuildNumber(); }

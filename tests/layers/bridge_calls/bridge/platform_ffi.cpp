@@ -1,6 +1,11 @@
 // The bridge defines its accessor.
-PlatformFFI& platformFFI()
+PlatformFFI& PlatformFFI::instance()
 {
     static PlatformFFI p;
     return p;
+}
+
+PlatformFFI& platformFFI()
+{
+    return PlatformFFI::instance();
 }

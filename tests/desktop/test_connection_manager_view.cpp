@@ -1,7 +1,7 @@
 // The connection-manager window's views over recording fakes: what a user
 // sees for each client and the pointer keeping the window up.
-#include "chat_model.h"
 #include "chat_message_list_model.h"
+#include "chat_model.h"
 #include "chat_page.h"
 #include "chat_view.h"
 #include "cm_file_model.h"
@@ -412,17 +412,26 @@ private slots:
         QTest::addColumn<QString>("shownText");
         const QString mark(ChatModel::kCutMark);
         QTest::newRow("a name of ten million characters")
-            << QString(10000000, QLatin1Char('n')) << "P1" << "hello"
-            << QString(kMaxOutsideLine, QLatin1Char('n')) + mark << "P1" << "hello";
+            << QString(10000000, QLatin1Char('n')) << "P1"
+            << "hello"
+            << QString(kMaxOutsideLine, QLatin1Char('n')) + mark << "P1"
+            << "hello";
         QTest::newRow("a name and an ID turned round")
             << QString::fromUtf8("Bob\u202Etxt.exe") << QString::fromUtf8("\u202E987") << "hello"
-            << "Bob<U+202E>txt.exe" << "<U+202E>987" << "hello";
+            << "Bob<U+202E>txt.exe"
+            << "<U+202E>987"
+            << "hello";
         QTest::newRow("other controls")
             << QString::fromUtf8("a\u0007b\u2066c\u200Bd") << "P1" << QString::fromUtf8("x\u001By\u2067z\nend")
-            << "a<U+0007>b<U+2066>c<U+200B>d" << "P1" << "x<U+001B>y<U+2067>z\nend";
+            << "a<U+0007>b<U+2066>c<U+200B>d"
+            << "P1"
+            << "x<U+001B>y<U+2067>z\nend";
         QTest::newRow("a message turned round")
-            << "Bob" << "P1" << QString::fromUtf8("see \u202Etxt.exe")
-            << "Bob" << "P1" << "see <U+202E>txt.exe";
+            << "Bob"
+            << "P1" << QString::fromUtf8("see \u202Etxt.exe")
+            << "Bob"
+            << "P1"
+            << "see <U+202E>txt.exe";
     }
 
     void peerTextsInTheCardAndChat()

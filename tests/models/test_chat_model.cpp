@@ -291,29 +291,49 @@ private slots:
         const QString mark(ChatModel::kCutMark);
         const QString family = QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467");
         QTest::newRow("a name of ten million characters")
-            << QString(10000000, QLatin1Char('n')) << "A" << "hello"
-            << QString(kMaxOutsideLine, QLatin1Char('n')) + mark << "A" << "hello";
+            << QString(10000000, QLatin1Char('n')) << "A"
+            << "hello"
+            << QString(kMaxOutsideLine, QLatin1Char('n')) + mark << "A"
+            << "hello";
         QTest::newRow("a peer ID of a hundred thousand digits")
             << "Bob" << QString(100000, QLatin1Char('9')) << "hello"
             << "Bob" << QString(kMaxOutsideLine, QLatin1Char('9')) + mark << "hello";
         QTest::newRow("a name turned round")
-            << QString::fromUtf8("Bob\u202Etxt.exe") << "A" << "hello"
-            << "Bob<U+202E>txt.exe" << "A" << "hello";
+            << QString::fromUtf8("Bob\u202Etxt.exe") << "A"
+            << "hello"
+            << "Bob<U+202E>txt.exe"
+            << "A"
+            << "hello";
         QTest::newRow("controls in the name and the ID")
             << QString::fromUtf8("a\u0007b\u2066c\u200Bd\ne") << QString::fromUtf8("12\u200F34") << "hello"
-            << "a<U+0007>b<U+2066>c<U+200B>d e" << "12<U+200F>34" << "hello";
+            << "a<U+0007>b<U+2066>c<U+200B>d e"
+            << "12<U+200F>34"
+            << "hello";
         QTest::newRow("a message turned round")
-            << "Bob" << "A" << QString::fromUtf8("see \u202Etxt.exe")
-            << "Bob" << "A" << "see <U+202E>txt.exe";
+            << "Bob"
+            << "A" << QString::fromUtf8("see \u202Etxt.exe")
+            << "Bob"
+            << "A"
+            << "see <U+202E>txt.exe";
         QTest::newRow("controls in a message")
-            << "Bob" << "A" << QStringLiteral("a") + QChar(0) + QString::fromUtf8("b\u001B[31mc\u061Cd\u2028e\u00ADf")
-            << "Bob" << "A" << "a<U+0000>b<U+001B>[31mc<U+061C>d\u2028e<U+00AD>f";
+            << "Bob"
+            << "A" << QStringLiteral("a") + QChar(0) + QString::fromUtf8("b\u001B[31mc\u061Cd\u2028e\u00ADf")
+            << "Bob"
+            << "A"
+            << "a<U+0000>b<U+001B>[31mc<U+061C>d\u2028e<U+00AD>f";
         QTest::newRow("a message keeps its lines, tabs and emoji")
-            << "Bob" << "A" << "one\ntwo\tthree\r\n" + family
-            << "Bob" << "A" << "one\ntwo\tthree\r\n" + family;
+            << "Bob"
+            << "A"
+            << "one\ntwo\tthree\r\n" + family
+            << "Bob"
+            << "A"
+            << "one\ntwo\tthree\r\n" + family;
         QTest::newRow("a huge message turned round")
-            << "Bob" << "A" << QString::fromUtf8("\u202E") + QString(3000000, QLatin1Char('a'))
-            << "Bob" << "A" << "<U+202E>" + QString(ChatModel::kMaxMessageLength - 1, QLatin1Char('a')) + mark;
+            << "Bob"
+            << "A" << QString::fromUtf8("\u202E") + QString(3000000, QLatin1Char('a'))
+            << "Bob"
+            << "A"
+            << "<U+202E>" + QString(ChatModel::kMaxMessageLength - 1, QLatin1Char('a')) + mark;
     }
     void peerTextsAreBoundedAndVisible()
     {

@@ -207,7 +207,8 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("shown");
         QTest::newRow("turned round") << QString::fromUtf8("/tmp/\u202Etxt.exe") << "/tmp/<U+202E>txt.exe";
-        QTest::newRow("a line break") << "/tmp/a\nb" << "/tmp/a<U+000A>b";
+        QTest::newRow("a line break") << "/tmp/a\nb"
+                                      << "/tmp/a<U+000A>b";
         QTest::newRow("ten million characters") << "/" + QString(10000000, QLatin1Char('a'))
                                                 << "/" + QString(kMaxOutsideText - 1, QLatin1Char('a')) + kOutsideCutMark;
     }

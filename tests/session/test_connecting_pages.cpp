@@ -83,9 +83,7 @@ public:
 EventMap peerInfo()
 {
     const QJsonArray displays {QJsonObject {{"x", 0}, {"y", 0}, {"width", 64}, {"height", 48}, {"cursor_embedded", 0}}};
-    return {{"name", "peer_info"}, {"version", "1.2.0"}, {"username", "sim"}, {"hostname", "box"}, {"platform", "Linux"},
-            {"sas_enabled", "false"}, {"current_display", "0"},
-            {"displays", QString::fromUtf8(QJsonDocument(displays).toJson(QJsonDocument::Compact))}, {"features", "{}"}};
+    return {{"name", "peer_info"}, {"version", "1.2.0"}, {"username", "sim"}, {"hostname", "box"}, {"platform", "Linux"}, {"sas_enabled", "false"}, {"current_display", "0"}, {"displays", QString::fromUtf8(QJsonDocument(displays).toJson(QJsonDocument::Compact))}, {"features", "{}"}};
 }
 
 // The texts of the dialogs shown over the window, as the user sees them.

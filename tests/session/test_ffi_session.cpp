@@ -912,9 +912,10 @@ void TestFfiSession::scrollBarModeCentresAndScrolls()
     QTest::qWait(120);
     const int oneTurn = horizontal->singleStep() * 3 * 5;
     QCOMPARE(horizontal->value(), oneTurn);
-    // Over the picture the wheel is the peer's.
+    // Over the picture (rows 50 to 249 here) the wheel is the peer's; the
+    // bands above and below it scroll, as the turns above did.
     view.cursorOverImage.set(true);
-    QWheelEvent wheel(QPointF(10, 10), QPointF(view.mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(-120, 0), Qt::NoButton, Qt::NoModifier,
+    QWheelEvent wheel(QPointF(10, 100), QPointF(view.mapToGlobal(QPoint(10, 100))), QPoint(), QPoint(-120, 0), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&view, &wheel);
     QTest::qWait(120);

@@ -4,8 +4,8 @@
 #include "bridge_session_core_port.h"
 #include "fake_timers.h"
 #include "ffi.h"
-#include "peer_state.h"
 #include "outside_text.h"
+#include "peer_state.h"
 #include "platform_ffi.h"
 #include "session_fakes.h"
 #include "shared_registry.h"
@@ -651,7 +651,8 @@ void TestSessionMessages::peerAndCoreTextsAreBoundedAndVisible()
     info.insert(field, sent);
     handled(info);
     QVERIFY(m.pi.received());
-    const QString got = field == "username" ? m.pi.username : field == "hostname" ? m.pi.hostname : m.pi.platform;
+    const QString got = field == "username" ? m.pi.username : field == "hostname" ? m.pi.hostname
+                                                                                  : m.pi.platform;
     QCOMPARE(got, kept);
 }
 

@@ -30,9 +30,13 @@ bool joiner(QChar c)
 // What becomes of line breaks, tabs and joiners: a file name shows them by
 // their code; a text from outside keeps the joiners, and its breaks become
 // spaces (one line) or stay (several lines).
-enum class Breaks { shown, spaces, kept };
+enum class Breaks { shown,
+                    spaces,
+                    kept };
 
-enum class Shown { asIs, space, code };
+enum class Shown { asIs,
+                   space,
+                   code };
 
 Shown shownAs(QChar c, Breaks breaks)
 {

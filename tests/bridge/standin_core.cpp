@@ -143,7 +143,9 @@ QString StandinCore::stateDir() const
 
 bool spinUntil(const std::function<bool()>& done)
 {
-    QDeadlineTimer deadline(10000);
+    // Generous: it only ends a run that failed, and a session over the
+    // stand-in, under the sanitizers on a busy machine, takes seconds.
+    QDeadlineTimer deadline(60000);
     while (!done()) {
         if (deadline.hasExpired())
             return false;

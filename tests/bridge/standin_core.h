@@ -58,8 +58,8 @@ private:
     void* m_handle = nullptr;
 };
 
-// Runs the UI loop until `done` holds or about ten seconds passed; for
-// results that come through the loop.
+// Runs the UI loop until `done` holds or a minute passed; for results that
+// come through the loop.
 bool spinUntil(const std::function<bool()>& done);
 // Lets the core post what it has queued and the UI loop deliver it.
 void drainCore();

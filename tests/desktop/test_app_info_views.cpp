@@ -304,7 +304,9 @@ private slots:
         PreferencesStore prefs(dir.filePath("p.json"));
         FakeSecretStore secrets;
         auto core = std::make_shared<FakeServerCore>();
-        ServerModel server({core, {}, {}, {}, {}}, false);
+        ServerModel::Services services;
+        services.core = core;
+        ServerModel server(services, false);
         HomeServices s;
         s.server = [&server] { return &server; };
         s.serverCore = core;
@@ -345,7 +347,9 @@ private slots:
         // The permanent password: the panel reads it itself.
         core->options["verification-method"] = "use-permanent-password";
         core->permanentPassword = password;
-        ServerModel server({core, {}, {}, {}, {}}, false);
+        ServerModel::Services services;
+        services.core = core;
+        ServerModel server(services, false);
         HomeServices s;
         s.server = [&server] { return &server; };
         s.serverCore = core;

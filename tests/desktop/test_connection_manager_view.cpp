@@ -186,10 +186,11 @@ private slots:
         f.server.addConnection(arrival(1, true));
         QVERIFY(f.server.cmHiddenTimerPending());
         QTRY_VERIFY(f.view->tabs()->isVisible());
+        f.timers->advance(299);
         QMouseEvent move(QEvent::MouseMove, QPointF(50, 50), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(f.view->tabs(), &move);
         QVERIFY(!f.server.cmHiddenTimerPending());
-        QTest::qWait(400);
+        f.timers->advance(5000);
         QVERIFY(!f.window->calls.contains("minimize"));
     }
 

@@ -53,10 +53,13 @@ private slots:
         }
         setInstanceContext(me);
         QCOMPARE(handleUriLink(bound.links, {std::nullopt, std::nullopt, QString("brisko://connect/123456789")}), handled);
-        QTest::qWait(50);
-        QCOMPARE(kit->subWindows.size(), windows);
-        if (windows)
-            QCOMPARE(kit->calls.filter("setTitle").value(0), QString("setTitle 1 123456789 - 远程桌面 - Vantiro"));
+        if (windows) {
+            QTRY_COMPARE(kit->subWindows.size(), windows);
+            QTRY_COMPARE(kit->calls.filter("setTitle").value(0), QString("setTitle 1 123456789 - 远程桌面 - Vantiro"));
+        } else {
+            QTest::qWait(50); // nothing may follow
+            QCOMPARE(kit->subWindows.size(), 0);
+        }
     }
 
     // The connection manager hands each program link a later start passes

@@ -4,6 +4,7 @@
 #include "server_model.h"
 
 #include "await_task.h"
+#include "fake_timers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -78,12 +79,14 @@ QString tabsOf(const ServerModel& m)
 struct Fixture {
     std::shared_ptr<FakeServerCore> core = std::make_shared<FakeServerCore>();
     std::shared_ptr<FakeServerWindow> window = std::make_shared<FakeServerWindow>();
+    std::shared_ptr<FakeTimers> timers = std::make_shared<FakeTimers>();
     std::unique_ptr<ServerModel> model;
 
     explicit Fixture(bool hideCm = false)
     {
         ServerModel::Services s;
         s.core = core;
+        s.timers = timers;
         model = std::make_unique<ServerModel>(s, false);
         model->bindConnectionManager(window);
         model->hideCm = hideCm;
@@ -328,7 +331,8 @@ private slots:
         Fixture f(true);
         f.model->setCmHiddenDelay(20);
         play(*f.model, {"add 1 auth A"});
-        QTest::qWait(60);
+        f.timers->advance(60);
+        QCoreApplication::processEvents();
         QCOMPARE(f.window->calls, QStringList {});
         f.core->clientsState = QStringLiteral("[%1]").arg(text(clientObject(1, true, "A")));
         testing::await(f.model->updateClientState());
@@ -345,11 +349,15 @@ private slots:
         Fixture f;
         f.model->setCmHiddenDelay(40);
         play(*f.model, {"add 1 auth A"});
-        QTest::qWait(20);
+        f.timers->advance(20);
         play(*f.model, {"add 2 auth B"}); // restarts the one pending minimise
-        QTRY_COMPARE(f.window->calls.count("minimize"), 1);
-        QTest::qWait(80);
+        f.timers->advance(39);
+        QCOMPARE(f.window->calls.count("minimize"), 0);
+        f.timers->advance(1);
         QCOMPARE(f.window->calls.count("minimize"), 1);
+        f.timers->advance(5000);
+        QCOMPARE(f.window->calls.count("minimize"), 1);
+        QTRY_COMPARE(f.window->calls.count("onTop"), 2);
         QCOMPARE(f.window->calls.count("onTop"), 2);
         QVERIFY(f.window->calls.contains("show"));
     }
@@ -363,7 +371,7 @@ private slots:
         play(*f.model, {"add 1 auth A"});
         QVERIFY(f.model->cmHiddenTimerPending());
         f.model->cancelCmHiddenTimer();
-        QTest::qWait(80);
+        f.timers->advance(5000);
         QCOMPARE(f.window->calls.count("minimize"), 0);
     }
 

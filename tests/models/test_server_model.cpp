@@ -3,6 +3,7 @@
 #include "server_model.h"
 
 #include "await_task.h"
+#include "fake_timers.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -218,9 +219,18 @@ private slots:
     void pollsPeriodically()
     {
         auto core = std::make_shared<FakeServerCore>();
-        ServerModel m(servicesWith(core));
+        auto timers = std::make_shared<FakeTimers>();
+        auto services = servicesWith(core);
+        services.timers = timers;
+        ServerModel m(services);
         QTRY_COMPARE(core->calls.value(0), QStringLiteral("optionSynced"));
-        QTRY_VERIFY_WITH_TIMEOUT(core->callsNamed("mainGetConnectStatus").size() >= 3, 3000);
+        QTRY_COMPARE(core->callsNamed("mainGetConnectStatus").size(), 1);
+        timers->advance(499);
+        QCOMPARE(core->callsNamed("mainGetConnectStatus").size(), 1);
+        timers->advance(1);
+        QTRY_COMPARE(core->callsNamed("mainGetConnectStatus").size(), 2);
+        timers->advance(500);
+        QTRY_COMPARE(core->callsNamed("mainGetConnectStatus").size(), 3);
     }
 
     void serviceStartAndStop()

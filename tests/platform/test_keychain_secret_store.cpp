@@ -4,6 +4,7 @@
 #include "await_task.h"
 #include "keychain_secret_store.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -40,7 +41,21 @@ private slots:
             QSKIP("gnome-keyring-daemon did not start");
         keyring_.write("test-password");
         keyring_.closeWriteChannel();
-        QTest::qWait(1000); // the daemon claims its bus name
+        // The daemon takes secrets once it has claimed its bus name, which
+        // takes longer the busier the machine is. Asked of the bus, not of
+        // the service: a call to a name nobody owns yet would have the bus
+        // start a daemon of its own.
+        const QString send = QStandardPaths::findExecutable("dbus-send");
+        if (send.isEmpty())
+            QSKIP("no dbus-send installed");
+        const auto claimed = [&] {
+            QProcess ask;
+            ask.start(send, {"--bus=" + QString::fromUtf8(address), "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"});
+            return ask.waitForFinished(10000) && ask.readAllStandardOutput().contains("boolean true");
+        };
+        QDeadlineTimer deadline(30000);
+        while (keyring_.state() == QProcess::Running && !claimed() && !deadline.hasExpired())
+            QTest::qWait(50);
         if (keyring_.state() != QProcess::Running)
             QSKIP("gnome-keyring-daemon ended at once; no Secret Service here");
         KeychainSecretStore probe(QStringLiteral("VantiroTestProbe"));

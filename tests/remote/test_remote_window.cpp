@@ -231,6 +231,12 @@ private slots:
         QVERIFY(platformFFI().ffiBind.isBound());
         remoteCore_ = std::make_shared<FfiRemoteCorePort>();
         configureSim(true);
+        // Peers whose users keep still: a move of a peer's cursor hides the
+        // local pointer over its picture, so a peer that moved its own on
+        // its own time would decide what a slow run sees. The tests move
+        // them through the pages' states.
+        auto input = STANDIN_HOOK(tessaro_test_sim_configure_input);
+        input(0, nullptr);
     }
 
     void init()

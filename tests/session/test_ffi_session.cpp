@@ -4,6 +4,7 @@
 #include "bridge_session_core_port.h"
 #include "brisko_platform.h"
 #include "cpu_texture_renderer.h"
+#include "fake_timers.h"
 #include "ffi.h"
 #include "frame_copy.h"
 #include "image_paint.h"
@@ -862,7 +863,11 @@ void TestFfiSession::scrollBarModeCentresAndScrolls()
     testing::await(platformFFI().ffiBind.sessionPeerOption(ffi->sessionId, QStringLiteral("scroll-style"), QStringLiteral("scrollbar")));
     ffi->ffiModel->activeDisplay.width = 800;
     ffi->ffiModel->activeDisplay.height = 200;
-    ImagePaint view(ffi, {});
+    // The wheel's throttle runs on a clock that moves only when told to.
+    auto clock = std::make_shared<FakeTimers>();
+    ImagePaint::Options options;
+    options.clock = clock;
+    ImagePaint view(ffi, options);
     view.resize(400, 300);
     view.show();
     ffi->canvasModel->setViewPort(std::make_shared<FixedView>(QSizeF(400, 300), 1.0));
@@ -897,40 +902,36 @@ void TestFfiSession::scrollBarModeCentresAndScrolls()
     shot = view.grab().toImage();
     QCOMPARE(shot.pixel(10, 55), qRgb(0, 255, 0));
 
-    // The wheel off the picture scrolls once per 50 ms.
-    horizontal->setValue(0);
-    view.cursorOverImage.set(false);
-    for (int turn = 0; turn < 2; ++turn) {
-        QWheelEvent wheel(QPointF(10, 10), QPointF(view.mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(-120, 0), Qt::NoButton, Qt::NoModifier,
+    // The wheel over the band above the picture scrolls it once per 50 ms.
+    const auto turn = [&](int delta, QPoint at = QPoint(10, 10)) {
+        QWheelEvent wheel(QPointF(at), QPointF(view.mapToGlobal(at)), QPoint(), QPoint(delta, 0), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&view, &wheel);
-        // As if the first turn's scroll were under way: a second turn that
-        // counted would start from here.
-        if (turn == 0)
-            horizontal->setValue(5);
-    }
-    QTest::qWait(120);
+        return wheel.isAccepted();
+    };
+    horizontal->setValue(0);
+    QVERIFY(turn(-120));
+    // As if the first turn's scroll were under way: a second turn that
+    // counted would start from here.
+    horizontal->setValue(5);
+    clock->advance(49);
+    QVERIFY(turn(-120));
     const int oneTurn = horizontal->singleStep() * 3 * 5;
-    QCOMPARE(horizontal->value(), oneTurn);
-    // Over the picture (rows 50 to 249 here) the wheel is the peer's; the
-    // bands above and below it scroll, as the turns above did.
-    view.cursorOverImage.set(true);
-    QWheelEvent wheel(QPointF(10, 100), QPointF(view.mapToGlobal(QPoint(10, 100))), QPoint(), QPoint(-120, 0), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(&view, &wheel);
-    QTest::qWait(120);
+    QTRY_COMPARE(horizontal->value(), oneTurn);
+    // Over the picture (rows 50 to 249 here) the wheel is the peer's: the
+    // view leaves it.
+    clock->advance(50);
+    QVERIFY(!turn(-120, QPoint(10, 150)));
+    QCoreApplication::processEvents();
     QCOMPARE(horizontal->value(), oneTurn);
     // Parts of a notch, as high-resolution wheels and touchpads turn, add
     // up to a scroll.
-    view.cursorOverImage.set(false);
     horizontal->setValue(0);
     const auto nudge = [&] {
-        QWheelEvent part(QPointF(10, 10), QPointF(view.mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(-30, 0), Qt::NoButton,
-                         Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(&view, &part);
-        return horizontal->value() > 0;
+        clock->advance(10);
+        return turn(-30) && horizontal->value() > 0;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(nudge(), 5000);
+    QTRY_VERIFY(nudge());
     testing::await(ffi->close());
 }
 

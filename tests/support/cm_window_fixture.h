@@ -8,6 +8,7 @@
 #include "server_model.h"
 
 #include "../models/fake_server_core.h"
+#include "fake_timers.h"
 
 #include <QSize>
 #include <QUuid>
@@ -18,13 +19,16 @@ namespace testing {
 
 // The connection-manager window with its real widgets as the instance
 // builds it (server, chat and transfer-log models bound to each other and
-// to the window), over a recording core and window; shown at `size`.
+// to the window), over a recording core and window; shown at `size`. The
+// server model's timers move only when the test advances them.
 struct CmWindowFixture {
     std::shared_ptr<FakeServerCore> core = std::make_shared<FakeServerCore>();
     std::shared_ptr<FakeServerWindow> window = std::make_shared<FakeServerWindow>();
+    std::shared_ptr<FakeTimers> timers = std::make_shared<FakeTimers>();
     ServerModel server {[this] {
                             ServerModel::Services s;
                             s.core = core;
+                            s.timers = timers;
                             return s;
                         }(),
                         false};

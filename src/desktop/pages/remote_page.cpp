@@ -372,6 +372,7 @@ void RemotePage::buildPicture()
     options.textures = renderer_.get();
     options.textureId = std::shared_ptr<rx::RxInt>(texture_, &texture_->textureId);
     options.cursors = cursors_.get();
+    options.clock = windowServices().timers;
     image_ = new ImagePaint(ffi_, options, this);
     image_->setObjectName(QStringLiteral("rawkeyFocusNode"));
     // The area around the picture is black.

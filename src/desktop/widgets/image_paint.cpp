@@ -7,6 +7,7 @@
 #include "image_painter.h"
 #include "predefined_cursor.h"
 #include "qt_custom_cursors.h"
+#include "qt_model_timers.h"
 
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -32,6 +33,8 @@ ImagePaint::ImagePaint(std::shared_ptr<FFI> ffi, Options options, QWidget* paren
         options_.keyboardEnabled = std::make_shared<rx::RxBool>(true);
     if (!options_.remoteCursorMoved)
         options_.remoteCursorMoved = std::make_shared<rx::RxBool>(false);
+    if (!options_.clock)
+        options_.clock = std::make_shared<QtModelTimers>();
     keyboardSub_ = rx::Subscription<bool>(*options_.keyboardEnabled, [this](bool) { updateCursor(); });
     movedSub_ = rx::Subscription<bool>(*options_.remoteCursorMoved, [this](bool) {
         updateCursor();
@@ -247,13 +250,15 @@ void ImagePaint::wheelEvent(QWheelEvent* event)
     const int turn = delta.x() != 0 ? delta.x() : delta.y();
     double& pending = bar == hBar_ ? wheelPending_.rx() : wheelPending_.ry();
     pending += -turn * double(bar->singleStep() * 3 * wheelSpeedUp) / 120.0;
-    if (lastWheel_.isValid() && lastWheel_.elapsed() < wheelThrottleMs)
+    // A clock set back counts as the throttle's time gone by.
+    const qint64 now = options_.clock->nowMs();
+    if (lastWheelMs_ && now >= *lastWheelMs_ && now - *lastWheelMs_ < wheelThrottleMs)
         return;
     const int step = int(std::trunc(pending));
     if (step == 0)
         return;
     pending -= step;
-    lastWheel_.restart();
+    lastWheelMs_ = now;
     if (!wheelAnimation_)
         wheelAnimation_ = new QPropertyAnimation(this);
     wheelAnimation_->stop();

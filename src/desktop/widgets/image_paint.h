@@ -2,15 +2,16 @@
 
 #include "observable.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QScrollBar>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class CpuTextureRenderer;
 class FFI;
+class ModelTimers;
 class QPropertyAnimation;
 class QtCustomCursors;
 
@@ -33,6 +34,8 @@ public:
         CpuTextureRenderer* textures = nullptr;
         std::shared_ptr<rx::RxInt> textureId;
         QtCustomCursors* cursors = nullptr;
+        // The clock of the wheel's throttle; none: Qt's.
+        std::shared_ptr<ModelTimers> clock;
     };
 
     ImagePaint(std::shared_ptr<FFI> ffi, Options options, QWidget* parent = nullptr);
@@ -66,7 +69,8 @@ private:
     QScrollBar* hBar_;
     QScrollBar* vBar_;
     QPropertyAnimation* wheelAnimation_ = nullptr;
-    QElapsedTimer lastWheel_;
+    // When the last wheel turn scrolled, on options_.clock.
+    std::optional<qint64> lastWheelMs_;
     // Wheel turns not yet scrolled, in pixels of each bar.
     QPointF wheelPending_;
     bool lastRemoteCursorMoved_ = false;

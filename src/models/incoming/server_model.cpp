@@ -3,6 +3,7 @@
 #include "chat_model.h"
 #include "detached_task.h"
 #include "message_key.h"
+#include "qt_model_timers.h"
 #include "server_core_port.h"
 #include "server_window_port.h"
 
@@ -10,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QTimer>
 #include <QtDebug>
 
 #include <qcoro/qcorotimer.h>
@@ -68,32 +70,30 @@ std::shared_ptr<Client> clientOfEvent(const QVariantMap& event, QString* why)
 
 ServerModel::ServerModel(Services services, bool poll, QObject* parent) :
     QObject(parent),
-    services_(std::move(services))
+    services_(std::move(services)),
+    cmHiddenMs_(kCmHiddenMs)
 {
     if (!services_.sleep)
         services_.sleep = [](int ms) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(ms)); };
+    if (!services_.timers)
+        services_.timers = std::make_shared<QtModelTimers>();
     const QString generating = services_.translate ? services_.translate(QStringLiteral("Generating ...")) : QStringLiteral("Generating ...");
     serverId.setText(generating);
     serverPasswd.set(generating);
 
-    cmHiddenTimer_.setSingleShot(true);
-    cmHiddenTimer_.setInterval(kCmHiddenMs);
-    connect(&cmHiddenTimer_, &QTimer::timeout, this, [this] {
-        if (!hideCm && window_)
-            window_->minimize();
-    });
-
     if (poll) {
         QTimer::singleShot(0, this, [this] { runDetached(firstPoll(), QStringLiteral("first poll")); });
-        pollTimer_.setInterval(kPollMs);
-        connect(&pollTimer_, &QTimer::timeout, this, [this] { runDetached(this->poll(), QStringLiteral("poll")); });
-        pollTimer_.start();
+        pollTimer_ = services_.timers->start(kPollMs, true, [this] { runDetached(this->poll(), QStringLiteral("poll")); });
     }
 }
 
 ServerModel::~ServerModel()
 {
     *alive_ = false;
+    if (pollTimer_)
+        services_.timers->stop(pollTimer_);
+    if (cmHiddenTimer_)
+        services_.timers->stop(cmHiddenTimer_);
 }
 
 void ServerModel::bindConnectionManager(std::shared_ptr<ServerWindowPort> window)
@@ -380,16 +380,24 @@ void ServerModel::addTab(const std::shared_ptr<Client>& client)
         });
     }
     // One pending minimise at a time: a later authorised arrival restarts it.
-    if (client->authorized && window_ && !hideCm)
-        cmHiddenTimer_.start();
+    if (client->authorized && window_ && !hideCm) {
+        if (cmHiddenTimer_)
+            services_.timers->stop(cmHiddenTimer_);
+        cmHiddenTimer_ = services_.timers->start(cmHiddenMs_, false, [this] {
+            cmHiddenTimer_ = 0;
+            if (!hideCm && window_)
+                window_->minimize();
+        });
+    }
     if (chat_)
         chat_->updateConnIdOfKey(MessageKey {client->peerId, client->id});
 }
 
 void ServerModel::cancelCmHiddenTimer()
 {
-    if (cmHiddenTimer_.isActive()) {
-        cmHiddenTimer_.stop();
+    if (cmHiddenTimer_) {
+        services_.timers->stop(cmHiddenTimer_);
+        cmHiddenTimer_ = 0;
         qDebug() << "CM hidden timer has been canceled";
     }
 }

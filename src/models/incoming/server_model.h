@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -18,6 +17,7 @@
 #include <vector>
 
 class ChatModel;
+class ModelTimers;
 class QWidget;
 class ServerCorePort;
 class ServerWindowPort;
@@ -30,7 +30,8 @@ class ServerModel : public QObject {
     Q_OBJECT
 public:
     // What the model reaches outside itself. `sleep` waits that many
-    // milliseconds (tests answer at once); `installEventListener` makes the
+    // milliseconds (tests answer at once); `timers` run the poll and the
+    // pending minimise (none: Qt's); `installEventListener` makes the
     // owning session's dispatcher the instance's fallback event handler.
     struct Services {
         std::shared_ptr<ServerCorePort> core;
@@ -38,6 +39,7 @@ public:
         std::function<void()> installEventListener;
         std::function<void()> releaseKeepAwake;
         Translate translate;
+        std::shared_ptr<ModelTimers> timers;
     };
 
     // With `poll`, one poll runs once the core reports its options synced
@@ -99,9 +101,9 @@ public:
 
     // The pending 3-second minimise after an authorised arrival. Pointer
     // activity in the window cancels it.
-    bool cmHiddenTimerPending() const { return cmHiddenTimer_.isActive(); }
+    bool cmHiddenTimerPending() const { return cmHiddenTimer_ != 0; }
     void cancelCmHiddenTimer();
-    void setCmHiddenDelay(int ms) { cmHiddenTimer_.setInterval(ms); }
+    void setCmHiddenDelay(int ms) { cmHiddenMs_ = ms; }
 
     void notifyListeners() { emit changed(); }
 
@@ -128,8 +130,10 @@ private:
     // the client-list check tells by it whether the list it asked about
     // is still the one shown.
     quint64 delivered_ = 0;
-    QTimer pollTimer_;
-    QTimer cmHiddenTimer_;
+    // Ids of services_.timers; 0: not running.
+    int pollTimer_ = 0;
+    int cmHiddenTimer_ = 0;
+    int cmHiddenMs_;
     bool polling_ = false;
     // Guards the detached steps that outlive a call (next-turn actions).
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -475,19 +475,24 @@ private slots:
     // A folder holding links and special files copies its regular files
     // and folders, and its end says how many entries it left out; the
     // peer's listing shows neither pipes, sockets nor dangling links.
+    // Cancelled while it copies, it leaves nothing and says nothing more.
     void specialEntriesAreLeftOutAndCounted_data()
     {
         QTest::addColumn<bool>("upload");
         QTest::addColumn<bool>("targetExists");
-        QTest::newRow("upload to a new place") << true << false;
-        QTest::newRow("upload into a folder that exists") << true << true;
-        QTest::newRow("download") << false << false;
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("upload to a new place") << true << false << false;
+        QTest::newRow("upload into a folder that exists") << true << true << false;
+        QTest::newRow("download") << false << false << false;
+        QTest::newRow("upload cancelled") << true << false << true;
+        QTest::newRow("download cancelled") << false << false << true;
     }
 
     void specialEntriesAreLeftOutAndCounted()
     {
         QFETCH(bool, upload);
         QFETCH(bool, targetExists);
+        QFETCH(bool, cancel);
         setSandbox(m_sandbox, false);
         // Short paths: a socket's name has room for little over 100 bytes.
         const QString src = upload ? m_local + "/t" : m_sandbox + "/t";
@@ -496,6 +501,25 @@ private slots:
         if (targetExists)
             QDir().mkpath(dst);
         const QUuid session = startSession();
+        if (cancel) {
+            // Six chunks of 300 ms: time enough to cancel while it copies.
+            writeFile(src + "/sub/big.bin", QByteArray(6 << 20, 'b'));
+            STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
+            (300);
+            testing::await(m_impl->sessionSendFiles(session, 1, upload ? src : "/t", upload ? "/in/t" : dst, false, !upload));
+            QVERIFY(spinUntil([&] { return !eventsNamed("job_progress").isEmpty(); }));
+            testing::await(m_impl->sessionCancelJob(session, 1));
+            STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
+            (0);
+            // The job stops at its next chunk and takes its copy away.
+            const QString parent = QFileInfo(dst).absolutePath();
+            QVERIFY(spinUntil([&] { return allNames(parent).isEmpty(); }));
+            drainCore();
+            QVERIFY(eventsNamed("job_done").isEmpty());
+            QVERIFY(eventsNamed("job_error").isEmpty());
+            testing::await(m_impl->sessionClose(session));
+            return;
+        }
         if (!upload) {
             testing::await(m_impl->sessionReadRemoteDir(session, "/t", false));
             QVERIFY(spinUntil([&] { return !eventsNamed("file_dir").isEmpty(); }));

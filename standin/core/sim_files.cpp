@@ -363,21 +363,29 @@ ListingRequest listingRequest(const QString& requested, bool includeHidden, cons
     return r;
 }
 
-// Appends text (UTF-8) as the inside of a JSON string.
+// Appends text (UTF-8) as the inside of a JSON string: the runs that
+// need no escape in one piece each (the text may be a listing of
+// megabytes).
 void appendJsonString(QByteArray& out, const QByteArray& text)
 {
     static const char hex[] = "0123456789abcdef";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+    const char* p = text.constData();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* run = p;
+        while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20)
+            ++p;
+        out.append(run, int(p - run));
+        if (p == end)
+            break;
+        const auto u = static_cast<unsigned char>(*p++);
+        if (u == '"' || u == '\\') {
             out += '\\';
-            out += c;
-        } else if (u < 0x20) {
+            out += char(u);
+        } else {
             out += "\\u00";
             out += hex[u >> 4];
             out += hex[u & 15];
-        } else {
-            out += c;
         }
     }
 }
@@ -775,9 +783,14 @@ bool isFileTransfer(Core& c, const Call& k)
 
 void registerFileSimOps(OpRegistry& r)
 {
-    r.add("session_read_remote_dir", [](Core& c, const Call& k) {
-        if (!isFileTransfer(c, k))
-            return CoreValue();
+    // The call is answered once its listing is out: the UI counts its
+    // time-out from the call's answer, and a big folder takes a while.
+    r.addAnsweredLater("session_read_remote_dir", [](Core& c, const Call& k) {
+        const int64_t port = k.port;
+        if (!isFileTransfer(c, k)) {
+            c.postSuccess(port, CoreValue());
+            return;
+        }
         FileSim& s = sim();
         const QString key = k.sessionKey(0);
         ListingRequest request;
@@ -790,13 +803,21 @@ void registerFileSimOps(OpRegistry& r)
             request = listingRequest(k.text(1), k.flag(2), s);
             delay = s.readDelayMs;
         }
-        if (delay < 0)
-            return CoreValue();
-        s.lister.post(Lister::Clock::now() + std::chrono::milliseconds(delay), [key, request](const std::atomic<bool>& stop) {
-            if (const std::optional<QByteArray> listing = listFolder(request, stop))
-                postFileDir(key, *listing);
+        if (delay < 0) {
+            c.postSuccess(port, CoreValue()); // taken, never answered
+            return;
+        }
+        s.lister.post(Lister::Clock::now() + std::chrono::milliseconds(delay), [key, request, port](const std::atomic<bool>& stop) {
+            const std::optional<QByteArray> listing = listFolder(request, stop);
+            if (stop)
+                return; // the process ends
+            if (!listing) {
+                Core::instance().postError(port, QStringLiteral("READ"), QStringLiteral("Cannot read folder: ") + request.path);
+                return;
+            }
+            postFileDir(key, *listing);
+            Core::instance().postSuccess(port, CoreValue());
         });
-        return CoreValue();
     });
     r.add("session_send_files", [](Core& c, const Call& k) {
         if (!isFileTransfer(c, k))

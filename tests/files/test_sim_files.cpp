@@ -15,8 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -185,6 +187,55 @@ private slots:
             QCOMPARE(drives["entries"].toArray()[0].toObject()["entry_type"].toInt(), 3);
             QCOMPARE(drives["entries"].toArray()[0].toObject()["name"].toString(), QString("C:"));
         }
+        testing::await(m_impl->sessionClose(session));
+    }
+
+    // The listing of a big folder is made off the caller's thread, and its
+    // event comes before the call's answer: the window's time-out, which
+    // starts at the answer, never runs while the listing is on its way.
+    void listingComesBeforeTheCallsAnswer()
+    {
+        setSandbox(m_sandbox, false);
+        QDir().mkpath(m_sandbox + "/many");
+        for (int i = 0; i < 5000; ++i)
+            QVERIFY(QFile(m_sandbox + QString("/many/f%1").arg(i, 5, 10, QChar('0'))).open(QIODevice::WriteOnly));
+        const QUuid session = startSession();
+        QVERIFY(spinUntil([&] { return !eventsNamed("peer_info").isEmpty(); }));
+        testing::await(m_impl->sessionReadRemoteDir(session, "/many", false));
+        QCOMPARE(eventsNamed("file_dir").size(), 1);
+        const QJsonArray entries = listingOf(eventsNamed("file_dir")[0])["entries"].toArray();
+        QCOMPARE(entries.size(), 5000);
+        QCOMPARE(entries.first().toObject()["name"].toString(), QString("f00000"));
+        QCOMPARE(entries.last().toObject()["name"].toString(), QString("f04999"));
+        testing::await(m_impl->sessionClose(session));
+    }
+
+    // Names JSON must escape, and bytes that are no UTF-8, come through
+    // the listing's text as the file system decodes them.
+    void oddNamesAreListed()
+    {
+        setSandbox(m_sandbox, false);
+        const QStringList names {"quote\"d", "back\\slash", "new\nline", "tab\tand\x01", "中文 名"};
+        for (const QString& n : names)
+            writeFile(m_sandbox + "/odd/" + n, "x");
+        const QByteArray raw = QFile::encodeName(m_sandbox + "/odd/") + "bad\xff\xfe";
+        const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        const QUuid session = startSession();
+        testing::await(m_impl->sessionReadRemoteDir(session, "/odd", false));
+        QVERIFY(spinUntil([&] { return !eventsNamed("file_dir").isEmpty(); }));
+        // JSON text holds no control character unescaped, however lenient
+        // a reader may be.
+        const QString text = eventsNamed("file_dir")[0]["value"].toString();
+        QVERIFY(std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; }));
+        QStringList listed;
+        for (const QJsonValue& e : listingOf(eventsNamed("file_dir")[0])["entries"].toArray())
+            listed << e.toObject()["name"].toString();
+        QStringList expected = QStringList {"quote\"d", "back\\slash", "new\nline", "tab\tand\x01", "中文 名", QFile::decodeName(QByteArray("bad\xff\xfe"))};
+        listed.sort();
+        expected.sort();
+        QCOMPARE(listed, expected);
         testing::await(m_impl->sessionClose(session));
     }
 
@@ -750,7 +801,8 @@ int runExitChild(int argc, char** argv, const QString& dir)
     testing::await(impl.sessionSendFiles(session, 3, "/pipe", dir + "/local/pipe", false, true));
     STANDIN_HOOK(tessaro_test_fs_read_delay)
     (600000);
-    testing::await(impl.sessionReadRemoteDir(session, "/", false));
+    // Answered when the listing is out, which it never is here.
+    QCoro::Task<> listing = impl.sessionReadRemoteDir(session, "/", false);
     if (!spinUntil([&] { return seen("job_progress", "1") && seen("override_file_confirm", "2"); }))
         return 3;
     printf("jobs running\n");

@@ -133,6 +133,13 @@ Core::Outcome Core::run(const Call& call)
         });
         return out;
     }
+    if (const OpRegistry::LaterHandler* later = registry_.findAnsweredLater(call.op)) {
+        failureInto(out, [&] {
+            (*later)(*this, call);
+            out.kind = Outcome::Later;
+        });
+        return out;
+    }
     const OpRegistry::Handler* handler = registry_.find(call.op);
     if (!handler) {
         out.value = defaultFor(call.result);
@@ -151,6 +158,8 @@ void Core::handleAsync(Call&& call)
         break;
     case Outcome::Failure:
         postError(call.port, out.failure.code, out.failure.message);
+        break;
+    case Outcome::Later:
         break;
     case Outcome::Value:
         if (out.write) {
@@ -175,6 +184,7 @@ WireSyncReturn Core::handleSync(Call&& call)
         return out.value.toObject();
     case Outcome::Failure:
         return CoreValue(std::vector<CoreValue> {out.failure.message, false}).toObject();
+    case Outcome::Later: // not for sync calls: their answer is the return
     case Outcome::Value:
         break;
     }

@@ -113,7 +113,8 @@ private:
     struct Outcome {
         enum { Value,
                Failure,
-               Raw } kind
+               Raw,
+               Later } kind // the handler's work posts the answer
             = Value;
         CoreValue value;
         CoreFailure failure;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -63,9 +64,23 @@ bool isHiddenName(const char* name)
     return name[0] == '.';
 }
 
+// The temporary name beside path: path's folder, then a name of fixed
+// length, however long path's own name is.
+QByteArray besidePath(const QByteArray& path)
+{
+    const int slash = path.lastIndexOf('/');
+    const QByteArray folder = slash >= 0 ? path.left(slash + 1) : QByteArray();
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name(".part-");
+    QRandomGenerator* random = QRandomGenerator::global();
+    for (int i = 0; i < 8; ++i)
+        name += letters[random->bounded(int(sizeof(letters) - 1))];
+    return folder + name;
+}
+
 } // namespace
 
-bool listTree(const QByteArray& root, bool includeHidden, std::vector<CopyItem>& out, QString* error, QByteArray* unreadable)
+bool listTree(const QByteArray& root, bool includeHidden, std::vector<CopyItem>& out, int* leftOut, QString* error, QByteArray* unreadable)
 {
     // Folders still to read, by their path below root; a list, not
     // recursion, so a deep tree cannot exhaust the stack.
@@ -100,6 +115,8 @@ bool listTree(const QByteArray& root, bool includeHidden, std::vector<CopyItem>&
                 pending.push_back(itemRel);
             } else if (type == DT_REG) {
                 out.push_back(CopyItem {itemRel, qint64(st.st_size), false});
+            } else {
+                ++*leftOut; // a link, a pipe, a socket or a device
             }
         }
         ::closedir(dir);
@@ -107,6 +124,12 @@ bool listTree(const QByteArray& root, bool includeHidden, std::vector<CopyItem>&
     // A folder's path is a prefix of its entries' paths, so it sorts first.
     std::sort(out.begin(), out.end(), [](const CopyItem& a, const CopyItem& b) { return a.rel < b.rel; });
     return true;
+}
+
+bool isRegularFile(const QByteArray& path)
+{
+    struct stat st { };
+    return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 FileCopier::FileCopier(QString confine) :
@@ -165,7 +188,7 @@ bool FileCopier::makeStaging(const QByteArray& path, QByteArray* staging, QStrin
         *error = reason(errno);
         return false;
     }
-    QByteArray name = path + ".part";
+    QByteArray name = besidePath(path);
     for (int i = 1;; ++i) {
         if (::mkdir(name.constData(), 0777) == 0)
             break;
@@ -173,7 +196,7 @@ bool FileCopier::makeStaging(const QByteArray& path, QByteArray* staging, QStrin
             *error = reason(errno);
             return false;
         }
-        name = path + ".part" + QByteArray::number(i);
+        name = besidePath(path);
     }
     made_.insert(name);
     *staging = name;
@@ -233,12 +256,26 @@ bool FileCopier::moveInto(const QByteArray& tmp, const QByteArray& target, bool 
 FileCopier::Result FileCopier::copy(const QByteArray& from, const QByteArray& target, Write write, bool noFollow,
                                     const std::function<bool(qint64)>& onChunk)
 {
-    Fd in(::open(from.constData(), O_RDONLY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0)));
-    if (in.get() < 0)
+    // Without blocking: a pipe that took the file's place since it was
+    // looked at opens at once (and is refused below) instead of waiting
+    // for a writer that never comes.
+    Fd in(::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0)));
+    if (in.get() < 0) {
+        const int err = errno;
+        const Result r = fail(Step::open, err);
+        // A link, where none is followed; a socket.
+        return (noFollow && err == ELOOP) || err == ENXIO ? Result::notRegular : r;
+    }
+    struct stat st { };
+    if (::fstat(in.get(), &st) != 0)
         return fail(Step::open, errno);
+    if (!S_ISREG(st.st_mode)) {
+        fail(Step::open, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        return Result::notRegular;
+    }
     // A name no other file has: an existing one is never truncated. In a
     // staging folder, the target's own.
-    QByteArray tmp = write == Write::direct ? target : target + ".part";
+    QByteArray tmp = write == Write::direct ? target : besidePath(target);
     Fd out;
     for (int i = 1;; ++i) {
         out.reset(::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
@@ -246,7 +283,7 @@ FileCopier::Result FileCopier::copy(const QByteArray& from, const QByteArray& ta
             break;
         if (errno != EEXIST || i == kTmpNames || write == Write::direct)
             return fail(Step::open, errno);
-        tmp = target + ".part" + QByteArray::number(i);
+        tmp = besidePath(target);
     }
     auto discard = [&](Step step, int err) {
         ::unlink(tmp.constData());

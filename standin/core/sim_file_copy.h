@@ -27,10 +27,15 @@ struct CopyItem {
 
 // The folders and regular files below root, a folder before what it
 // holds. Links are not followed (one could lead out of the peer's folder,
-// or in a circle) and other special files are left out; hidden entries
-// (names starting with a dot) only with includeHidden. False, with the
+// or in a circle) and other special files are left out, each counted in
+// *leftOut; hidden entries (names starting with a dot) only with
+// includeHidden, and those left out then are not counted. False, with the
 // reason and the folder, when a folder cannot be read.
-bool listTree(const QByteArray& root, bool includeHidden, std::vector<CopyItem>& out, QString* error, QByteArray* unreadable);
+bool listTree(const QByteArray& root, bool includeHidden, std::vector<CopyItem>& out, int* leftOut, QString* error, QByteArray* unreadable);
+
+// Whether path (a link followed) is a regular file; false, without
+// opening it, for a folder, a pipe, a socket or a device.
+bool isRegularFile(const QByteArray& path);
 
 class FileCopier {
 public:
@@ -38,7 +43,8 @@ public:
         copied,
         stopped, // the chunk callback said stop; nothing left behind
         failed,
-        exists // a file came to the target meanwhile; see keepPending
+        exists, // a file came to the target meanwhile; see keepPending
+        notRegular // from is no regular file (any more); nothing written
     };
     // Where a failure happened, for the job's message.
     enum class Step { open,
@@ -75,7 +81,8 @@ public:
     // Copies from to target, written as write says; with keep, the copy
     // stays pending (exists) when a file came to target meanwhile. onChunk
     // gets the bytes of each chunk (at most 1 MiB) as they are written and
-    // returns false to stop. noFollow: from must not be a link.
+    // returns false to stop. noFollow: from must not be a link; a link is
+    // then notRegular, as is anything else but a regular file.
     Result copy(const QByteArray& from, const QByteArray& target, Write write, bool noFollow, const std::function<bool(qint64)>& onChunk);
     // The pending copy replaces its target (true) or goes (false).
     Result keepPending(bool replace);

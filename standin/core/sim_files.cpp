@@ -15,9 +15,16 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,11 +57,77 @@ struct SimJob {
     std::optional<Answer> answer;
 };
 
+// Answers the peer's folder listings on a thread of its own, in the order
+// they were asked for, so that the call that asks returns at once and the
+// UI's loop goes on while a big folder is read.
+class Lister {
+public:
+    using Work = std::function<void(const std::atomic<bool>& stop)>;
+    using Clock = std::chrono::steady_clock;
+
+    ~Lister() { stop(); }
+
+    // work runs no sooner than notBefore.
+    void post(Clock::time_point notBefore, Work work)
+    {
+        std::lock_guard lock(m_);
+        if (stop_)
+            return;
+        queue_.push_back(Item {notBefore, std::move(work)});
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { run(); });
+        cv_.notify_all();
+    }
+
+    // Ends the listing under way at its next entry, and drops the rest.
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+            cv_.notify_all();
+        }
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    struct Item {
+        Clock::time_point notBefore;
+        Work work;
+    };
+
+    void run()
+    {
+        std::unique_lock lock(m_);
+        for (;;) {
+            cv_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            if (stop_)
+                return;
+            const Clock::time_point due = queue_.front().notBefore;
+            if (cv_.wait_until(lock, due, [&] { return bool(stop_); }))
+                return;
+            Work work = std::move(queue_.front().work);
+            queue_.pop_front();
+            lock.unlock();
+            work(stop_);
+            lock.lock();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<Item> queue_;
+    std::atomic<bool> stop_ {false};
+    std::thread thread_;
+};
+
 // What the hooks and settings chose, and the running jobs.
 class FileSim {
 public:
     ~FileSim()
     {
+        lister.stop();
         std::vector<std::thread> threads;
         {
             std::lock_guard lock(m);
@@ -76,6 +149,7 @@ public:
     QString failNextRead;
     int chunkDelayMs = qEnvironmentVariableIntValue("TESSARO_FS_JOB_DELAY_MS");
     QString failNextJob;
+    Lister lister;
 
     void configure()
     {
@@ -163,14 +237,19 @@ QString jsonText(const QJsonObject& o)
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
-void postSessionEvent(const QString& key, const QJsonObject& evt)
+void postSessionEventText(const QString& key, const QString& evt)
 {
     Core& c = Core::instance();
     std::lock_guard lock(c.mutex());
     Core::Session* s = c.session(key);
     if (!s || !s->streamPort)
         return;
-    c.postSuccess(s->streamPort, CoreValue(std::vector<CoreValue> {qint64(0), jsonText(evt)}));
+    c.postSuccess(s->streamPort, CoreValue(std::vector<CoreValue> {qint64(0), evt}));
+}
+
+void postSessionEvent(const QString& key, const QJsonObject& evt)
+{
+    postSessionEventText(key, jsonText(evt));
 }
 
 bool isSep(QChar c, bool windows)
@@ -264,32 +343,134 @@ QString listingText(qint64 id, const QString& path, const QJsonArray& entries)
     return jsonText(QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("path"), path}, {QStringLiteral("entries"), entries}});
 }
 
-QString remoteListing(const QString& requested, bool includeHidden, const FileSim& s)
+// What a listing of the peer's folder is to read, checked on the calling
+// thread so that a path that is refused fails the call itself.
+struct ListingRequest {
+    QString path; // as the UI asked for it; the listing's "path"
+    QString real; // empty for the list of drives
+    QString root;
+    bool includeHidden = false;
+};
+
+ListingRequest listingRequest(const QString& requested, bool includeHidden, const FileSim& s)
 {
-    const QString path = requested.isEmpty() ? homeOf(s) : requested;
-    QJsonArray entries;
-    if (s.windows && path == QLatin1String("/")) {
-        entries.append(entryOf(QStringLiteral("C:"), 3, 0, 0));
-        return listingText(0, path, entries);
-    }
-    const QString real = toReal(path, s);
-    QFileInfo dir(real);
-    if (!dir.isDir())
-        throw CoreFailure {QStringLiteral("PATH"), QStringLiteral("Not a folder: ") + path};
-    QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
-    if (includeHidden)
-        filters |= QDir::Hidden;
-    for (const QFileInfo& fi : QDir(real).entryInfoList(filters, QDir::Name)) {
-        if (fi.isSymLink() && !insideRoot(fi.canonicalFilePath(), s.root))
-            continue; // a link out of the shared folder is not shown
-        entries.append(entryOf(fi.fileName(), fi.isDir() ? 0 : 4, fi.isDir() ? 0 : fi.size(), fi.lastModified().toSecsSinceEpoch()));
-    }
-    return listingText(0, path, entries);
+    ListingRequest r {requested.isEmpty() ? homeOf(s) : requested, QString(), s.root, includeHidden};
+    if (s.windows && r.path == QLatin1String("/"))
+        return r;
+    r.real = toReal(r.path, s);
+    if (!QFileInfo(r.real).isDir())
+        throw CoreFailure {QStringLiteral("PATH"), QStringLiteral("Not a folder: ") + r.path};
+    return r;
 }
 
-void postFileDir(const QString& key, const QString& value)
+// Appends text (UTF-8) as the inside of a JSON string: the runs that
+// need no escape in one piece each (the text may be a listing of
+// megabytes).
+void appendJsonString(QByteArray& out, const QByteArray& text)
 {
-    postSessionEvent(key, QJsonObject {{QStringLiteral("name"), QStringLiteral("file_dir")}, {QStringLiteral("is_local"), QStringLiteral("false")}, {QStringLiteral("value"), value}});
+    static const char hex[] = "0123456789abcdef";
+    const char* p = text.constData();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* run = p;
+        while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20)
+            ++p;
+        out.append(run, int(p - run));
+        if (p == end)
+            break;
+        const auto u = static_cast<unsigned char>(*p++);
+        if (u == '"' || u == '\\') {
+            out += '\\';
+            out += char(u);
+        } else {
+            out += "\\u00";
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        }
+    }
+}
+
+// The listing's text. Folders and regular files, links to them that stay
+// inside the shared folder among them; a pipe, a socket or a device is
+// not shown, since it cannot be copied. Read off the UI's thread (a
+// folder may hold a hundred thousand entries), and written as text
+// straight away rather than as a document of as many objects; nullopt
+// when stop is set meanwhile or the folder cannot be read any more.
+std::optional<QByteArray> listFolder(const ListingRequest& r, const std::atomic<bool>& stop)
+{
+    if (r.real.isEmpty()) {
+        QJsonArray drives {entryOf(QStringLiteral("C:"), 3, 0, 0)};
+        return listingText(0, r.path, drives).toUtf8();
+    }
+    const QByteArray folder = QFile::encodeName(r.real);
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return std::nullopt;
+    auto closeDir = qScopeGuard([dir] { ::closedir(dir); });
+    struct Found {
+        QByteArray name; // UTF-8
+        bool isDir;
+        qint64 size;
+        qint64 time;
+    };
+    std::vector<Found> found;
+    while (dirent* e = ::readdir(dir)) {
+        if (stop)
+            return std::nullopt;
+        const char* name = e->d_name;
+        if (!strcmp(name, ".") || !strcmp(name, "..") || (name[0] == '.' && !r.includeHidden))
+            continue;
+        struct stat st { };
+        if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue; // gone since the folder was read
+        if (S_ISLNK(st.st_mode)) {
+            // A link out of the shared folder is not shown.
+            const QString canonical = QFileInfo(r.real + QLatin1Char('/') + QFile::decodeName(name)).canonicalFilePath();
+            if (canonical.isEmpty() || !insideRoot(canonical, r.root) || ::fstatat(::dirfd(dir), name, &st, 0) != 0)
+                continue;
+        }
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
+            continue;
+        QByteArray text(name);
+        // A name that is not ASCII goes through the file system's decoding,
+        // as a path does, so bytes that are no UTF-8 become U+FFFD.
+        if (std::any_of(text.cbegin(), text.cend(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            text = QFile::decodeName(text).toUtf8();
+        const bool isDir = S_ISDIR(st.st_mode);
+        found.push_back(Found {std::move(text), isDir, isDir ? 0 : qint64(st.st_size), qint64(st.st_mtime)});
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.name < b.name; });
+    QByteArray out;
+    out.reserve(int(found.size()) * 96 + 64);
+    out += "{\"id\":0,\"path\":\"";
+    appendJsonString(out, r.path.toUtf8());
+    out += "\",\"entries\":[";
+    for (size_t i = 0; i < found.size(); ++i) {
+        const Found& f = found[i];
+        out += i ? ",{\"name\":\"" : "{\"name\":\"";
+        appendJsonString(out, f.name);
+        out += "\",\"entry_type\":";
+        out += f.isDir ? '0' : '4';
+        out += ",\"modified_time\":";
+        out += QByteArray::number(f.time);
+        out += ",\"size\":";
+        out += QByteArray::number(f.size);
+        out += '}';
+    }
+    out += "]}";
+    return out;
+}
+
+// The event of a listing, written as text: the listing itself is JSON
+// text inside it.
+void postFileDir(const QString& key, const QByteArray& listing)
+{
+    QByteArray evt;
+    evt.reserve(listing.size() + listing.size() / 4 + 64);
+    evt += "{\"name\":\"file_dir\",\"is_local\":\"false\",\"value\":\"";
+    appendJsonString(evt, listing);
+    evt += "\"}";
+    postSessionEventText(key, QString::fromUtf8(evt));
 }
 
 void postJobError(const SimJob& job, const QString& err, int fileNum)
@@ -300,6 +481,9 @@ void postJobError(const SimJob& job, const QString& err, int fileNum)
 bool sameContent(const QString& a, const QString& b)
 {
     QFileInfo fa(a), fb(b);
+    // Only regular files are read: a pipe would wait for a writer.
+    if (!fa.isFile() || !fb.isFile() || !isRegularFile(QFile::encodeName(a)) || !isRegularFile(QFile::encodeName(b)))
+        return false;
     if (fa.size() != fb.size() || fa.size() > (qint64(64) << 20))
         return false;
     QFile x(a), y(b);
@@ -355,12 +539,22 @@ void runJobBody(const std::shared_ptr<SimJob>& job)
     }
     const QByteArray srcBytes = QFile::encodeName(src);
     const QByteArray dstBytes = QFile::encodeName(dst);
+    // A pipe, a socket or a device is not copied: it has no end to read
+    // to, and opening one may wait for good.
+    const QString notRegular = QStringLiteral("Not a regular file or folder: ") + job->path;
+    if (!si.isDir() && !isRegularFile(srcBytes)) {
+        postJobError(*job, notRegular, 0);
+        return;
+    }
     // Into the peer's folder, an existing folder must not lead out of it.
     FileCopier copier(job->isRemote ? QString() : shownRoot);
     std::vector<CopyItem> items;
     qint64 total = 0;
     QString error;
     QByteArray staging;
+    // Entries of the folder that are neither regular files nor folders:
+    // left out, and the job's end says how many.
+    int leftOut = 0;
     // A job that does not get to the end takes its staging folder away,
     // before it says why.
     auto unstage = [&] {
@@ -374,7 +568,7 @@ void runJobBody(const std::shared_ptr<SimJob>& job)
     };
     if (si.isDir()) {
         QByteArray unreadable;
-        if (!listTree(srcBytes, job->includeHidden, items, &error, &unreadable)) {
+        if (!listTree(srcBytes, job->includeHidden, items, &leftOut, &error, &unreadable)) {
             // Named as the source's side shows it.
             const QString folder = QFile::decodeName(unreadable);
             postJobError(*job, error + QStringLiteral(": ") + (job->isRemote ? toRemote(folder, shownRoot, windows) : folder), 0);
@@ -486,6 +680,16 @@ void runJobBody(const std::shared_ptr<SimJob>& job)
         }
         const qint64 before = finished;
         FileCopier::Result r = copier.copy(from, target, write, !item.rel.isEmpty(), onChunk);
+        if (r == FileCopier::Result::notRegular) {
+            // No longer a regular file since the folder was read.
+            if (item.rel.isEmpty()) {
+                jobError(notRegular, fileNum);
+                return;
+            }
+            ++leftOut;
+            finished += item.size;
+            continue;
+        }
         if (r == FileCopier::Result::exists) {
             // Another writer put a file there while this one was copied.
             const Existing e = decide(target, from);
@@ -538,7 +742,10 @@ void runJobBody(const std::shared_ptr<SimJob>& job)
         jobError(QStringLiteral("skipped"), fileNum);
         return;
     }
-    postSessionEvent(job->session, QJsonObject {{QStringLiteral("name"), QStringLiteral("job_done")}, {QStringLiteral("id"), QString::number(job->id)}, {QStringLiteral("file_num"), QString::number(qMax(fileNum, 0))}});
+    QJsonObject done {{QStringLiteral("name"), QStringLiteral("job_done")}, {QStringLiteral("id"), QString::number(job->id)}, {QStringLiteral("file_num"), QString::number(qMax(fileNum, 0))}};
+    if (leftOut > 0)
+        done.insert(QStringLiteral("not_copied"), QString::number(leftOut));
+    postSessionEvent(job->session, done);
 }
 
 std::shared_ptr<SimJob> jobFromCall(const Call& k, bool withFileNum)
@@ -576,33 +783,41 @@ bool isFileTransfer(Core& c, const Call& k)
 
 void registerFileSimOps(OpRegistry& r)
 {
-    r.add("session_read_remote_dir", [](Core& c, const Call& k) {
-        if (!isFileTransfer(c, k))
-            return CoreValue();
+    // The call is answered once its listing is out: the UI counts its
+    // time-out from the call's answer, and a big folder takes a while.
+    r.addAnsweredLater("session_read_remote_dir", [](Core& c, const Call& k) {
+        const int64_t port = k.port;
+        if (!isFileTransfer(c, k)) {
+            c.postSuccess(port, CoreValue());
+            return;
+        }
         FileSim& s = sim();
         const QString key = k.sessionKey(0);
-        QString value;
+        ListingRequest request;
         int delay = 0;
         {
             std::lock_guard lock(s.m);
             s.configure();
             if (!s.failNextRead.isEmpty())
                 throw CoreFailure {QStringLiteral("READ"), std::exchange(s.failNextRead, QString())};
-            value = remoteListing(k.text(1), k.flag(2), s);
+            request = listingRequest(k.text(1), k.flag(2), s);
             delay = s.readDelayMs;
         }
-        if (delay < 0)
-            return CoreValue();
-        if (delay == 0) {
-            postFileDir(key, value);
-        } else {
-            std::lock_guard lock(s.m);
-            s.spawn([key, value, delay] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-                postFileDir(key, value);
-            });
+        if (delay < 0) {
+            c.postSuccess(port, CoreValue()); // taken, never answered
+            return;
         }
-        return CoreValue();
+        s.lister.post(Lister::Clock::now() + std::chrono::milliseconds(delay), [key, request, port](const std::atomic<bool>& stop) {
+            const std::optional<QByteArray> listing = listFolder(request, stop);
+            if (stop)
+                return; // the process ends
+            if (!listing) {
+                Core::instance().postError(port, QStringLiteral("READ"), QStringLiteral("Cannot read folder: ") + request.path);
+                return;
+            }
+            postFileDir(key, *listing);
+            Core::instance().postSuccess(port, CoreValue());
+        });
     });
     r.add("session_send_files", [](Core& c, const Call& k) {
         if (!isFileTransfer(c, k))

@@ -5,7 +5,8 @@ extern "C" {
 
 // The peer's folder and its style (1 Windows, 0 POSIX).
 void tessaro_test_fs_set_sandbox(const char* root, int windowsStyle);
-// Remote listings answer after ms; a negative value never answers.
+// Remote listings (their event and the call's answer) come after ms; with
+// a negative value the call is answered at once and the listing never.
 void tessaro_test_fs_read_delay(int ms);
 // The next remote listing fails with message.
 void tessaro_test_fs_fail_next_read(const char* message);

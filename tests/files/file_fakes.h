@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <coroutine>
 #include <deque>
 #include <functional>
 #include <map>
@@ -22,6 +23,17 @@ public:
     QHash<QString, QString> localListings; // path -> JSON
     std::function<void(const QString& path)> onReadRemote;
     bool failReadRemote = false;
+    // While set, a remote read's call does not return until
+    // releaseRemoteReads(): a core that holds the caller while it lists.
+    bool holdRemoteReads = false;
+    std::vector<std::coroutine_handle<>> heldReads;
+
+    void releaseRemoteReads()
+    {
+        holdRemoteReads = false;
+        for (std::coroutine_handle<> h : std::exchange(heldReads, {}))
+            h.resume();
+    }
 
     static QString b(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 
@@ -54,6 +66,15 @@ public:
             throw std::runtime_error("send failed");
         if (onReadRemote)
             onReadRemote(path);
+        if (holdRemoteReads) {
+            struct Held {
+                FakeFileCore* core;
+                bool await_ready() const noexcept { return false; }
+                void await_suspend(std::coroutine_handle<> h) { core->heldReads.push_back(h); }
+                void await_resume() const noexcept { }
+            };
+            co_await Held {this};
+        }
         co_return;
     }
     QCoro::Task<> sessionSendFiles(QUuid, int actId, QString path, QString to, bool includeHidden, bool isRemote) override

@@ -197,6 +197,43 @@ private slots:
     }
 
     // The transfer list's item model follows the job table by rows: an
+    // A folder job that ended with entries left out says so on its row;
+    // a count that is missing, zero or no number leaves a plain end.
+    void doneSaysWhatWasLeftOut_data()
+    {
+        QTest::addColumn<QVariantMap>("evt");
+        QTest::addColumn<QString>("stateText");
+        QTest::addColumn<bool>("isError");
+        const QVariantMap done {{"id", "1"}, {"file_num", "2"}};
+        auto with = [&](const QString& n) {
+            QVariantMap evt = done;
+            evt.insert("not_copied", n);
+            return evt;
+        };
+        QTest::newRow("four") << with("4") << "Not copied: 4 links or special files" << true;
+        QTest::newRow("one") << with("1") << "Not copied: 1 link or special file" << true;
+        QTest::newRow("none said") << done << "" << false;
+        QTest::newRow("zero") << with("0") << "" << false;
+        QTest::newRow("no number") << with("four") << "" << false;
+        QTest::newRow("negative") << with("-3") << "" << false;
+    }
+
+    void doneSaysWhatWasLeftOut()
+    {
+        QFETCH(QVariantMap, evt);
+        QFETCH(QString, stateText);
+        QFETCH(bool, isError);
+        Fixture f;
+        JobListModel list(f.jobs(), {[](const QString& k) { return k; }, [](double v) { return QString::number(v); }});
+        f.jobs().add(*file("/src/t", "t", 0), false, false);
+        QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+        QVERIFY(f.model->handleEvent("job_done", evt));
+        QCOMPARE(f.job(0).state, JobState::done);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(list.index(0).data(JobListModel::StateTextRole).toString(), stateText);
+        QCOMPARE(list.index(0).data(JobListModel::StateIsErrorRole).toBool(), isError);
+    }
+
     // added job is an inserted row, progress a changed row, a cancel one
     // removed row; an index held on another row stays on its job.
     void jobListModelRows()

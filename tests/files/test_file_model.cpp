@@ -442,6 +442,72 @@ private slots:
         QCOMPARE(f.remote().directory.value().path, QString("/silent"));
     }
 
+    // When the read's 2 s start and what ends them. The script's steps:
+    // hold (the core's call holds its caller, as one that lists before it
+    // returns), open, jump:N (the clock moves while the loop is busy),
+    // check (the loop takes the timers that fell due), wait:N (the loop
+    // runs N ms), answer (the listing's event), release (the call
+    // returns).
+    void answerThatCameIsNoFailure_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("result"); // -1 still waiting, else the read's bool
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("error");
+        const QString timeout = "Failed to read dir, timeout";
+        QTest::newRow("answered in a call that held the loop past 2 s, the timer taken before the answer")
+            << "hold open jump:3000 check answer release check" << 1 << true << "";
+        QTest::newRow("answered in a call that held the loop past 2 s, the answer taken first")
+            << "hold open jump:3000 answer check release check" << 1 << true << "";
+        QTest::newRow("answered after the call, past 2 s, before the timer is taken")
+            << "open jump:2500 answer check" << 1 << true << "";
+        QTest::newRow("the time-out counts from the call's return")
+            << "hold open jump:5000 release wait:1999" << -1 << false << "";
+        QTest::newRow("no answer 2 s after the call's return")
+            << "hold open jump:5000 release wait:2000" << 0 << false << timeout;
+        QTest::newRow("no answer at all") << "open wait:2000" << 0 << false << timeout;
+        QTest::newRow("an answer after the failure shows, the failure goes")
+            << "open wait:2000 answer" << 0 << true << "";
+    }
+
+    void answerThatCameIsNoFailure()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, result);
+        QFETCH(bool, shown);
+        QFETCH(QString, error);
+        Fixture f;
+        std::optional<bool> r;
+        for (const QString& step : script.split(' ')) {
+            const QString op = step.section(':', 0, 0);
+            const int ms = step.section(':', 1).toInt();
+            if (op == "hold")
+                f.core->holdRemoteReads = true;
+            else if (op == "open")
+                run(f.remote().openDirectory("/big"), &r);
+            else if (op == "jump")
+                f.timers->jump(ms);
+            else if (op == "check")
+                f.timers->advance(0);
+            else if (op == "wait")
+                f.timers->advance(ms);
+            else if (op == "answer")
+                f.model->receiveFileDir(fileDir(listing("/big", {{"x", 4, 1, 1}})));
+            else if (op == "release")
+                f.core->releaseRemoteReads();
+            else
+                QFAIL(qPrintable("unknown step " + step));
+        }
+        QCOMPARE(r, result < 0 ? std::optional<bool>() : std::optional<bool>(result == 1));
+        QCOMPARE(f.remote().directory.value().path, shown ? QString("/big") : QString());
+        QCOMPARE(f.remote().lastError.value(), error);
+        // Nothing more comes of it later.
+        f.timers->advance(10000);
+        f.core->releaseRemoteReads();
+        if (result >= 0)
+            QCOMPARE(f.remote().lastError.value(), error);
+    }
+
     void timeoutSparesLaterRead()
     {
         Fixture f;

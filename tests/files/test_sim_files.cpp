@@ -11,10 +11,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +57,55 @@ void setSandbox(const QString& root, bool windows)
 {
     STANDIN_HOOK(tessaro_test_fs_set_sandbox)
     (root.toUtf8().constData(), windows ? 1 : 0);
+}
+
+bool makeFifo(const QString& path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
+}
+
+// A socket file that stays after its socket is closed.
+bool makeSocketFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof(addr.sun_path))
+        return false;
+    memcpy(addr.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
+
+// Every name below root, whatever it is (pipes, sockets, dangling links
+// too), relative to root.
+QStringList allNames(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        out << QDir(root).relativeFilePath(it.filePath());
+    }
+    out.sort();
+    return out;
+}
+
+// A folder of two regular files (one in a subfolder) beside a link to one
+// of them, a dangling link, a pipe and a socket: seven entries, four of
+// which a copy leaves out.
+void writeMixedFolder(const QString& dir)
+{
+    writeFile(dir + "/a.txt", "alpha");
+    writeFile(dir + "/sub/b.txt", "beta");
+    QVERIFY(QFile::link("a.txt", dir + "/link"));
+    QVERIFY(QFile::link("nowhere", dir + "/dangling"));
+    QVERIFY(makeFifo(dir + "/pipe"));
+    QVERIFY(makeSocketFile(dir + "/sock"));
+    QCOMPARE(allNames(dir).size(), 7);
 }
 
 } // namespace
@@ -130,6 +187,55 @@ private slots:
             QCOMPARE(drives["entries"].toArray()[0].toObject()["entry_type"].toInt(), 3);
             QCOMPARE(drives["entries"].toArray()[0].toObject()["name"].toString(), QString("C:"));
         }
+        testing::await(m_impl->sessionClose(session));
+    }
+
+    // The listing of a big folder is made off the caller's thread, and its
+    // event comes before the call's answer: the window's time-out, which
+    // starts at the answer, never runs while the listing is on its way.
+    void listingComesBeforeTheCallsAnswer()
+    {
+        setSandbox(m_sandbox, false);
+        QDir().mkpath(m_sandbox + "/many");
+        for (int i = 0; i < 5000; ++i)
+            QVERIFY(QFile(m_sandbox + QString("/many/f%1").arg(i, 5, 10, QChar('0'))).open(QIODevice::WriteOnly));
+        const QUuid session = startSession();
+        QVERIFY(spinUntil([&] { return !eventsNamed("peer_info").isEmpty(); }));
+        testing::await(m_impl->sessionReadRemoteDir(session, "/many", false));
+        QCOMPARE(eventsNamed("file_dir").size(), 1);
+        const QJsonArray entries = listingOf(eventsNamed("file_dir")[0])["entries"].toArray();
+        QCOMPARE(entries.size(), 5000);
+        QCOMPARE(entries.first().toObject()["name"].toString(), QString("f00000"));
+        QCOMPARE(entries.last().toObject()["name"].toString(), QString("f04999"));
+        testing::await(m_impl->sessionClose(session));
+    }
+
+    // Names JSON must escape, and bytes that are no UTF-8, come through
+    // the listing's text as the file system decodes them.
+    void oddNamesAreListed()
+    {
+        setSandbox(m_sandbox, false);
+        const QStringList names {"quote\"d", "back\\slash", "new\nline", "tab\tand\x01", "中文 名"};
+        for (const QString& n : names)
+            writeFile(m_sandbox + "/odd/" + n, "x");
+        const QByteArray raw = QFile::encodeName(m_sandbox + "/odd/") + "bad\xff\xfe";
+        const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        const QUuid session = startSession();
+        testing::await(m_impl->sessionReadRemoteDir(session, "/odd", false));
+        QVERIFY(spinUntil([&] { return !eventsNamed("file_dir").isEmpty(); }));
+        // JSON text holds no control character unescaped, however lenient
+        // a reader may be.
+        const QString text = eventsNamed("file_dir")[0]["value"].toString();
+        QVERIFY(std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; }));
+        QStringList listed;
+        for (const QJsonValue& e : listingOf(eventsNamed("file_dir")[0])["entries"].toArray())
+            listed << e.toObject()["name"].toString();
+        QStringList expected = QStringList {"quote\"d", "back\\slash", "new\nline", "tab\tand\x01", "中文 名", QFile::decodeName(QByteArray("bad\xff\xfe"))};
+        listed.sort();
+        expected.sort();
+        QCOMPARE(listed, expected);
         testing::await(m_impl->sessionClose(session));
     }
 
@@ -417,6 +523,167 @@ private slots:
         testing::await(m_impl->sessionClose(session));
     }
 
+    // A folder holding links and special files copies its regular files
+    // and folders, and its end says how many entries it left out; the
+    // peer's listing shows neither pipes, sockets nor dangling links.
+    // Cancelled while it copies, it leaves nothing and says nothing more.
+    void specialEntriesAreLeftOutAndCounted_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<bool>("targetExists");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("upload to a new place") << true << false << false;
+        QTest::newRow("upload into a folder that exists") << true << true << false;
+        QTest::newRow("download") << false << false << false;
+        QTest::newRow("upload cancelled") << true << false << true;
+        QTest::newRow("download cancelled") << false << false << true;
+    }
+
+    void specialEntriesAreLeftOutAndCounted()
+    {
+        QFETCH(bool, upload);
+        QFETCH(bool, targetExists);
+        QFETCH(bool, cancel);
+        setSandbox(m_sandbox, false);
+        // Short paths: a socket's name has room for little over 100 bytes.
+        const QString src = upload ? m_local + "/t" : m_sandbox + "/t";
+        const QString dst = upload ? m_sandbox + "/in/t" : m_local + "/back";
+        writeMixedFolder(src);
+        if (targetExists)
+            QDir().mkpath(dst);
+        const QUuid session = startSession();
+        if (cancel) {
+            // Six chunks of 300 ms: time enough to cancel while it copies.
+            writeFile(src + "/sub/big.bin", QByteArray(6 << 20, 'b'));
+            STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
+            (300);
+            testing::await(m_impl->sessionSendFiles(session, 1, upload ? src : "/t", upload ? "/in/t" : dst, false, !upload));
+            QVERIFY(spinUntil([&] { return !eventsNamed("job_progress").isEmpty(); }));
+            testing::await(m_impl->sessionCancelJob(session, 1));
+            STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
+            (0);
+            // The job stops at its next chunk and takes its copy away.
+            const QString parent = QFileInfo(dst).absolutePath();
+            QVERIFY(spinUntil([&] { return allNames(parent).isEmpty(); }));
+            drainCore();
+            QVERIFY(eventsNamed("job_done").isEmpty());
+            QVERIFY(eventsNamed("job_error").isEmpty());
+            testing::await(m_impl->sessionClose(session));
+            return;
+        }
+        if (!upload) {
+            testing::await(m_impl->sessionReadRemoteDir(session, "/t", false));
+            QVERIFY(spinUntil([&] { return !eventsNamed("file_dir").isEmpty(); }));
+            QStringList listed;
+            for (const QJsonValue& e : listingOf(eventsNamed("file_dir")[0])["entries"].toArray())
+                listed << e.toObject()["name"].toString();
+            QCOMPARE(listed, (QStringList {"a.txt", "link", "sub"}));
+        }
+        testing::await(m_impl->sessionSendFiles(session, 1, upload ? src : "/t", upload ? "/in/t" : dst, false, !upload));
+        QVERIFY(spinUntil([&] { return !eventsNamed("job_done").isEmpty() || !eventsNamed("job_error").isEmpty(); }));
+        QVERIFY(eventsNamed("job_error").isEmpty());
+        QCOMPARE(eventsNamed("job_done")[0]["not_copied"].toString(), QString("4"));
+        QCOMPARE(allNames(dst), (QStringList {"a.txt", "sub", "sub/b.txt"}));
+        QCOMPARE(readFile(dst + "/sub/b.txt"), QByteArray("beta"));
+        // A folder of regular files alone says nothing of the kind.
+        m_events.clear();
+        testing::await(m_impl->sessionSendFiles(session, 2, upload ? src + "/sub" : "/t/sub", upload ? "/in/sub2" : m_local + "/sub2", false, !upload));
+        QVERIFY(spinUntil([&] { return !eventsNamed("job_done").isEmpty(); }));
+        QVERIFY(!eventsNamed("job_done")[0].contains("not_copied"));
+        testing::await(m_impl->sessionClose(session));
+    }
+
+    // A pipe or a socket picked alone fails its job at once, in either
+    // direction, and writes nothing: reading a pipe without a writer would
+    // wait for good.
+    void specialFileAloneFailsAtOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("pipe, upload") << "pipe" << true;
+        QTest::newRow("pipe, download") << "pipe" << false;
+        QTest::newRow("socket, download") << "sock" << false;
+    }
+
+    void specialFileAloneFailsAtOnce()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, upload);
+        setSandbox(m_sandbox, false);
+        const QString special = (upload ? m_local : m_sandbox) + "/" + kind;
+        QVERIFY(kind == "pipe" ? makeFifo(special) : makeSocketFile(special));
+        const QUuid session = startSession();
+        const QString path = upload ? special : "/" + kind;
+        testing::await(m_impl->sessionSendFiles(session, 3, path, upload ? "/got" : m_local + "/got", false, !upload));
+        QVERIFY(spinUntil([&] { return !eventsNamed("job_done").isEmpty() || !eventsNamed("job_error").isEmpty(); }));
+        QCOMPARE(eventsNamed("job_error").size(), 1);
+        QCOMPARE(eventsNamed("job_error")[0]["err"].toString(), "Not a regular file or folder: " + path);
+        QCOMPARE(allNames(m_sandbox), upload ? QStringList() : QStringList {kind});
+        QCOMPARE(allNames(m_local), upload ? QStringList {kind} : QStringList());
+        testing::await(m_impl->sessionClose(session));
+    }
+
+    // Names as long as the file system allows copy like any other: the
+    // copy's temporary name beside its target is a short one.
+    void longestNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("upload");
+        const QString ascii255(255, 'n');
+        const QString cjk255 = QString("名").repeated(85); // 255 bytes of UTF-8
+        QTest::newRow("255 bytes, a file uploaded") << ascii255 << false << true;
+        QTest::newRow("255 bytes of CJK, a file downloaded") << cjk255 << false << false;
+        QTest::newRow("252 bytes, a file uploaded") << QString(252, 'w') << false << true;
+        QTest::newRow("255 bytes, a folder uploaded") << ascii255 << true << true;
+        QTest::newRow("255 bytes of CJK, a folder downloaded") << cjk255 << true << false;
+    }
+
+    void longestNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, folder);
+        QFETCH(bool, upload);
+        QCOMPARE(QFile::encodeName(name).size() >= 252, true);
+        setSandbox(m_sandbox, false);
+        const QString from = upload ? m_local : m_sandbox;
+        const QString to = upload ? m_sandbox : m_local + "/back";
+        QDir().mkpath(to);
+        writeFile(from + "/" + name + (folder ? "/" + name : QString()), "long");
+        const QUuid session = startSession();
+        testing::await(m_impl->sessionSendFiles(session, 4, upload ? from + "/" + name : "/" + name, upload ? "/" + name : to + "/" + name, false, !upload));
+        QVERIFY(spinUntil([&] { return !eventsNamed("job_done").isEmpty() || !eventsNamed("job_error").isEmpty(); }));
+        QVERIFY2(eventsNamed("job_error").isEmpty(), qPrintable(eventsNamed("job_error").value(0)["err"].toString()));
+        QCOMPARE(readFile(to + "/" + name + (folder ? "/" + name : QString())), QByteArray("long"));
+        // Nothing else is left beside it.
+        QCOMPARE(allNames(to), folder ? (QStringList {name, name + "/" + name}) : QStringList {name});
+        testing::await(m_impl->sessionClose(session));
+    }
+
+    // The process ends while jobs run: one copying, one waiting for its
+    // overwrite question, one on a pipe, and a listing not yet due. Each
+    // stops, and the copy leaves nothing behind.
+    void exitWithJobsRunning()
+    {
+        const QString dir = m_dir.path() + "/exit";
+        QDir().mkpath(dir + "/peer");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SIM_FILES_EXIT_CHILD", dir);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForStarted());
+        const bool ended = child.waitForFinished(90000);
+        if (!ended)
+            child.kill();
+        QVERIFY2(ended, "the process did not end");
+        QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("jobs running"));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(allNames(dir + "/peer"), (QStringList {"pipe", "same"}));
+    }
+
     void readHooksAndUnfinishedJob()
     {
         setSandbox(m_sandbox, false);
@@ -502,5 +769,58 @@ private:
     int m_round = 0;
 };
 
-QTEST_GUILESS_MAIN(TestSimFiles)
+namespace {
+
+// The process of exitWithJobsRunning: starts its jobs, waits until they
+// run, and returns from main with them still running.
+int runExitChild(int argc, char** argv, const QString& dir)
+{
+    QCoreApplication app(argc, argv);
+    qputenv("TESSARO_STATE_DIR", QFile::encodeName(dir + "/state"));
+    BriskoImpl impl([](const char* name) { return StandinCore::instance().symbol(name); });
+    const QString peer = dir + "/peer";
+    setSandbox(peer, false);
+    writeFile(dir + "/local/slow.bin", QByteArray(8 << 20, 's'));
+    writeFile(dir + "/local/same", "mine");
+    writeFile(peer + "/same", "theirs");
+    if (!makeFifo(peer + "/pipe"))
+        return 2;
+    const QUuid session = QUuid::createUuid();
+    impl.sessionAddSync(session, QStringLiteral("123456789"), true, false, false, {}, false, {});
+    QList<QJsonObject> events;
+    BriskoStream<EventToUI> stream = impl.sessionStart(session, QStringLiteral("123456789"));
+    stream.listen([&](EventToUI item) { events.append(QJsonDocument::fromJson(item.field0().toUtf8()).object()); });
+    auto seen = [&](const char* name, const char* id) {
+        return std::any_of(events.begin(), events.end(), [&](const QJsonObject& e) { return e["name"] == name && e["id"] == id; });
+    };
+    // Eight chunks of a second each.
+    STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
+    (1000);
+    testing::await(impl.sessionSendFiles(session, 1, dir + "/local/slow.bin", "/slow.bin", false, false));
+    testing::await(impl.sessionSendFiles(session, 2, dir + "/local/same", "/same", false, false));
+    testing::await(impl.sessionSendFiles(session, 3, "/pipe", dir + "/local/pipe", false, true));
+    STANDIN_HOOK(tessaro_test_fs_read_delay)
+    (600000);
+    // Answered when the listing is out, which it never is here.
+    QCoro::Task<> listing = impl.sessionReadRemoteDir(session, "/", false);
+    if (!spinUntil([&] { return seen("job_progress", "1") && seen("override_file_confirm", "2"); }))
+        return 3;
+    printf("jobs running\n");
+    fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QString exitChild = qEnvironmentVariable("SIM_FILES_EXIT_CHILD");
+    if (!exitChild.isEmpty())
+        return runExitChild(argc, argv, exitChild);
+    QCoreApplication app(argc, argv);
+    TestSimFiles test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_sim_files.moc"

@@ -2,7 +2,8 @@
 // 300 selected files (the job list, then every job's progress and end), a
 // pane of 100,000 entries (reading, first paint, a sort), and a filter
 // keystroke in a pane of 10,000; and, over the stand-in core, the peer's
-// folder of 100,000 entries from request to shown, and the "×" of one of
+// folder of 100,000 entries from request to shown (and the longest the
+// window's loop stood still meanwhile), and the "×" of one of
 // 3,000 stored port forwards (until its row is gone, and the longest the
 // window's loop stood still meanwhile). Medians of repeated runs, in ms.
 //
@@ -249,6 +250,7 @@ int main(int argc, char** argv)
                            {"pane of " + filterSize + ": one filter keystroke", {}},
                            {"pane of " + filterSize + ": clearing the filter", {}},
                            {"peer folder of " + count(sizes.peer) + " via the stand-in: open to shown", {}},
+                           {"  longest stall of the window's loop meanwhile", {}},
                            {count(sizes.forwards) + " port forwards: one \"×\", the click handled", {}},
                            {"  until its row is gone and drawn", {}},
                            {"  longest stall of the window's loop meanwhile", {}},
@@ -381,8 +383,20 @@ int main(int argc, char** argv)
             fprintf(stderr, "the peer's first folder never came: %s\n", qPrintable(remote.lastError.value()));
             return 1;
         }
+        // A tick every millisecond: the longest gap between two is how long
+        // the window could not answer.
+        QElapsedTimer tick;
+        qint64 longest = 0;
+        QTimer beat;
+        beat.setInterval(1);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            longest = std::max(longest, tick.nsecsElapsed());
+            tick.restart();
+        });
         QElapsedTimer t;
         t.start();
+        tick.start();
+        beat.start();
         bool ok = false;
         bool done = false;
         [](QCoro::Task<bool> task, bool* ok, bool* done) -> QCoro::Task<> {
@@ -390,9 +404,12 @@ int main(int argc, char** argv)
             *done = true;
         }(remote.openDirectory(QStringLiteral("/many")), &ok, &done);
         while (!done)
-            waitForEvents();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the beat wakes it
         page->remotePane()->table()->viewport()->repaint();
         rows[9].samples.push_back(ms(t));
+        longest = std::max(longest, tick.nsecsElapsed());
+        beat.stop();
+        rows[10].samples.push_back(double(longest) / 1e6);
         if (!ok || page->remotePane()->table()->model()->rowCount() != sizes.peer) {
             ++timeouts;
             fprintf(stderr, "peer folder: %s, %d rows\n", qPrintable(remote.lastError.value()), page->remotePane()->table()->model()->rowCount());
@@ -439,13 +456,13 @@ int main(int argc, char** argv)
         idle.start();
         while (idle.elapsed() < 100)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the beat wakes it
-        rows[13].samples.push_back(double(std::max(longest, tick.nsecsElapsed())) / 1e6);
+        rows[14].samples.push_back(double(std::max(longest, tick.nsecsElapsed())) / 1e6);
         longest = 0;
         QElapsedTimer t;
         t.start();
         tick.restart();
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-        rows[10].samples.push_back(ms(t));
+        rows[11].samples.push_back(ms(t));
         auto gone = [&] {
             const auto& f = page.model().pfs.value();
             return std::none_of(f.begin(), f.end(), [&](const PortForward& p) { return p.localPort == port; });
@@ -456,8 +473,8 @@ int main(int argc, char** argv)
         const double took = ms(t);
         longest = std::max(longest, tick.nsecsElapsed());
         beat.stop();
-        rows[11].samples.push_back(took);
-        rows[12].samples.push_back(double(longest) / 1e6);
+        rows[12].samples.push_back(took);
+        rows[13].samples.push_back(double(longest) / 1e6);
         if (!gone() || page.tableModel()->rowCount() != before - 1)
             fprintf(stderr, "the forward of %d is still listed: %d rows\n", port, page.tableModel()->rowCount());
     }

@@ -30,16 +30,17 @@ QCoro::Task<FileDirectory> FileFetcher::fetchDirectory(QString path, bool isLoca
         auto send = core_->sessionReadRemoteDir(id, path, showHidden);
         co_await std::move(send);
     } catch (...) {
-        if (!alive.expired() && readTasks_.value(path) == task) {
+        if (!alive.expired() && readTasks_.value(path) == task)
             readTasks_.remove(path);
-            timers_->stop(timeouts_.take(task.get()));
-        }
         throw;
     }
-    // The time it took the core to take the request (it may list the
-    // folder before it returns) does not count against the answer.
-    if (!alive.expired() && !task->isDone())
-        restartTimeout(path, task);
+    // The time-out starts only now that the core has the request. While
+    // the call ran (a core may list the folder before it returns) the
+    // loop stood still, and a timer started before it would be due when
+    // the loop goes on, perhaps taken before the answer the core already
+    // gave.
+    if (!alive.expired() && !task->isDone() && readTasks_.value(path) == task)
+        armTimeout(path, task);
     co_return co_await task;
 }
 
@@ -49,19 +50,13 @@ std::shared_ptr<ReadCompletion> FileFetcher::registerReadTask(const QString& pat
         throw std::runtime_error("Failed to registerReadTask, already have same read job");
     auto task = std::make_shared<ReadCompletion>();
     readTasks_.insert(path, task);
-    armTimeout(path, task);
     return task;
-}
-
-void FileFetcher::restartTimeout(const QString& path, const std::shared_ptr<ReadCompletion>& task)
-{
-    if (const int running = timeouts_.take(task.get()))
-        timers_->stop(running);
-    armTimeout(path, task);
 }
 
 void FileFetcher::armTimeout(const QString& path, const std::shared_ptr<ReadCompletion>& task)
 {
+    if (const int running = timeouts_.take(task.get()))
+        timers_->stop(running);
     std::weak_ptr<bool> alive = alive_;
     std::weak_ptr<ReadCompletion> weak = task;
     const ReadCompletion* key = task.get();

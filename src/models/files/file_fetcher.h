@@ -18,9 +18,10 @@ class ModelTimers;
 
 // Reads folders of both sides. Local listings come back from the core's
 // call; a remote one arrives later as a "file_dir" event and completes the
-// read of its path, or the read times out 2 s after the request was handed
-// to the core (a core that lists a big folder before its call returns
-// has answered by then). One read per path.
+// read of its path, or the read times out 2 s after the core's call took
+// the request (a core that lists a big folder before its call returns
+// has answered by then, and its answer is not failed by a timer that fell
+// due while the call held the loop). One read per path.
 class FileFetcher {
 public:
     static constexpr int readTimeoutMs = 2000;
@@ -30,11 +31,9 @@ public:
     // The listing of path, unformatted; throws on a core, JSON or read
     // failure.
     QCoro::Task<FileDirectory> fetchDirectory(QString path, bool isLocal, bool showHidden);
-    // The pending read of path, its time-out running; throws when one is
-    // pending already.
+    // The pending read of path; throws when one is pending already. Its
+    // time-out starts once the request is out (fetchDirectory).
     std::shared_ptr<ReadCompletion> registerReadTask(const QString& path);
-    // Starts the read's time-out again from now.
-    void restartTimeout(const QString& path, const std::shared_ptr<ReadCompletion>& task);
     // Completes the read the answer names; false when it completes none.
     bool tryCompleteTask(const QString& value, const QString& isLocal);
     bool tryCompleteTask(FileDirectory dir);
@@ -53,6 +52,7 @@ private:
     std::function<QUuid()> sessionId_;
     std::shared_ptr<FileCorePort> core_;
     std::shared_ptr<ModelTimers> timers_;
+    // Starts (or starts again) the read's time-out from now.
     void armTimeout(const QString& path, const std::shared_ptr<ReadCompletion>& task);
 
     QHash<QString, std::shared_ptr<ReadCompletion>> readTasks_;

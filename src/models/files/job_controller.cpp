@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -154,6 +155,9 @@ bool JobController::jobDone(const QVariantMap& evt)
     const auto id = decimal(evt, "id");
     if (!id || !decimal(evt, "file_num"))
         return false;
+    // What the core left out of a folder, when it says: a count that does
+    // not parse is no reason to refuse the job's end.
+    const qint64 notCopied = evt.contains(QStringLiteral("not_copied")) ? std::max<qint64>(decimal(evt, "not_copied").value_or(0), 0) : 0;
     const int index = getJob(*id);
     if (index < 0)
         return true;
@@ -161,6 +165,7 @@ bool JobController::jobDone(const QVariantMap& evt)
         JobProgress& job = table[size_t(index)];
         job.finishedSize = job.totalSize;
         job.state = JobState::done;
+        job.notCopied = notCopied;
     });
     return true;
 }

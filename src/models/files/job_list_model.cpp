@@ -11,7 +11,8 @@ namespace {
 bool sameRecord(const JobProgress& a, const JobProgress& b)
 {
     return a.state == b.state && a.id == b.id && a.speed == b.speed && a.finishedSize == b.finishedSize && a.totalSize == b.totalSize
-        && a.isRemote == b.isRemote && a.path == b.path && a.fileName == b.fileName && a.err == b.err;
+        && a.isRemote == b.isRemote && a.path == b.path && a.fileName == b.fileName && a.err == b.err
+        && a.notCopied == b.notCopied;
 }
 
 } // namespace

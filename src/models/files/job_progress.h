@@ -28,6 +28,9 @@ struct JobProgress {
     QString path;
     QString fileName;
     QString err;
+    // Entries of a finished folder job that the core left out because they
+    // are neither regular files nor folders (links, pipes, devices).
+    qint64 notCopied = 0;
     // Bytes transferred at the last speed computation of the transfer log;
     // the jobs of the file-transfer window leave it 0.
     qint64 lastTransferred = 0;

@@ -17,6 +17,11 @@ JobRow JobRow::of(const JobProgress& job, const Translate& translate,
                                                               : translate(QStringLiteral("Error")) + QStringLiteral(": ") + job.err;
     } else if (job.state == JobState::paused) {
         row.stateText = translate(QStringLiteral("Paused"));
+    } else if (job.state == JobState::done && job.notCopied > 0) {
+        // Done, but not whole: the user must not take the copy for one.
+        row.stateIsError = true;
+        row.stateText = job.notCopied == 1 ? translate(QStringLiteral("Not copied: 1 link or special file"))
+                                           : translate(QStringLiteral("Not copied: %1 links or special files")).arg(job.notCopied);
     }
     return row;
 }

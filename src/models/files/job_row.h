@@ -17,7 +17,7 @@ struct JobRow {
     QString speedText;
     bool showResume = false;
     // The state of a job that did not finish: its error, or that it was
-    // cancelled; empty otherwise.
+    // cancelled; of a finished one, what it left out; empty otherwise.
     QString stateText;
     bool stateIsError = false;
 

@@ -66,6 +66,9 @@ SimPeer::Config SimPeer::defaultConfig()
     if (qEnvironmentVariableIsSet("TESSARO_SIM_CURSOR_MOVES"))
         c.cursorMoves = qEnvironmentVariableIntValue("TESSARO_SIM_CURSOR_MOVES") != 0;
     bool ok = false;
+    const int every = qEnvironmentVariableIntValue("TESSARO_SIM_CURSOR_EVERY_MS", &ok);
+    if (ok && every > 0)
+        c.cursorEveryMs = every;
     const int fps = qEnvironmentVariableIntValue("TESSARO_SIM_FPS", &ok);
     if (ok && fps >= 0)
         c.fps = fps;
@@ -497,7 +500,7 @@ void SimPeer::run()
             break;
 
         const auto now = std::chrono::steady_clock::now();
-        if (c.cursorMoves && now - lastCursor >= std::chrono::milliseconds(500)) {
+        if (c.cursorMoves && now - lastCursor >= std::chrono::milliseconds(c.cursorEveryMs)) {
             lastCursor = now;
             const double a = double(n) / 20.0;
             postEvent(compact(QJsonObject {

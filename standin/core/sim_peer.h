@@ -46,8 +46,10 @@ public:
         // or "map".
         QString keyboardMode = QStringLiteral("legacy");
         // Whether the peer's own user seems to move its cursor (a position
-        // every 500 ms); while it does, the UI holds local pointer input back.
+        // every cursorEveryMs); for a second after each move the UI holds
+        // local pointer input back.
         bool cursorMoves = true;
+        int cursorEveryMs = 500;
         // Platform, displays, connection kind, fingerprint and picture.
         SimPeerProfile profile;
     };
@@ -105,8 +107,9 @@ public:
     static QJsonObject decodePointer(const QString& msg);
 
     // The configuration of peers made from now on: from TESSARO_SIM_DISPLAY
-    // ("1920x1080"), TESSARO_SIM_FPS, TESSARO_SIM_KEYBOARD_MODE and
-    // TESSARO_SIM_CURSOR_MOVES (0 or 1), unless a test set it.
+    // ("1920x1080"), TESSARO_SIM_FPS, TESSARO_SIM_KEYBOARD_MODE,
+    // TESSARO_SIM_CURSOR_MOVES (0 or 1) and TESSARO_SIM_CURSOR_EVERY_MS,
+    // unless a test set it.
     static Config defaultConfig();
     static void setDefaultConfig(Config config);
     // Whether sessions get a simulated peer: TESSARO_SIM_PEER=1, unless a

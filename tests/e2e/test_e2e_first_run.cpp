@@ -2,11 +2,13 @@
 // scripts/run starts (scripts/start, without the build) brings up the
 // stand-in servers, the client pointed at them and the simulated peers; a
 // sign-in through the login dialog, by phone code and by QR code, then an
-// ID and "连接" show a session window with the peer's moving picture.
-// Every piece that does not start fails the test.
+// ID and "连接" show a session window with the peer's moving picture, and
+// a click on it reaches the peer. Every piece that does not start fails
+// the test.
 #include <QtTest>
 
 #include "isolated_instance.h"
+#include "sim_journal.h"
 #include "wait_until.h"
 #include "xvfb_display.h"
 
@@ -101,7 +103,8 @@ class TestE2eFirstRun : public QObject {
         instance = std::make_unique<testing::IsolatedInstance>(built("vantiro"), home->path(), xvfb.display());
         instance->env.insert("BUILD_DIR", QDir(QCoreApplication::applicationDirPath() + "/..").absolutePath());
         // Whatever the calling shell had: the demo's own defaults.
-        for (const char* name : {"TESSARO_SIM_PEER", "VANTIRO_STANDIN_SERVERS", "VANTIRO_SERVERS_PORT", "VANTIRO_QR_CONFIRM_MS", "VANTIRO_OFFER_UPDATE"})
+        for (const char* name : {"TESSARO_SIM_PEER", "TESSARO_SIM_CURSOR_MOVES", "TESSARO_SIM_CURSOR_EVERY_MS", "VANTIRO_STANDIN_SERVERS",
+                                 "VANTIRO_SERVERS_PORT", "VANTIRO_QR_CONFIRM_MS", "VANTIRO_OFFER_UPDATE"})
             instance->env.remove(name);
         QVERIFY(instance->startThrough(QStringLiteral(VANTIRO_SOURCE_DIR "/scripts/start")));
         QVERIFY2(!waitForLine("\\[servers\\] serving on http://127\\.0\\.0\\.1:\\d+").isEmpty(),
@@ -149,6 +152,34 @@ class TestE2eFirstRun : public QObject {
                  qPrintable("the session window shows no moving picture:\n" + log().right(3000)));
         if (!shots.isEmpty())
             instance->run("import", {"-window", "root", shots + "/e2e_first_run_session.png"});
+        // A click on the picture reaches the peer. The client holds local
+        // pointer input back for a second after each move of the peer's
+        // own cursor, so a click may be held back once, never each time;
+        // it lets the pointer through for the first two seconds after the
+        // peer's first cursor position, which have to pass first, or a
+        // peer that moves all the time would look as if clicks reached it.
+        QTest::qWait(5000);
+        const QImage shot = instance->picture(window);
+        QVERIFY(!shot.isNull());
+        QVERIFY2(waitUntil(
+                     [&] {
+                         instance->click(shot.width() / 2, shot.height() / 2, window);
+                         return waitUntil([&] { return peerSawAClick(); }, 3000);
+                     },
+                     60000),
+                 qPrintable("no click reached the peer:\n" + log().right(3000)));
+    }
+
+    // Whether the simulated peer behind one of the session windows got a
+    // press of the left button.
+    bool peerSawAClick()
+    {
+        for (int windowId = 1; windowId <= 4; ++windowId)
+            for (const QJsonValue& session : instance->simSessions(windowId))
+                for (const QString& e : testing::only(testing::inputJournal(session.toObject()), "mouse "))
+                    if (e.endsWith(" down"))
+                        return true;
+        return false;
     }
 
     // The servers end with the client.

@@ -147,6 +147,9 @@ class TestE2eFirstRun : public QObject {
         // The simulated peer connects and sends moving frames.
         QImage first;
         QVERIFY2(waitUntil([&] { return !(first = middleOf(instance->picture(window))).isNull(); }), "no picture of the session window");
+        // The peer sends its cursor before its first frame.
+        QElapsedTimer sinceFirstCursor;
+        sinceFirstCursor.start();
         const QString shots = qEnvironmentVariable("VANTIRO_SHOT_DIR");
         QVERIFY2(waitUntil([&] { return changed(first, middleOf(instance->picture(window))) > 0.3; }, 30000),
                  qPrintable("the session window shows no moving picture:\n" + log().right(3000)));
@@ -158,7 +161,9 @@ class TestE2eFirstRun : public QObject {
         // it lets the pointer through for the first two seconds after the
         // peer's first cursor position, which have to pass first, or a
         // peer that moves all the time would look as if clicks reached it.
-        QTest::qWait(5000);
+        // That is the client's own rule on the real clock, so the test
+        // waits for the client's time, not for the machine.
+        QVERIFY(waitUntil([&] { return sinceFirstCursor.elapsed() > 2500; }));
         const QImage shot = instance->picture(window);
         QVERIFY(!shot.isNull());
         QVERIFY2(waitUntil(

@@ -126,6 +126,45 @@ void waitForEvents()
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// A tick every millisecond: the longest gap between two is how long the
+// window's loop could not answer.
+class LoopStallWatch {
+public:
+    LoopStallWatch()
+    {
+        beat_.setInterval(1);
+        QObject::connect(&beat_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, tick_.nsecsElapsed());
+            tick_.restart();
+        });
+    }
+    void start()
+    {
+        longest_ = 0;
+        tick_.start();
+        beat_.start();
+    }
+    // The longest gap since start() or the last reset(), in ms; the
+    // watch goes on.
+    double longestMs() const { return double(std::max(longest_, tick_.nsecsElapsed())) / 1e6; }
+    void reset()
+    {
+        longest_ = 0;
+        tick_.restart();
+    }
+    double stop()
+    {
+        const double longest = longestMs();
+        beat_.stop();
+        return longest;
+    }
+
+private:
+    QElapsedTimer tick_;
+    qint64 longest_ = 0;
+    QTimer beat_;
+};
+
 void settle()
 {
     for (int i = 0; i < 3; ++i)
@@ -383,20 +422,10 @@ int main(int argc, char** argv)
             fprintf(stderr, "the peer's first folder never came: %s\n", qPrintable(remote.lastError.value()));
             return 1;
         }
-        // A tick every millisecond: the longest gap between two is how long
-        // the window could not answer.
-        QElapsedTimer tick;
-        qint64 longest = 0;
-        QTimer beat;
-        beat.setInterval(1);
-        QObject::connect(&beat, &QTimer::timeout, [&] {
-            longest = std::max(longest, tick.nsecsElapsed());
-            tick.restart();
-        });
+        LoopStallWatch stalls;
         QElapsedTimer t;
         t.start();
-        tick.start();
-        beat.start();
+        stalls.start();
         bool ok = false;
         bool done = false;
         [](QCoro::Task<bool> task, bool* ok, bool* done) -> QCoro::Task<> {
@@ -407,9 +436,7 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the beat wakes it
         page->remotePane()->table()->viewport()->repaint();
         rows[9].samples.push_back(ms(t));
-        longest = std::max(longest, tick.nsecsElapsed());
-        beat.stop();
-        rows[10].samples.push_back(double(longest) / 1e6);
+        rows[10].samples.push_back(stalls.stop());
         if (!ok || page->remotePane()->table()->model()->rowCount() != sizes.peer) {
             ++timeouts;
             fprintf(stderr, "peer folder: %s, %d rows\n", qPrintable(remote.lastError.value()), page->remotePane()->table()->model()->rowCount());
@@ -438,29 +465,18 @@ int main(int argc, char** argv)
         settle();
         const int port = page.tableModel()->forwardAt(row).localPort;
         const QRect cell = table->visualRect(page.tableModel()->index(row, PortForwardTableModel::ActionColumn));
-        // A tick every millisecond: the longest gap between two is how long
-        // the window could not answer.
-        QElapsedTimer tick;
-        qint64 longest = 0;
-        QTimer beat;
-        beat.setInterval(1);
-        QObject::connect(&beat, &QTimer::timeout, [&] {
-            longest = std::max(longest, tick.nsecsElapsed());
-            tick.restart();
-        });
         // The same watch with nothing to do: how long this machine keeps
         // an idle loop waiting anyway.
-        tick.start();
-        beat.start();
+        LoopStallWatch stalls;
+        stalls.start();
         QElapsedTimer idle;
         idle.start();
         while (idle.elapsed() < 100)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the beat wakes it
-        rows[14].samples.push_back(double(std::max(longest, tick.nsecsElapsed())) / 1e6);
-        longest = 0;
+        rows[14].samples.push_back(stalls.longestMs());
         QElapsedTimer t;
         t.start();
-        tick.restart();
+        stalls.reset();
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
         rows[11].samples.push_back(ms(t));
         auto gone = [&] {
@@ -470,11 +486,8 @@ int main(int argc, char** argv)
         while (!gone() && t.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the beat wakes it
         table->viewport()->repaint();
-        const double took = ms(t);
-        longest = std::max(longest, tick.nsecsElapsed());
-        beat.stop();
-        rows[12].samples.push_back(took);
-        rows[13].samples.push_back(double(longest) / 1e6);
+        rows[12].samples.push_back(ms(t));
+        rows[13].samples.push_back(stalls.stop());
         if (!gone() || page.tableModel()->rowCount() != before - 1)
             fprintf(stderr, "the forward of %d is still listed: %d rows\n", port, page.tableModel()->rowCount());
     }

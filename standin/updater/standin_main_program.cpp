@@ -1,5 +1,5 @@
 // Stand-in for the main program that starts the updater.
-//   --exit-after-ms N : run for N ms, then end (the updater waits for this)
+//   --exit-after-ms N : run for N ms (or until ended), then end (the updater waits for this)
 //   no arguments      : the updater restarted us; leave "restarted.txt" beside
 //                       this executable with our own size, then end.
 #include <chrono>

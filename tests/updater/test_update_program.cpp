@@ -134,17 +134,25 @@ private slots:
         server.setRoute(QStringLiteral("/pack.zip"), route);
         QVERIFY(server.start());
 
+        // The program ends once the updater has seen it still running and
+        // waits for it, however long the updater took to get there.
         QProcess main;
-        main.start(prog_ + QStringLiteral("/deskui"), {QStringLiteral("--exit-after-ms"), QStringLiteral("1500")});
+        main.start(prog_ + QStringLiteral("/deskui"), {QStringLiteral("--exit-after-ms"), QStringLiteral("120000")});
         QVERIFY(main.waitForStarted());
-        const int code = runUpdate({prog_ + QStringLiteral("/deskui"), server.url(QStringLiteral("/pack.zip"))}, 100);
-        main.waitForFinished();
-        QCOMPARE(code, 0);
+        QProcess update;
+        startUpdate(update, {prog_ + QStringLiteral("/deskui"), server.url(QStringLiteral("/pack.zip"))}, 100);
+        QVERIFY(update.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(logFiles().size() == 1 && readAll(logFiles().first()).contains("Main program not end"), 60000);
+        main.terminate();
+        QVERIFY(main.waitForFinished(30000));
+        QVERIFY(update.waitForFinished(120000));
+        QCOMPARE(update.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(update.exitCode(), 0);
         QCOMPARE(readAll(prog_ + QStringLiteral("/version.txt")), QByteArray("2"));
         QCOMPARE(readAll(prog_ + QStringLiteral("/data/readme.txt")), QByteArray("new data"));
         QCOMPARE(readAll(prog_ + QStringLiteral("/deskui")), newProgram);
         // The restarted program leaves its own size beside itself.
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(prog_ + QStringLiteral("/restarted.txt")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(prog_ + QStringLiteral("/restarted.txt")), 60000);
         QCOMPARE(readAll(prog_ + QStringLiteral("/restarted.txt")).trimmed().toLongLong(), qint64(newProgram.size()));
 
         const QStringList logs = logFiles();
@@ -159,15 +167,19 @@ private slots:
     }
 
 private:
-    int runUpdate(const QStringList& args, int intervalMs)
+    void startUpdate(QProcess& update, const QStringList& args, int intervalMs)
     {
-        QProcess update;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("VANTIRO_UPDATE_CHECK_INTERVAL_MS"), QString::number(intervalMs));
         update.setProcessEnvironment(env);
         update.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         update.start(prog_ + QStringLiteral("/Update"), args);
+    }
+    int runUpdate(const QStringList& args, int intervalMs)
+    {
+        QProcess update;
+        startUpdate(update, args, intervalMs);
         if (!update.waitForStarted() || !update.waitForFinished(120000)) {
             update.kill();
             update.waitForFinished();

@@ -4,6 +4,7 @@
 #include "client_settings.h"
 #include "standin_servers.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -90,7 +91,7 @@ private slots:
     void qrScanIsConfirmed_data()
     {
         QTest::addColumn<int>("confirmMs");
-        QTest::newRow("after a delay") << 200;
+        QTest::newRow("after a delay") << 1000;
         QTest::newRow("on the command") << -1;
     }
 
@@ -100,6 +101,8 @@ private slots:
         StandinServers::Options options;
         options.qrConfirmMs = confirmMs;
         auto s = start(options);
+        QElapsedTimer sinceHandedOut;
+        sinceHandedOut.start();
         const QJsonObject qr = send(at(*s, "/api/ewm")).json().value("data").toObject();
         const int id = qr.value("ewm_id").toInt();
         QVERIFY(id > 0);
@@ -107,14 +110,17 @@ private slots:
         QCOMPARE(picture.status, 200);
         QVERIFY(picture.body.startsWith("\x89PNG"));
         const QUrl poll = at(*s, "/api/getToken?temporary_id=" + QString::number(id));
-        QCOMPARE(send(poll).json().value("code").toInt(), 1); // not scanned yet
+        // Not scanned yet, unless a slow run already spent the delay.
+        const int first = send(poll).json().value("code").toInt();
+        if (confirmMs < 0 || sinceHandedOut.elapsed() < confirmMs)
+            QCOMPARE(first, 1);
         if (confirmMs < 0) {
             QTest::qWait(300);
             QCOMPARE(send(poll).json().value("code").toInt(), 1); // nothing confirms it by itself
             QCOMPARE(send(at(*s, "/standin/scan"), "POST").json().value("confirmed").toInt(), 1);
         }
         QJsonObject answer;
-        QTRY_COMPARE((answer = send(poll).json()).value("code").toInt(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT((answer = send(poll).json()).value("code").toInt(), 0, 30000);
         const QString token = answer.value("data").toObject().value("token").toString();
         QVERIFY(!token.isEmpty());
         QCOMPARE(send(poll).json().value("data").toObject().value("token").toString(), token); // the same one again

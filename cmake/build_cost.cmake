@@ -14,7 +14,9 @@
 #
 # Linker: lld, where the compiler can use it, links a test program with its
 # debug information in a third of the CPU time of the default linker, and
-# most programs here are tests that link the whole UI.
+# most programs here are tests that link the whole UI. One thread each: a
+# build links many programs at once, and lld's threads cost a fifth more CPU
+# time than one thread for the same link.
 #
 # Precompiled headers were measured too and did not pay: GCC's precompiled
 # Qt and standard headers are some 150 MB, and loading them cost as much CPU
@@ -26,7 +28,7 @@ set(VANTIRO_UNITY_BATCH_SIZE 16 CACHE STRING "Sources in one batch of a unity bu
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld VANTIRO_HAVE_LLD)
 if(VANTIRO_HAVE_LLD)
-  add_link_options(-fuse-ld=lld)
+  add_link_options(-fuse-ld=lld LINKER:--threads=1)
 endif()
 
 # Compiled on their own, relative to the top folder.

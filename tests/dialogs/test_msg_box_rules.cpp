@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "msg_box_rules.h"
 

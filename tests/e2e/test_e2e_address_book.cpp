@@ -10,7 +10,7 @@
 #include "json_files.h"
 #include "loopback_http_fixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include "isolated_instance.h"
 #include "wait_until.h"

@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "isolated_instance.h"
 #include "wait_until.h"

@@ -5,7 +5,7 @@
 // ID and "连接" show a session window with the peer's moving picture, and
 // a click on it reaches the peer. Every piece that does not start fails
 // the test.
-#include <QtTest>
+#include <QTest>
 
 #include "isolated_instance.h"
 #include "sim_journal.h"

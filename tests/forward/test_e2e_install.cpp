@@ -2,7 +2,7 @@
 // installer window, and accepting with every option (the driver confirmed)
 // hands " startmenu desktopicon driverCert" and the default folder to the
 // core, which records it in its state folder.
-#include <QtTest>
+#include <QTest>
 
 #include "isolated_instance.h"
 #include "xvfb_display.h"

@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "handle_uri_link.h"
 #include "url_link_args.h"

@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "../windows/fakes.h"
 #include "instance_bindings.h"

@@ -1,7 +1,7 @@
 #include "observable.h"
 #include "shared_registry.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "launch_plan.h"
 #include "uni_links.h"

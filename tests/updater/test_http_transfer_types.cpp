@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // The upload and header-only request types against the loopback server:
 // what reaches the server, what the reply says, and how a missing local file

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 class TstUpdateLog : public QObject {
     Q_OBJECT

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class TstUpdateProcess : public QObject {
     Q_OBJECT

@@ -6,7 +6,7 @@
 #include "connect_state_sign_model.h"
 #include "fake_timers.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "await_task.h"
 #include "brisko_multi_window_manager.h"

@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "instance_context.h"
 #include "state_global.h"

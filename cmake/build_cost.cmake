@@ -36,14 +36,6 @@ set(_vantiro_unity_apart
   # X11's headers define None, Bool, KeyPress and more as macros.
   src/desktop/widgets/x11_key_repeat.cpp
   # The same file-local helper as another source of the library.
-  src/app/bindings/bridge_file_core_port.cpp
-  src/app/bindings/bridge_install_core_port.cpp
-  src/app/bindings/bridge_port_forward_core_port.cpp
-  src/app/bindings/ffi_ab_core_port.cpp
-  src/app/bindings/ffi_device_list_core_port.cpp
-  src/app/bindings/ffi_home_core_port.cpp
-  src/app/bindings/ffi_remote_core_port.cpp
-  src/app/bindings/ffi_server_core_port.cpp
   src/bridge/brisko_impl.cpp
   src/desktop/widgets/asset_pixmap.cpp
   src/desktop/widgets/device_detail_panel.cpp

@@ -41,3 +41,8 @@ QMap<QString, QString> getHttpHeaders()
     const QString token = platformFFI().ffiBind.mainGetLocalOption(QStringLiteral("access_token"));
     return {{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token}};
 }
+
+BriskoImpl& coreBind()
+{
+    return platformFFI().ffiBind;
+}

@@ -25,3 +25,7 @@ void start_service();
 
 // The header of the API-server requests; the token is never printed.
 QMap<QString, QString> getHttpHeaders();
+
+class BriskoImpl;
+// The bridge every port of this folder calls the core through.
+BriskoImpl& coreBind();

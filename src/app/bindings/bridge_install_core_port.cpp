@@ -1,37 +1,29 @@
 #include "bridge_install_core_port.h"
 
+#include "bridge_core_helpers.h"
 #include "platform_ffi.h"
-
-namespace {
-
-BriskoImpl& bind()
-{
-    return platformFFI().ffiBind;
-}
-
-} // namespace
 
 QString BridgeInstallCorePort::installInstallPath()
 {
-    return bind().installInstallPath();
+    return coreBind().installInstallPath();
 }
 
 bool BridgeInstallCorePort::installShowRunWithoutInstall()
 {
-    return bind().installShowRunWithoutInstall();
+    return coreBind().installShowRunWithoutInstall();
 }
 
 QCoro::Task<> BridgeInstallCorePort::installInstallMe(QString options, QString path)
 {
-    co_await bind().installInstallMe(options, path);
+    co_await coreBind().installInstallMe(options, path);
 }
 
 QCoro::Task<> BridgeInstallCorePort::installRunWithoutInstall()
 {
-    co_await bind().installRunWithoutInstall();
+    co_await coreBind().installRunWithoutInstall();
 }
 
 QCoro::Task<QString> BridgeInstallCorePort::mainGetAppName()
 {
-    co_return co_await bind().mainGetAppName();
+    co_return co_await coreBind().mainGetAppName();
 }

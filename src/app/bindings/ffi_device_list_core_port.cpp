@@ -1,13 +1,7 @@
 #include "ffi_device_list_core_port.h"
 
+#include "bridge_core_helpers.h"
 #include "platform_ffi.h"
-
-namespace {
-BriskoImpl& bind()
-{
-    return platformFFI().ffiBind;
-}
-} // namespace
 
 bool FfiDeviceListCorePort::registerEventHandler(const QString& eventName, const QString& handlerName, Handler handler)
 {
@@ -21,35 +15,35 @@ void FfiDeviceListCorePort::unregisterEventHandler(const QString& eventName, con
 
 QCoro::Task<> FfiDeviceListCorePort::mainLoadRecentPeers()
 {
-    co_await bind().mainLoadRecentPeers();
+    co_await coreBind().mainLoadRecentPeers();
 }
 
 QCoro::Task<QString> FfiDeviceListCorePort::mainGetPeerOption(QString id, QString key)
 {
-    co_return co_await bind().mainGetPeerOption(id, key);
+    co_return co_await coreBind().mainGetPeerOption(id, key);
 }
 
 QCoro::Task<> FfiDeviceListCorePort::mainSetPeerAlias(QString id, QString alias)
 {
-    co_await bind().mainSetPeerAlias(id, alias);
+    co_await coreBind().mainSetPeerAlias(id, alias);
 }
 
 QCoro::Task<QStringList> FfiDeviceListCorePort::mainGetFav()
 {
-    co_return co_await bind().mainGetFav();
+    co_return co_await coreBind().mainGetFav();
 }
 
 QCoro::Task<> FfiDeviceListCorePort::mainStoreFav(QStringList favs)
 {
-    co_await bind().mainStoreFav(favs);
+    co_await coreBind().mainStoreFav(favs);
 }
 
 QCoro::Task<> FfiDeviceListCorePort::mainRemovePeer(QString id)
 {
-    co_await bind().mainRemovePeer(id);
+    co_await coreBind().mainRemovePeer(id);
 }
 
 QCoro::Task<QString> FfiDeviceListCorePort::mainGetPermanentPassword()
 {
-    co_return co_await bind().mainGetPermanentPassword();
+    co_return co_await coreBind().mainGetPermanentPassword();
 }

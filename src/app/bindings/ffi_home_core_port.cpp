@@ -1,39 +1,33 @@
 #include "ffi_home_core_port.h"
 
+#include "bridge_core_helpers.h"
 #include "platform_ffi.h"
 
 #include <QDir>
 
-namespace {
-BriskoImpl& bind()
-{
-    return platformFFI().ffiBind;
-}
-} // namespace
-
 QCoro::Task<QString> FfiHomeCorePort::mainGetOption(QString key)
 {
-    co_return co_await bind().mainGetOption(key);
+    co_return co_await coreBind().mainGetOption(key);
 }
 
 QCoro::Task<> FfiHomeCorePort::mainSetOption(QString key, QString value)
 {
-    co_await bind().mainSetOption(key, value);
+    co_await coreBind().mainSetOption(key, value);
 }
 
 QCoro::Task<> FfiHomeCorePort::mainSetUserDefaultOption(QString key, QString value)
 {
-    co_await bind().mainSetUserDefaultOption(key, value);
+    co_await coreBind().mainSetUserDefaultOption(key, value);
 }
 
 QCoro::Task<QString> FfiHomeCorePort::mainDefaultVideoSaveDirectory()
 {
-    co_return co_await bind().mainDefaultVideoSaveDirectory();
+    co_return co_await coreBind().mainDefaultVideoSaveDirectory();
 }
 
 QCoro::Task<> FfiHomeCorePort::sessionSetScrollStyle(QUuid sessionId)
 {
-    co_await bind().sessionSetScrollStyle(sessionId);
+    co_await coreBind().sessionSetScrollStyle(sessionId);
 }
 
 bool FfiHomeCorePort::makeFolder(const QString& path)

@@ -20,42 +20,37 @@ auto orDefault(const char* what, F&& f) -> decltype(f())
     return {};
 }
 
-BriskoImpl& bind()
-{
-    return platformFFI().ffiBind;
-}
-
 } // namespace
 
 QString FfiWindowCorePort::mainGetLocalOption(const QString& key)
 {
-    return orDefault("mainGetLocalOption", [&] { return bind().mainGetLocalOption(key); });
+    return orDefault("mainGetLocalOption", [&] { return coreBind().mainGetLocalOption(key); });
 }
 
 QCoro::Task<> FfiWindowCorePort::mainSetLocalOption(QString key, QString value)
 {
-    co_await bind().mainSetLocalOption(key, value);
+    co_await coreBind().mainSetLocalOption(key, value);
 }
 
 QString FfiWindowCorePort::getLocalUiOption(const QString& key)
 {
-    return orDefault("getLocalUiOption", [&] { return bind().getLocalUiOption(key); });
+    return orDefault("getLocalUiOption", [&] { return coreBind().getLocalUiOption(key); });
 }
 
 QCoro::Task<> FfiWindowCorePort::setLocalUiOption(QString key, QString value)
 {
-    co_await bind().setLocalUiOption(key, value);
+    co_await coreBind().setLocalUiOption(key, value);
 }
 
 QString FfiWindowCorePort::mainGetPeerUiOptionSync(const QString& id, const QString& key)
 {
-    return orDefault("mainGetPeerUiOptionSync", [&] { return bind().mainGetPeerUiOptionSync(id, key); });
+    return orDefault("mainGetPeerUiOptionSync", [&] { return coreBind().mainGetPeerUiOptionSync(id, key); });
 }
 
 void FfiWindowCorePort::mainSetPeerUiOptionSync(const QString& id, const QString& key, const QString& value)
 {
     try {
-        bind().mainSetPeerUiOptionSync(id, key, value);
+        coreBind().mainSetPeerUiOptionSync(id, key, value);
     } catch (const std::exception& e) {
         qDebug().noquote() << "mainSetPeerUiOptionSync failed: " + QString::fromUtf8(e.what());
     }
@@ -63,35 +58,35 @@ void FfiWindowCorePort::mainSetPeerUiOptionSync(const QString& id, const QString
 
 QCoro::Task<std::optional<QString>> FfiWindowCorePort::sessionGetUiOptionByPeerId(QString id, QString key)
 {
-    std::optional<QString> v = co_await bind().sessionGetUiOptionByPeerId(id, key);
+    std::optional<QString> v = co_await coreBind().sessionGetUiOptionByPeerId(id, key);
     co_return v;
 }
 
 QString FfiWindowCorePort::mainGetPeerOptionSync(const QString& id, const QString& key)
 {
-    return orDefault("mainGetPeerOptionSync", [&] { return bind().mainGetPeerOptionSync(id, key); });
+    return orDefault("mainGetPeerOptionSync", [&] { return coreBind().mainGetPeerOptionSync(id, key); });
 }
 
 QString FfiWindowCorePort::mainGetEnv()
 {
-    return orDefault("mainGetEnv", [&] { return bind().mainGetEnv(); });
+    return orDefault("mainGetEnv", [&] { return coreBind().mainGetEnv(); });
 }
 
 QCoro::Task<QString> FfiWindowCorePort::mainHandleRelayId(QString id)
 {
-    QString v = co_await bind().mainHandleRelayId(id);
+    QString v = co_await coreBind().mainHandleRelayId(id);
     co_return v;
 }
 
 int FfiWindowCorePort::getDoubleClickTime()
 {
-    const int t = orDefault("getDoubleClickTime", [&] { return bind().getDoubleClickTime(); });
+    const int t = orDefault("getDoubleClickTime", [&] { return coreBind().getDoubleClickTime(); });
     return t > 0 ? t : 500;
 }
 
 QCoro::Task<QString> FfiWindowCorePort::mainGetOption(QString key)
 {
-    QString v = co_await bind().mainGetOption(key);
+    QString v = co_await coreBind().mainGetOption(key);
     co_return v;
 }
 
@@ -102,16 +97,16 @@ bool FfiWindowCorePort::useCompatibleUiMode()
 
 QCoro::Task<> FfiWindowCorePort::sessionSetScrollStyle(QUuid sessionId)
 {
-    co_await bind().sessionSetScrollStyle(sessionId);
+    co_await coreBind().sessionSetScrollStyle(sessionId);
 }
 
 QCoro::Task<> FfiWindowCorePort::mainCheckMouseTime()
 {
-    co_await bind().mainCheckMouseTime();
+    co_await coreBind().mainCheckMouseTime();
 }
 
 QCoro::Task<double> FfiWindowCorePort::mainGetMouseTime()
 {
-    const double t = co_await bind().mainGetMouseTime();
+    const double t = co_await coreBind().mainGetMouseTime();
     co_return t;
 }

@@ -15,8 +15,8 @@
 # Linker: lld, where the compiler can use it, links a test program with its
 # debug information in a third of the CPU time of the default linker, and
 # most programs here are tests that link the whole UI. One thread each: a
-# build links many programs at once, and lld's threads cost a fifth more CPU
-# time than one thread for the same link.
+# build links many programs at once, and lld's threads cost a quarter more
+# CPU time than one thread for the same link.
 #
 # Precompiled headers were measured too and did not pay: GCC's precompiled
 # Qt and standard headers are some 150 MB, and loading them cost as much CPU

@@ -5,13 +5,13 @@
 
 QString mainLoadRecentPeersSync()
 {
-    return platformFFI().ffiBind.mainLoadRecentPeersSync();
+    return coreBind().mainLoadRecentPeersSync();
 }
 
 bool mainGetLocalBoolOptionSync()
 {
     static const QString key = QStringLiteral("enable-open-new-connections-in-tabs");
-    return option2bool(key, platformFFI().ffiBind.mainGetLocalOption(key));
+    return option2bool(key, coreBind().mainGetLocalOption(key));
 }
 
 int osBuildNumber()
@@ -26,19 +26,19 @@ bool kUseCompatibleUiMode()
 
 qint64 version_cmp(const QString& version)
 {
-    auto& core = platformFFI().ffiBind;
+    auto& core = coreBind();
     return core.versionToNumber(version) - core.versionToNumber(QStringLiteral("1.2.0"));
 }
 
 void start_service()
 {
     // Nothing waits for the answer.
-    (void)platformFFI().ffiBind.mainSetOption(QStringLiteral("stop-service"), QString());
+    (void)coreBind().mainSetOption(QStringLiteral("stop-service"), QString());
 }
 
 QMap<QString, QString> getHttpHeaders()
 {
-    const QString token = platformFFI().ffiBind.mainGetLocalOption(QStringLiteral("access_token"));
+    const QString token = coreBind().mainGetLocalOption(QStringLiteral("access_token"));
     return {{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token}};
 }
 

@@ -1,6 +1,7 @@
 #include "bridge_session_core_port.h"
 #include "bridge_session_dialog_core.h"
 
+#include "bridge_core_helpers.h"
 #include "bridge_file_core_port.h"
 #include "bridge_input_core_port.h"
 #include "bridge_recording_core_port.h"
@@ -14,109 +15,109 @@
 QString BridgeSessionCorePort::sessionAddSync(QUuid sessionId, const QString& peerId, bool isFileTransfer, bool isPortForward,
                                               bool isRdp, const QString& switchUuid, bool forceRelay, const QString& password)
 {
-    return platformFFI().ffiBind.sessionAddSync(sessionId, peerId, isFileTransfer, isPortForward, isRdp, switchUuid, forceRelay,
-                                                password);
+    return coreBind().sessionAddSync(sessionId, peerId, isFileTransfer, isPortForward, isRdp, switchUuid, forceRelay,
+                                     password);
 }
 
 BriskoStream<EventToUI> BridgeSessionCorePort::sessionStart(QUuid sessionId, const QString& peerId)
 {
-    return platformFFI().ffiBind.sessionStart(sessionId, peerId);
+    return coreBind().sessionStart(sessionId, peerId);
 }
 
 QCoro::Task<> BridgeSessionCorePort::sessionClose(QUuid sessionId)
 {
-    return platformFFI().ffiBind.sessionClose(sessionId);
+    return coreBind().sessionClose(sessionId);
 }
 
 QCoro::Task<> BridgeSessionCorePort::sessionReconnect(QUuid sessionId, bool forceRelay)
 {
-    return platformFFI().ffiBind.sessionReconnect(sessionId, forceRelay);
+    return coreBind().sessionReconnect(sessionId, forceRelay);
 }
 
 QCoro::Task<> BridgeSessionCorePort::sessionLogin(QUuid sessionId, const QString& osUsername, const QString& osPassword,
                                                   const QString& password, bool remember)
 {
-    return platformFFI().ffiBind.sessionLogin(sessionId, osUsername, osPassword, password, remember);
+    return coreBind().sessionLogin(sessionId, osUsername, osPassword, password, remember);
 }
 
 QCoro::Task<> BridgeSessionCorePort::sessionInputOsPassword(QUuid sessionId)
 {
-    return platformFFI().ffiBind.sessionInputOsPassword(sessionId);
+    return coreBind().sessionInputOsPassword(sessionId);
 }
 
 QCoro::Task<> BridgeSessionCorePort::sessionOnWaitingForImageDialogShow(QUuid sessionId)
 {
-    return platformFFI().ffiBind.sessionOnWaitingForImageDialogShow(sessionId);
+    return coreBind().sessionOnWaitingForImageDialogShow(sessionId);
 }
 
 QCoro::Task<> BridgeSessionCorePort::sessionSwitchSides(QUuid sessionId)
 {
-    return platformFFI().ffiBind.sessionSwitchSides(sessionId);
+    return coreBind().sessionSwitchSides(sessionId);
 }
 
 QCoro::Task<> BridgeSessionCorePort::sessionRefresh(QUuid sessionId)
 {
-    return platformFFI().ffiBind.sessionRefresh(sessionId);
+    return coreBind().sessionRefresh(sessionId);
 }
 
 QCoro::Task<> BridgeSessionCorePort::sessionSetSize(QUuid sessionId, quint64 width, quint64 height)
 {
-    return platformFFI().ffiBind.sessionSetSize(sessionId, width, height);
+    return coreBind().sessionSetSize(sessionId, width, height);
 }
 
 QCoro::Task<std::optional<QString>> BridgeSessionCorePort::sessionGetOption(QUuid sessionId, const QString& key)
 {
-    return platformFFI().ffiBind.sessionGetOption(sessionId, key);
+    return coreBind().sessionGetOption(sessionId, key);
 }
 
 bool BridgeSessionCorePort::sessionGetToggleOptionSync(QUuid sessionId, const QString& key)
 {
-    return platformFFI().ffiBind.sessionGetToggleOptionSync(sessionId, key);
+    return coreBind().sessionGetToggleOptionSync(sessionId, key);
 }
 
 QCoro::Task<std::optional<QString>> BridgeSessionCorePort::sessionGetViewStyle(QUuid sessionId)
 {
-    return platformFFI().ffiBind.sessionGetViewStyle(sessionId);
+    return coreBind().sessionGetViewStyle(sessionId);
 }
 
 QCoro::Task<> BridgeSessionCorePort::sessionSetViewStyle(QUuid sessionId, const QString& style)
 {
-    return platformFFI().ffiBind.sessionSetViewStyle(sessionId, style);
+    return coreBind().sessionSetViewStyle(sessionId, style);
 }
 
 QCoro::Task<std::optional<QString>> BridgeSessionCorePort::sessionGetScrollStyle(QUuid sessionId)
 {
-    return platformFFI().ffiBind.sessionGetScrollStyle(sessionId);
+    return coreBind().sessionGetScrollStyle(sessionId);
 }
 
 QCoro::Task<> BridgeSessionCorePort::sessionSetUiOption(QUuid sessionId, const QString& value)
 {
-    return platformFFI().ffiBind.sessionSetUiOption(sessionId, value);
+    return coreBind().sessionSetUiOption(sessionId, value);
 }
 
 QString BridgeSessionCorePort::mainGetPeerOptionSync(const QString& peerId, const QString& key)
 {
-    return platformFFI().ffiBind.mainGetPeerOptionSync(peerId, key);
+    return coreBind().mainGetPeerOptionSync(peerId, key);
 }
 
 QString BridgeSessionCorePort::getLocalUiOption(const QString& key)
 {
-    return platformFFI().ffiBind.getLocalUiOption(key);
+    return coreBind().getLocalUiOption(key);
 }
 
 QCoro::Task<> BridgeSessionCorePort::mainLoadRecentPeers()
 {
-    return platformFFI().ffiBind.mainLoadRecentPeers();
+    return coreBind().mainLoadRecentPeers();
 }
 
 qint64 BridgeSessionCorePort::versionToNumber(const QString& version)
 {
-    return platformFFI().ffiBind.versionToNumber(version);
+    return coreBind().versionToNumber(version);
 }
 
 bool BridgeSessionCorePort::mainUseTextureRender()
 {
-    return platformFFI().ffiBind.mainUseTextureRender();
+    return coreBind().mainUseTextureRender();
 }
 
 quint64 BridgeSessionCorePort::getRgbaSize(QUuid sessionId)
@@ -136,7 +137,7 @@ void BridgeSessionCorePort::nextRgba(QUuid sessionId)
 
 int BridgeSessionCorePort::getNextTextureKey()
 {
-    return platformFFI().ffiBind.getNextTextureKey();
+    return coreBind().getNextTextureKey();
 }
 
 void BridgeSessionCorePort::registerTexture(QUuid sessionId, quint64 pointer)

@@ -1,5 +1,6 @@
 #include "bridge_session_dialog_core.h"
 
+#include "bridge_core_helpers.h"
 #include "detached_task.h"
 #include "ffi.h"
 #include "platform_ffi.h"
@@ -10,7 +11,7 @@
 QCoro::Task<std::optional<bool>> BridgeSessionDialogCore::getRemember(QUuid sessionId)
 {
     try {
-        co_return co_await platformFFI().ffiBind.sessionGetRemember(sessionId);
+        co_return co_await coreBind().sessionGetRemember(sessionId);
     } catch (const std::exception& e) {
         qDebug() << "sessionGetRemember:" << e.what();
         co_return std::nullopt;
@@ -21,7 +22,7 @@ void BridgeSessionDialogCore::peerOption(QUuid sessionId, const QString& name, c
 {
     // The value may be a password: the name alone goes to the debug output
     // when the call fails.
-    runDetached(platformFFI().ffiBind.sessionPeerOption(sessionId, name, value), "sessionPeerOption");
+    runDetached(coreBind().sessionPeerOption(sessionId, name, value), "sessionPeerOption");
 }
 
 void BridgeSessionDialogCore::login(const QString& osUsername, const QString& osPassword, QUuid sessionId,
@@ -31,20 +32,20 @@ void BridgeSessionDialogCore::login(const QString& osUsername, const QString& os
         global->login(osUsername, osPassword, sessionId, password, remember);
         return;
     }
-    runDetached(platformFFI().ffiBind.sessionLogin(sessionId, osUsername, osPassword, password, remember), "sessionLogin");
+    runDetached(coreBind().sessionLogin(sessionId, osUsername, osPassword, password, remember), "sessionLogin");
 }
 
 void BridgeSessionDialogCore::restartRemoteDevice(QUuid sessionId)
 {
-    runDetached(platformFFI().ffiBind.sessionRestartRemoteDevice(sessionId), "sessionRestartRemoteDevice");
+    runDetached(coreBind().sessionRestartRemoteDevice(sessionId), "sessionRestartRemoteDevice");
 }
 
 void BridgeSessionDialogCore::elevateDirect(QUuid sessionId)
 {
-    runDetached(platformFFI().ffiBind.sessionElevateDirect(sessionId), "sessionElevateDirect");
+    runDetached(coreBind().sessionElevateDirect(sessionId), "sessionElevateDirect");
 }
 
 void BridgeSessionDialogCore::elevateWithLogon(QUuid sessionId, const QString& username, const QString& password)
 {
-    runDetached(platformFFI().ffiBind.sessionElevateWithLogon(sessionId, username, password), "sessionElevateWithLogon");
+    runDetached(coreBind().sessionElevateWithLogon(sessionId, username, password), "sessionElevateWithLogon");
 }

@@ -249,7 +249,7 @@ private slots:
     {
         for (const char* tool : {"Xvfb", "xdotool", "import"})
             QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(), qPrintable(QStringLiteral("needs %1").arg(tool)));
-        for (const char* file : {"vantiro", "libdeskui.so", "libtessaro.so", "vantiro-servers"})
+        for (const char* file : {"vantiro", "vantiro-hand-over", "libdeskui.so", "libtessaro.so", "vantiro-servers"})
             QVERIFY2(QFile::exists(built(file)), qPrintable(QStringLiteral("%1 is not built").arg(file)));
         QVERIFY2(xvfb.start(), qPrintable(xvfb.error()));
     }
@@ -348,6 +348,13 @@ private slots:
         QVERIFY(instance->visibleWindows().contains(mainWindow));
         QCOMPARE(serversOfTheDemo(), servers);
         QCOMPARE(serverSettings(), before);
+        // A start of another role beside the running demo (--cm) is told
+        // so, and scripts/start then starts it on the demo's servers.
+        QProcess other;
+        other.setProcessEnvironment(instance->env);
+        other.start(built("vantiro-hand-over"), {"--cm"});
+        QVERIFY(other.waitForFinished(30000));
+        QCOMPARE(other.exitCode(), 3);
         // The servers the settings name still answer.
         QTcpSocket socket;
         const QUrl url(address);

@@ -370,4 +370,5 @@ void Core::reset()
     globalStreams_.clear();
     sessions_.clear();
     runtime_.clear();
+    connectAttempts_.endAll();
 }

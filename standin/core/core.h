@@ -1,6 +1,7 @@
 #pragma once
 
 #include "call.h"
+#include "connect_attempts.h"
 #include "json_file_store.h"
 #include "op_registry.h"
 #include "poster.h"
@@ -84,6 +85,9 @@ public:
     std::vector<GlobalStream>& globalStreams() { return globalStreams_; }
     QHash<QString, QString>& runtime() { return runtime_; }
     SimClients& simClients() { return simClients_; }
+    // Remote-desktop sessions without a simulated peer: their peer cannot
+    // be reached.
+    ConnectAttempts& connectAttempts() { return connectAttempts_; }
 
     QString deviceId();
     QString deviceUuid();
@@ -137,4 +141,6 @@ private:
     QHash<QByteArray, CoreFailure> failNext_;
     QHash<QByteArray, CoreValue> rawNext_;
     SimClients simClients_ {*this};
+    // Last: its thread ends before the rest of the core goes.
+    ConnectAttempts connectAttempts_ {*this};
 };

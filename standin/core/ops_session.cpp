@@ -85,6 +85,8 @@ void registerSessionOps(OpRegistry& r)
             if (config.profile.touchMode)
                 s.options.insert(QStringLiteral("touch-mode"), QStringLiteral("Y"));
             s.sim = std::make_shared<SimPeer>(c, k.sessionKey(0), k.port, config);
+        } else if (!s.isFileTransfer && !s.isPortForward) {
+            c.connectAttempts().begin(k.sessionKey(0));
         }
         return CoreValue();
     });
@@ -105,6 +107,7 @@ void registerSessionOps(OpRegistry& r)
             }
             if (s->streamPort)
                 c.postEnd(s->streamPort);
+            c.connectAttempts().end(key);
             c.sessions().remove(key);
         }
         fileSimSessionClosed(key, peer);
@@ -120,6 +123,8 @@ void registerSessionOps(OpRegistry& r)
     r.add("session_reconnect", [](Core& c, const Call& k) {
         if (Core::Session* s = c.session(k.sessionKey(0)); s && s->sim)
             s->sim->reconnect();
+        else if (s && !s->isFileTransfer && !s->isPortForward)
+            c.connectAttempts().begin(k.sessionKey(0));
         return CoreValue();
     });
     r.add("session_elevate_direct", [](Core& c, const Call& k) {

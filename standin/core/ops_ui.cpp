@@ -1,37 +1,13 @@
 // Small UI needs: versions, the double-click time, textures, keyboard
 // layouts and the translation of UI texts.
 #include "core.h"
+#include "ui_texts.h"
 
 #include <QHash>
 
 namespace {
 
 using S = Core::StoreId;
-
-// Texts the stand-in knows, by language; any other key comes back as sent.
-const QHash<QString, QHash<QString, QString>>& translations()
-{
-    static const QHash<QString, QHash<QString, QString>> table {
-        {QStringLiteral("zh"),
-         {{QStringLiteral("Generating ..."), QStringLiteral("正在生成...")},
-          {QStringLiteral("Connecting..."), QStringLiteral("正在连接...")},
-          {QStringLiteral("Password"), QStringLiteral("密码")},
-          {QStringLiteral("Settings"), QStringLiteral("设置")},
-          {QStringLiteral("Me"), QStringLiteral("我")},
-          {QStringLiteral("Listening ..."), QStringLiteral("正在监听...")},
-          {QStringLiteral("not_close_tcp_tip"), QStringLiteral("使用隧道时请不要关闭本窗口")},
-          {QStringLiteral("Successful"), QStringLiteral("成功")},
-          {QStringLiteral("pull_ab_failed_tip"), QStringLiteral("地址簿刷新失败")},
-          {QStringLiteral("push_ab_failed_tip"), QStringLiteral("地址簿同步到服务器失败")}}},
-        // Texts whose key is no English text, for every language without its own.
-        {QStringLiteral("en"),
-         {{QStringLiteral("identical_file_tip"), QStringLiteral("This file is identical with the peer's one.")},
-          {QStringLiteral("not_close_tcp_tip"), QStringLiteral("Don't close this window while you are using the tunnel")},
-          {QStringLiteral("pull_ab_failed_tip"), QStringLiteral("Failed to refresh the address book")},
-          {QStringLiteral("push_ab_failed_tip"), QStringLiteral("Failed to send the address book to the server")}}},
-    };
-    return table;
-}
 
 qint64 versionNumber(const QString& version)
 {
@@ -50,9 +26,7 @@ qint64 versionNumber(const QString& version)
 void registerUiOps(OpRegistry& r)
 {
     r.add("translate", [](Core&, const Call& k) {
-        const QString name = k.text(0);
-        const QString language = k.text(1).section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
-        return CoreValue(translations().value(language).value(name, translations().value(QStringLiteral("en")).value(name, name)));
+        return CoreValue(uiText(k.text(0), k.text(1)));
     });
     r.add("version_to_number", [](Core&, const Call& k) { return CoreValue(versionNumber(k.text(0))); });
     r.add("get_double_click_time", [](Core&, const Call&) { return CoreValue(CoreValue::Int32 {500}); });

@@ -97,6 +97,16 @@ TESSARO_EXPORT int tessaro_test_inject_session_event(const char* sessionId, cons
     return 1;
 }
 
+TESSARO_EXPORT void tessaro_test_connect_clock_manual(int on)
+{
+    Core::instance().connectAttempts().setManualClock(on != 0);
+}
+
+TESSARO_EXPORT void tessaro_test_connect_clock_advance(long long ms)
+{
+    Core::instance().connectAttempts().advance(ms);
+}
+
 TESSARO_EXPORT int64_t tessaro_test_session_stream_port(const char* sessionId)
 {
     Core& core = Core::instance();
@@ -147,6 +157,7 @@ TESSARO_EXPORT char* tessaro_test_state_dir(void)
 TESSARO_EXPORT void tessaro_test_sim_configure(int enabled, int width, int height, int fps)
 {
     SimPeer::setEnabled(enabled != 0);
+    Core::instance().connectAttempts().setDrivenByTest();
     SimPeer::Config c;
     c.width = width > 0 ? width : c.width;
     c.height = height > 0 ? height : c.height;

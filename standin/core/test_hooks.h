@@ -42,6 +42,16 @@ int tessaro_test_push_frame(const char* sessionId, int width, int height, const 
 // core does; returns how many global streams got it.
 int tessaro_test_sync_peer_password(const char* id, const char* password);
 
+// The connection attempts of sessions that no simulated peer answers (each
+// fails with the connection-error box after TESSARO_SIM_CONNECT_TIMEOUT_MS):
+// with on, their clock stands still and moves only with
+// tessaro_test_connect_clock_advance, which posts the connection errors that
+// have become due before it returns. Either way the attempts made so far are
+// forgotten. Once a test called tessaro_test_sim_configure, attempts fail
+// only on this manual clock.
+void tessaro_test_connect_clock_manual(int on);
+void tessaro_test_connect_clock_advance(long long ms);
+
 // Blocks until every queued reply has been posted.
 void tessaro_test_wait_idle(void);
 // Forgets the journal, pending hooks, streams and sessions (not the stores).
@@ -55,7 +65,9 @@ extern "C" {
 
 // Whether sessions started from now on get a simulated peer, with the size
 // of its display and its frames per second (0: as fast as the UI takes
-// them).
+// them). The test then drives the sessions' events: a session without a
+// simulated peer fails to connect only on the manual clock of
+// tessaro_test_connect_clock_manual.
 void tessaro_test_sim_configure(int enabled, int width, int height, int fps);
 // What peers made from now on ask for (set after tessaro_test_sim_configure,
 // which forgets it): a connection password (empty: none), an OS login with

@@ -13,11 +13,24 @@
 #include "xvfb_display.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <memory>
+
+// A step that failed has said why; the test ends there instead of going on
+// to wait, step after step, for what can no longer come.
+#define STEP(call)                      \
+    do {                                \
+        call;                           \
+        if (QTest::currentTestFailed()) \
+            return;                     \
+    } while (false)
 
 namespace {
 
@@ -187,8 +200,9 @@ class TestE2eFirstRun : public QObject {
         return false;
     }
 
-    // The servers end with the client.
-    void stopDemo()
+    // The stand-in servers the demo's client started: a child of the
+    // script's shell, which became the client.
+    QList<int> serversOfTheDemo()
     {
         QList<int> servers;
         for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
@@ -201,6 +215,29 @@ class TestE2eFirstRun : public QObject {
                 && QFileInfo(QFileInfo("/proc/" + entry + "/exe").symLinkTarget()).fileName() == QLatin1String("vantiro-servers"))
                 servers << entry.toInt();
         }
+        return servers;
+    }
+
+    // What the demo's start points the client with: the servers' address,
+    // the preferences "account-api-server" and "config-server", the core's
+    // option "api-server", and the API-server user's token.
+    QStringList serverSettings()
+    {
+        const auto json = [&](const QString& file) {
+            QFile f(instance->path(file));
+            return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+        };
+        QFile address(instance->path("state/servers/address"));
+        const QString base = address.open(QIODevice::ReadOnly) ? QString::fromUtf8(address.readAll()).trimmed() : QString();
+        const QJsonObject preferences = json("config/vantiro/preferences.json");
+        return {base, preferences.value("account-api-server").toString(), preferences.value("config-server").toString(),
+                json("state/options.json").value("api-server").toString(), json("state/local.json").value("access_token").toString()};
+    }
+
+    // The servers end with the client.
+    void stopDemo()
+    {
+        const QList<int> servers = serversOfTheDemo();
         QCOMPARE(servers.size(), 1);
         instance->stop();
         QVERIFY2(waitUntil([&] { return !QFile::exists(QStringLiteral("/proc/%1/exe").arg(servers.first())); }, 20000),
@@ -212,15 +249,15 @@ private slots:
     {
         for (const char* tool : {"Xvfb", "xdotool", "import"})
             QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(), qPrintable(QStringLiteral("needs %1").arg(tool)));
-        for (const char* file : {"vantiro", "libdeskui.so", "libtessaro.so", "vantiro-servers"})
+        for (const char* file : {"vantiro", "vantiro-hand-over", "libdeskui.so", "libtessaro.so", "vantiro-servers"})
             QVERIFY2(QFile::exists(built(file)), qPrintable(QStringLiteral("%1 is not built").arg(file)));
         QVERIFY2(xvfb.start(), qPrintable(xvfb.error()));
     }
 
     void signInByPhoneCodeAndConnect()
     {
-        startDemo();
-        openLoginDialog();
+        STEP(startDemo());
+        STEP(openLoginDialog());
         // "手机号登录", pressed again until the phone tab is drawn (its blue
         // "登录"): the tab's fields are shown a turn of the client's event
         // loop after the press, and a click that a loaded client takes in
@@ -246,20 +283,83 @@ private slots:
         click(350, 259);
         type(code);
         click(410, 327); // "登录"
-        waitForSignedIn();
-        connectSeesAMovingPicture("987654321");
+        STEP(waitForSignedIn());
+        STEP(connectSeesAMovingPicture("987654321"));
         stopDemo();
     }
 
     void signInByQrCodeAndConnect()
     {
-        startDemo();
-        openLoginDialog();
+        STEP(startDemo());
+        STEP(openLoginDialog());
         // The dialog opens on the QR tab; the stand-in confirms the scan and
         // the dialog's poll signs in.
         QVERIFY2(!waitForLine("\\[servers\\] QR code \\d+ scanned").isEmpty(), qPrintable(log()));
-        waitForSignedIn();
-        connectSeesAMovingPicture("123456789");
+        STEP(waitForSignedIn());
+        STEP(connectSeesAMovingPicture("123456789"));
+        stopDemo();
+    }
+
+    // A second scripts/start while the demo runs (its user closed the
+    // window and wants it back) only hands over to the running main
+    // instance: the first start's servers go on and the settings keep
+    // pointing at them, so the running client still reaches them; the main
+    // window comes forward.
+    void secondStartLeavesTheRunningDemoAlone()
+    {
+        STEP(startDemo());
+        const QList<int> servers = serversOfTheDemo();
+        QCOMPARE(servers.size(), 1);
+        // The client writes files of its own as it runs; what the demo's
+        // start wrote are the settings that name its servers, and their
+        // address.
+        QVERIFY2(waitUntil([&] { return log().contains("Bring window 'null' on top"); }), qPrintable(log()));
+        const QStringList before = serverSettings();
+        const QString address = before.value(0);
+        QVERIFY2(address.startsWith("http://127.0.0.1:"), qPrintable(address));
+        QCOMPARE(before.mid(1, 3), (QStringList {address, address, address}));
+        const int shownBefore = log().count("Bring window 'null' on top");
+        // The focus goes elsewhere, to be given back by the hand-over. The X
+        // server takes a focus request only with a time after its last focus
+        // change, and the client's time is that of the last event it got:
+        // the pointer passes over the window, as a user's would.
+        instance->run("xdotool", {"windowfocus", "--sync", instance->query({"search", "--maxdepth", "0", ""})});
+        QVERIFY(instance->query({"getwindowfocus"}) != mainWindow);
+        instance->run("xdotool", {"mousemove", "--window", mainWindow, "20", "20"});
+        instance->run("xdotool", {"mousemove", "--window", mainWindow, "300", "200"});
+
+        QProcess second;
+        second.setProcessEnvironment(instance->env);
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(QStringLiteral(VANTIRO_SOURCE_DIR "/scripts/start"), QStringList());
+        const bool ended = second.waitForFinished(60000);
+        const QString secondLog = QString::fromUtf8(second.readAll());
+        if (!ended)
+            second.kill();
+        QVERIFY2(ended, qPrintable("the second start did not end:\n" + secondLog));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(second.exitCode() == 0, qPrintable(secondLog));
+        QVERIFY2(!secondLog.contains("[servers]"), qPrintable("the second start started servers:\n" + secondLog));
+
+        QVERIFY2(waitUntil([&] { return log().count("Bring window 'null' on top") > shownBefore; }),
+                 qPrintable("the running main instance did not bring its window forward:\n" + log().right(3000)));
+        QVERIFY2(waitUntil([&] { return instance->query({"getwindowfocus"}) == mainWindow; }),
+                 qPrintable("the main window has no focus: " + instance->query({"getwindowfocus"})));
+        QVERIFY(instance->visibleWindows().contains(mainWindow));
+        QCOMPARE(serversOfTheDemo(), servers);
+        QCOMPARE(serverSettings(), before);
+        // A start of another role beside the running demo (--cm) is told
+        // so, and scripts/start then starts it on the demo's servers.
+        QProcess other;
+        other.setProcessEnvironment(instance->env);
+        other.start(built("vantiro-hand-over"), {"--cm"});
+        QVERIFY(other.waitForFinished(30000));
+        QCOMPARE(other.exitCode(), 3);
+        // The servers the settings name still answer.
+        QTcpSocket socket;
+        const QUrl url(address);
+        socket.connectToHost(url.host(), quint16(url.port()));
+        QVERIFY2(socket.waitForConnected(10000), qPrintable(address + ": " + socket.errorString()));
         stopDemo();
     }
 

@@ -55,6 +55,7 @@ private slots:
 
     void passwordPromptToFirstFrame();
     void retryingReconnectsUntilThePeerAnswers();
+    void anUnreachablePeerEndsInTheConnectionErrorBox();
 
 private:
     CustomAlertDialog* topDialog() const;
@@ -214,6 +215,66 @@ void TestSessionLogin::retryingReconnectsUntilThePeerAnswers()
     // The peer's info that resets the delay may come after the dialogs close.
     QVERIFY(spinUntil([&] { return ffi->ffiModel->retryDelaySeconds == 1; }));
     testing::await(ffi->close());
+}
+
+// Nobody answers a session without a simulated peer: the core waits for the
+// peer as long as a core does, on its clock, then tells the session with the
+// connection-error box; its "Reconnect" makes another attempt as long.
+void TestSessionLogin::anUnreachablePeerEndsInTheConnectionErrorBox()
+{
+    const QString unreachable = QStringLiteral("The remote device is offline or cannot be reached");
+    qputenv("TESSARO_SIM_CONNECT_TIMEOUT_MS", "20000");
+    STANDIN_HOOK(tessaro_test_sim_configure)
+    (0, 64, 48, 30);
+    STANDIN_HOOK(tessaro_test_connect_clock_manual)
+    (1);
+    const auto advanceCore = [](qint64 ms) {
+        STANDIN_HOOK(tessaro_test_connect_clock_advance)
+        (ms);
+        drainCore();
+        QCoreApplication::processEvents();
+    };
+    auto timers = std::make_shared<FakeTimers>();
+    auto ffi = startSession(timers);
+    drainCore();
+    QVERIFY(ops().contains("session_start"));
+
+    advanceCore(19999);
+    QVERIFY(!topDialog());
+    advanceCore(1);
+    QVERIFY(spinUntil([&] { return topShows(unreachable); }));
+    QVERIFY(topShows("Connection Error"));
+    QPushButton* reconnect = topDialog()->findChild<QPushButton*>("msgbox_1");
+    QVERIFY(reconnect);
+    QCOMPARE(reconnect->text(), QStringLiteral("Reconnect"));
+    // An offline peer stays offline: the box schedules no reconnect of its
+    // own.
+    timers->advance(120000);
+    QCoreApplication::processEvents();
+    QCOMPARE(ops().count("session_reconnect"), 0);
+    QCOMPARE(ffi->ffiModel->retryDelaySeconds, 1);
+
+    reconnect->click();
+    QVERIFY(spinUntil([&] { return ops().count("session_reconnect") == 1; }));
+    QVERIFY(spinUntil([&] { return !topShows(unreachable); }));
+    advanceCore(19999);
+    QVERIFY(!topShows(unreachable));
+    advanceCore(1);
+    QVERIFY(spinUntil([&] { return topShows(unreachable); }));
+
+    // A session closed while it waits gets nothing more.
+    reconnect = topDialog()->findChild<QPushButton*>("msgbox_1");
+    QVERIFY(reconnect);
+    reconnect->click();
+    QVERIFY(spinUntil([&] { return ops().count("session_reconnect") == 2; }));
+    testing::await(ffi->close());
+    drainCore();
+    advanceCore(20000);
+    QVERIFY(!topShows(unreachable));
+
+    STANDIN_HOOK(tessaro_test_connect_clock_manual)
+    (0);
+    qunsetenv("TESSARO_SIM_CONNECT_TIMEOUT_MS");
 }
 
 QTEST_MAIN(TestSessionLogin)

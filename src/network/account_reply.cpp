@@ -42,6 +42,6 @@ QCoro::Task<std::unique_ptr<QNetworkReply>> getAccountReply(QNetworkAccessManage
         break;
     }
     if (!answer.succeeded())
-        throw AccountApiError(QStringLiteral("服务器错误（%1）").arg(answer.status));
+        throw AccountApiError(QStringLiteral("服务器错误（%1）").arg(answer.status), answer.status);
     co_return std::move(answer.reply);
 }

@@ -25,6 +25,9 @@ public:
     long statusCode() const { return statusCode_; }
     int errorCode() const { return errorCode_; }
     QString errorString() const { return errorString_; }
+    // The system's error number of a failed write to the download's file
+    // (ENOSPC for a full disk); 0 when none failed.
+    int fileError() const { return fileError_; }
     QByteArray headers() const { return rawHeaders_; }
     QByteArray body() const { return body_; }
     bool hasHeader(const QString& name) const;
@@ -38,6 +41,7 @@ public:
     void setStatusCode(long code) { statusCode_ = code; }
     void setErrorCode(int code) { errorCode_ = code; }
     void setErrorString(const QString& text) { errorString_ = text; }
+    void setFileError(int error) { fileError_ = error; }
     void appendHeaderData(const char* data, size_t size) { rawHeaders_.append(data, int(size)); }
     void appendBody(const char* data, size_t size) { body_.append(data, int(size)); }
     void parseHeaders();
@@ -54,6 +58,7 @@ private:
     long statusCode_ = 0;
     int errorCode_ = 0;
     QString errorString_;
+    int fileError_ = 0;
     QByteArray rawHeaders_;
     QByteArray body_;
     QMap<QString, QString> headerTable_;

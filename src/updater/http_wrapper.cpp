@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 namespace {
 
@@ -23,10 +25,22 @@ size_t appendBody(char* data, size_t size, size_t count, void* user)
     return size * count;
 }
 
+// The download's file and the system's reason of a write that failed.
+struct DownloadSink {
+    FILE* file = nullptr;
+    int error = 0;
+};
+
 size_t writeFile(char* data, size_t size, size_t count, void* user)
 {
-    auto* file = static_cast<FILE*>(user);
-    return file ? std::fwrite(data, 1, size * count, file) : 0;
+    auto* sink = static_cast<DownloadSink*>(user);
+    if (!sink->file)
+        return 0;
+    errno = 0;
+    const size_t written = std::fwrite(data, 1, size * count, sink->file);
+    if (written != size * count && !sink->error)
+        sink->error = errno ? errno : EIO;
+    return written; // short: libcurl ends the transfer with a write error
 }
 
 size_t readFile(char* data, size_t size, size_t count, void* user)
@@ -294,6 +308,7 @@ int HttpWrapper::runDownload()
     LocalFile file(filePath_, "ab+", kDownloadBuffer);
     if (!file)
         return CURLE_OK; // nothing transferred: status 0, no error text
+    DownloadSink sink {file.get(), 0};
     const curl_off_t length = file.length();
     Transfer transfer;
     transfer.options = [&](CurlEasy& easy) {
@@ -301,7 +316,7 @@ int HttpWrapper::runDownload()
         int rc = CURLE_OK;
         if ((rc = keepHeaders(easy)) != CURLE_OK || (rc = curl_easy_setopt(h, CURLOPT_POST, 0L)) != CURLE_OK
             || (rc = curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeFile)) != CURLE_OK
-            || (rc = curl_easy_setopt(h, CURLOPT_WRITEDATA, file.get())) != CURLE_OK
+            || (rc = curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink)) != CURLE_OK
             || (rc = curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 256L * 1024L)) != CURLE_OK)
             return rc;
         if (length > 0 && (rc = curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, length)) != CURLE_OK)
@@ -314,9 +329,18 @@ int HttpWrapper::runDownload()
         return int(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 5L));
     };
     int rc = perform(transfer);
+    int fileError = sink.error;
     if (!file.close() && rc == CURLE_OK) {
         rc = CURLE_WRITE_ERROR;
+        fileError = file.closeError();
         setErrorText(rc);
+    }
+    // libcurl's text says only that the write failed; the system says why
+    // ("No space left on device").
+    if (rc == CURLE_WRITE_ERROR && fileError != 0) {
+        reply_->setFileError(fileError);
+        reply_->setErrorString(reply_->errorString() + QStringLiteral(": ")
+                               + QString::fromLocal8Bit(std::generic_category().message(fileError).c_str()));
     }
     return rc;
 }

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 LocalFile::LocalFile(const QString& path, const char* mode, std::size_t writeBuffer)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
@@ -42,8 +44,15 @@ bool LocalFile::close()
     if (!file_)
         return true;
     // A full disk shows up here at the latest.
+    errno = 0;
     const bool flushed = std::fflush(file_) == 0;
+    const int flushError = errno;
+    errno = 0;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
+    if (!flushed)
+        closeError_ = flushError ? flushError : EIO;
+    else if (!closed)
+        closeError_ = errno ? errno : EIO;
     return flushed && closed;
 }

@@ -21,8 +21,11 @@ public:
     long long length();
     // Flushes and closes; false when anything written did not reach the file.
     bool close();
+    // The system's error number of the close that failed; 0 before.
+    int closeError() const { return closeError_; }
 
 private:
     FILE* file_ = nullptr;
+    int closeError_ = 0;
     std::unique_ptr<char[]> buffer_;
 };

@@ -89,11 +89,14 @@ int main(int argc, char* argv[])
     // so it is never left mixed; only once the program has ended, since a
     // running program holds its files.
     QString recoveryError;
+    QString recoverySentence;
     const QString ownFolder = QCoreApplication::applicationDirPath();
-    if (!ZipArchiveExtracter::recoverEarlierRun(ownFolder + QStringLiteral("/update"), ownFolder, &recoveryError)) {
+    if (!ZipArchiveExtracter::recoverEarlierRun(ownFolder + QStringLiteral("/update"), ownFolder, &recoveryError,
+                                                &recoverySentence)) {
+        // Nothing was downloaded or extracted yet: the box says what is
+        // wrong and what to do, the log has the detail.
         qDebug() << "recovery failed:" << recoveryError;
-        QMessageBox::warning(nullptr, QStringLiteral("更新失败"), QStringLiteral("对不起，解压失败：") + recoveryError,
-                             QMessageBox::Ok);
+        QMessageBox::warning(nullptr, QStringLiteral("更新失败"), recoverySentence, QMessageBox::Ok);
         stopHttpWorkers();
         return -1;
     }

@@ -264,14 +264,22 @@ bool StagedMove::rollBack()
     return true;
 }
 
-StagedMove::Recovery StagedMove::recover(const QString& journalPath, const QString& targetFolder, QString* error)
+StagedMove::Recovery StagedMove::recover(const QString& journalPath, const QString& targetFolder, QString* error,
+                                         QString* sentence)
 {
     MoveJournal journal(journalPath);
     MoveJournal::Plan plan;
     const MoveJournal::State state = journal.read(&plan);
-    auto failed = [error](const QString& why) {
+    const QString shownJournal = QDir::toNativeSeparators(journalPath);
+    // The program folder may hold a mix of old and new files now: it is
+    // whole again after a new installation, and the refused record may go
+    // only once it is.
+    const QString reinstall = QStringLiteral("请重新安装本程序，然后删除该记录文件，再检查更新。");
+    auto failed = [error, sentence](const QString& why, const QString& told) {
         if (error)
             *error = why;
+        if (sentence)
+            *sentence = told;
         return Recovery::Failed;
     };
     switch (state) {
@@ -283,13 +291,18 @@ StagedMove::Recovery StagedMove::recover(const QString& journalPath, const QStri
         journal.remove();
         return Recovery::Nothing;
     case MoveJournal::State::Unreadable:
-        return failed(QStringLiteral("unreadable move journal %1").arg(journalPath));
+        return failed(QStringLiteral("unreadable move journal %1").arg(journalPath),
+                      QStringLiteral("上次更新没有完成，它留下的记录文件 %1 无法读取，无法把程序恢复到完整的版本。").arg(shownJournal)
+                          + reinstall);
     case MoveJournal::State::Forward:
     case MoveJournal::State::RollBack:
         break;
     }
     if (!plausible(plan, journalPath, targetFolder))
-        return failed(QStringLiteral("move journal %1 names places it may not").arg(journalPath));
+        return failed(QStringLiteral("move journal %1 names places it may not").arg(journalPath),
+                      QStringLiteral("上次更新没有完成，但它留下的记录文件 %1 指向程序文件夹以外的位置，为安全起见没有执行。")
+                              .arg(shownJournal)
+                          + reinstall);
     if (NativeFileSystem::kindOf(plan.staging) != Kind::Folder) {
         // A move that went forward to its end and only failed to remove its
         // journal: nothing is left to move.
@@ -300,7 +313,10 @@ StagedMove::Recovery StagedMove::recover(const QString& journalPath, const QStri
         }
         // Undoing needs the staged files: without them moved and untouched
         // files look alike.
-        return failed(QStringLiteral("the staging folder %1 of the unfinished move is gone").arg(plan.staging));
+        return failed(QStringLiteral("the staging folder %1 of the unfinished move is gone").arg(plan.staging),
+                      QStringLiteral("上次更新没有完成，撤销它所需的文件夹 %1 已不存在（记录文件 %2）。")
+                              .arg(QDir::toNativeSeparators(plan.staging), shownJournal)
+                          + reinstall);
     }
 
     StagedMove move(plan, journalPath);
@@ -315,7 +331,10 @@ StagedMove::Recovery StagedMove::recover(const QString& journalPath, const QStri
     }
     qDebug() << "undoing the unfinished move into" << plan.target;
     if (!move.rollBack())
-        return failed(move.errorString());
+        // The record stays: the next run tries again.
+        return failed(move.errorString(),
+                      QStringLiteral("上次更新没有完成，撤销它时有程序文件无法移动。请关闭正在使用程序文件夹中文件的程序，然后再检查更新；"
+                                     "仍然失败时请重新安装本程序。"));
     QDir(plan.staging).removeRecursively();
     return Recovery::RolledBack;
 }

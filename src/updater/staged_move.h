@@ -46,7 +46,10 @@ public:
     // journalPath); Nothing when there is no journal. The journal is obeyed
     // only when it moves into targetFolder, from a staging folder of its
     // own beside the journal, and touches nothing in the journal's folder.
-    static Recovery recover(const QString& journalPath, const QString& targetFolder, QString* error);
+    // On failure error is the detail for the log and sentence what the user
+    // reads: what is wrong and what to do about it.
+    static Recovery recover(const QString& journalPath, const QString& targetFolder, QString* error,
+                            QString* sentence = nullptr);
 
 private:
     explicit StagedMove(const MoveJournal::Plan& plan, const QString& journalPath);

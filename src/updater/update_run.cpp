@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <cerrno>
+
 UpdateRun::UpdateRun(QObject* parent) :
     QObject(parent) { }
 
@@ -67,13 +69,17 @@ bool UpdateRun::extractProgress(std::uint64_t progress, std::uint64_t totalSize)
     return true;
 }
 
-void UpdateRun::downloadFinished(long status, int result, const QString& errorText)
+void UpdateRun::downloadFinished(long status, int result, const QString& errorText, int fileError)
 {
     if (state_ != State::Downloading)
         return;
     if (status != 200 || result != 0) {
-        qDebug() << "net error:" << errorText << "status" << status << "result" << result;
+        qDebug() << "net error:" << errorText << "status" << status << "result" << result << "file error" << fileError;
         QString reason = errorText;
+        // What the user can do about it, in the window's language; the
+        // system's words stay in the log.
+        if (fileError == ENOSPC)
+            reason = QStringLiteral("磁盘空间不足，更新包无法保存。请清理磁盘空间后重试");
         // An error status comes with no text of its own, nor does a package
         // file that could not be opened; the user still learns why.
         if (reason.isEmpty() && result != 0)

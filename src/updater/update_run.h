@@ -34,7 +34,9 @@ public:
     bool extractProgress(std::uint64_t progress, std::uint64_t totalSize);
     // Status 200 with result 0 starts the extraction; anything else fails,
     // with the reason shown (the transfer's text, else what the codes say).
-    void downloadFinished(long status, int result, const QString& errorText);
+    // fileError is the system's error number of a failed write to the
+    // package: a full disk is said in a sentence of its own.
+    void downloadFinished(long status, int result, const QString& errorText, int fileError = 0);
     // The download could not even start (the package cannot be written).
     void downloadFailed(const QString& reason);
     void extractSucceeded();

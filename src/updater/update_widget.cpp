@@ -183,7 +183,7 @@ void UpdateWidget::onRunStateChanged(UpdateRun::State state)
 
 void UpdateWidget::onDownloadFinished(ReplyPtr reply)
 {
-    run_.downloadFinished(reply->statusCode(), reply->errorCode(), reply->errorString());
+    run_.downloadFinished(reply->statusCode(), reply->errorCode(), reply->errorString(), reply->fileError());
     if (run_.state() != UpdateRun::State::Extracting)
         return;
     const QString programFolder = QDir::toNativeSeparators(programFolder_);

@@ -139,9 +139,10 @@ QVector<std::uint32_t> ZipArchiveExtracter::filterExtractableItems(const QVector
 }
 
 bool ZipArchiveExtracter::recoverEarlierRun(const QString& packageFolder, const QString& programFolder,
-                                            QString* error)
+                                            QString* error, QString* sentence)
 {
-    if (StagedMove::recover(MoveJournal::pathIn(packageFolder), programFolder, error) == StagedMove::Recovery::Failed)
+    if (StagedMove::recover(MoveJournal::pathIn(packageFolder), programFolder, error, sentence)
+        == StagedMove::Recovery::Failed)
         return false; // its staging folder is still needed
     removeStaleStaging(packageFolder);
     return true;
@@ -181,11 +182,12 @@ void ZipArchiveExtracter::extract()
     const QString packageFolder = QFileInfo(archivePath_).absolutePath();
     const QString journalPath = MoveJournal::pathIn(packageFolder);
     QString recoveryError;
-    if (!recoverEarlierRun(packageFolder, extractFolder_, &recoveryError)) {
-        const QString message = failureText(QStringLiteral("Cannot finish the earlier update: ") + recoveryError,
-                                            archivePath_, extractFolder_);
-        qDebug() << "extract fail:" << message;
-        emit signalFail(message);
+    QString recoverySentence;
+    if (!recoverEarlierRun(packageFolder, extractFolder_, &recoveryError, &recoverySentence)) {
+        qDebug() << "extract fail:"
+                 << failureText(QStringLiteral("Cannot finish the earlier update: ") + recoveryError, archivePath_,
+                                extractFolder_);
+        emit signalFail(recoverySentence);
         return;
     }
 

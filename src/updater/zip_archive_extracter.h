@@ -36,8 +36,10 @@ public:
     // Completes or undoes a move that an earlier run left unfinished in
     // programFolder (journal in packageFolder), then removes the staging
     // folders that crashed runs left there. false with the reason when the
-    // folder could not be brought back to one version.
-    static bool recoverEarlierRun(const QString& packageFolder, const QString& programFolder, QString* error);
+    // folder could not be brought back to one version, and the sentence the
+    // user reads (what is wrong, what to do).
+    static bool recoverEarlierRun(const QString& packageFolder, const QString& programFolder, QString* error,
+                                  QString* sentence = nullptr);
     // The items to extract, in archive order. An existing file that cannot
     // be opened for writing is left out when it is one the updater itself
     // holds (its own executable, the archive library it loaded); any other

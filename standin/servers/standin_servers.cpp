@@ -180,7 +180,7 @@ void StandinServers::installRoutes()
     });
     http_.setHandler(QStringLiteral("/standin/scan"), [this](const Request& r) {
         if (r.method != "POST")
-            return Route {405, {}, {}, {}, 0, false, LoopbackHttpFixture::Fault::None};
+            return Route {405, {}, {}, {}, 0, false, LoopbackHttpFixture::Fault::None, {}};
         return LoopbackHttpFixture::json(compact({{QStringLiteral("confirmed"), confirmQrScans()}}));
     });
     if (!options_.updatePackage.isEmpty()) {

@@ -19,6 +19,7 @@
 #include "reconnect_panel.h"
 #include "right_panel_page.h"
 #include "server_model.h"
+#include "toast.h"
 #include "update_launcher.h"
 #include "update_panel_content.h"
 #include "update_panels.h"
@@ -71,10 +72,16 @@ public:
     bool launchAtStartEnabled() override { return registered; }
     void enableLaunchAtStart() override { registered = true; }
     void disableLaunchAtStart() override { registered = false; }
-    QCoro::Task<AppInfo::UpdateCheck> checkUpdate() override { co_return AppInfo::UpdateCheck {}; }
+    AppInfo::UpdateCheck update;
+    bool realToasts = false;
+    QCoro::Task<AppInfo::UpdateCheck> checkUpdate() override { co_return update; }
     void showLoading(const QString&) override { }
     void dismissAllDialogs() override { }
-    void toast(const QString&) override { }
+    void toast(const QString& text) override
+    {
+        if (realToasts)
+            showToast(text);
+    }
     void openUrl(const QUrl&) override { }
 };
 
@@ -401,6 +408,58 @@ private slots:
         QCOMPARE(page->findChild<QLabel*>("aboutVersion")->text(), QStringLiteral("V1.0.0.0"));
         shot("about");
         delete page;
+    }
+
+    // 高级设置 → 检查更新 when the check failed: the toast says that it
+    // failed, over the page, and is never "暂无更新".
+    void failedUpdateCheckSaysSo_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("failed") << "网络连接失败"
+                                << "检查更新失败：网络连接失败";
+        QTest::newRow("no update") << ""
+                                   << "暂无更新";
+    }
+    void failedUpdateCheckSaysSo()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, toast);
+        auto port = std::make_shared<Settings>();
+        port->realToasts = true;
+        port->update = AppInfo::UpdateCheck {false, failure.isEmpty() ? "null" : failure, false, failure};
+        setInstanceRootView(host.get());
+        auto* page = new AppSettingPage({port, {}}, nullptr, host.get());
+        page->setGeometry(host->rect());
+        page->show();
+        auto* link = page->findChild<QWidget*>("checkUpdateLink");
+        QVERIFY(link);
+        click(link);
+        QLabel* shown = nullptr;
+        QTRY_VERIFY((shown = host->findChild<QLabel*>(QStringLiteral("toast"))));
+        QCOMPARE(shown->text(), toast);
+        QVERIFY(host->rect().contains(shown->geometry()));
+        shot(failure.isEmpty() ? "settings_no_update" : "settings_update_check_failed");
+        delete page;
+        setInstanceRootView(nullptr);
+    }
+
+    // Two toasts at once, over a page: a failure's and a plain one.
+    void twoToastsAtOnce()
+    {
+        setInstanceRootView(host.get());
+        auto port = std::make_shared<Settings>();
+        auto* page = new AppSettingPage({port, {}}, nullptr, host.get());
+        page->setGeometry(host->rect());
+        page->show();
+        showErrorToast(QStringLiteral("地址簿同步到服务器失败"));
+        showToast(QStringLiteral("检查更新失败：网络连接失败"));
+        const auto toasts = host->findChildren<QLabel*>(QStringLiteral("toast"));
+        QCOMPARE(toasts.size(), 2);
+        QVERIFY(!toasts[0]->geometry().intersects(toasts[1]->geometry()));
+        shot("two_toasts");
+        delete page;
+        setInstanceRootView(nullptr);
     }
 
     // The account row cuts a long nickname as the home page does and shows

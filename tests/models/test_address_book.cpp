@@ -11,6 +11,7 @@
 #include "slot_ab_ui.h"
 #include "user_model.h"
 #include "user_payload.h"
+#include "wait_until.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -399,7 +400,8 @@ private slots:
         await(rig.ab->pullAb());
         QCOMPARE(rig.ab->pullErrorText(), error);
         QTEST(ids(rig.ab->bookPeers()), "peers");
-        QCOMPARE(rig.ui->errorToasts, error.isEmpty() ? QStringList() : QStringList {error});
+        // The toast is the sentence; the detail is in pullErrorText and the log.
+        QCOMPARE(rig.ui->errorToasts, error.isEmpty() ? QStringList() : QStringList {"pull_ab_failed_tip"});
         QVERIFY(!rig.ab->isPulling());
         // Only a book that was read is cached.
         QTEST(rig.core->savedCaches.size() > savesBefore, "cached");
@@ -531,9 +533,51 @@ private slots:
         QCOMPARE(ok, error.isEmpty());
         QCOMPARE(rig.ab->pushErrorText(), error);
         QCOMPARE(rig.core->savedCaches.size() > savesBefore, ok);
-        QCOMPARE(rig.ui->errorToasts, ok ? QStringList() : QStringList {error});
+        QCOMPARE(rig.ui->errorToasts, ok ? QStringList() : QStringList {"push_ab_failed_tip"});
         QCOMPARE(rig.ui->toasts, ok ? QStringList {"Successful"} : QStringList());
         QVERIFY(rig.ab->takeAllRecentNext);
+    }
+
+    // A failed transfer's toast is one sentence of the interface (the
+    // core's translation of the tip); the server's words, an HTML page or
+    // its JSON included, go to the debug output only.
+    void failureToastIsASentence_data()
+    {
+        QTest::addColumn<bool>("push");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("push: 503 with a short text") << true << 503 << QByteArray("illegal value") << "HTTP 503, illegal value";
+        QTest::newRow("push: 500 HTML page") << true << 500 << QByteArray("<html><body>Internal Server Error</body></html>")
+                                             << "HTTP 500, <html><body>Internal Server Error</body></html>";
+        QTest::newRow("push: JSON error") << true << 200 << QByteArray(R"({"error":{"code":7}})") << R"({"code":7})";
+        QTest::newRow("pull: 503 with a short text") << false << 503 << QByteArray("illegal value") << "HTTP 503, illegal value";
+        QTest::newRow("pull: JSON error") << false << 200 << QByteArray(R"({"error":"denied"})") << "denied";
+    }
+    void failureToastIsASentence()
+    {
+        QFETCH(bool, push);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, detail);
+        Rig rig;
+        rig.signIn();
+        rig.ui->errorToasts.clear();
+        capturedLog.clear();
+        const auto previous = qInstallMessageHandler(capture);
+        if (push) {
+            rig.api.pushAnswer = AddressBookApi::answer(status, body);
+            QVERIFY(!await(rig.ab->pushAb(true, true)));
+        } else {
+            rig.api.pullAnswer = AddressBookApi::answer(status, body);
+            await(rig.ab->pullAb());
+        }
+        qInstallMessageHandler(previous);
+        const QString tip = push ? QStringLiteral("push_ab_failed_tip") : QStringLiteral("pull_ab_failed_tip");
+        QCOMPARE(rig.ui->errorToasts, QStringList {tip});
+        QCOMPARE(push ? rig.ab->pushErrorText() : rig.ab->pullErrorText(), tip + ": " + detail);
+        const QString line = (push ? QStringLiteral("push ab failed: ") : QStringLiteral("pull ab failed: ")) + detail;
+        QVERIFY2(capturedLog.contains(line), qPrintable(capturedLog.join('\n')));
     }
 
     void pushCompressesOnlyAbove1024Characters_data()
@@ -679,7 +723,7 @@ private slots:
         rig.ab->changeAlias("new", "1");
         QVERIFY(!await(rig.ab->pushAb(true, true)));
         QCOMPARE(rig.ab->pushErrorText(), pushError);
-        QCOMPARE(rig.ui->errorToasts, pushError.isEmpty() ? QStringList() : QStringList {pushError});
+        QCOMPARE(rig.ui->errorToasts, pushError.isEmpty() ? QStringList() : QStringList {"push_ab_failed_tip"});
         QCOMPARE(rig.api.pushedBooks.size(), 0);
         QCOMPARE(rig.ab->pendingAliases().size(), 1);
 
@@ -738,6 +782,87 @@ private slots:
         QCOMPARE(serverRecord(rig.api, "A").value(edit).toString(), value);
         QCOMPARE(serverRecord(rig.api, "B").value("alias").toString(), QStringLiteral("b-new"));
         QVERIFY(!QJsonDocument::fromJson(rig.core->cache.toUtf8()).object().contains("pending_edits"));
+    }
+
+    // Renames whose uploads would overlap, against a slow server that stores
+    // whichever upload it finishes last: one upload is on the wire at a
+    // time, a rename made during it goes in the next (which every push
+    // asked for meanwhile shares), and the server ends with the newest book.
+    void overlappingPushesGoOneAtATime_data()
+    {
+        QTest::addColumn<int>("renamesDuring");
+        QTest::newRow("one rename during the upload") << 1;
+        QTest::newRow("three renames during the upload") << 3;
+    }
+    void overlappingPushesGoOneAtATime()
+    {
+        QFETCH(int, renamesDuring);
+        Rig rig;
+        rig.api.book = bookWith(R"([{"id":"1","alias":"old"},{"id":"2","alias":"two"}])");
+        rig.signIn();
+        rig.api.holdPushes = true;
+
+        rig.ab->changeAlias("first", "1");
+        auto firstPush = rig.ab->pushAb(true, true);
+        QTRY_COMPARE(rig.server.heldCount(), 1);
+        QVERIFY(rig.ab->isUploading());
+        std::vector<QCoro::Task<bool>> later;
+        QString newest;
+        for (int i = 0; i < renamesDuring; ++i) {
+            newest = QStringLiteral("name %1").arg(i);
+            rig.ab->changeAlias(newest, "1");
+            later.push_back(rig.ab->pushAb(true, true));
+        }
+        // A second upload sent now would reach the server while the first
+        // waits.
+        waitUntil([&] { return rig.server.heldCount() > 1; }, 500);
+        QCOMPARE(rig.api.mostPushesInFlight, 1);
+
+        rig.server.releaseHeldNewestFirst();
+        QVERIFY(await(std::move(firstPush)));
+        QTRY_COMPARE(rig.server.heldCount(), 1); // the next upload, with the newest book
+        rig.server.releaseHeldNewestFirst();
+        for (auto& push : later)
+            QVERIFY(await(std::move(push)));
+
+        QCOMPARE(rig.api.mostPushesInFlight, 1);
+        QCOMPARE(rig.api.pushedBooks.size(), 2);
+        QCOMPARE(serverRecord(rig.api, "1").value("alias").toString(), newest);
+        QCOMPARE(serverRecord(rig.api, "2").value("alias").toString(), QStringLiteral("two"));
+        QCOMPARE(bookRecord(*rig.ab, "1")->alias, newest);
+        QVERIFY(rig.ab->pendingAliases().isEmpty());
+        QVERIFY(!rig.ab->isUploading());
+        // Each push that asked hears how its upload went.
+        QStringList heard;
+        for (int i = 0; i <= renamesDuring; ++i)
+            heard << QStringLiteral("Successful");
+        QCOMPARE(rig.ui->toasts, heard);
+        QVERIFY(rig.ui->errorToasts.isEmpty());
+        // Nothing is sent again.
+        await(rig.ab->pullAb());
+        QCOMPARE(rig.api.pushedBooks.size(), 2);
+    }
+
+    // A push that failed while another was queued does not fail the next:
+    // each upload has its own outcome.
+    void aQueuedPushHasItsOwnOutcome()
+    {
+        Rig rig;
+        rig.signIn();
+        rig.api.pushAnswer = AddressBookApi::answer(503, "<html><body>busy</body></html>");
+        rig.api.pushAnswer->fault = LoopbackHttpFixture::Fault::Held;
+        auto failing = rig.ab->pushAb(true, false);
+        QTRY_COMPARE(rig.server.heldCount(), 1);
+        rig.ab->changeAlias("x", "1");
+        auto queued = rig.ab->pushAb(true, true);
+        rig.api.pushAnswer.reset();
+        rig.server.releaseHeld();
+        QVERIFY(!await(std::move(failing)));
+        QVERIFY(await(std::move(queued)));
+        QCOMPARE(rig.api.pushedBooks.size(), 1);
+        QCOMPARE(rig.ab->pushErrorText(), QString());
+        QCOMPARE(rig.ui->errorToasts, QStringList {"push_ab_failed_tip"});
+        QCOMPARE(rig.ui->toasts, QStringList {"Successful"});
     }
 
     // A cache the core hands over only after a pull answered is older than

@@ -226,6 +226,24 @@ private slots:
         }
     }
 
+    // An error status is said once, not as "服务器错误：服务器错误（500）".
+    void setupErrorStatusIsSaidOnce_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("500") << 500;
+        QTest::newRow("503") << 503;
+    }
+    void setupErrorStatusIsSaidOnce()
+    {
+        QFETCH(int, status);
+        LoopbackHttpFixture::Route route = LoopbackHttpFixture::json("<html><body>error</body></html>", "text/html");
+        route.status = status;
+        server_.setRoute("/api/config", route);
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("setupNetwork failed: 服务器错误（%1）").arg(status)));
+        testing::await(info_->setupNetwork());
+        QCOMPARE(port_->calls.filter(QRegularExpression("^toast ")), QStringList {QStringLiteral("toast 服务器错误：无法获取服务器设置（%1）").arg(status)});
+    }
+
     void setupNetworkWithoutServer()
     {
         // A refused connection is an error like any other.
@@ -403,6 +421,56 @@ private slots:
         QCOMPARE(p.versionLine, version);
         QCOMPARE(p.detailsLine.value_or("<none>"), details);
         QCOMPARE(p.canIgnore, canIgnore);
+    }
+
+    // A check that gets no readable answer failed, whatever the kind of
+    // fault: the result says so with a sentence for the user, which is
+    // never the text of the server's page, and the reason goes to the log.
+    // Only an envelope with a code other than 0 means "no update".
+    void checkUpdateFailures_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 a route, 1 a refused connection, 2 no answer in time
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("failure"); // empty: not a failure
+        QTest::newRow("500 HTML page") << 0 << 500 << QByteArray("<html><body><h1>500 Internal Server Error</h1></body></html>")
+                                       << "服务器错误（500）";
+        QTest::newRow("503") << 0 << 503 << QByteArray("Service Unavailable") << "服务器错误（503）";
+        QTest::newRow("200, not JSON") << 0 << 200 << QByteArray("<html>maintenance</html>") << "服务器应答无效";
+        QTest::newRow("200, JSON but no envelope") << 0 << 200 << QByteArray(R"({"status":"ok"})") << "服务器应答无效";
+        QTest::newRow("200, data of the wrong type") << 0 << 200 << QByteArray(R"({"code":0,"msg":"","data":[1]})") << "服务器应答无效";
+        QTest::newRow("connection refused") << 1 << 0 << QByteArray() << "网络连接失败";
+        QTest::newRow("no answer") << 2 << 0 << QByteArray() << "请求超时";
+        QTest::newRow("the server says there is none") << 0 << 200 << QByteArray(R"({"code":1,"msg":"none","data":null})") << "";
+    }
+    void checkUpdateFailures()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, failure);
+        auto api = api_;
+        if (kind == 1)
+            api = std::make_shared<AccountApi>(AccountApiEndpoint(QUrl("http://127.0.0.1:1")), registry_);
+        if (kind == 2) {
+            LoopbackHttpFixture::Route silent;
+            silent.fault = LoopbackHttpFixture::Fault::Silent;
+            server_.setRoute("/api/config/update", silent);
+            api = std::make_shared<AccountApi>(AccountApiEndpoint(server_.url()), registry_);
+            api->setTimeoutMs(200);
+        }
+        if (kind == 0) {
+            LoopbackHttpFixture::Route route = LoopbackHttpFixture::json(body, "text/html");
+            route.status = status;
+            server_.setRoute("/api/config/update", route);
+        }
+        AppInfo info({api, nullptr, port_, prefs_.get(), {}, {}});
+        const auto result = testing::await(info.checkUpdate());
+        QVERIFY(!result.offered);
+        QCOMPARE(result.failure, failure);
+        QCOMPARE(result.failed(), !failure.isEmpty());
+        QVERIFY(!result.failure.contains(QLatin1String("html")));
+        QVERIFY(port_->calls.isEmpty());
     }
 
     void checkUpdateWithoutChannelCode()

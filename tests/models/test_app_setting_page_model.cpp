@@ -232,20 +232,30 @@ private slots:
     {
         QTest::addColumn<bool>("offered");
         QTest::addColumn<bool>("expired");
+        QTest::addColumn<QString>("failure");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("no update") << false << false << QStringList {"loading 检查更新中...", "checkUpdate", "dismissAll", "toast 暂无更新"};
-        QTest::newRow("offered: the panel stays") << true << false << QStringList {"loading 检查更新中...", "checkUpdate"};
+        QTest::newRow("no update") << false << false << "" << QStringList {"loading 检查更新中...", "checkUpdate", "dismissAll", "toast 暂无更新"};
+        QTest::newRow("offered: the panel stays") << true << false << "" << QStringList {"loading 检查更新中...", "checkUpdate"};
         // The request to sign in again is the one message shown.
         QTest::newRow("sign-in expired: no second toast")
-            << false << true << QStringList {"loading 检查更新中...", "checkUpdate", "dismissAll"};
+            << false << true << "" << QStringList {"loading 检查更新中...", "checkUpdate", "dismissAll"};
+        // A check that failed says so; "no update" would say the program is
+        // current.
+        QTest::newRow("failed: no connection")
+            << false << false << "网络连接失败"
+            << QStringList {"loading 检查更新中...", "checkUpdate", "dismissAll", "toast 检查更新失败：网络连接失败"};
+        QTest::newRow("failed: error status")
+            << false << false << "服务器错误（503）"
+            << QStringList {"loading 检查更新中...", "checkUpdate", "dismissAll", "toast 检查更新失败：服务器错误（503）"};
     }
 
     void checkUpdate()
     {
         QFETCH(bool, offered);
         QFETCH(bool, expired);
+        QFETCH(QString, failure);
         QFETCH(QStringList, calls);
-        port_->update = {offered, offered ? QString() : QStringLiteral("null"), expired};
+        port_->update = {offered, offered ? QString() : QStringLiteral("null"), expired, failure};
         testing::await(model_->checkUpdate());
         QCOMPARE(port_->calls, calls);
     }

@@ -406,6 +406,35 @@ private slots:
         QCOMPARE(&icon, &iconHardDrive()); // decoded once
     }
 
+    // Toasts shown at once, a failure's and a plain one, all in the window
+    // and none over another; the first stays where a toast goes.
+    void toastsAtOnceDoNotCover_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("two") << 2;
+        QTest::newRow("three") << 3;
+    }
+    void toastsAtOnceDoNotCover()
+    {
+        QFETCH(int, count);
+        QWidget root;
+        root.resize(820, 550);
+        setInstanceRootView(&root);
+        showToast(QStringLiteral("saved"));
+        const QRect first = root.findChild<QWidget*>(QStringLiteral("toast"))->geometry();
+        for (int i = 1; i < count; ++i)
+            showErrorToast(QStringLiteral("地址簿同步到服务器失败 %1").arg(i));
+        const QList<QWidget*> toasts = root.findChildren<QWidget*>(QStringLiteral("toast"));
+        QCOMPARE(toasts.size(), count);
+        QCOMPARE(toasts.first()->geometry(), first);
+        for (int a = 0; a < count; ++a) {
+            QVERIFY(root.rect().contains(toasts[a]->geometry()));
+            for (int b = a + 1; b < count; ++b)
+                QVERIFY2(!toasts[a]->geometry().intersects(toasts[b]->geometry()), qPrintable(QStringLiteral("%1 and %2").arg(a).arg(b)));
+        }
+        setInstanceRootView(nullptr);
+    }
+
     void toastNeedsARoot()
     {
         setInstanceRootView(nullptr);

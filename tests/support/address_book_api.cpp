@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 AddressBookApi::AddressBookApi(LoopbackHttpFixture& server, QString t, QByteArray u) :
     user(std::move(u)), token(std::move(t)), server_(server)
 {
@@ -15,7 +17,19 @@ AddressBookApi::AddressBookApi(LoopbackHttpFixture& server, QString t, QByteArra
             const QJsonObject body = QJsonDocument::fromJson(r.body).object();
             if (!body.value("data").isString())
                 return answer(400, R"({"error":"no data"})");
-            book = body.value("data").toString().toUtf8();
+            const QByteArray pushed = body.value("data").toString().toUtf8();
+            if (holdPushes) {
+                mostPushesInFlight = std::max(mostPushesInFlight, ++pushesInFlight);
+                LoopbackHttpFixture::Route held = answer(200, "");
+                held.fault = LoopbackHttpFixture::Fault::Held;
+                held.onAnswer = [this, pushed] {
+                    --pushesInFlight;
+                    book = pushed;
+                    pushedBooks.append(pushed);
+                };
+                return held;
+            }
+            book = pushed;
             pushedBooks.append(book);
             return answer(200, "");
         }

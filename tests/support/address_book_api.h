@@ -32,6 +32,13 @@ public:
     // The next pull gets the book as it is when the pull arrives, but only
     // once the fixture's releaseHeld() sends it: an answer that comes late.
     bool holdNextPull = false;
+    // Every push is held until the fixture releases it, and its book is
+    // stored only as its answer goes: a slow server that stores whichever
+    // upload it finishes last.
+    bool holdPushes = false;
+    // Pushes the server has read and not answered yet, now and at most.
+    int pushesInFlight = 0;
+    int mostPushesInFlight = 0;
     std::optional<LoopbackHttpFixture::Route> logoutAnswer;
 
     // The "data" texts of the pushes the server took, oldest first.

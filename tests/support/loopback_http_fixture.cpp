@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -119,7 +120,7 @@ void LoopbackHttpFixture::onReadable(QTcpSocket* socket)
         if (maxRequestBytes_ <= 0 || buf.size() <= maxRequestBytes_)
             return false;
         pending_.remove(socket);
-        answer(socket, Route {413, {}, {}, {}, 0, false, Fault::None});
+        answer(socket, Route {413, {}, {}, {}, 0, false, Fault::None, {}});
         return true;
     };
     if (tooLong())
@@ -141,7 +142,7 @@ void LoopbackHttpFixture::onReadable(QTcpSocket* socket)
     const int length = req.headers.value("content-length", "0").toInt();
     if (maxRequestBytes_ > 0 && headEnd + 4 + qint64(length) > maxRequestBytes_) {
         pending_.remove(socket);
-        answer(socket, Route {413, {}, {}, {}, 0, false, Fault::None});
+        answer(socket, Route {413, {}, {}, {}, 0, false, Fault::None, {}});
         return;
     }
     if (buf.size() < headEnd + 4 + length)
@@ -162,7 +163,7 @@ void LoopbackHttpFixture::onReadable(QTcpSocket* socket)
     std::optional<Route> gated = gate_ ? gate_(req) : std::nullopt;
     const Route route = gated             ? *gated
         : handler != handlers_.constEnd() ? (*handler)(req)
-                                          : routes_.value(req.path, Route {404, {}, {}, {}, 0, false, Fault::None});
+                                          : routes_.value(req.path, Route {404, {}, {}, {}, 0, false, Fault::None, {}});
     emit requestRecorded(req.path);
     if (route.fault == Fault::Drop) {
         socket->abort();
@@ -209,8 +210,19 @@ void LoopbackHttpFixture::releaseHeld()
             answer(socket, route);
 }
 
+void LoopbackHttpFixture::releaseHeldNewestFirst()
+{
+    auto held = std::exchange(held_, {});
+    std::reverse(held.begin(), held.end());
+    for (const auto& [socket, route] : held)
+        if (socket)
+            answer(socket, route);
+}
+
 void LoopbackHttpFixture::answer(QTcpSocket* socket, const Route& route)
 {
+    if (route.onAnswer)
+        route.onAnswer();
     const QByteArray body = route.gzip ? gzip(route.body) : route.body;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + reason(route.status) + "\r\n";
     if (!route.contentType.isEmpty())

@@ -41,6 +41,9 @@ public:
         int delayMs = 0; // wait this long before answering
         bool gzip = false; // send the body gzip-compressed
         Fault fault = Fault::None;
+        // Runs just before the answer goes out: a server that acts on a
+        // request only as it answers it.
+        std::function<void()> onAnswer;
     };
 
     struct Request {
@@ -89,6 +92,9 @@ public:
     // Sends every held answer, oldest first, as it was made when its
     // request arrived: a server that read its state then and answers late.
     void releaseHeld();
+    // The same, newest first: a server that finishes the later request
+    // before the earlier.
+    void releaseHeldNewestFirst();
 
     QList<Request> requests() const { return requests_; }
     QList<Request> requestsTo(const QString& path) const;

@@ -12,6 +12,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
+#include <system_error>
+
 namespace {
 
 QByteArray pattern(int size)
@@ -48,6 +51,9 @@ private slots:
         LoopbackHttpServer::Route withLength;
         withLength.body = body_;
         server_.setRoute(QStringLiteral("/len"), withLength);
+        LoopbackHttpServer::Route big;
+        big.body = pattern(3 << 20);
+        server_.setRoute(QStringLiteral("/big"), big);
         LoopbackHttpServer::Route noLength = withLength;
         noLength.sendLength = false;
         noLength.ranges = false;
@@ -163,16 +169,30 @@ private slots:
         QCOMPARE(readFile(file), body_);
     }
 
+    // The disk fills while the package comes in: the reply says so in the
+    // system's words, not only that a write failed, whether the write that
+    // failed was one during the transfer or the last one at the close.
+    void fullDiskFailsTheDownload_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("at the close (less than the write buffer)") << "/len";
+        QTest::newRow("during the transfer (more than the write buffer)") << "/big";
+    }
     void fullDiskFailsTheDownload()
     {
+        QFETCH(QString, path);
         if (!QFile::exists(QStringLiteral("/dev/full")))
             QSKIP("no /dev/full here");
         HttpRequest request;
-        request.setUrl(server_.url(QStringLiteral("/len")));
+        request.setUrl(server_.url(path));
         request.setFilePath(QStringLiteral("/dev/full")); // every write fails with "no space left"
         const ReplyPtr reply = request.perform(HTTP::Download, false);
         QCOMPARE(reply->errorCode(), 23); // write error
-        QVERIFY(!reply->errorString().isEmpty());
+        QCOMPARE(reply->fileError(), ENOSPC);
+        QVERIFY2(reply->errorString().startsWith(QStringLiteral("Failed writing received data to disk/application: ")),
+                 qPrintable(reply->errorString()));
+        QVERIFY2(reply->errorString().endsWith(QString::fromLocal8Bit(std::generic_category().message(ENOSPC).c_str())),
+                 qPrintable(reply->errorString()));
     }
 
     void redirectsAreFollowedAndLaterHeadersWin()

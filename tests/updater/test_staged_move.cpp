@@ -153,9 +153,21 @@ private slots:
         }
         const Tree before = tree(target_);
         QString error;
-        QCOMPARE(int(StagedMove::recover(journal, target_, &error)), recovery);
+        QString sentence;
+        QCOMPARE(int(StagedMove::recover(journal, target_, &error, &sentence)), recovery);
         QCOMPARE(error.isEmpty(), recovery != int(StagedMove::Recovery::Failed));
         QCOMPARE(QFile::exists(journal), recovery == int(StagedMove::Recovery::Failed));
+        // A refused record is explained to the user: that the last update
+        // did not finish, which file, and what to do; no extraction had
+        // begun, so the sentence does not speak of one.
+        QCOMPARE(sentence.isEmpty(), recovery != int(StagedMove::Recovery::Failed));
+        if (!sentence.isEmpty()) {
+            QVERIFY2(sentence.startsWith(QStringLiteral("上次更新没有完成")), qPrintable(sentence));
+            QVERIFY2(sentence.contains(QDir::toNativeSeparators(journal)), qPrintable(sentence));
+            QVERIFY2(sentence.contains(QStringLiteral("请重新安装本程序")), qPrintable(sentence));
+            QVERIFY(!sentence.contains(QStringLiteral("解压")));
+            QVERIFY(!sentence.contains(error)); // the detail is for the log
+        }
         QCOMPARE(tree(withoutPackages(target_)), withoutPackagesTree(before));
         QVERIFY(!QFile::exists(root_->filePath(QStringLiteral("outside.txt"))));
         if (content == "plan:foreign-target")

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+
 class TstUpdateRun : public QObject {
     Q_OBJECT
 private slots:
@@ -84,6 +86,36 @@ private slots:
                                     << "路径不存在：/opt/common/7z.so"
                                     << int(UpdateRun::State::Failed) << "对不起，解压失败：路径不存在：/opt/common/7z.so";
     }
+    // A write to the package that failed: a full disk is said as such, in
+    // the window's language; another reason keeps the system's words.
+    void failedWriteSaysWhy_data()
+    {
+        QTest::addColumn<long>("status");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("fileError");
+        QTest::addColumn<QString>("text");
+        const QString failed = QStringLiteral("Failed writing received data to disk/application: ");
+        QTest::newRow("disk full during the transfer")
+            << 200L << failed + "No space left on device" << ENOSPC
+            << "对不起，下载失败：磁盘空间不足，更新包无法保存。请清理磁盘空间后重试";
+        QTest::newRow("disk full at the close") << 0L << failed + "No space left on device" << ENOSPC
+                                                << "对不起，下载失败：磁盘空间不足，更新包无法保存。请清理磁盘空间后重试";
+        QTest::newRow("another write error") << 200L << failed + "Input/output error" << EIO
+                                             << "对不起，下载失败：" + failed + "Input/output error";
+    }
+    void failedWriteSaysWhy()
+    {
+        QFETCH(long, status);
+        QFETCH(QString, error);
+        QFETCH(int, fileError);
+        QFETCH(QString, text);
+        UpdateRun run;
+        run.startDownload();
+        run.downloadFinished(status, 23, error, fileError);
+        QCOMPARE(run.state(), UpdateRun::State::Failed);
+        QCOMPARE(run.failureText(), text);
+    }
+
     void outcomes()
     {
         QFETCH(long, status);

@@ -1,6 +1,7 @@
 #include "ab_model.h"
 
 #include "ab_core_port.h"
+#include "ab_push_round.h"
 #include "ab_ui_port.h"
 #include "api_server_http.h"
 #include "detached_task.h"
@@ -15,6 +16,8 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QtDebug>
+
+#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -152,6 +155,13 @@ AbModel::~AbModel()
 {
     if (s_.timers && timer_)
         s_.timers->stop(timer_);
+    // Pushes still waiting for an upload end as failed, after the model
+    // they would read has gone.
+    alive_.reset();
+    if (auto round = std::exchange(queued_, nullptr))
+        round->end(false, QString());
+    if (auto round = std::exchange(uploading_, nullptr))
+        round->end(false, QString());
 }
 
 QString AbModel::token() const
@@ -443,20 +453,69 @@ QCoro::Task<bool> AbModel::pushAb(bool toastIfFail, bool toastIfSucc)
         co_return false;
     }
     const std::weak_ptr<bool> alive = alive_;
+    std::shared_ptr<AbPushRound> round;
+    if (uploading_) {
+        // The upload on the wire was made before this change: the next one
+        // carries it.
+        if (!queued_)
+            queued_ = std::make_shared<AbPushRound>();
+        round = queued_;
+    } else {
+        round = std::make_shared<AbPushRound>();
+        runDetached(uploadRounds(round), QStringLiteral("pushAb"));
+    }
+    if (!round->ended())
+        co_await qCoro(round.get(), &AbPushRound::done);
+    if (!alive.lock())
+        co_return false;
+    const bool ok = round->succeeded();
+    if (!ok && !round->error().isEmpty() && toastIfFail && s_.ui)
+        s_.ui->errorToast(translate(QStringLiteral("push_ab_failed_tip")));
+    if (ok && toastIfSucc && s_.ui)
+        s_.ui->toast(translate(QStringLiteral("Successful")));
+    co_return ok;
+}
+
+QCoro::Task<> AbModel::uploadRounds(std::shared_ptr<AbPushRound> round)
+{
+    const std::weak_ptr<bool> alive = alive_;
+    while (round) {
+        uploading_ = round;
+        const UploadResult result = co_await uploadOnce();
+        if (!alive.lock())
+            co_return; // the rounds ended with the model
+        // Taken before the waiters hear the end: a push one of them asks
+        // for then waits for the round after this next one.
+        std::shared_ptr<AbPushRound> next = std::exchange(queued_, nullptr);
+        uploading_ = next;
+        round->end(result.ok, result.error);
+        if (!alive.lock())
+            co_return;
+        round = std::move(next);
+    }
+}
+
+QCoro::Task<AbModel::UploadResult> AbModel::uploadOnce()
+{
+    // Asked for during an earlier upload: the user or the book may have
+    // gone meanwhile.
+    if (!s_.core || !signedIn() || !loadedForCurrentToken())
+        co_return UploadResult {};
+    const std::weak_ptr<bool> alive = alive_;
     pushErrorText.set(QString());
     takeAllRecentNext = true;
     co_await syncFromRecent(false);
     if (!alive.lock())
-        co_return false;
+        co_return UploadResult {};
     bookPeers.notify();
-    bool ok = false;
+    UploadResult result;
     Edits carried;
     Edits carriedHashes;
     try {
         QCoro::Task<QString> asked = s_.core->mainGetApiServer();
         const QString api = co_await std::move(asked);
         if (!alive.lock())
-            co_return false;
+            co_return UploadResult {};
         ApiServerHttp::Headers headers {ApiServerHttp::bearer(token()), {"Content-Type", "application/json"}};
         QByteArray body = uploadBody();
         carried = pendingAliases_;
@@ -469,7 +528,7 @@ QCoro::Task<bool> AbModel::pushAb(bool toastIfFail, bool toastIfSucc)
         const std::shared_ptr<ApiServerHttp> http = s_.http;
         const ApiServerHttp::Reply reply = co_await http->post(std::move(url), std::move(headers), std::move(body), pushTimeoutMs_);
         if (!alive.lock())
-            co_return false;
+            co_return UploadResult {};
         const QString text = QString::fromUtf8(reply.body);
         if (!(reply.status == 200 && (text.isEmpty() || isNullText(text)))) {
             const QJsonObject answer = jsonDecodeResp(text, reply.status);
@@ -479,7 +538,7 @@ QCoro::Task<bool> AbModel::pushAb(bool toastIfFail, bool toastIfSucc)
                 throw std::runtime_error(QStringLiteral("HTTP %1").arg(reply.status).toStdString());
         }
         ++acceptedPushes_;
-        ok = true;
+        result.ok = true;
         // What this upload carried is on the server now; an edit made while
         // it travelled stays pending.
         for (const auto& edit : carried)
@@ -489,15 +548,16 @@ QCoro::Task<bool> AbModel::pushAb(bool toastIfFail, bool toastIfSucc)
         saveCache();
     } catch (const std::exception& e) {
         if (!alive.lock())
-            co_return false;
-        pushErrorText.set(translate(QStringLiteral("push_ab_failed_tip")) + QStringLiteral(": ") + translate(QString::fromUtf8(e.what())));
+            co_return UploadResult {};
+        const QString detail = QString::fromUtf8(e.what());
+        // The server's words (an HTML page, its JSON) are for the log; the
+        // user reads the sentence.
+        qDebug().noquote() << QStringLiteral("push ab failed: ") + detail;
+        pushErrorText.set(translate(QStringLiteral("push_ab_failed_tip")) + QStringLiteral(": ") + translate(detail));
+        result.error = pushErrorText();
     }
     takeAllRecentNext = true;
-    if (!ok && toastIfFail && s_.ui)
-        s_.ui->errorToast(pushErrorText());
-    if (ok && toastIfSucc && s_.ui)
-        s_.ui->toast(translate(QStringLiteral("Successful")));
-    co_return ok;
+    co_return result;
 }
 
 QCoro::Task<> AbModel::pullAb()
@@ -558,10 +618,12 @@ QCoro::Task<> AbModel::pullAb()
     } catch (const std::exception& e) {
         if (!alive.lock())
             co_return;
-        pullErrorText.set(translate(QStringLiteral("pull_ab_failed_tip")) + QStringLiteral(": ") + translate(QString::fromUtf8(e.what())));
+        const QString detail = QString::fromUtf8(e.what());
+        qDebug().noquote() << QStringLiteral("pull ab failed: ") + detail;
+        pullErrorText.set(translate(QStringLiteral("pull_ab_failed_tip")) + QStringLiteral(": ") + translate(detail));
         if (!tabs_ || tabs_->tabIndex() != kAddressBookTab) {
             if (s_.ui)
-                s_.ui->errorToast(pullErrorText());
+                s_.ui->errorToast(translate(QStringLiteral("pull_ab_failed_tip")));
         }
     }
     isPulling.set(false);

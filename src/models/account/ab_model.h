@@ -17,6 +17,7 @@
 #include <vector>
 
 class AbCorePort;
+class AbPushRound;
 class AbUiPort;
 class ApiServerHttp;
 class ModelTimers;
@@ -44,6 +45,12 @@ class UserModel;
 // in memory and in the cache record beside the book ("pending_edits", a
 // member older readers skip), so that they survive a quit and go with the
 // next book pulled.
+//
+// One upload is on the wire at a time, each with the book as it is when it
+// starts: a server may store overlapping uploads in any order, and the
+// older one stored last would undo a newer change. A push asked for while
+// one travels waits for the next upload, which every push asked for in the
+// meantime shares.
 class AbModel {
 public:
     struct Services {
@@ -84,9 +91,13 @@ public:
 
     QCoro::Task<> loadCache();
     QCoro::Task<> pullAb();
-    // True when the server took the upload.
+    // True when the server took the upload that carried the book as it was
+    // when this was called (or later). A failure toast says so in a
+    // sentence; what went wrong goes to the debug output.
     // Virtual so that the event routing can be tested on its own.
     virtual QCoro::Task<bool> pushAb(bool toastIfFail = true, bool toastIfSucc = true);
+    // Whether an upload is on the wire now.
+    bool isUploading() const { return uploading_ != nullptr; }
     QCoro::Task<> syncFromRecent(bool push = true);
     // Also kept as a pending edit until a push carried it: a rename made
     // before the book was loaded, or whose push failed, is laid over the
@@ -132,6 +143,13 @@ public:
     static Book readBook(const QJsonObject& data);
 
 private:
+    struct UploadResult {
+        bool ok = false;
+        QString error;
+    };
+    // Runs round, then each round that pushes asked for meanwhile.
+    QCoro::Task<> uploadRounds(std::shared_ptr<AbPushRound> round);
+    QCoro::Task<UploadResult> uploadOnce();
     QCoro::Task<> syncWithoutLock(bool push);
     QCoro::Task<std::vector<Peer>> getRecentPeers();
     void apply(Book book);
@@ -170,6 +188,10 @@ private:
     // Pushes the server took; a pull answer that travelled while this grew
     // may hold the book from before one of them.
     quint64 acceptedPushes_ = 0;
+    // The upload on the wire, and the next one that pushes asked for while
+    // it travels wait for.
+    std::shared_ptr<AbPushRound> uploading_;
+    std::shared_ptr<AbPushRound> queued_;
     bool cacheReading_ = false;
     bool saveAfterCacheRead_ = false;
     // The digest of the token the book in memory belongs to; empty while

@@ -78,8 +78,12 @@ IPModel readConfig(const QByteArray& body)
 // request already says it in one; what went wrong inside goes to the log.
 QString setupFailureSentence(const std::exception& e)
 {
-    if (auto* api = dynamic_cast<const AccountApiError*>(&e))
+    if (auto* api = dynamic_cast<const AccountApiError*>(&e)) {
+        // Its own text starts with "服务器错误" too.
+        if (api->status() > 0)
+            return QStringLiteral("无法获取服务器设置（%1）").arg(api->status());
         return api->text();
+    }
     if (dynamic_cast<const UnreadableConfig*>(&e))
         return QStringLiteral("服务器返回的数据无法读取");
     return QStringLiteral("无法应用服务器设置");
@@ -129,15 +133,18 @@ QCoro::Task<AppInfo::UpdateCheck> AppInfo::checkUpdate()
         const BaseModel answer = co_await s.api->fetch(request);
         qDebug().noquote() << "update check answer: code" << answer.code << answer.msg;
         if (!answer.ok())
-            co_return UpdateCheck {false, textOf(answer.data), answer.code == 403};
+            co_return UpdateCheck {false, textOf(answer.data), answer.code == 403, QString()};
         if (!answer.data.isObject())
             throw std::runtime_error("the update answer's \"data\" is not an object");
         const UpdateCheckModel model = UpdateCheckModel::fromJson(answer.data.toObject());
         showUpdatePanel(model);
-        co_return UpdateCheck {true, QString(), false};
+        co_return UpdateCheck {true, QString(), false, QString()};
     } catch (const std::exception& e) {
         qDebug().noquote() << "update check failed:" << errorText(e);
-        co_return UpdateCheck {false, errorText(e), false};
+        // A failed request says why in a sentence of its own ("网络连接失败",
+        // "服务器错误（500）"); an answer that did not read says only that.
+        const bool sentence = dynamic_cast<const AccountApiError*>(&e) != nullptr;
+        co_return UpdateCheck {false, errorText(e), false, sentence ? errorText(e) : QStringLiteral("服务器应答无效")};
     }
 }
 

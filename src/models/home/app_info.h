@@ -26,10 +26,16 @@ public:
     // What an update check came to: the offer reached the update panel, or
     // not and why (for the log). When the server said the sign-in has
     // expired, the user was already told so and nothing more is shown.
+    // A check that got no readable answer (no connection, no answer in
+    // time, an error status, a body that is not the envelope) failed: that
+    // is not the server saying there is no update. `failure` is then the
+    // sentence for the user, in the interface's language.
     struct UpdateCheck {
         bool offered = false;
         QString reason;
         bool sessionExpired = false;
+        QString failure;
+        bool failed() const { return !failure.isEmpty(); }
     };
     struct Services {
         std::shared_ptr<AccountApi> api;

@@ -194,10 +194,13 @@ QCoro::Task<> AppSettingPageModel::checkUpdate()
     const AppInfo::UpdateCheck result = co_await port->checkUpdate();
     if (result.offered)
         co_return;
-    qDebug().noquote() << "no update:" << result.reason;
+    qDebug().noquote() << (result.failed() ? "update check failed:" : "no update:") << result.reason;
     port->dismissAllDialogs();
     // An expired sign-in has closed the dialogs and asked to sign in again;
     // "no update" on top of it would say something the check never found.
-    if (!result.sessionExpired)
-        port->toast(QStringLiteral("暂无更新"));
+    if (result.sessionExpired)
+        co_return;
+    // A check that failed found nothing either way: "no update" would tell
+    // the user the program is current.
+    port->toast(result.failed() ? QStringLiteral("检查更新失败：") + result.failure : QStringLiteral("暂无更新"));
 }

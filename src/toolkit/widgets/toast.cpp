@@ -39,7 +39,24 @@ void toastOn(const QString& message, const char* background)
     // middle to the bottom edge.
     const int x = (root->width() - toast->width()) / 2;
     const double cy = root->height() / 2.0 + 0.8 * (root->height() - toast->height()) / 2.0;
-    toast->move(x, int(cy - toast->height() / 2.0));
+    QRect place(x, int(cy - toast->height() / 2.0), toast->width(), toast->height());
+    // Toasts do not queue; one shown while others still are goes above
+    // them, so that none covers another.
+    constexpr int kGap = 8;
+    const QList<QLabel*> shown = root->findChildren<QLabel*>(QStringLiteral("toast"), Qt::FindDirectChildrenOnly);
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (QLabel* other : shown) {
+            if (other == toast || other->isHidden())
+                continue;
+            const QRect taken = other->geometry().adjusted(0, -kGap, 0, kGap);
+            if (taken.intersects(place)) {
+                place.moveBottom(taken.top() - 1);
+                moved = true;
+            }
+        }
+    }
+    toast->move(place.topLeft());
     toast->show();
     toast->raise();
     QTimer::singleShot(2000, toast, &QObject::deleteLater);

@@ -175,6 +175,8 @@ private:
         return -1;
     }
 
+    static bool plain(char16_t c) { return c >= 0x20 && c != u'"' && c != u'\\' && (c < 0xD800 || c > 0xDFFF); }
+
     // After the opening quote: the text up to the closing one, of which at
     // most `keep` units are kept.
     bool string(QString* out, int keep)
@@ -186,6 +188,11 @@ private:
                 out->append(run, int(std::min<qsizetype>(room, p_ - run)));
         };
         while (p_ < end_) {
+            // The run of plain characters, most of any text, in one tight loop.
+            while (p_ < end_ && plain(p_->unicode()))
+                ++p_;
+            if (p_ >= end_)
+                return false;
             const char16_t c = p_->unicode();
             if (c == u'"') {
                 flush();
@@ -204,10 +211,6 @@ private:
             }
             if (QChar::isLowSurrogate(c))
                 return false;
-            if (c != u'\\') {
-                ++p_;
-                continue;
-            }
             flush();
             ++p_;
             if (p_ >= end_)

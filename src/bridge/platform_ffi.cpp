@@ -2,6 +2,7 @@
 
 #include "brisko_platform.h"
 #include "device_info.h"
+#include "flat_json.h"
 #include "stack_trace.h"
 
 #include <QDebug>
@@ -132,17 +133,23 @@ QCoro::Task<void> PlatformFFI::handleGlobalEvent(QString text)
     // Each event runs as its own task; handlers of consecutive events may
     // interleave at their waits.
     try {
-        QJsonParseError parseError;
-        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-        if (parseError.error != QJsonParseError::NoError) {
-            throw std::runtime_error(QStringLiteral("FormatException: %1 at offset %2")
-                                         .arg(parseError.errorString())
-                                         .arg(parseError.offset)
-                                         .toStdString());
+        // Nearly every event is texts under names: read in one pass, a text
+        // of millions of characters costs a copy, not a decode per character.
+        std::optional<EventMap> flat = readFlatJsonTexts(text);
+        if (!flat) {
+            QJsonParseError parseError;
+            const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+            if (parseError.error != QJsonParseError::NoError) {
+                throw std::runtime_error(QStringLiteral("FormatException: %1 at offset %2")
+                                             .arg(parseError.errorString())
+                                             .arg(parseError.offset)
+                                             .toStdString());
+            }
+            if (!doc.isObject())
+                throw std::runtime_error("the event is not a JSON object");
+            flat = doc.object().toVariantMap();
         }
-        if (!doc.isObject())
-            throw std::runtime_error("the event is not a JSON object");
-        const EventMap event = doc.object().toVariantMap();
+        const EventMap event = std::move(*flat);
         // As tryHandle, without a task of its own and a copy of the map.
         if (const SharedHandlers handlers = handlersFor(event)) {
             for (const auto& h : *handlers)

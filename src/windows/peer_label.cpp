@@ -1,5 +1,6 @@
 #include "peer_label.h"
 
+#include "outside_text.h"
 #include "shared_registry.h"
 #include "window_services.h"
 
@@ -10,8 +11,9 @@ QString peerAliasTag(const QString& peerId)
 
 std::shared_ptr<rx::Observable<QString>> peerAliasLabel(WindowCorePort* core, const QString& peerId)
 {
-    const QString alias = core ? core->mainGetPeerOptionSync(peerId, QStringLiteral("alias")) : QString();
-    const QString initial = alias.isEmpty() ? peerId : alias;
+    // The stored alias may be one a peer sent: shown as the event's is.
+    const QString alias = core ? outsideLine(core->mainGetPeerOptionSync(peerId, QStringLiteral("alias"))) : QString();
+    const QString initial = alias.isEmpty() ? outsideLine(peerId) : alias;
     auto& registry = rx::SharedRegistry::instance();
     const QString tag = peerAliasTag(peerId);
     if (auto existing = registry.find<rx::Observable<QString>>(tag)) {

@@ -29,6 +29,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -427,6 +428,11 @@ private slots:
             << "a<U+0007>b<U+2066>c<U+200B>d"
             << "P1"
             << "x<U+001B>y<U+2067>z\nend";
+        QTest::newRow("joiners and tag characters")
+            << QString::fromUtf8("Al\u200Dice") << "P1" << QString::fromUcs4(U"Al\u200Cice\U000E0041 \u034F")
+            << "Al<U+200D>ice"
+            << "P1"
+            << "Al<U+200C>ice<U+E0041> <U+034F>";
         QTest::newRow("a message turned round")
             << "Bob"
             << "P1" << QString::fromUtf8("see \u202Etxt.exe")
@@ -459,6 +465,42 @@ private slots:
         ChatMessageListModel* messages = f.view->chatPage()->view()->listModel();
         QTRY_COMPARE(messages->rowCount(), 1);
         QCOMPARE(messages->index(0).data(Qt::DisplayRole).toString(), shownText);
+    }
+
+    // Typed for one client and not sent: another client's arrival selects
+    // its tab, and Enter there sends nothing; the text waits in the first
+    // client's conversation and goes to it from there.
+    void draftStaysWithItsClient()
+    {
+        Fixture f;
+        f.view->resize(700, 490);
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        f.server.addConnection(arrival(1, true, false, QStringLiteral("Alice")));
+        testing::await(f.chat.receive(1, QStringLiteral("hello")));
+        QTRY_VERIFY(f.view->sidePage()->isVisible());
+        auto* input = f.view->chatPage()->findChild<QPlainTextEdit*>(QStringLiteral("chatInput"));
+        QVERIFY(input);
+        input->setFocus();
+        QTest::keyClicks(input, QStringLiteral("secret for Alice"));
+        QCOMPARE(f.chat.textController.value(), QStringLiteral("secret for Alice"));
+
+        // Not even let in yet, its tab is chosen and its card shown.
+        f.server.addConnection(arrival(2, false, false, QStringLiteral("Bob")));
+        QTRY_VERIFY(f.card(2) && f.card(2)->isVisible());
+        QTRY_COMPARE(f.chat.currentKey.peerId, QStringLiteral("P2"));
+        input = f.view->chatPage()->findChild<QPlainTextEdit*>(QStringLiteral("chatInput"));
+        QCOMPARE(input->toPlainText(), QString());
+        input->setFocus();
+        QTest::keyClick(input, Qt::Key_Return);
+        QVERIFY(f.core->calls.filter(QStringLiteral("cmSendChat")).isEmpty());
+
+        f.server.jumpTo(1);
+        QTRY_COMPARE(f.chat.currentKey.peerId, QStringLiteral("P1"));
+        input = f.view->chatPage()->findChild<QPlainTextEdit*>(QStringLiteral("chatInput"));
+        QTRY_COMPARE(input->toPlainText(), QStringLiteral("secret for Alice"));
+        input->setFocus();
+        QTest::keyClick(input, Qt::Key_Return);
+        QCOMPARE(f.core->calls.filter(QStringLiteral("cmSendChat")), QStringList {"cmSendChat 1 secret for Alice"});
     }
 
     void selectingATabSwitchesTheLog()

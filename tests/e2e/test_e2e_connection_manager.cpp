@@ -168,6 +168,65 @@ private slots:
         hidden.stop();
     }
 
+    // Typed for one client and not sent: a second client arrives, not let
+    // in yet, and its tab is chosen; Enter there sends nothing. The text
+    // waits with the first client and goes to it from its tab.
+    void draftStaysWithItsClient()
+    {
+        QTemporaryDir draftHome;
+        QVERIFY(draftHome.isValid());
+        testing::IsolatedInstance inst(program("vantiro"), draftHome.path(), xvfb.display());
+        QVERIFY(inst.start({"--cm"}));
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(draftHome.filePath("state/bus")).entryList({"*-cm.sock"}, QDir::System).isEmpty(), 30000);
+        const auto send = [&](const QJsonObject& message) {
+            QProcess p;
+            p.setProcessEnvironment(inst.env);
+            p.start(program("tessaro-sim"), {QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact))});
+            return p.waitForFinished(10000) && p.exitCode() == 0;
+        };
+        const auto calls = [&] {
+            QFile f(draftHome.filePath("state/sim_clients.json"));
+            if (!f.open(QIODevice::ReadOnly))
+                return QStringList();
+            QStringList out;
+            for (const QJsonValue& v : QJsonDocument::fromJson(f.readAll()).object().value("calls").toArray())
+                out << v.toString();
+            return out;
+        };
+        const auto window = [&] { return inst.largestWindow(); };
+        const auto click = [&](int x, int y) { inst.click(x, y, window()); };
+        const auto colour = [&](int x, int y) { return testing::meanColourAt(inst.picture(window()), x, y); };
+
+        QVERIFY(send({{"sim", "add_client"}, {"id", 1}, {"authorized", true}, {"name", "Alice"}, {"peer_id", "111111111"}}));
+        QTRY_VERIFY_WITH_TIMEOUT(!window().isEmpty(), 30000);
+        // A message from Alice opens the chat beside her card.
+        QVERIFY(send({{"sim", "chat"}, {"id", 1}, {"text", "hello"}}));
+        QTRY_VERIFY_WITH_TIMEOUT(inst.output().contains("chat message from 111111111 (connection 1)"), 10000);
+        QVERIFY2(waitUntil([&] { return QRegularExpression("Geometry: 700x").match(inst.query({"getwindowgeometry", window()})).hasMatch(); }, 30000), "no chat beside the card");
+        // Her card ends in "Disconnect", right of the chat.
+        QVERIFY2(waitUntil([&] { return red(colour(470, 464)); }, 30000), "Alice's card is not drawn");
+        click(200, 433); // the chat input
+        inst.run("xdotool", {"type", "--delay", "20", "secret for Alice"});
+
+        // Bob's card asks to be let in: "Accept" where "Disconnect" was.
+        QVERIFY(send({{"sim", "add_client"}, {"id", 2}, {"authorized", false}, {"name", "Bob"}, {"peer_id", "222222222"}}));
+        QVERIFY2(waitUntil([&] { return accent(colour(470, 464)); }, 30000), "Bob's tab is not chosen");
+        click(200, 433);
+        inst.run("xdotool", {"key", "Return"});
+        // Only a check that nothing is sent: a fixed wait.
+        QTest::qWait(1500);
+        QVERIFY2(calls().filter("cm_send_chat").isEmpty(), qPrintable(calls().join(", ")));
+
+        // Back on Alice's tab (the first of the strip), Enter sends it to her.
+        click(60, 14);
+        QVERIFY2(waitUntil([&] { return red(colour(470, 464)); }, 30000), "Alice's tab is not chosen");
+        click(200, 433);
+        inst.run("xdotool", {"key", "Return"});
+        QTRY_VERIFY_WITH_TIMEOUT(calls().contains("cm_send_chat 1 secret for Alice"), 10000);
+        QVERIFY(calls().filter("cm_send_chat 2").isEmpty());
+        inst.stop();
+    }
+
     void cleanupTestCase()
     {
         if (cm)

@@ -377,6 +377,12 @@ private slots:
         QTest::newRow("isolate and mark") << QString::fromUtf8("a\u2067b\u200Fc") << "a<U+2067>b<U+200F>c";
         QTest::newRow("newline and tab") << "a\nb\tc"
                                          << "a<U+000A>b<U+0009>c";
+        // Read by code point: each half of a tag character looks harmless.
+        QTest::newRow("tag characters") << QString::fromUcs4(U"a\U000E0041b.txt") << "a<U+E0041>b.txt";
+        QTest::newRow("joiners") << QString::fromUtf8("Al\u200Dic\u200Ce\u034F.txt") << "Al<U+200D>ic<U+200C>e<U+034F>.txt";
+        QTest::newRow("half a surrogate pair") << QString(QChar(0xD800)) + "x"
+                                               << "<U+D800>x";
+        QTest::newRow("emoji outside the BMP stay") << QString::fromUcs4(U"\U0001F600.png") << QString::fromUcs4(U"\U0001F600.png");
         QTest::newRow("other scripts stay") << QString::fromUtf8("报告 مرحبا.txt") << QString::fromUtf8("报告 مرحبا.txt");
     }
 

@@ -328,6 +328,35 @@ private slots:
             << "Bob"
             << "A"
             << "one\ntwo\tthree\r\n" + family;
+        // A joiner where it draws nothing, a grapheme joiner and tag
+        // characters (read by code point) let one name pass for another.
+        QTest::newRow("joiners in a name")
+            << QString::fromUtf8("Al\u200Dice") << "A" << QString::fromUtf8("Bo\u200Cb \u034Fhi")
+            << "Al<U+200D>ice"
+            << "A"
+            << "Bo<U+200C>b <U+034F>hi";
+        QTest::newRow("tag characters")
+            << QString::fromUcs4(U"Alice\U000E0062\U000E006F\U000E0062") << "A" << QString::fromUcs4(U"hi\U000E0020")
+            << "Alice<U+E0062><U+E006F><U+E0062>"
+            << "A"
+            << "hi<U+E0020>";
+        // Where a joiner is drawn it stays: emoji sequences, the scripts
+        // that join, a subdivision flag's tags.
+        const QString persian = QString::fromUtf8("\u0645\u06CC\u200C\u062E\u0648\u0627\u0645");
+        const QString hindi = QString::fromUtf8("\u0915\u094D\u200D\u0937");
+        const QString england = QString::fromUcs4(U"\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F");
+        const QString heart = QString::fromUcs4(U"\u2764\uFE0F\u200D\U0001F525");
+        QTest::newRow("joiners and tags that are drawn")
+            << persian + " " + hindi << "A" << england + " " + heart + " " + persian
+            << persian + " " + hindi
+            << "A"
+            << england + " " + heart + " " + persian;
+        QTest::newRow("a flag's tags without their flag")
+            << "Bob"
+            << "A" << QString::fromUcs4(U"x\U000E0067\U000E0062\U000E007F")
+            << "Bob"
+            << "A"
+            << "x<U+E0067><U+E0062><U+E007F>";
         QTest::newRow("a huge message turned round")
             << "Bob"
             << "A" << QString::fromUtf8("\u202E") + QString(3000000, QLatin1Char('a'))
@@ -375,6 +404,62 @@ private slots:
         QVERIFY(f.chat->handleInputKey(Qt::Key_Return));
         QCOMPARE(f.core->callsNamed("cmSendChat|sessionSendChat"), QStringList {"cmSendChat -1 back"});
         QCOMPARE(messageCount(*f.chat, key), 2);
+    }
+
+    // What is typed and not sent stays with the conversation it was typed
+    // for: another client coming, or another tab chosen, never sends it to
+    // someone else, and coming back finds it again.
+    // Steps: "arrive 2 B" (client 2 of device B), "key B 2" (its
+    // conversation made current, as selecting its tab does), "type text",
+    // "enter".
+    void draftsStayWithTheirConversation_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("another client comes and is chosen")
+            << QStringList {"arrive 1 A", "key A 1", "type secret for Alice", "arrive 2 B", "key B 2", "enter"}
+            << "" << QStringList {};
+        QTest::newRow("back to the first: its text is there")
+            << QStringList {"arrive 1 A", "arrive 2 B", "key A 1", "type secret for Alice", "key B 2", "type hi Bob", "key A 1"}
+            << "secret for Alice" << QStringList {};
+        QTest::newRow("each is sent to its own")
+            << QStringList {"arrive 1 A", "arrive 2 B", "key A 1", "type secret for Alice", "key B 2", "type hi Bob", "enter", "key A 1", "enter"}
+            << "" << QStringList {"cmSendChat 2 hi Bob", "cmSendChat 1 secret for Alice"};
+        QTest::newRow("a sent text leaves nothing behind")
+            << QStringList {"arrive 1 A", "arrive 2 B", "key A 1", "type one", "enter", "key B 2", "key A 1"}
+            << "" << QStringList {"cmSendChat 1 one"};
+        QTest::newRow("a text emptied leaves nothing behind")
+            << QStringList {"arrive 1 A", "arrive 2 B", "key A 1", "type one", "type ", "key B 2", "key A 1"}
+            << "" << QStringList {};
+        // The same device on a new connection is the same conversation.
+        QTest::newRow("the same device again keeps the text")
+            << QStringList {"arrive 1 A", "key A 1", "type for A", "arrive 5 A", "key A 5", "enter"}
+            << "" << QStringList {"cmSendChat 5 for A"};
+    }
+    void draftsStayWithTheirConversation()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, input);
+        QFETCH(QStringList, sent);
+        Fixture f;
+        for (const QString& step : steps) {
+            const QString verb = step.section(QLatin1Char(' '), 0, 0);
+            const QString rest = step.section(QLatin1Char(' '), 1);
+            if (verb == "arrive")
+                f.server->addConnection(arrival(rest.section(' ', 0, 0).toInt(), rest.section(' ', 1)));
+            else if (verb == "key")
+                f.chat->changeCurrentKey(MessageKey {rest.section(' ', 0, 0), rest.section(' ', 1).toInt()});
+            else if (verb == "type")
+                f.chat->textController.set(rest);
+            else if (verb == "enter")
+                QVERIFY(f.chat->handleInputKey(Qt::Key_Return));
+            else
+                QFAIL(qPrintable("unknown step " + step));
+        }
+        QCOMPARE(f.chat->textController.value(), input);
+        QCOMPARE(f.chat->draft(f.chat->currentKey), input);
+        QCOMPARE(f.core->callsNamed("cmSendChat"), sent);
     }
 
     void sidePageToggles()

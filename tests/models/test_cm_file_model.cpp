@@ -209,6 +209,8 @@ private slots:
         QTest::newRow("turned round") << QString::fromUtf8("/tmp/\u202Etxt.exe") << "/tmp/<U+202E>txt.exe";
         QTest::newRow("a line break") << "/tmp/a\nb"
                                       << "/tmp/a<U+000A>b";
+        QTest::newRow("tag characters") << QString::fromUcs4(U"/tmp/a\U000E0041.txt") << "/tmp/a<U+E0041>.txt";
+        QTest::newRow("a joiner") << QString::fromUtf8("/tmp/Al\u200Dice.txt") << "/tmp/Al<U+200D>ice.txt";
         QTest::newRow("ten million characters") << "/" + QString(10000000, QLatin1Char('a'))
                                                 << "/" + QString(kMaxOutsideText - 1, QLatin1Char('a')) + kOutsideCutMark;
     }

@@ -6,7 +6,9 @@
 #include "ffi.h"
 #include "outside_text.h"
 #include "peer_state.h"
+#include "peer_string_option.h"
 #include "platform_ffi.h"
+#include "quality_monitor_model.h"
 #include "session_fakes.h"
 #include "shared_registry.h"
 #include "standin_core.h"
@@ -630,6 +632,18 @@ void TestSessionMessages::peerAndCoreTextsAreBoundedAndVisible_data()
     QTest::newRow("a box's title turned round") << "title" << QString::fromUtf8("Error\u202E") << "Error<U+202E>";
     QTest::newRow("a box's text of ten million characters") << "text" << huge << QString(kMaxOutsideText, QLatin1Char('x')) + mark;
     QTest::newRow("a box's text keeps its lines") << "text" << QString::fromUtf8("one\ntwo\u202E") << "one\ntwo<U+202E>";
+    // Read by code point: each half of a tag character looks harmless.
+    QTest::newRow("tag characters in the user name") << "username" << QString::fromUcs4(U"Alice\U000E0041\U000E0042") << "Alice<U+E0041><U+E0042>";
+    QTest::newRow("a joiner between letters of the user name") << "username" << QString::fromUtf8("Al\u200Dice") << "Al<U+200D>ice";
+    QTest::newRow("an alias of ten million characters") << "alias" << huge << QString(kMaxOutsideLine, QLatin1Char('x')) + mark;
+    QTest::newRow("an alias turned round") << "alias" << QString::fromUtf8("abc\u202Eexe.txt") << "abc<U+202E>exe.txt";
+    QTest::newRow("an alias of two lines") << "alias"
+                                           << "first\nsecond"
+                                           << "first second";
+    QTest::newRow("an alias with joiners and a grapheme joiner") << "alias" << QString::fromUtf8("Al\u200Cic\u034Fe\u200D") << "Al<U+200C>ic<U+034F>e<U+200D>";
+    QTest::newRow("an alias with tag characters") << "alias" << QString::fromUcs4(U"Bob\U000E0020\U000E007F") << "Bob<U+E0020><U+E007F>";
+    QTest::newRow("a speed of ten million characters") << "speed" << huge << QString(kMaxOutsideLine, QLatin1Char('x')) + mark;
+    QTest::newRow("a codec turned round") << "codec_format" << QString::fromUtf8("H264\u202E\n") << "H264<U+202E> ";
 }
 
 void TestSessionMessages::peerAndCoreTextsAreBoundedAndVisible()
@@ -645,6 +659,22 @@ void TestSessionMessages::peerAndCoreTextsAreBoundedAndVisible()
         QCOMPARE(m_dialogs->calls.size(), 1);
         const QString shown = field == "title" ? "msgBox error|" + kept + "|Text| cancel=none" : "msgBox error|Title|" + kept + "| cancel=none";
         QCOMPARE(m_dialogs->calls.front(), shown);
+        return;
+    }
+    if (field == "alias") {
+        // The peer's tab label and window title show this value.
+        PeerStringOption::init(QStringLiteral("peer-1"), [] { return QStringLiteral("peer-1"); });
+        handled({{"name", "alias"}, {"id", "peer-1"}, {"alias", sent}});
+        QCOMPARE(PeerStringOption::find(QStringLiteral("peer-1"))->value(), kept);
+        return;
+    }
+    if (field == "speed" || field == "codec_format") {
+        EventMap quality {{"name", "update_quality_status"}, {"speed", "1 MB/s"}, {"fps", "30"}, {"delay", "20"}, {"target_bitrate", "2000"}, {"codec_format", "VP9"}};
+        quality.insert(field, sent);
+        handled(quality);
+        const QualityMonitorData& d = m_ffi->qualityMonitorModel->data();
+        QCOMPARE(field == "speed" ? d.speed : d.codecFormat, std::optional<QString>(kept));
+        QCOMPARE(d.fps, std::optional<QString>("30"));
         return;
     }
     EventMap info = peerInfo("0", displaysText(twoDisplays()));

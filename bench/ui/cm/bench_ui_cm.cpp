@@ -7,7 +7,11 @@
 //     message arriving at that size;
 //   - the transfer log of one client with 60 jobs, one report of all 60 per
 //     100 ms (10 reports/s), scrolled half-way down: CPU per report, and
-//     whether the place in the list held.
+//     whether the place in the list held;
+//   - one event of each kind whose text a client fills with 10 MB (a
+//     client's name, a chat message, a transferred file's path), from the
+//     event's JSON text as the core hands it over, decoded as the instance
+//     decodes it, to the window drawn: UI-thread CPU per event.
 // Every figure is the median of repeated runs (argument 1, default 7).
 // Run: build/bin/bench_ui_cm [runs [parts]]   (QT_QPA_PLATFORM=offscreen is set;
 // BENCH_CM_VERBOSE=1 names the arrivals that took more than 10 ms and the
@@ -27,6 +31,7 @@
 #include "fake_server_core.h"
 #include "fakes.h"
 #include "file_transfer_log_page.h"
+#include "flat_json.h"
 #include "platform_ffi.h"
 #include "server_model.h"
 #include "windows_runtime.h"
@@ -233,6 +238,58 @@ void transferLog(int jobs, int reports)
     record("transfer log, 60 jobs at 10 reports/s: place held (1 = yes)", list->verticalScrollBar()->value() == place && place > 0 ? 1 : 0);
 }
 
+// An event's JSON text as the core hands it to the instance.
+QString eventText(const QJsonObject& event)
+{
+    return QString::fromUtf8(QJsonDocument(event).toJson(QJsonDocument::Compact));
+}
+
+// Decoded as the instance's event stream decodes it.
+QVariantMap decoded(const QString& text)
+{
+    if (std::optional<QVariantMap> flat = readFlatJsonTexts(text))
+        return std::move(*flat);
+    return QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap();
+}
+
+// One event of each kind with a text of 10 MB from the client, each into a
+// window with the chat open on that client.
+void hugeTexts()
+{
+    const QString huge(10 * 1000 * 1000, QLatin1Char('n'));
+    const auto timed = [](const std::string& what, const std::function<void(Window&)>& setUp, const std::function<void(Window&)>& handle) {
+        Window w({700, 490});
+        setUp(w);
+        QTest::qWait(150);
+        settle();
+        const double t = cpuMs();
+        handle(w);
+        settle();
+        record("10 MB text, " + what + ": UI-thread CPU, ms", cpuMs() - t);
+    };
+    const auto chatOpen = [](Window& w) {
+        w.server.addConnection(arrival(1));
+        w.server.jumpTo(1);
+        testing::await(w.chat.toggleCMSidePage());
+    };
+    const QVariantMap client = arrival(2);
+    QJsonObject named = QJsonDocument::fromJson(client.value("client").toString().toUtf8()).object();
+    named["name"] = huge;
+    const QString arrivalText = eventText({{"name", "add_connection"}, {"client", QString::fromUtf8(QJsonDocument(named).toJson(QJsonDocument::Compact))}});
+    timed("add_connection (the client's name)", chatOpen, [&](Window& w) { w.server.addConnection(decoded(arrivalText)); });
+    const QString chatText = eventText({{"name", "chat_server_mode"}, {"id", "1"}, {"text", huge}});
+    timed("chat_server_mode (the message)", chatOpen, [&](Window& w) {
+        const QVariantMap e = decoded(chatText);
+        testing::await(w.chat.receive(e.value("id").toString().toInt(), e.value("text").toString()));
+    });
+    const QString logText = eventText({{"name", "cm_file_transfer_log"}, {"log", QStringLiteral("[{\"connId\":1,\"id\":1,\"path\":\"%1\",\"finishedSize\":10,\"totalSize\":100,\"transferred\":10}]").arg(huge)}});
+    timed(
+        "cm_file_transfer_log (a file's path)", [](Window& w) {
+            w.server.addConnection(arrival(1, true));
+            testing::await(w.chat.toggleCMSidePage()); },
+        [&](Window& w) { w.files.onFileTransferLog(decoded(logText).value("log").toString()); });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -251,7 +308,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", qPrintable(m));
     });
     // Argument 2, when given, runs only the parts whose names it holds
-    // (arrivals, chat, conversation, log), for a profiler.
+    // (arrivals, chat, conversation, log, texts), for a profiler.
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const auto wanted = [&only](const char* part) { return only.isEmpty() || only.contains(QLatin1String(part)); };
     for (int r = 0; r < runs; ++r) {
@@ -265,6 +322,8 @@ int main(int argc, char** argv)
             longConversation(1000);
         if (wanted("log"))
             transferLog(60, qEnvironmentVariableIntValue("BENCH_SMOKE") == 1 ? 3 : 30);
+        if (wanted("texts"))
+            hugeTexts();
     }
     std::printf("%-66s %10s\n", "connection manager (median of runs)", "value");
     for (const auto& [name, values] : g_results)

@@ -113,8 +113,12 @@ ChatView::ChatView(ChatModel* model, QWidget* parent) :
     connect(input_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { syncInputHeight(); });
     if (model_) {
         textSub_ = rx::Subscription<QString>(model_->textController, [this](const QString& text) {
-            if (input_->toPlainText() != text)
+            // Another conversation's unsent text, or none: typing goes on
+            // at its end.
+            if (input_->toPlainText() != text) {
                 input_->setPlainText(text);
+                input_->moveCursor(QTextCursor::End);
+            }
         });
         QPointer<QPlainTextEdit> in = input_;
         model_->inputHasFocus = [in] { return in && in->hasFocus(); };

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace {
 
 constexpr QSize kCmSize {300, 490};
@@ -112,6 +114,45 @@ int ChatModel::indexOf(const MessageKey& key) const
     return -1;
 }
 
+QString ChatModel::draft(const MessageKey& key) const
+{
+    if (key == currentKey)
+        return textController.value();
+    for (const auto& [k, text] : drafts_) {
+        if (k == key)
+            return text;
+    }
+    return QString();
+}
+
+void ChatModel::setCurrentKey(const MessageKey& key)
+{
+    if (key == currentKey) {
+        currentKey = key;
+        return;
+    }
+    const auto stored = [this](const MessageKey& k) {
+        return std::find_if(drafts_.begin(), drafts_.end(), [&k](const auto& d) { return d.first == k; });
+    };
+    // What was typed for the conversation left stays with it.
+    const QString typed = textController.value();
+    if (auto it = stored(currentKey); it != drafts_.end()) {
+        if (typed.isEmpty())
+            drafts_.erase(it);
+        else
+            it->second = typed;
+    } else if (!typed.isEmpty()) {
+        drafts_.emplace_back(currentKey, typed);
+    }
+    currentKey = key;
+    QString next;
+    if (auto it = stored(key); it != drafts_.end()) {
+        next = std::move(it->second);
+        drafts_.erase(it);
+    }
+    textController.set(next);
+}
+
 const MessageBody* ChatModel::messages(const MessageKey& key) const
 {
     const int i = indexOf(key);
@@ -179,7 +220,7 @@ void ChatModel::updateConnIdOfKey(const MessageKey& key)
         messages_.emplace_back(key, std::move(body));
     }
     if (currentKey == key || currentKey.peerId.isEmpty())
-        currentKey = key;
+        setCurrentKey(key);
 }
 
 void ChatModel::changeCurrentKey(const MessageKey& key)
@@ -202,7 +243,7 @@ void ChatModel::changeCurrentKey(const MessageKey& key)
         messages_.emplace_back(key, MessageBody {ChatUser {key.peerId, name}, {}});
     else if (!name.isEmpty())
         messages_[size_t(i)].second.chatUser.firstName = name;
-    currentKey = key;
+    setCurrentKey(key);
     notifyListeners();
 }
 
@@ -286,7 +327,7 @@ QCoro::Task<> ChatModel::receive(int id, QString text)
     qDebug().noquote() << QStringLiteral("chat message from %1 (connection %2)").arg(peerId).arg(id);
     insertMessage(key, message);
     if (clientMode || currentKey.peerId.isEmpty())
-        currentKey = key;
+        setCurrentKey(key);
     notifyListeners();
 }
 

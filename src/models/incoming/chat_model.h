@@ -69,9 +69,14 @@ public:
     bool isConnManager = false;
     rx::RxBool isWindowFocus {true};
     rx::Observable<VoiceCallStatus> voiceCallStatus {VoiceCallStatus::notStarted};
-    // The text of the chat input.
+    // The text of the chat input: the unsent text of the current
+    // conversation. Each conversation keeps its own; the input shows the
+    // one of the conversation made current (draft()).
     rx::Observable<QString> textController;
     MessageKey currentKey;
+    // The unsent text of the conversation under key: the input's while it
+    // is the current one.
+    QString draft(const MessageKey& key) const;
 
     void setServerModel(ServerModel* server) { server_ = server; }
     void setPressedKeys(std::shared_ptr<PressedKeys> keys) { services_.keys = std::move(keys); }
@@ -147,11 +152,18 @@ private:
     bool isClientMode(int connId) const { return connId == clientModeID && !isConnManager; }
     int indexOf(const MessageKey& key) const;
     ServerModel* server() const;
+    // The one way the current conversation changes: the input's text stays
+    // with the conversation it was typed for, and the input takes the
+    // unsent text of the one made current. A key of the same conversation
+    // (another connection id of the same peer) keeps the input as it is.
+    void setCurrentKey(const MessageKey& key);
 
     Services services_;
     ServerModel* server_ = nullptr;
     std::weak_ptr<FFI> owner_;
     std::vector<std::pair<MessageKey, MessageBody>> messages_;
+    // The unsent texts of the conversations that are not current.
+    std::vector<std::pair<MessageKey, QString>> drafts_;
     bool isShowCMSidePage_ = false;
     bool chatWindowShown_ = false;
     std::shared_ptr<MiddleLayerState> overlayState_;

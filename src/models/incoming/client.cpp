@@ -1,5 +1,6 @@
 #include "client.h"
 
+#include "flat_json.h"
 #include "outside_text.h"
 
 #include <QJsonDocument>
@@ -54,6 +55,11 @@ std::shared_ptr<Client> Client::fromJson(const QJsonObject& json, QString* error
 
 std::shared_ptr<Client> Client::fromJsonText(const QString& text, QString* error)
 {
+    // Its texts are kept as one line of kMaxOutsideLine characters: read so
+    // from the start, a name of millions of characters is never copied or
+    // decoded whole (one more unit than kept tells outsideLine to mark the cut).
+    if (const std::optional<QJsonObject> flat = readFlatJsonObject(text, kMaxOutsideLine + 1))
+        return fromJson(*flat, error);
     QJsonParseError parse;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parse);
     if (!doc.isObject()) {

@@ -3,6 +3,7 @@
 #include "chat_model.h"
 #include "detached_task.h"
 #include "message_key.h"
+#include "outside_text.h"
 #include "qt_model_timers.h"
 #include "server_core_port.h"
 #include "server_window_port.h"
@@ -293,7 +294,7 @@ QCoro::Task<> ServerModel::updateClientState()
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parse);
     if (!doc.isArray()) {
         const QString why = parse.error != QJsonParseError::NoError ? parse.errorString() : QStringLiteral("not a list");
-        qDebug().noquote() << QStringLiteral("Failed to decode clientsJson: '") + text + QStringLiteral("', error ") + why;
+        qDebug().noquote() << QStringLiteral("Failed to decode clientsJson: '") + cappedText(text, kMaxOutsideLine) + QStringLiteral("', error ") + why;
         co_return;
     }
     const size_t before = clients.size();
@@ -457,7 +458,7 @@ void ServerModel::onClientRemove(const QVariantMap& event)
     bool ok = false;
     const int id = idText.toInt(&ok);
     if (!ok) {
-        qDebug().noquote() << QStringLiteral("onClientRemove failed,error: not an id: ") + idText;
+        qDebug().noquote() << QStringLiteral("onClientRemove failed,error: not an id: ") + cappedText(idText, kMaxOutsideLine);
         return;
     }
     const int index = indexOfClient(id);

@@ -4,7 +4,9 @@
 #include "detached_task.h"
 #include "ffi_file_session.h"
 #include "ffi_input_session_port.h"
+#include "flat_json.h"
 #include "kit_vocabulary.h"
+#include "outside_text.h"
 #include "qt_model_timers.h"
 #include "session_shell_port.h"
 
@@ -172,11 +174,17 @@ QCoro::Task<> FFI::handleItem(std::weak_ptr<FFI> weak, EventToUI item, FfiModel:
         qDebug() << "Exit session event loop";
         co_return;
     }
+    // As the global events: texts under names are read in one pass.
+    if (std::optional<EventMap> flat = readFlatJsonTexts(text)) {
+        co_await dispatcher(std::move(*flat));
+        co_return;
+    }
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (!doc.isObject()) {
         const QString why = error.error == QJsonParseError::NoError ? QStringLiteral("not a JSON object") : error.errorString();
-        qDebug().noquote() << QStringLiteral("json.decode fail1(): ") + why + QStringLiteral(", ") + text;
+        // The start of it names it; all of it may be megabytes.
+        qDebug().noquote() << QStringLiteral("json.decode fail1(): ") + why + QStringLiteral(", ") + cappedText(text, kMaxOutsideLine);
         co_return;
     }
     co_await dispatcher(doc.object().toVariantMap());

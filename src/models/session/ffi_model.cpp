@@ -290,7 +290,7 @@ QCoro::Task<> FfiModel::onChatServerMode(EventMap e, EventContext)
 {
     const auto id = eventValues::integer(e.value(QStringLiteral("id")));
     if (!id || *id < INT_MIN || *id > INT_MAX) {
-        qDebug().noquote() << "chat_server_mode dropped: id is not an integer:" << text(e, "id");
+        qDebug().noquote() << "chat_server_mode dropped: id is not an integer:" << cappedText(text(e, "id"), kMaxOutsideLine);
         co_return;
     }
     // The controlling side's own conversation cannot come from a client.
@@ -701,7 +701,7 @@ QCoro::Task<> FfiModel::handlePeerInfo(EventMap event, QString peerId)
     // event leaves the session as it was.
     const auto current = eventValues::integer(event.value(QStringLiteral("current_display")));
     if (!current || *current < INT_MIN || *current > INT_MAX) {
-        qDebug().noquote() << "peer_info dropped: current_display is not an integer:" << text(event, "current_display");
+        qDebug().noquote() << "peer_info dropped: current_display is not an integer:" << cappedText(text(event, "current_display"), kMaxOutsideLine);
         co_return;
     }
     QList<Display> displays;
@@ -839,7 +839,7 @@ QCoro::Task<> FfiModel::handleSwitchDisplay(EventMap event, QUuid sessionId, QSt
     }
     const auto index = eventValues::integer(event.value(QStringLiteral("display")));
     if (!index || *index < INT_MIN || *index > INT_MAX) {
-        qDebug().noquote() << "switch_display dropped: display is not an integer:" << text(event, "display");
+        qDebug().noquote() << "switch_display dropped: display is not an integer:" << cappedText(text(event, "display"), kMaxOutsideLine);
         co_return;
     }
     // An index past the peer's displays names no display: it would show
@@ -913,7 +913,10 @@ void FfiModel::handleAliasChanged(EventMap event)
 {
     // Not guarded: without the peer's alias text the handler ends here.
     auto alias = PeerStringOption::find(text(event, "id"));
-    const QString value = text(event, "alias");
+    // Every tab label and window title of the device shows it: bounded, on
+    // one line, and what would turn it round ("abc\u202Eexe.txt" reads
+    // "abctxt.exe") or hide in it shown by its code.
+    const QString value = outsideLine(text(event, "alias"));
     if ((*alias)() != value)
         alias->set(value);
 }

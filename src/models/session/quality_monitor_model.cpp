@@ -1,5 +1,6 @@
 #include "quality_monitor_model.h"
 
+#include "outside_text.h"
 #include "quality_core_port.h"
 
 #include <QDebug>
@@ -51,9 +52,11 @@ void QualityMonitorModel::updateQualityStatus(const EventMap& event)
         const auto it = event.constFind(QLatin1String(key));
         if (it == event.constEnd() || it->userType() != QMetaType::QString)
             return;
+        // The panel lays out every figure at each report: one of millions
+        // of characters froze the window for a minute.
         const QString value = it->toString();
         if (!value.isEmpty())
-            data_.*field = value;
+            data_.*field = outsideLine(value);
     }
     emit changed();
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <limits>
+#include <optional>
+
+// A reader of the flat JSON objects the core writes: its events (texts under
+// names, nested records as JSON text) and the records nested in them (a
+// client: texts, numbers and bools). It reads in one pass, copying runs of
+// text whole, and keeps at most `keep` UTF-16 units of each text value,
+// skipping the rest as it reads: a text of millions of characters is then
+// neither copied whole nor decoded one character at a time, as a whole
+// parse of a text with escapes in it is.
+//
+// Anything it does not read plainly (a nested object or list, an escape of
+// half a surrogate pair, a key given twice, text that is not JSON) gives
+// nothing, and the caller parses the text whole as before, which also names
+// the error. Keys are kept whole.
+
+// An object whose members are texts, numbers, true, false or null.
+std::optional<QJsonObject> readFlatJsonObject(const QString& json, int keep = std::numeric_limits<int>::max());
+
+// An object whose members are all texts, as an event map (what a whole parse
+// and toVariantMap() give for it).
+std::optional<QVariantMap> readFlatJsonTexts(const QString& json);

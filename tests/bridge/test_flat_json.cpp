@@ -1,0 +1,105 @@
+// The one-pass reader of the core's flat JSON objects: what it reads is what
+// a whole parse gives, what it does not read plainly it leaves to the whole
+// parse, and texts are cut as they are read.
+#include "flat_json.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+namespace {
+
+// JSON written with ' for ", to keep the rows readable.
+QString q(const char* json)
+{
+    return QString::fromUtf8(json).replace(QLatin1Char('\''), QLatin1Char('"'));
+}
+
+QString compact(const QJsonObject& o)
+{
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+class TestFlatJson : public QObject {
+    Q_OBJECT
+private slots:
+    // "same": read, as the whole parse reads it; "whole": left to it.
+    void readsAsTheWholeParse_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<bool>("textsOnly");
+        QTest::newRow("an event") << q("{'name':'alias','id':'123','alias':'Bob'}") << true << true;
+        QTest::newRow("empty") << "{}" << true << true;
+        QTest::newRow("blanks around") << " \n{ \"a\" : \"b\" ,\t\"c\":\"d\" }\r\n"
+                                       << true << true;
+        QTest::newRow("escapes") << q("{'t':'a\\'b\\\\c\\/d\\b\\f\\n\\r\\te\\u00e9\\u4e2d\\u0000'}") << true << true;
+        QTest::newRow("nested JSON as text") << q("{'name':'add_connection','client':'{\\'id\\':1,\\'name\\':\\'x\\'}'}") << true << true;
+        QTest::newRow("raw characters outside the BMP") << QString::fromUcs4(U"{\"t\":\"\U0001F600\U000E0041\"}") << true << true;
+        QTest::newRow("numbers, bools and null") << q("{'id':7,'n':-0.5,'e':1e3,'E':2.5E-2,'z':0,'t':true,'f':false,'x':null}") << true << false;
+        QTest::newRow("a nested object") << q("{'a':{'b':'c'}}") << false << false;
+        QTest::newRow("a list") << q("{'a':['b']}") << false << false;
+        QTest::newRow("a key given twice") << q("{'a':'b','a':'c'}") << false << false;
+        QTest::newRow("an escaped half pair") << q("{'a':'\\ud83d\\ude00'}") << false << false;
+        QTest::newRow("a lone raw half pair") << "{\"a\":\"" + QString(QChar(0xD800)) + "\"}" << false << false;
+        QTest::newRow("a raw line break in a text") << "{\"a\":\"b\nc\"}" << false << false;
+        QTest::newRow("an unknown escape") << q("{'a':'\\x'}") << false << false;
+        QTest::newRow("a leading zero") << q("{'a':01}") << false << false;
+        QTest::newRow("a trailing comma") << q("{'a':'b',}") << false << false;
+        QTest::newRow("more after the object") << q("{'a':'b'} x") << false << false;
+        QTest::newRow("not closed") << q("{'a':'b'") << false << false;
+        QTest::newRow("a text not closed") << q("{'a':'b") << false << false;
+        QTest::newRow("not an object") << q("['a']") << false << false;
+    }
+
+    void readsAsTheWholeParse()
+    {
+        QFETCH(QString, json);
+        QFETCH(bool, read);
+        QFETCH(bool, textsOnly);
+        const std::optional<QJsonObject> flat = readFlatJsonObject(json);
+        QCOMPARE(bool(flat), read);
+        const std::optional<QVariantMap> texts = readFlatJsonTexts(json);
+        QCOMPARE(bool(texts), read && textsOnly);
+        if (!read)
+            return;
+        const QJsonDocument whole = QJsonDocument::fromJson(json.toUtf8());
+        QVERIFY(whole.isObject());
+        QCOMPARE(compact(*flat), compact(whole.object()));
+        if (texts)
+            QCOMPARE(*texts, whole.object().toVariantMap());
+    }
+
+    // Each text keeps at most so many units; keys stay whole.
+    void textsAreCutAsTheyAreRead_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<int>("keep");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("kept");
+        const QString huge(10000000, QLatin1Char('n'));
+        QTest::newRow("ten million characters") << "{\"name\":\"" + huge + "\",\"id\":1}" << 1001 << "name" << QString(1001, QLatin1Char('n'));
+        QTest::newRow("escapes before the cut") << q("{'a':'\\u0041\\'bc'}") << 3 << "a"
+                                                << "A\"b";
+        QTest::newRow("escapes after the cut") << q("{'a':'abc\\n\\u0041'}") << 2 << "a"
+                                               << "ab";
+        QTest::newRow("shorter than kept") << q("{'a':'abc'}") << 10 << "a"
+                                           << "abc";
+        QTest::newRow("a long key") << "{\"" + QString(5000, QLatin1Char('k')) + "\":\"v\"}" << 1 << QString(5000, QLatin1Char('k')) << "v";
+    }
+
+    void textsAreCutAsTheyAreRead()
+    {
+        QFETCH(QString, json);
+        QFETCH(int, keep);
+        QFETCH(QString, key);
+        QFETCH(QString, kept);
+        const std::optional<QJsonObject> flat = readFlatJsonObject(json, keep);
+        QVERIFY(flat);
+        QCOMPARE(flat->value(key).toString(), kept);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFlatJson)
+#include "test_flat_json.moc"

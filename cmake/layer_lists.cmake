@@ -13,7 +13,8 @@ function(vantiro_root_only)
   set_property(GLOBAL APPEND PROPERTY VANTIRO_ROOT_ONLY ${ARGN})
 endfunction()
 
-# vantiro_write_layer_lists(): writes into the build folder the two lists,
+# vantiro_write_layer_lists(): writes into the build folder the lists
+# (widget-free libraries, whole programs, root-only bindings),
 # the widget-free libraries' sources, one "target<TAB>path" a line, and
 # Qt Widgets' header folder, so that the layer check also finds a widget
 # header included by a widget-free library's own code.
@@ -21,6 +22,9 @@ function(vantiro_write_layer_lists)
   get_property(_widget_free GLOBAL PROPERTY VANTIRO_WIDGET_FREE)
   list(JOIN _widget_free "\n" _widget_free_lines)
   file(WRITE ${CMAKE_BINARY_DIR}/widget_free_targets.txt "${_widget_free_lines}\n")
+  get_property(_whole GLOBAL PROPERTY VANTIRO_WHOLE_PROGRAMS)
+  list(JOIN _whole "\n" _whole_lines)
+  file(WRITE ${CMAKE_BINARY_DIR}/whole_program_targets.txt "${_whole_lines}\n")
   get_property(_root_only GLOBAL PROPERTY VANTIRO_ROOT_ONLY)
   list(JOIN _root_only "\n" _root_only_lines)
   file(WRITE ${CMAKE_BINARY_DIR}/root_only_targets.txt "${_root_only_lines}\n")

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QPainter>
 #include <QSet>
@@ -69,15 +70,27 @@ static void sample()
     t_inSample = false;
 }
 // While attributing, each allocation's stack is walked up to its first
-// frame in the stand-in core or in this program (the client, whose
-// libraries it links statically); frames of Qt and of the C and C++
-// libraries are passed over, so that what Qt allocates for the core counts
-// as the core's and what it allocates for the client as the client's.
+// frame in the stand-in core or in the client: this program or any of the
+// project's own libraries it loads (the bridge, the models, the views);
+// frames of Qt and of the C and C++ libraries are passed over, so that what
+// Qt allocates for the core counts as the core's and what it allocates for
+// the client as the client's. A callback of the client's that the core's
+// thread runs counts as the client's.
 static std::atomic<bool> g_attributing {false};
 static std::atomic<long> g_coreAllocations {0};
 static std::atomic<long> g_clientAllocations {0};
 static uintptr_t g_coreText[2] = {0, 0};
-static uintptr_t g_selfText[2] = {0, 0};
+// The client's executable code: this program and the project's libraries.
+constexpr int kClientObjects = 64;
+static uintptr_t g_clientText[kClientObjects][2];
+static int g_clientTexts = 0;
+static bool inClient(uintptr_t a)
+{
+    for (int i = 0; i < g_clientTexts; ++i)
+        if (a >= g_clientText[i][0] && a < g_clientText[i][1])
+            return true;
+    return false;
+}
 __attribute__((noinline)) static void attribute()
 {
     if (!g_attributing.load(std::memory_order_relaxed) || t_inSample)
@@ -93,7 +106,7 @@ __attribute__((noinline)) static void attribute()
             core = true;
             break;
         }
-        if (a >= g_selfText[0] && a < g_selfText[1])
+        if (inClient(a))
             break;
     }
     (core ? g_coreAllocations : g_clientAllocations).fetch_add(1, std::memory_order_relaxed);
@@ -119,21 +132,33 @@ extern "C" void* realloc(void* p, size_t n)
     return __libc_realloc(p, n);
 }
 
-// The executable code of this program and of the loaded stand-in core.
+// The executable code of the loaded stand-in core, of this program and of
+// the project's libraries, which lie in the build's library folder.
+static bool inProjectLibraries(const std::string& name)
+{
+    static const std::string folder = QDir(QStringLiteral(VANTIRO_LIBRARY_DIR)).canonicalPath().toStdString() + "/";
+    const std::string path = QFileInfo(QString::fromStdString(name)).canonicalFilePath().toStdString();
+    return !path.empty() && path.compare(0, folder.size(), folder) == 0;
+}
 static int findText(dl_phdr_info* info, size_t, void*)
 {
     const std::string name = info->dlpi_name ? info->dlpi_name : "";
-    uintptr_t* range = name.empty()                                                     ? g_selfText
-        : name.size() >= 13 && name.compare(name.size() - 13, 13, "libtessaro.so") == 0 ? g_coreText
-                                                                                        : nullptr;
-    if (!range || range[1])
+    const bool core = name.size() >= 13 && name.compare(name.size() - 13, 13, "libtessaro.so") == 0;
+    if (core && g_coreText[1])
+        return 0;
+    if (!core && !name.empty() && !inProjectLibraries(name))
+        return 0;
+    if (!core && g_clientTexts == kClientObjects)
         return 0;
     for (int i = 0; i < info->dlpi_phnum; ++i) {
         const ElfW(Phdr)& ph = info->dlpi_phdr[i];
         if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_X))
             continue;
+        uintptr_t* range = core ? g_coreText : g_clientText[g_clientTexts++];
         range[0] = info->dlpi_addr + ph.p_vaddr;
         range[1] = range[0] + ph.p_memsz;
+        if (core || g_clientTexts == kClientObjects)
+            break;
     }
     return 0;
 }
@@ -396,7 +421,8 @@ EndToEnd endToEnd(const Size& s, int seconds)
         result.paintsPerFrame = double(painted.paints - paintsAtStart) / double(shown - first);
     }
     {
-        g_coreText[1] = g_selfText[1] = 0;
+        g_coreText[1] = 0;
+        g_clientTexts = 0;
         dl_iterate_phdr(&findText, nullptr);
         void* warmBacktrace[2];
         backtrace(warmBacktrace, 2);

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
@@ -43,22 +44,44 @@ int scan(const QString& addressFile, QTextStream& err)
     return 0;
 }
 
+// Whether a process of ours runs a program of the folder.
+bool runsFrom(const QString& folder)
+{
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        entry.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        // Processes of other users cannot be read; the client is ours.
+        const QString exe = QFileInfo(proc.filePath(entry + QStringLiteral("/exe"))).symLinkTarget();
+        if (exe.startsWith(folder + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
 // Ends this program when the process that started it ends: the demo's
-// servers live as long as the client they serve.
-void stopWithParent()
+// servers live as long as the client they serve. Given the client's
+// program folder, they live on after it while a program of that folder
+// runs: an accepted update ends the client, and the updater, started from
+// there, downloads from these servers and starts the client again.
+void stopWithParent(const QString& programFolder)
 {
     const pid_t parent = ::getppid();
+    const QString folder = programFolder.isEmpty() ? QString() : QDir(programFolder).canonicalPath();
 #ifdef __linux__
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (folder.isEmpty())
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 #endif
-    auto* watch = new QTimer(qApp);
-    QObject::connect(watch, &QTimer::timeout, qApp, [parent] {
-        if (::getppid() != parent)
+    const auto check = [parent, folder] {
+        if (::getppid() != parent && (folder.isEmpty() || !runsFrom(folder)))
             QCoreApplication::quit();
-    });
+    };
+    auto* watch = new QTimer(qApp);
+    QObject::connect(watch, &QTimer::timeout, qApp, check);
     watch->start(500);
-    if (::getppid() != parent)
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(0, qApp, check);
 }
 
 } // namespace
@@ -83,8 +106,11 @@ int main(int argc, char** argv)
     const QCommandLineOption updateOption(QStringLiteral("offer-update"), QStringLiteral("Offer this package as an update (default: no update)."), QStringLiteral("zip"));
     const QCommandLineOption versionOption(QStringLiteral("update-version"), QStringLiteral("Version of the offered update."), QStringLiteral("version"), QStringLiteral("9.9.9"));
     const QCommandLineOption parentOption(QStringLiteral("stop-with-parent"), QStringLiteral("End when the process that started this one ends."));
+    const QCommandLineOption programOption(QStringLiteral("program-folder"),
+                                           QStringLiteral("With --stop-with-parent: live on while a program of this folder runs (the updater, the client it starts again)."),
+                                           QStringLiteral("dir"));
     parser.addOptions({stateOption, portOption, addressOption, pointOption, forgetOption, scanOption, qrOption,
-                       updateOption, versionOption, parentOption});
+                       updateOption, versionOption, parentOption, programOption});
     parser.process(app);
 
     const QString stateDir = parser.isSet(stateOption) ? parser.value(stateOption)
@@ -118,7 +144,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (parser.isSet(parentOption))
-        stopWithParent();
+        stopWithParent(parser.value(programOption));
     if (!servers.listen(quint16(port), &error)) {
         err << "vantiro-servers: cannot listen on 127.0.0.1: " << error << Qt::endl;
         return 1;

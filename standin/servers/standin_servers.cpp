@@ -191,7 +191,10 @@ void StandinServers::installRoutes()
         else
             console_ << "[servers] cannot read the update package " << options_.updatePackage << Qt::endl;
         zip.contentType = "application/zip";
-        http_.setRoute(QStringLiteral("/standin/updatePack.zip"), zip);
+        http_.setHandler(QStringLiteral("/standin/updatePack.zip"), [this, zip](const Request&) {
+            console_ << "[servers] update package sent" << Qt::endl;
+            return zip;
+        });
     }
     // The address book the client pushed is kept for the next start.
     connect(&http_, &LoopbackHttpFixture::requestRecorded, this, [this](const QString& path) {

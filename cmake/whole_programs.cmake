@@ -1,0 +1,97 @@
+# The deliverables (the host runner, the UI module, the updater) hold the
+# project's code they run, so a copy of them works in any program folder:
+# each links the objects of the project's libraries it needs, the very
+# objects those libraries are built from (nothing compiles twice), and
+# links only what lies outside the project (Qt, libcurl, ...). The tests
+# keep linking the shared libraries.
+#
+# Loading the module's 20 shared libraries by their path cost every window
+# process about 12 M instructions in the dynamic linker and 1.6-2.1 MB of
+# memory, and a copied Update did not start at all without them
+# (docs/performance.md, "Whole programs").
+
+# vantiro_whole_program(<target> <library>...): <target> gets the objects of
+# each named project library and of every project library they link, and
+# their outside link dependencies. Resolved by vantiro_make_whole_programs()
+# once every target exists.
+function(vantiro_whole_program target)
+  set_property(GLOBAL APPEND PROPERTY VANTIRO_WHOLE_PROGRAMS ${target})
+  set_property(TARGET ${target} PROPERTY VANTIRO_WHOLE_LIBRARIES ${ARGN})
+endfunction()
+
+# Whether <item> names a library built by this project from sources.
+function(_vantiro_project_library item out)
+  set(_is 0)
+  if(TARGET ${item})
+    get_target_property(_imported ${item} IMPORTED)
+    get_target_property(_type ${item} TYPE)
+    if(NOT _imported AND _type MATCHES "^(STATIC|SHARED|MODULE|OBJECT|INTERFACE)_LIBRARY$")
+      set(_is 1)
+    endif()
+  endif()
+  set(${out} ${_is} PARENT_SCOPE)
+endfunction()
+
+# Walks the link closure of <item>, collecting the project's libraries that
+# compile objects in _WHOLE_LIBS, its header-only ones in _WHOLE_INTERFACES
+# and everything else in _WHOLE_OUTSIDE (all in the caller's scope).
+macro(_vantiro_whole_walk item)
+  set(_walk_stack ${item})
+  while(_walk_stack)
+    list(POP_FRONT _walk_stack _walk_item)
+    # Items linked from another folder come between ::@ markers.
+    if(_walk_item MATCHES "^::@")
+      continue()
+    endif()
+    if(TARGET ${_walk_item})
+      get_target_property(_walk_alias ${_walk_item} ALIASED_TARGET)
+      if(_walk_alias)
+        set(_walk_item ${_walk_alias})
+      endif()
+    endif()
+    _vantiro_project_library("${_walk_item}" _walk_own)
+    if(NOT _walk_own)
+      list(APPEND _WHOLE_OUTSIDE "${_walk_item}")
+      continue()
+    endif()
+    if(_walk_item IN_LIST _WHOLE_LIBS OR _walk_item IN_LIST _WHOLE_INTERFACES)
+      continue()
+    endif()
+    get_target_property(_walk_type ${_walk_item} TYPE)
+    if(_walk_type STREQUAL "INTERFACE_LIBRARY")
+      list(APPEND _WHOLE_INTERFACES ${_walk_item})
+      get_target_property(_walk_next ${_walk_item} INTERFACE_LINK_LIBRARIES)
+    else()
+      list(APPEND _WHOLE_LIBS ${_walk_item})
+      # What its own objects link, privately too.
+      get_target_property(_walk_next ${_walk_item} LINK_LIBRARIES)
+    endif()
+    if(_walk_next)
+      list(APPEND _walk_stack ${_walk_next})
+    endif()
+  endwhile()
+endmacro()
+
+function(vantiro_make_whole_programs)
+  get_property(_programs GLOBAL PROPERTY VANTIRO_WHOLE_PROGRAMS)
+  foreach(_program IN LISTS _programs)
+    set(_WHOLE_LIBS "")
+    set(_WHOLE_INTERFACES "")
+    set(_WHOLE_OUTSIDE "")
+    get_target_property(_roots ${_program} VANTIRO_WHOLE_LIBRARIES)
+    foreach(_root IN LISTS _roots)
+      _vantiro_whole_walk(${_root})
+    endforeach()
+    list(REMOVE_DUPLICATES _WHOLE_OUTSIDE)
+    foreach(_lib IN LISTS _WHOLE_LIBS)
+      target_sources(${_program} PRIVATE $<TARGET_OBJECTS:${_lib}>)
+    endforeach()
+    # The program's own sources include the libraries' headers.
+    foreach(_lib IN LISTS _WHOLE_LIBS _WHOLE_INTERFACES)
+      target_include_directories(${_program} PRIVATE $<TARGET_PROPERTY:${_lib},INTERFACE_INCLUDE_DIRECTORIES>)
+      target_compile_definitions(${_program} PRIVATE $<TARGET_PROPERTY:${_lib},INTERFACE_COMPILE_DEFINITIONS>)
+    endforeach()
+    target_link_libraries(${_program} PRIVATE ${_WHOLE_OUTSIDE})
+    set_property(TARGET ${_program} PROPERTY VANTIRO_WHOLE_OBJECTS_OF ${_WHOLE_LIBS})
+  endforeach()
+endfunction()

@@ -1,0 +1,199 @@
+// The demo's update, as README's switch promises it, under its own X
+// server: scripts/start with VANTIRO_OFFER_UPDATE=1 runs the client from a
+// program folder of the demo's own (never the build's), the servers offer
+// the signed demo package, and "确定" hands it to the real `Update`, which
+// downloads it from the servers (they outlive the client that ended for
+// it), installs it into that program folder and starts the client again.
+// The servers end once no program of that folder runs any more.
+#include <QTest>
+
+#include "isolated_instance.h"
+#include "wait_until.h"
+#include "xvfb_display.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+// The processes of ours that run a program of the folder (or, with a file
+// name, that program), by their pid.
+QList<qint64> processesOf(const QString& folder, const QString& name = {})
+{
+    // A folder that does not exist (yet) has no programs running: never
+    // take its empty path for the root, which every program lies under.
+    const QString canonical = QDir(folder).canonicalPath();
+    if (canonical.isEmpty() || canonical == QLatin1String("/"))
+        return {};
+    const QString wanted = canonical + QLatin1Char('/');
+    QList<qint64> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric || pid == QCoreApplication::applicationPid())
+            continue;
+        QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget();
+        exe.remove(QStringLiteral(" (deleted)"));
+        if (exe.startsWith(wanted) && (name.isEmpty() || exe == wanted + name))
+            found << pid;
+    }
+    return found;
+}
+
+bool alive(qint64 pid) { return QFile::exists(QStringLiteral("/proc/%1/exe").arg(pid)); }
+
+} // namespace
+
+class TestE2eDemoUpdate : public QObject {
+    Q_OBJECT
+    testing::XvfbDisplay xvfb;
+    QTemporaryDir home;
+    std::unique_ptr<testing::IsolatedInstance> instance;
+
+    static QString built(const QString& name) { return QCoreApplication::applicationDirPath() + "/" + name; }
+    QString programFolder() const { return home.filePath("state/program"); }
+    QString consoleFile() const { return home.filePath("console.log"); }
+
+    // What the demo printed: the script, the servers, the client, and the
+    // updater and the client it started again, which outlive the first
+    // client (so the console is a file, as a terminal would be).
+    QString console() const
+    {
+        QFile f(consoleFile());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    QString updaterLog() const
+    {
+        const QDir folder(programFolder());
+        const QStringList logs = folder.entryList({"update_*.log"}, QDir::Files, QDir::Name);
+        if (logs.isEmpty())
+            return {};
+        QFile f(folder.filePath(logs.last()));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    QString report() const { return "\nconsole:\n" + console().right(3000) + "\nupdater's log:\n" + updaterLog().right(3000); }
+
+    // The stand-in servers the demo started (a child of the client, which
+    // the script became).
+    qint64 serversOf(qint64 parent) const
+    {
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+            QFile stat("/proc/" + entry + "/stat");
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QString s = QString::fromUtf8(stat.readAll());
+            const QStringList fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
+            if (fields.value(1).toLongLong() == parent
+                && QFileInfo(QFileInfo("/proc/" + entry + "/exe").symLinkTarget()).fileName() == QLatin1String("vantiro-servers"))
+                return entry.toLongLong();
+        }
+        return 0;
+    }
+
+    qint64 servers = 0;
+
+    // Ends the demo's own programs, the client and the updater that run
+    // from its program folder in this test's home (their window processes
+    // are clients too).
+    void endDemoPrograms(int signal) const
+    {
+        for (const char* name : {"vantiro", "Update"})
+            for (qint64 pid : processesOf(programFolder(), name))
+                ::kill(pid_t(pid), signal);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char* tool : {"Xvfb", "xdotool", "import", "openssl", "zip"})
+            QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(), qPrintable(QStringLiteral("needs %1").arg(tool)));
+        for (const char* file : {"vantiro", "libdeskui.so", "libtessaro.so", "vantiro-servers", "Update"})
+            QVERIFY2(QFile::exists(built(file)), qPrintable(QStringLiteral("%1 is not built").arg(file)));
+        QVERIFY2(QFile::exists("/usr/lib/p7zip/7z.so"), "needs the archive library (p7zip-full)");
+        QVERIFY(home.isValid());
+        QVERIFY2(xvfb.start(), qPrintable(xvfb.error()));
+    }
+
+    void acceptedUpdateInstallsAndStartsTheClientAgain()
+    {
+        instance = std::make_unique<testing::IsolatedInstance>(built("vantiro"), home.path(), xvfb.display());
+        instance->env.insert("BUILD_DIR", QDir(QCoreApplication::applicationDirPath() + "/..").absolutePath());
+        for (const char* name : {"TESSARO_SIM_CURSOR_MOVES", "TESSARO_SIM_CURSOR_EVERY_MS", "VANTIRO_STANDIN_SERVERS",
+                                 "VANTIRO_SERVERS_PORT", "VANTIRO_QR_CONFIRM_MS", "VANTIRO_UPDATE_CHECK_INTERVAL_MS"})
+            instance->env.remove(name);
+        instance->env.insert("TESSARO_SIM_PEER", "0");
+        instance->env.insert("VANTIRO_OFFER_UPDATE", "1");
+        // The script ends by exec'ing the client, so pid() is the client's.
+        QVERIFY(instance->startThrough("/bin/sh", {"-c", "exec \"$0\" >\"$1\" 2>&1", QStringLiteral(VANTIRO_SOURCE_DIR "/scripts/start"), consoleFile()}));
+        QVERIFY2(waitUntil([&] { return console().contains("[servers] serving on http://127.0.0.1:") || !instance->running(); }),
+                 qPrintable("the stand-in servers did not start:" + report()));
+        QVERIFY2(!instance->waitForWindow().isEmpty(), qPrintable("the main window did not come:" + report()));
+
+        // The client runs from the demo's program folder, with what an
+        // update needs beside it.
+        const qint64 first = instance->pid();
+        QCOMPARE(processesOf(programFolder(), "vantiro").contains(first), true);
+        for (const char* file : {"libdeskui.so", "libtessaro.so", "Update", "7z.so", "update_signer.pem"})
+            QVERIFY2(QFile::exists(programFolder() + "/" + file), file);
+        QVERIFY(!QFile::exists(programFolder() + "/demo-update.sh"));
+        servers = serversOf(first);
+        QVERIFY2(servers, "no stand-in servers beside the client");
+
+        // "确定" of the update panel (the filled button left of "忽略"),
+        // pressed again until the updater runs: the panel comes two
+        // seconds after the start, later on a loaded machine.
+        QVERIFY2(waitUntil(
+                     [&] {
+                         if (instance->running())
+                             instance->click(458, 333);
+                         return waitUntil([&] { return !processesOf(programFolder(), "Update").isEmpty() || !updaterLog().isEmpty(); }, 2000);
+                     },
+                     60000),
+                 qPrintable("the updater was not started:" + report()));
+        // The client ends for the updater; the servers stay for the download.
+        QVERIFY2(waitUntil([&] { return !alive(first); }), qPrintable("the client did not end for the update:" + report()));
+        QVERIFY2(waitUntil([&] { return console().contains("[servers] update package sent"); }),
+                 qPrintable("the updater did not download the package:" + report()));
+        // Installed into the program folder, and the client started again.
+        QVERIFY2(waitUntil([&] { return QFileInfo(programFolder() + "/demo-update.sh").isExecutable(); }),
+                 qPrintable("the package was not installed into the program folder:" + report()));
+        QVERIFY(!QFile::exists(QCoreApplication::applicationDirPath() + "/demo-update.sh"));
+        qint64 again = 0;
+        QVERIFY2(waitUntil([&] {
+                     for (qint64 pid : processesOf(programFolder(), "vantiro"))
+                         if (pid != first
+                             && !instance->query({"search", "--onlyvisible", "--pid", QString::number(pid)}).isEmpty())
+                             again = pid;
+                     return again != 0;
+                 }),
+                 qPrintable("the client was not started again:" + report()));
+        QVERIFY2(waitUntil([&] { return processesOf(programFolder(), "Update").isEmpty(); }), qPrintable("the updater did not end:" + report()));
+        QVERIFY2(alive(servers), qPrintable("the servers ended with the first client:" + report()));
+
+        // Once the client that came back has ended, so do the servers.
+        endDemoPrograms(SIGTERM);
+        QVERIFY2(waitUntil([&] { return !alive(servers); }), qPrintable("the servers outlived the demo:" + report()));
+    }
+
+    void cleanupTestCase()
+    {
+        if (home.isValid())
+            endDemoPrograms(SIGKILL);
+        if (servers && alive(servers)
+            && QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(servers)).symLinkTarget()).fileName() == QLatin1String("vantiro-servers"))
+            ::kill(pid_t(servers), SIGTERM);
+        if (instance)
+            instance->stop();
+        xvfb.stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestE2eDemoUpdate)
+#include "test_e2e_demo_update.moc"

@@ -97,15 +97,23 @@ QCoro::Task<> FileController::onReady()
     co_await ModelTimers::delay(timers, 1000);
     if (alive.expired())
         co_return;
-    // A slow first listing (a folder of 100,000 entries) is still on its
-    // way after the second: it shows when it comes, and opening the home
-    // meanwhile would only be refused as a second read of the same folder.
-    // The home is opened when that read ended and showed nothing.
+    // Ready after the second, as before; a first listing still on its way
+    // then is waited for on its own.
+    detach(openHomeUnlessShown(std::move(first)));
+}
+
+QCoro::Task<bool> FileController::openHomeUnlessShown(QCoro::Task<bool> first)
+{
+    std::weak_ptr<bool> alive = alive_;
+    // A slow first listing (a folder of 100,000 entries) shows when it
+    // comes; opening the home meanwhile would only be refused as a second
+    // read of the same folder. The home is opened when that read ended and
+    // showed nothing.
     co_await std::move(first);
-    if (alive.expired())
-        co_return;
-    if (directory.value().path.isEmpty())
-        detach(openDirectory(options.value().home));
+    if (alive.expired() || !directory.value().path.isEmpty())
+        co_return false;
+    auto open = openDirectory(options.value().home);
+    co_return co_await std::move(open);
 }
 
 QCoro::Task<> FileController::close()

@@ -642,7 +642,10 @@ bool DesktopTab::eventFilter(QObject* watched, QEvent* event)
     if (!onBar)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
+    // The second press of a double click comes as its own event type; it
+    // is a press of the bar like the first, and its release the second tap.
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
         auto* e = static_cast<QMouseEvent*>(event);
         if (e->button() == Qt::LeftButton) {
             pressed_ = true;

@@ -393,7 +393,9 @@ private slots:
         run(f.remote().openDirectory("/a"), &first);
         run(f.remote().openDirectory("/a"), &second);
         QCOMPARE(second, std::optional<bool>(false));
-        QCOMPARE(f.remote().lastError.value(), QString("Failed to registerReadTask, already have same read job"));
+        // A double click on a folder that is loading: its first read shows
+        // it, and the one refused is no failure to show the user.
+        QVERIFY(f.remote().lastError.value().isEmpty());
         // Only one request went out: the second was refused before sending.
         QCOMPARE(f.core->callsStarting("readRemote").size(), 1);
         f.model->receiveFileDir(fileDir(listing("/a", {{"x", 4, 1, 1}})));
@@ -698,6 +700,61 @@ private slots:
         QVERIFY(f.local().directory.value().path.isEmpty());
         f.timers->advance(1000);
         QCOMPARE(f.local().directory.value().path, QString("/h"));
+    }
+
+    // The second after the first open of a side, the home is opened only
+    // when that first read has ended without a listing: a slow one (a
+    // folder of 100,000 entries) is not asked for again, which would be
+    // refused as a second read of the same folder.
+    void onReadyWaitsForASlowFirstListing_data()
+    {
+        QTest::addColumn<QString>("remoteDir"); // the stored folder
+        QTest::addColumn<int>("answerAfter"); // ms after the request; -1: none
+        QTest::addColumn<QString>("answered"); // the folder the answer names
+        QTest::addColumn<QStringList>("reads");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("the home, slower than a second")
+            << "" << 1500 << "C:\\Users\\peer" << QStringList {"readRemote "} << "C:\\Users\\peer"
+            << "";
+        QTest::newRow("the stored folder, slower than a second")
+            << "D:\\big" << 1500 << "D:\\big" << QStringList {"readRemote D:\\big"} << "D:\\big"
+            << "";
+        QTest::newRow("the stored folder never answers: then the home")
+            << "D:\\gone" << -1 << "" << QStringList {"readRemote D:\\gone", "readRemote "} << ""
+            << "Failed to read dir, timeout";
+    }
+
+    void onReadyWaitsForASlowFirstListing()
+    {
+        QFETCH(QString, remoteDir);
+        QFETCH(int, answerAfter);
+        QFETCH(QString, answered);
+        QFETCH(QStringList, reads);
+        QFETCH(QString, shown);
+        QFETCH(QString, error);
+        Fixture f;
+        f.core->localListings = {{"/home/me", listing("/home/me", {})}};
+        f.core->peerOptions = {{"remote_dir", remoteDir}};
+        start(f.model->onReady());
+        f.timers->advance(1100); // the local side's reading and its second
+        QCOMPARE(f.local().directory.value().path, QString("/home/me"));
+        f.timers->advance(100);
+        QCOMPARE(f.core->callsStarting("readRemote"), reads.mid(0, 1));
+        // A second on, the answer still on its way: nothing asked again,
+        // nothing failed.
+        f.timers->advance(1000);
+        QCOMPARE(f.core->callsStarting("readRemote"), reads.mid(0, 1));
+        QVERIFY(f.remote().lastError.value().isEmpty());
+        if (answerAfter >= 0) {
+            f.timers->advance(answerAfter - 1000);
+            f.model->receiveFileDir(fileDir(listing(answered, {{"x", 4, 1, 1}})));
+        }
+        f.timers->advance(5000);
+        QCOMPARE(f.core->callsStarting("readRemote"), reads);
+        QCOMPARE(f.remote().directory.value().path, shown);
+        QCOMPARE(f.remote().lastError.value(), error);
+        QCOMPARE(f.core->callsStarting("readLocal"), QStringList {"readLocal /home/me"});
     }
 
     void selectionRefusesDrives()

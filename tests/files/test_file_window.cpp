@@ -33,6 +33,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -328,6 +329,54 @@ private slots:
         QTRY_COMPARE(model.localController->directory.value().path, QString("/f/sub"));
         QCOMPARE(core->callsStarting("readLocal"), QStringList {"readLocal /f/sub"});
         QVERIFY(model.localController->selectedItems().items.value().empty());
+    }
+
+    // The header's arrow is on the column sorted by and points up for
+    // ascending, after every tap, also when a tap moves it to another
+    // column.
+    void sortArrowFollowsTheTaps_data()
+    {
+        QTest::addColumn<QList<int>>("sections"); // header sections tapped in turn
+        QTest::newRow("size twice, then name") << QList<int> {2, 2, 0};
+        QTest::newRow("name, then modified") << QList<int> {0, 1};
+        QTest::newRow("modified, size, size, modified, modified") << QList<int> {1, 2, 2, 1, 1};
+    }
+
+    void sortArrowFollowsTheTaps()
+    {
+        QFETCH(QList<int>, sections);
+        auto core = std::make_shared<FakeFileCore>();
+        FileModel model(FileModel::Ports {core, std::make_shared<FakeSession>(), std::make_shared<FakeTimers>(), std::make_shared<JobID>()});
+        FileDirectory d;
+        d.path = "/f";
+        for (const char* name : {"a", "b"}) {
+            auto e = std::make_shared<Entry>();
+            e->name = QString::fromLatin1(name);
+            e->path = "/f/" + e->name;
+            d.entries.push_back(e);
+        }
+        model.localController->directory.set(d);
+        FileManagerView pane(std::make_unique<FilePaneModel>(FilePaneModel::Deps {model.localController.get(), nullptr,
+                                                                                  [] { return QDateTime::currentMSecsSinceEpoch(); }, 500, "1"}),
+                             nullptr);
+        pane.resize(620, 400);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QHeaderView* header = pane.table()->header();
+        // The pane starts sorted by name, ascending.
+        int column = 0;
+        bool ascending = true;
+        for (int section : sections) {
+            ascending = section == column ? !ascending : true;
+            column = section;
+            const QPoint at(header->sectionViewportPosition(section) + 20, header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+            QCOMPARE(model.localController->sortAscending, ascending);
+            QVERIFY(header->isSortIndicatorShown());
+            QCOMPARE(header->sortIndicatorSection(), section);
+            // Qt draws its ascending order as a downward arrow.
+            QCOMPARE(header->sortIndicatorOrder(), ascending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        }
     }
 
     // A pane of a big folder keeps its place: a new reading of the same

@@ -124,6 +124,8 @@ private slots:
     void pictureCursorFollowsItsStates_data();
     void pictureCursorFollowsItsStates();
     void scrollBarModeCentresAndScrolls();
+    void wheelTurnsScrollTheirOwnAmount_data();
+    void wheelTurnsScrollTheirOwnAmount();
 
 private:
     QTemporaryDir m_state;
@@ -932,6 +934,66 @@ void TestFfiSession::scrollBarModeCentresAndScrolls()
         return turn(-30) && horizontal->value() > 0;
     };
     QTRY_VERIFY(nudge());
+    testing::await(ffi->close());
+}
+
+// Each wheel turn over the band beside the picture scrolls by its own
+// amount when it comes; a turn inside the throttle's 50 ms scrolls
+// nothing, neither then nor with a later turn.
+void TestFfiSession::wheelTurnsScrollTheirOwnAmount_data()
+{
+    QTest::addColumn<QList<int>>("gaps"); // ms on the clock before each notch
+    QTest::addColumn<QList<int>>("turns"); // notches (1) scrolled so far, after each
+    QTest::newRow("six quick notches, one late") << QList<int> {0, 8, 8, 8, 8, 8, 1500} << QList<int> {1, 1, 1, 1, 1, 1, 2};
+    QTest::newRow("notches 50 ms apart") << QList<int> {0, 50, 50, 50} << QList<int> {1, 2, 3, 4};
+    QTest::newRow("quick ones between") << QList<int> {0, 20, 40, 20, 100} << QList<int> {1, 1, 2, 2, 3};
+}
+
+void TestFfiSession::wheelTurnsScrollTheirOwnAmount()
+{
+    QFETCH(QList<int>, gaps);
+    QFETCH(QList<int>, turns);
+    auto ffi = FFI::create(sessionPorts());
+    ffi->start(QStringLiteral("939393939"));
+    testing::await(platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("original")));
+    testing::await(platformFFI().ffiBind.sessionPeerOption(ffi->sessionId, QStringLiteral("scroll-style"), QStringLiteral("scrollbar")));
+    ffi->ffiModel->activeDisplay.width = 4000;
+    ffi->ffiModel->activeDisplay.height = 200;
+    auto clock = std::make_shared<FakeTimers>();
+    ImagePaint::Options options;
+    options.clock = clock;
+    ImagePaint view(ffi, options);
+    view.resize(400, 300);
+    view.show();
+    ffi->canvasModel->setViewPort(std::make_shared<FixedView>(QSizeF(400, 300), 1.0));
+    const QByteArray bgra(4000 * 200 * 4, char(0x40));
+    QVERIFY(ffi->imageModel->copyFrame(std::span(reinterpret_cast<const uint8_t*>(bgra.constData()), size_t(bgra.size()))));
+    testing::await(ffi->imageModel->update(ffi->id, ffi->imageModel->frameNumber()));
+    QVERIFY(view.scrollBarMode());
+    QCoreApplication::processEvents();
+    QScrollBar* horizontal = nullptr;
+    for (QScrollBar* bar : view.findChildren<QScrollBar*>())
+        if (bar->orientation() == Qt::Horizontal)
+            horizontal = bar;
+    QVERIFY(horizontal && horizontal->isVisible());
+    horizontal->setValue(0);
+    const int oneTurn = horizontal->singleStep() * 3 * 5;
+    QVERIFY(horizontal->maximum() > oneTurn * 10);
+
+    // Notches as they come, without waiting for the last one's scroll to
+    // end (a turn may come while it is under way): only the clock moves.
+    for (int i = 0; i < gaps.size(); ++i) {
+        clock->advance(gaps[i]);
+        QWheelEvent wheel(QPointF(10, 10), QPointF(view.mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(-120, 0), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&view, &wheel);
+        QVERIFY(wheel.isAccepted());
+        if (i + 1 < gaps.size() && gaps[i + 1] < 50)
+            continue;
+        // Before a notch that may scroll, the last scroll has ended.
+        QTRY_COMPARE(horizontal->value(), turns[i] * oneTurn);
+    }
+    QTRY_COMPARE(horizontal->value(), turns.last() * oneTurn);
     testing::await(ffi->close());
 }
 

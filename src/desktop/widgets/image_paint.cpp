@@ -244,16 +244,19 @@ void ImagePaint::wheelEvent(QWheelEvent* event)
     QScrollBar* bar = (delta.x() != 0 && hBar_->isVisible()) || !vBar_->isVisible() ? hBar_ : vBar_;
     if (!bar->isVisible())
         return;
+    // A turn within 50 ms of the last scroll is dropped, amount and all:
+    // kept, it would come on top of a later turn, long after the user
+    // turned the wheel.
+    const qint64 now = options_.clock->nowMs();
+    // A clock set back counts as the throttle's time gone by.
+    if (lastWheelMs_ && now >= *lastWheelMs_ && now - *lastWheelMs_ < wheelThrottleMs)
+        return;
     // High-resolution wheels and touchpads turn by parts of a notch (120):
-    // the parts add up, also across throttled turns, instead of each
-    // rounding to nothing.
+    // what is left below a pixel adds up with the next turns instead of
+    // each rounding to nothing.
     const int turn = delta.x() != 0 ? delta.x() : delta.y();
     double& pending = bar == hBar_ ? wheelPending_.rx() : wheelPending_.ry();
     pending += -turn * double(bar->singleStep() * 3 * wheelSpeedUp) / 120.0;
-    // A clock set back counts as the throttle's time gone by.
-    const qint64 now = options_.clock->nowMs();
-    if (lastWheelMs_ && now >= *lastWheelMs_ && now - *lastWheelMs_ < wheelThrottleMs)
-        return;
     const int step = int(std::trunc(pending));
     if (step == 0)
         return;
@@ -261,13 +264,17 @@ void ImagePaint::wheelEvent(QWheelEvent* event)
     lastWheelMs_ = now;
     if (!wheelAnimation_)
         wheelAnimation_ = new QPropertyAnimation(this);
+    // From where the last turn's scroll is going, when it is still under
+    // way: each turn moves the bar by its own amount.
+    const bool underWay = wheelAnimation_->state() == QAbstractAnimation::Running && wheelAnimation_->targetObject() == bar;
+    const int from = underWay ? wheelAnimation_->endValue().toInt() : bar->value();
     wheelAnimation_->stop();
     wheelAnimation_->setTargetObject(bar);
     wheelAnimation_->setPropertyName("value");
     wheelAnimation_->setDuration(wheelThrottleMs);
     wheelAnimation_->setEasingCurve(QEasingCurve::OutCubic);
     wheelAnimation_->setStartValue(bar->value());
-    wheelAnimation_->setEndValue(qBound(bar->minimum(), bar->value() + step, bar->maximum()));
+    wheelAnimation_->setEndValue(qBound(bar->minimum(), from + step, bar->maximum()));
     wheelAnimation_->start();
 }
 

@@ -71,7 +71,8 @@ private:
     QPropertyAnimation* wheelAnimation_ = nullptr;
     // When the last wheel turn scrolled, on options_.clock.
     std::optional<qint64> lastWheelMs_;
-    // Wheel turns not yet scrolled, in pixels of each bar.
+    // Parts of a pixel the wheel turned but did not scroll yet, of each
+    // bar; whole pixels scroll with the turn that brought them.
     QPointF wheelPending_;
     bool lastRemoteCursorMoved_ = false;
     // The cursor over the picture follows these as they change.

@@ -92,13 +92,28 @@ QCoro::Task<> FileController::onReady()
         co_return;
     if (dir.isEmpty())
         dir = options.value().home;
-    detach(openDirectory(dir));
+    QCoro::Task<bool> first = openDirectory(dir);
 
     co_await ModelTimers::delay(timers, 1000);
     if (alive.expired())
         co_return;
-    if (directory.value().path.isEmpty())
-        detach(openDirectory(options.value().home));
+    // Ready after the second, as before; a first listing still on its way
+    // then is waited for on its own.
+    detach(openHomeUnlessShown(std::move(first)));
+}
+
+QCoro::Task<bool> FileController::openHomeUnlessShown(QCoro::Task<bool> first)
+{
+    std::weak_ptr<bool> alive = alive_;
+    // A slow first listing (a folder of 100,000 entries) shows when it
+    // comes; opening the home meanwhile would only be refused as a second
+    // read of the same folder. The home is opened when that read ended and
+    // showed nothing.
+    co_await std::move(first);
+    if (alive.expired() || !directory.value().path.isEmpty())
+        co_return false;
+    auto open = openDirectory(options.value().home);
+    co_return co_await std::move(open);
 }
 
 QCoro::Task<> FileController::close()
@@ -157,6 +172,10 @@ QCoro::Task<bool> FileController::openDirectory(QString path, bool isBack)
         show(std::move(fd));
         lastError.set(QString());
         co_return true;
+    } catch (const DuplicateReadError& e) {
+        // The folder's read is still running (a double click on a folder
+        // that is loading): that read shows it, this one failed nothing.
+        qDebug().noquote() << "Failed to openDirectory " + path + ": " + what(e);
     } catch (const std::exception& e) {
         qDebug().noquote() << "Failed to openDirectory " + path + ": " + what(e);
         if (!alive.expired())
@@ -239,8 +258,10 @@ QCoro::Task<bool> FileController::goToHomeDirectory()
 
 void FileController::changeSortStyle(SortBy sort, bool ascending)
 {
-    sortBy.set(sort);
+    // The direction first: observers of sortBy read it when they hear of
+    // the new column.
     sortAscending = ascending;
+    sortBy.set(sort);
     directory.update([&](FileDirectory& d) { d.changeSortStyle(sort, ascending); });
 }
 

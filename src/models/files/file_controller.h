@@ -91,6 +91,9 @@ public:
     static QString skippedNotice(const QStringList& names);
 
 private:
+    // After the first open of onReady: the home, when that open ended
+    // without a listing to show.
+    QCoro::Task<bool> openHomeUnlessShown(QCoro::Task<bool> first);
     void pushHistory();
     void show(FileDirectory fd);
 

@@ -47,7 +47,7 @@ QCoro::Task<FileDirectory> FileFetcher::fetchDirectory(QString path, bool isLoca
 std::shared_ptr<ReadCompletion> FileFetcher::registerReadTask(const QString& path)
 {
     if (readTasks_.contains(path))
-        throw std::runtime_error("Failed to registerReadTask, already have same read job");
+        throw DuplicateReadError();
     auto task = std::make_shared<ReadCompletion>();
     readTasks_.insert(path, task);
     return task;

@@ -12,9 +12,19 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 class FileCorePort;
 class ModelTimers;
+
+// A read of a path whose earlier read is still pending: refused before the
+// request goes out. The earlier read shows the folder when its answer
+// comes, so this is nothing to tell the user.
+class DuplicateReadError : public std::runtime_error {
+public:
+    DuplicateReadError() :
+        std::runtime_error("Failed to registerReadTask, already have same read job") { }
+};
 
 // Reads folders of both sides. Local listings come back from the core's
 // call; a remote one arrives later as a "file_dir" event and completes the
@@ -31,8 +41,9 @@ public:
     // The listing of path, unformatted; throws on a core, JSON or read
     // failure.
     QCoro::Task<FileDirectory> fetchDirectory(QString path, bool isLocal, bool showHidden);
-    // The pending read of path; throws when one is pending already. Its
-    // time-out starts once the request is out (fetchDirectory).
+    // The pending read of path; throws DuplicateReadError when one is
+    // pending already. Its time-out starts once the request is out
+    // (fetchDirectory).
     std::shared_ptr<ReadCompletion> registerReadTask(const QString& path);
     // Completes the read the answer names; false when it completes none.
     bool tryCompleteTask(const QString& value, const QString& isLocal);

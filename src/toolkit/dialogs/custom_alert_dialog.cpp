@@ -16,6 +16,12 @@ namespace {
 // window is too short for it.
 class ContentScrollArea : public QScrollArea {
 public:
+    void setContent(QWidget* content)
+    {
+        setWidget(content);
+        content->installEventFilter(this);
+    }
+
     QSize sizeHint() const override
     {
         QWidget* w = widget();
@@ -25,6 +31,20 @@ public:
         const int width = std::min(w->sizeHint().width(), maximumWidth() - frame);
         const int height = w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
         return QSize(width + frame, height + frame);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The content's size changes after the dialog was laid out: once
+        // the window's style sheet has polished its fields (taller and
+        // wider than unstyled ones), and when an error text appears under
+        // a field. A scroll area does not tell its own layout that its
+        // content grew; the dialog would keep the size it had and cut the
+        // content instead of growing.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
     }
 };
 
@@ -61,7 +81,7 @@ CustomAlertDialog::CustomAlertDialog(const Config& config, QWidget* parent) :
         l->setContentsMargins(24, 20, 24, config.actions.isEmpty() ? 24 : 0);
         config.content->setMaximumWidth(config.maxContentWidth);
         l->addWidget(config.content);
-        scroll->setWidget(padded);
+        scroll->setContent(padded);
         col->addWidget(scroll);
     }
     if (!config.actions.isEmpty()) {
@@ -77,7 +97,17 @@ CustomAlertDialog::CustomAlertDialog(const Config& config, QWidget* parent) :
 
     // The dialog is a focus scope: it sees the keys of its controls first.
     qApp->installEventFilter(this);
+    takeFocusWhenShown();
+}
+
+void CustomAlertDialog::takeFocusWhenShown()
+{
     QTimer::singleShot(0, this, [this] {
+        // A dialog on a page that is not shown (the tab of another peer)
+        // leaves the focus alone: its keys would reach no dialog the user
+        // sees. It takes the focus once its page comes forward.
+        if (!isVisible())
+            return;
         // The window's own focus child: in a window that is not active yet,
         // a control's focus request has no application focus to show, and
         // the control must still get the focus once the window activates.
@@ -85,6 +115,14 @@ CustomAlertDialog::CustomAlertDialog(const Config& config, QWidget* parent) :
         if (!f || !(f == this || isAncestorOf(f)))
             setFocus(Qt::OtherFocusReason);
     });
+}
+
+void CustomAlertDialog::showEvent(QShowEvent* event)
+{
+    // Also when its page is shown again: the focus went elsewhere while the
+    // page was hidden.
+    takeFocusWhenShown();
+    QFrame::showEvent(event);
 }
 
 CustomAlertDialog::~CustomAlertDialog()

@@ -30,9 +30,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool owns(QObject* o) const;
+    // On the next turn, when the dialog is shown and the focus is not in
+    // it already.
+    void takeFocusWhenShown();
     void focusNextControl();
 
     std::function<void()> onSubmit_;

@@ -1,0 +1,462 @@
+// The remote-desktop window as the program shows it: its themed window at
+// the size a new session window gets, the tab page over the stand-in
+// core's simulated peers, on an X server of the test's own, driven by real
+// X input (XTEST, through xdotool). A double click on the tab bar, Enter in
+// the boxes of two tabs that failed at once, and the dialogs that ask for
+// accounts, every field of them whole at this size.
+#include "../bridge/standin_core.h"
+#include "../windows/fakes.h"
+#include "app_window.h"
+#include "bridge_core_bindings.h"
+#include "connection_tab_page.h"
+#include "custom_alert_dialog.h"
+#include "desktop_remote_screen.h"
+#include "desktop_tab_controller.h"
+#include "dialog_port.h"
+#include "ffi.h"
+#include "ffi_remote_core_port.h"
+#include "image_model.h"
+#include "instance_context.h"
+#include "platform_ffi.h"
+#include "remote_page.h"
+#include "remote_window_handler.h"
+#include "shared_registry.h"
+#include "state_global.h"
+#include "windows_runtime.h"
+
+#include "await_task.h"
+#include "x_input_focus.h"
+#include "xvfb_display.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QTemporaryDir* gRoot = nullptr;
+
+// The size the multi-window manager gives a new session window.
+const QSize kWindowSize(1280, 720);
+
+QString json(const QJsonObject& o)
+{
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        drainCore();
+    }
+}
+
+bool xdotool(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    return p.waitForFinished(30000) && p.exitCode() == 0;
+}
+
+// Where a widget's middle is in its X window, as xdotool takes it.
+QStringList at(QWidget* w, QPoint point = {})
+{
+    const QPoint p = w->mapTo(w->window(), point.isNull() ? w->rect().center() : point);
+    return {QString::number(p.x()), QString::number(p.y())};
+}
+
+// A real click of the left button on a widget's middle.
+bool click(QWidget* w)
+{
+    return xdotool(QStringList {"mousemove", "--window", QString::number(w->window()->winId())} + at(w) + QStringList {"click", "1"});
+}
+
+bool injectEvent(RemotePage* p, const QJsonObject& event)
+{
+    auto inject = STANDIN_HOOK(tessaro_test_inject_session_event);
+    return inject(p->ffi()->sessionId.toString(QUuid::WithoutBraces).toUtf8().constData(), json(event).toUtf8().constData()) == 1;
+}
+
+QJsonObject msgbox(const QString& type, const QString& title, const QString& text)
+{
+    return {{"name", "msgbox"}, {"type", type}, {"title", title}, {"text", text}, {"link", ""}, {"hasRetry", "false"}};
+}
+
+// The dialog the user sees on a page, the one on top.
+CustomAlertDialog* shownDialog(QWidget* in)
+{
+    CustomAlertDialog* top = nullptr;
+    for (CustomAlertDialog* d : in->findChildren<CustomAlertDialog*>())
+        if (d->isVisible())
+            top = d;
+    return top;
+}
+
+// Any dialog of a page, shown or on a page that is not.
+CustomAlertDialog* anyDialog(QWidget* in)
+{
+    const auto all = in->findChildren<CustomAlertDialog*>();
+    return all.isEmpty() ? nullptr : all.last();
+}
+
+QPushButton* buttonOf(QWidget* in, const QString& text)
+{
+    for (QPushButton* b : in->findChildren<QPushButton*>())
+        if (b->text() == text && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+QString nameOf(QWidget* w)
+{
+    QString text;
+    if (auto* l = qobject_cast<QLabel*>(w))
+        text = l->text();
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        text = b->text();
+    return QStringLiteral("%1 %2 \"%3\"").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), text.left(30));
+}
+
+// What of a dialog the user cannot see whole: a control or text that
+// reaches out of the dialog, out of the window, or under the edge of the
+// content's scroll area; and a scroll bar that is shown.
+QStringList notWhole(CustomAlertDialog* dialog)
+{
+    QStringList out;
+    QWidget* window = dialog->window();
+    const QRect inWindow(dialog->mapTo(window, QPoint()), dialog->size());
+    if (!window->rect().contains(inWindow))
+        out << QStringLiteral("the dialog leaves the window");
+    auto* scroll = dialog->findChild<QScrollArea*>();
+    const QRect viewport = scroll ? QRect(scroll->viewport()->mapTo(dialog, QPoint()), scroll->viewport()->size()) : dialog->rect();
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->width() <= 0 || w->height() <= 0)
+            continue;
+        const bool part = qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w)
+            || w->objectName() == QLatin1String("connectPasswordBox");
+        if (!part)
+            continue;
+        const QRect r(w->mapTo(dialog, QPoint()), w->size());
+        if (!dialog->rect().contains(r))
+            out << nameOf(w) + QStringLiteral(" leaves the dialog");
+        else if (scroll && scroll->isAncestorOf(w) && !viewport.contains(r))
+            out << nameOf(w) + QStringLiteral(" is cut by the content's edge");
+    }
+    for (QScrollBar* bar : dialog->findChildren<QScrollBar*>())
+        if (bar->isVisible())
+            out << QStringLiteral("a scroll bar");
+    return out;
+}
+
+// What the X server shows of the window, for a look at it (E2E_SHOTS).
+void saveShot(QWidget* window, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("E2E_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    QGuiApplication::primaryScreen()->grabWindow(window->winId()).save(dir + QLatin1Char('/') + name);
+}
+
+// A dialog that ends a connection closes the peer's tab; the window's own
+// dialogs go over the window.
+class WindowDialogPort : public DialogPort {
+public:
+    QPointer<QWidget> overlay;
+    void closeConnection(const std::optional<QString>& id) override { ::closeConnection(id); }
+    QWidget* rootOverlay() override { return overlay; }
+};
+
+} // namespace
+
+class TestRemoteWindowX11 : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<FakeKit> kit_;
+    std::shared_ptr<FakeCore> core_;
+    std::shared_ptr<RemoteCorePort> remoteCore_;
+    std::shared_ptr<WindowDialogPort> port_;
+    AppWindow* window_ = nullptr;
+    DesktopRemoteScreen* screen_ = nullptr;
+
+    ConnectionTabPage& tabs() { return *screen_->tabPage(); }
+    QStringList keys()
+    {
+        QStringList out;
+        for (const TabInfo& t : tabs().tabController().state.value().tabs)
+            out << t.key;
+        return out;
+    }
+    static bool connected(RemotePage* p) { return p && p->ffi()->ffiModel->pi.received() && p->ffi()->imageModel->hasImage(); }
+
+    // The remote-desktop window of the program with its first peer: the
+    // themed application window at a new session window's size.
+    void openWindow(const QString& peer)
+    {
+        window_ = new AppWindow(QStringLiteral("Vantiro"), nullptr, ThemeMode::light, false, std::nullopt, {});
+        screen_ = new DesktopRemoteScreen({{"id", peer}, {"windowId", 5}}, remoteCore_, window_);
+        window_->setHome(screen_);
+        window_->resize(kWindowSize);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
+        port_->overlay = window_;
+        QVERIFY(testing::focusXWindow(QString::number(window_->winId())));
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+    }
+
+    RemotePage* connectedPage(const QString& peer)
+    {
+        RemotePage* p = tabs().page(peer);
+        if (!spinUntil([&] { return connected(p) && !p->blockedUnderToolbar(); }))
+            return nullptr;
+        settle();
+        return p;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("needs xdotool");
+        setInstanceContext({DesktopType::remote, WindowType::RemoteDesktop, 5, {}});
+        qputenv("TESSARO_SIM_PROFILES", R"({"*":{"own_picture":true,"view_style":"adaptive"}})");
+        testing::await(platformFFI().init(QStringLiteral("remote"), 5));
+        QVERIFY(platformFFI().ffiBind.isBound());
+        remoteCore_ = std::make_shared<FfiRemoteCorePort>();
+        auto configure = STANDIN_HOOK(tessaro_test_sim_configure);
+        configure(1, 64, 48, 30);
+        // Peers whose users keep still: a peer's own cursor moves would hold
+        // the local pointer back over the picture.
+        auto input = STANDIN_HOOK(tessaro_test_sim_configure_input);
+        input(0, nullptr);
+    }
+
+    void init()
+    {
+        kit_ = std::make_shared<FakeKit>();
+        core_ = std::make_shared<FakeCore>();
+        windowServices().kit = kit_;
+        windowServices().core = core_;
+        windowServices().bindings = std::make_shared<BridgeCoreBindings>();
+        port_ = std::make_shared<WindowDialogPort>();
+        rx::SharedRegistry::instance().put<DialogPort>(port_);
+        stateGlobal().setMaximized(false);
+    }
+
+    void cleanup()
+    {
+        delete window_;
+        window_ = nullptr;
+        screen_ = nullptr;
+        settle();
+        rx::SharedRegistry::instance().remove<DialogPort>();
+    }
+
+    // Qt reports the second press of a double click as a double click of
+    // its own, not as a press; the bar counts it as the second tap all
+    // the same, and a second double click restores the window.
+    void barDoubleClickMaximizesAndRestores_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("on the title") << "title";
+        QTest::newRow("beside the tabs") << "strip";
+    }
+
+    void barDoubleClickMaximizesAndRestores()
+    {
+        QFETCH(QString, where);
+        // Long enough that a stalled machine still sees each double click
+        // as one, in Qt and in the bar.
+        constexpr int doubleClickMs = 1500;
+        const int qtInterval = QApplication::doubleClickInterval();
+        QApplication::setDoubleClickInterval(doubleClickMs);
+        core_->doubleClickTime = doubleClickMs;
+        openWindow(QStringLiteral("717171717"));
+        QVERIFY(connectedPage(QStringLiteral("717171717")));
+        QWidget* bar = window_->findChild<QWidget*>(QStringLiteral("tabBar"));
+        QVERIFY(bar && bar->isVisible());
+        QWidget* target = nullptr;
+        QPoint point;
+        if (where == QLatin1String("title")) {
+            target = bar->findChild<QLabel*>(QStringLiteral("tabBarTitle"));
+        } else {
+            auto* strip = bar->findChild<QScrollArea*>();
+            QVERIFY(strip);
+            target = strip->viewport();
+            point = QPoint(target->width() - 10, target->height() / 2);
+        }
+        QVERIFY(target && target->isVisible());
+        const QStringList doubleClick = QStringList {"mousemove", "--window", QString::number(window_->winId())} + at(target, point)
+            + QStringList {"click", "--repeat", "2", "--delay", "80", "1"};
+
+        // A page maximizes its window two seconds after it opens; the
+        // first double click then restores it.
+        QVERIFY(spinUntil([&] { return kit_->calls.contains("maximize 5"); }));
+        kit_->calls.clear();
+        const auto toggles = [&] { return kit_->calls.filter(QRegularExpression("^(un)?maximize ")); };
+        QVERIFY(xdotool(doubleClick));
+        QVERIFY2(spinUntil([&] { return toggles() == QStringList {"unmaximize 5"}; }), qPrintable(kit_->calls.join(',')));
+        // The next double click comes after the double-click time: two
+        // taps closer than it are one double click, whichever two they are.
+        QDeadlineTimer apart(doubleClickMs + 100);
+        QVERIFY(spinUntil([&] { return apart.hasExpired(); }));
+        QVERIFY(xdotool(doubleClick));
+        QVERIFY(spinUntil([&] { return stateGlobal().isMaximized.value(); }));
+        QCOMPARE(toggles(), (QStringList {"unmaximize 5", "maximize 5"}));
+        QApplication::setDoubleClickInterval(qtInterval);
+    }
+
+    // Two tabs fail together, each with its "Connection Error" box, the
+    // one on the tab not shown coming first or last. Enter answers the box
+    // of the tab shown, which closes that tab; the other tab comes
+    // forward, and Enter answers its box too.
+    void enterInTheErrorBoxOfEachTab_data()
+    {
+        QTest::addColumn<bool>("shownFirst"); // the box of the tab shown comes first
+        QTest::newRow("the shown tab's box first") << true;
+        QTest::newRow("the hidden tab's box first") << false;
+    }
+
+    void enterInTheErrorBoxOfEachTab()
+    {
+        QFETCH(bool, shownFirst);
+        const QString first = QStringLiteral("727272727");
+        const QString second = QStringLiteral("737373737");
+        openWindow(first);
+        testing::await(tabs().handler().handle("new_remote_desktop", json({{"id", second}}), 0));
+        RemotePage* a = connectedPage(first);
+        RemotePage* b = connectedPage(second);
+        QVERIFY(a && b);
+        QCOMPARE(tabs().tabController().selectedKey(), std::optional<QString>(second));
+        // The page view follows the selection a moment later.
+        QVERIFY(spinUntil([&] { return b->isVisible() && !a->isVisible(); }));
+
+        RemotePage* order[2] = {shownFirst ? b : a, shownFirst ? a : b};
+        for (RemotePage* p : order) {
+            QVERIFY(injectEvent(p, msgbox("error", "Connection Error", "Connection reset by peer")));
+            QVERIFY(spinUntil([&] { return anyDialog(p) != nullptr; }));
+        }
+        settle();
+        CustomAlertDialog* shown = shownDialog(window_);
+        QVERIFY(shown && b->isAncestorOf(shown));
+        saveShot(window_, QStringLiteral("x11-two-errors.png"));
+
+        QVERIFY(testing::focusXWindow(QString::number(window_->winId())));
+        QVERIFY(xdotool({"key", "Return"}));
+        QVERIFY2(spinUntil([&] { return keys() == QStringList {first}; }), qPrintable(keys().join(',')));
+        QVERIFY(spinUntil([&] { return a->isVisible() && shownDialog(a); }));
+        settle();
+        QVERIFY(xdotool({"key", "Return"}));
+        QVERIFY2(spinUntil([&] { return keys().isEmpty(); }), qPrintable(keys().join(',')));
+        QVERIFY(spinUntil([&] { return kit_->calls.contains("close 5"); }));
+    }
+
+    // The dialogs asking for an OS account, at the window's size with the
+    // program's theme: every field whole inside the dialog, no scroll bar,
+    // also once an error text shows under a field.
+    void accountDialogsShowEveryField()
+    {
+        const QString peer = QStringLiteral("747474747");
+        openWindow(peer);
+        RemotePage* p = connectedPage(peer);
+        QVERIFY(p);
+        const auto check = [&](const QString& shot) {
+            settle();
+            CustomAlertDialog* d = shownDialog(p);
+            if (!d)
+                return QStringList {QStringLiteral("no dialog")};
+            saveShot(window_, shot);
+            return notWhole(d);
+        };
+
+        // The OS login and the connection password.
+        QVERIFY(injectEvent(p, msgbox("session-login-password", "Password Required", "")));
+        QVERIFY(spinUntil([&] { return p->findChild<QWidget*>(QStringLiteral("connectPasswordBox")); }));
+        QStringList bad = check(QStringLiteral("x11-login-password.png"));
+        QVERIFY2(bad.isEmpty(), qPrintable(bad.join('\n')));
+        QPushButton* cancel = buttonOf(shownDialog(p), QStringLiteral("Cancel"));
+        QVERIFY(cancel);
+
+        // The remote side's input is blocked; the elevation request with an
+        // administrator's account.
+        QVERIFY(injectEvent(p, msgbox("on-uac", "Prompt", "Please wait for confirmation of UAC...")));
+        QVERIFY(spinUntil([&] { return buttonOf(p, QStringLiteral("Request Elevation")); }));
+        QVERIFY(click(buttonOf(p, QStringLiteral("Request Elevation"))));
+        QRadioButton* logon = nullptr;
+        QVERIFY(spinUntil([&] { return (logon = p->findChild<QRadioButton*>(QStringLiteral("logon"))) && logon->isVisible(); }));
+        bad = check(QStringLiteral("x11-elevation.png"));
+        QVERIFY2(bad.isEmpty(), qPrintable(bad.join('\n')));
+        QVERIFY(click(logon));
+        QVERIFY(spinUntil([&] { return logon->isChecked(); }));
+        bad = check(QStringLiteral("x11-elevation-logon.png"));
+        QVERIFY2(bad.isEmpty(), qPrintable(bad.join('\n')));
+
+        // OK with nothing typed: the user-name error under its field.
+        QVERIFY(click(buttonOf(shownDialog(p), QStringLiteral("OK"))));
+        const auto showsLabel = [&](const QString& text) {
+            CustomAlertDialog* d = shownDialog(p);
+            if (!d)
+                return false;
+            for (QLabel* l : d->findChildren<QLabel*>())
+                if (l->isVisible() && l->text() == text)
+                    return true;
+            return false;
+        };
+        QVERIFY(spinUntil([&] { return showsLabel(QStringLiteral("Empty Username")); }));
+        bad = check(QStringLiteral("x11-elevation-empty-username.png"));
+        QVERIFY2(bad.isEmpty(), qPrintable(bad.join('\n')));
+
+        // A user name, no password: both errors' places.
+        QLineEdit* username = shownDialog(p)->findChild<QWidget*>(QStringLiteral("elevationUsername"))->findChild<QLineEdit*>();
+        QVERIFY(username);
+        QVERIFY(click(username));
+        QVERIFY(spinUntil([&] { return username->hasFocus(); }));
+        QVERIFY(xdotool({"type", "admin"}));
+        QVERIFY(spinUntil([&] { return username->text() == QLatin1String("admin"); }));
+        QVERIFY(click(buttonOf(shownDialog(p), QStringLiteral("OK"))));
+        QVERIFY(spinUntil([&] { return showsLabel(QStringLiteral("Empty Password")); }));
+        bad = check(QStringLiteral("x11-elevation-empty-password.png"));
+        QVERIFY2(bad.isEmpty(), qPrintable(bad.join('\n')));
+    }
+};
+
+// The test's own X server, so the window is real; none without Xvfb.
+int main(int argc, char** argv)
+{
+    QTemporaryDir root;
+    gRoot = &root;
+    testing::XvfbDisplay xvfb {QSize(1400, 900)};
+    if (!xvfb.start()) {
+        qWarning("%s: skipped", qPrintable(xvfb.error()));
+        return 0;
+    }
+    qputenv("DISPLAY", xvfb.display().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("TESSARO_STATE_DIR", QFile::encodeName(root.path() + "/state"));
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        TestRemoteWindowX11 t;
+        rc = QTest::qExec(&t, argc, argv);
+    }
+    xvfb.stop();
+    return rc;
+}
+
+#include "test_remote_window_x11.moc"

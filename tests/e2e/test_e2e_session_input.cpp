@@ -140,6 +140,18 @@ class TestE2eSessionInput : public QObject {
         return c.isValid() && qAbs(c.red() - 0x2A) < 12 && qAbs(c.green() - 0x2C) < 12 && qAbs(c.blue() - 0x2E) < 12;
     }
 
+    // The moves a peer's session got, as {"x", "y"}, in their order.
+    QJsonArray lastMoves(const QString& peer)
+    {
+        QJsonArray moves;
+        for (const QJsonValue& v : session(peer).value("input").toArray()) {
+            const QJsonObject e = v.toObject();
+            if (e.value("kind") == "mouse" && e.contains("buttons") && e.value("type").toString().isEmpty())
+                moves.append(QJsonObject {{"x", e.value("x")}, {"y", e.value("y")}});
+        }
+        return moves;
+    }
+
     // Waits until the journal of a peer's session satisfies `enough`;
     // gives the journal as it is then (or after 20 s, for the message).
     QStringList waitForJournal(const QString& peer, const std::function<bool(const QStringList&)>& enough)
@@ -257,6 +269,33 @@ private slots:
         }
     }
 
+    // Shift and a key held on one peer while another tab is clicked: the
+    // tab left gets their releases, the chosen one none of them, neither
+    // their repeats, and takes the next key.
+    void heldKeysStayWithTheTabLeft()
+    {
+        const QString from = "123456789";
+        const QString to = "222222222";
+        xdotool({"keydown", "shift", "keydown", "y"});
+        waitForJournal(from, [](const QStringList& j) { return j.contains("key VK_Y down"); });
+        const int entered = inputJournal(session(to)).size();
+        // Held on through the click and on for a while in the chosen tab.
+        xdotool({"mousemove", "--window", window_, "400", "14", "click", "1", "sleep", "1", "keyup", "y", "keyup", "shift"});
+        QVERIFY2(waitForFocus(to), qPrintable(inputJournal(session(to)).join(", ")));
+        typeInto(to, "z", "VK_Z");
+        const QStringList left = waitForJournal(from, [](const QStringList& j) {
+            return only(j, "key VK_Y").value(only(j, "key VK_Y").size() - 1) == "key VK_Y up"
+                && only(j, "key VK_SHIFT").value(only(j, "key VK_SHIFT").size() - 1) == "key VK_SHIFT up";
+        });
+        QVERIFY2(only(left, "key VK_Y").last() == "key VK_Y up", qPrintable(only(left, "key ").join(", ")));
+        QVERIFY2(only(left, "key VK_SHIFT").last() == "key VK_SHIFT up", qPrintable(only(left, "key ").join(", ")));
+        const QStringList chosen = only(inputJournal(session(to)).mid(entered), "key ");
+        QVERIFY2(chosen == (QStringList {"key VK_Z down", "key VK_Z up"}), qPrintable(chosen.join(", ")));
+        // Back to the first tab for the steps after this one.
+        xdotool({"mousemove", "--window", window_, "260", "14", "click", "1"});
+        QVERIFY2(waitForFocus(from), qPrintable(inputJournal(session(from)).join(", ")));
+    }
+
     void chordedButtonsReachThePeer()
     {
         // Left held, right pressed and released on top of it, then left
@@ -306,12 +345,23 @@ private slots:
             xdotool({"mousemove", "--window", window_, QString::number(width - 47), "85", "click", "1"});
             return waitUntil([&] { return lightShare(middleOf(grab(window_))) > 0.3; }, 10000);
         };
+        // A key held on the picture until the other tab is shown: the
+        // question takes the keys, and the peer left gets its release.
+        xdotool({"keydown", "w"});
+        waitForJournal("123456789", [](const QStringList& j) { return j.contains("key VK_W down"); });
         QVERIFY2(waitUntil(questionAfterStop, 60000), "no question before closing");
+        const QStringList left = waitForJournal("123456789", [](const QStringList& j) { return j.contains("key VK_W up"); });
+        QVERIFY2(only(left, "key VK_W").last() == "key VK_W up", qPrintable(only(left, "key ").join(", ")));
+        const int before = inputJournal(session("222222222")).size();
         xdotool({"key", "Return"});
         QVERIFY(waitUntil([&] { return !sessionOpen("123456789"); }, 20000));
         QVERIFY2(waitForFocus("222222222"), qPrintable(inputJournal(session("222222222")).join(", ")));
-        // (The release of the Enter that closed the dialog may reach it.)
-        QCOMPARE(only(typeInto("222222222", "e", "VK_E"), "key VK_E "), (QStringList {"key VK_E down", "key VK_E up"}));
+        xdotool({"keyup", "w"});
+        // Neither the held key's release nor that of the Enter that closed
+        // the question: the peer saw neither go down.
+        typeInto("222222222", "e", "VK_E");
+        const QStringList shown = only(inputJournal(session("222222222")).mid(before), "key ");
+        QVERIFY2(shown == (QStringList {"key VK_E down", "key VK_E up"}), qPrintable(shown.join(", ")));
     }
 
     void typingGoesOnAfterTheLayoutChooserCloses()
@@ -374,6 +424,17 @@ private slots:
         xdotool({"click", "1"});
         const QStringList journal = waitForJournal(peer, [](const QStringList& j) { return j.contains("mouse left up"); });
         QVERIFY2(only(journal, "mouse ") == (QStringList {"mouse left down", "mouse left up"}), qPrintable(journal.join(", ")));
+        // The click landed where the pointer rests: where a move there puts
+        // the peer's pointer (away first, then back).
+        const QJsonValue atClick = session(peer).value("pointer");
+        const int moves = lastMoves(peer).size();
+        xdotool({"mousemove", "--window", window_, QString::number(x.toInt() + 20), y});
+        QVERIFY(waitUntil([&] { return lastMoves(peer).size() > moves; }, 20000));
+        const QJsonObject away = lastMoves(peer).last().toObject();
+        xdotool({"mousemove", "--window", window_, x, y});
+        QVERIFY(waitUntil([&] { return lastMoves(peer).last().toObject() != away; }, 20000));
+        const QJsonObject back = lastMoves(peer).last().toObject();
+        QCOMPARE(atClick.toObject(), (QJsonObject {{"x", back.value("x")}, {"y", back.value("y")}}));
     }
 
     // In scroll-bar mode the wheel over the bands beside the picture

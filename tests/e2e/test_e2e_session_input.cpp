@@ -18,6 +18,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,6 +81,28 @@ bool passwordPromptShown(const QImage& shot)
         for (int x = 0; x < middle.width(); ++x)
             blue += middle.pixel(x, y) == qRgb(0x00, 0x70, 0xFF) ? 1 : 0;
     return blue > 500;
+}
+
+// The last entry of a journal that starts with `prefix`; "" when none.
+QString lastOf(const QStringList& journal, const QString& prefix)
+{
+    const QStringList entries = only(journal, prefix);
+    return entries.isEmpty() ? QString() : entries.last();
+}
+
+// Whether every release of a key in a journal follows its press: no peer
+// gets a key's release without its press.
+bool releasesFollowPresses(const QStringList& journal)
+{
+    QSet<QString> down;
+    for (const QString& e : only(journal, "key ")) {
+        const QString key = e.section(' ', 1, 1);
+        if (e.endsWith(" down"))
+            down.insert(key);
+        else if (e.endsWith(" up") && !down.remove(key))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -266,6 +289,8 @@ private slots:
             QVERIFY(only(typeInto(s.to, s.then, s.thenName), "key " + s.thenName).size() == 2);
             QVERIFY2(only(inputJournal(session(s.from)), QStringList {"key " + s.name, "key " + s.thenName}).isEmpty(),
                      qPrintable(inputJournal(session(s.from)).join(", ")));
+            // A key typed with the click itself is dropped, its release too.
+            QVERIFY2(releasesFollowPresses(inputJournal(session(s.to))), qPrintable(inputJournal(session(s.to)).join(", ")));
         }
     }
 
@@ -284,11 +309,10 @@ private slots:
         QVERIFY2(waitForFocus(to), qPrintable(inputJournal(session(to)).join(", ")));
         typeInto(to, "z", "VK_Z");
         const QStringList left = waitForJournal(from, [](const QStringList& j) {
-            return only(j, "key VK_Y").value(only(j, "key VK_Y").size() - 1) == "key VK_Y up"
-                && only(j, "key VK_SHIFT").value(only(j, "key VK_SHIFT").size() - 1) == "key VK_SHIFT up";
+            return lastOf(j, "key VK_Y") == "key VK_Y up" && lastOf(j, "key VK_SHIFT") == "key VK_SHIFT up";
         });
-        QVERIFY2(only(left, "key VK_Y").last() == "key VK_Y up", qPrintable(only(left, "key ").join(", ")));
-        QVERIFY2(only(left, "key VK_SHIFT").last() == "key VK_SHIFT up", qPrintable(only(left, "key ").join(", ")));
+        QVERIFY2(lastOf(left, "key VK_Y") == "key VK_Y up", qPrintable(only(left, "key ").join(", ")));
+        QVERIFY2(lastOf(left, "key VK_SHIFT") == "key VK_SHIFT up", qPrintable(only(left, "key ").join(", ")));
         const QStringList chosen = only(inputJournal(session(to)).mid(entered), "key ");
         QVERIFY2(chosen == (QStringList {"key VK_Z down", "key VK_Z up"}), qPrintable(chosen.join(", ")));
         // Back to the first tab for the steps after this one.
@@ -351,7 +375,7 @@ private slots:
         waitForJournal("123456789", [](const QStringList& j) { return j.contains("key VK_W down"); });
         QVERIFY2(waitUntil(questionAfterStop, 60000), "no question before closing");
         const QStringList left = waitForJournal("123456789", [](const QStringList& j) { return j.contains("key VK_W up"); });
-        QVERIFY2(only(left, "key VK_W").last() == "key VK_W up", qPrintable(only(left, "key ").join(", ")));
+        QVERIFY2(lastOf(left, "key VK_W") == "key VK_W up", qPrintable(only(left, "key ").join(", ")));
         const int before = inputJournal(session("222222222")).size();
         xdotool({"key", "Return"});
         QVERIFY(waitUntil([&] { return !sessionOpen("123456789"); }, 20000));

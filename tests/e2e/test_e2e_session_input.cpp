@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QRasterWindow>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
@@ -459,6 +460,38 @@ private slots:
         QVERIFY(waitUntil([&] { return lastMoves(peer).last().toObject() != away; }, 20000));
         const QJsonObject back = lastMoves(peer).last().toObject();
         QCOMPARE(atClick.toObject(), (QJsonObject {{"x", back.value("x")}, {"y", back.value("y")}}));
+    }
+
+    // A window over the picture goes away under the resting pointer (the
+    // peer's pointer was sent to the picture's edge as the pointer left it
+    // for that window): the next click lands where the pointer is.
+    void clickWithNoMoveAfterACoveringWindowGoes()
+    {
+        const QString peer = "454545454";
+        const QImage shot = grab(window_);
+        const QString x = QString::number(shot.width() / 2 - 200);
+        const QString y = QString::number(shot.height() / 2 + 100);
+        xdotool({"mousemove", "--window", window_, x, y});
+        // Where a move there puts the peer's pointer.
+        QVERIFY(waitUntil([&] { return !lastMoves(peer).isEmpty() && session(peer).value("pointer") == lastMoves(peer).last(); }, 20000));
+        const QJsonObject there = lastMoves(peer).last().toObject();
+        // A window of this process over the pointer, one that takes no focus.
+        const QStringList at = main_.query({"getmouselocation", "--shell"}).split('\n');
+        const QPoint screen(at.filter(QRegularExpression("^X=")).value(0).mid(2).toInt(), at.filter(QRegularExpression("^Y=")).value(0).mid(2).toInt());
+        const int moves = lastMoves(peer).size();
+        QRasterWindow cover;
+        cover.setFlags(Qt::ToolTip | Qt::WindowDoesNotAcceptFocus);
+        cover.setGeometry(QRect(screen - QPoint(60, 60), QSize(120, 120)));
+        cover.show();
+        QVERIFY2(waitUntil([&] { return lastMoves(peer).size() > moves; }, 20000), "the pointer did not leave the picture");
+        QVERIFY(lastMoves(peer).last().toObject() != there);
+        cover.hide();
+        QGuiApplication::sync();
+        const int ups = only(inputJournal(session(peer)), "mouse left up").size();
+        xdotool({"click", "1"});
+        const QStringList journal = waitForJournal(peer, [&](const QStringList& j) { return only(j, "mouse left up").size() > ups; });
+        QVERIFY2(only(journal, "mouse left up").size() > ups, qPrintable(journal.join(", ")));
+        QCOMPARE(session(peer).value("pointer").toObject(), there);
     }
 
     // In scroll-bar mode the wheel over the bands beside the picture

@@ -35,16 +35,15 @@
 // view loses them (another tab, a dialog, another window) is released to
 // it then.
 //
-// Pointer: a press goes to the peer where the pointer is. The toolkit moves
-// nothing when what lies under a resting pointer changes (a dialog, a menu
-// or the chat window closes), so a press away from the last position sent
-// is preceded by a move there.
-//
 // Pointer: positions are in one frame throughout, the view's position in its
 // window, from which the canvas's edges (border, tab bar) are taken off; a
 // caller with positions local to the view gives a canvas with edges 0.
 // Mapped points go out as mouse messages, touch and zoom as pointer
 // messages. While the peer's own user moves the mouse, local input waits.
+// A press goes to the peer where the pointer is: the toolkit moves nothing
+// when what lies under a resting pointer changes (a dialog, a menu or the
+// chat window closes), so a press away from the last position sent is
+// preceded by a move there.
 class InputModel {
 public:
     struct Ports {

@@ -471,9 +471,10 @@ private slots:
         const QImage shot = grab(window_);
         const QString x = QString::number(shot.width() / 2 - 200);
         const QString y = QString::number(shot.height() / 2 + 100);
+        const int before = lastMoves(peer).size();
         xdotool({"mousemove", "--window", window_, x, y});
         // Where a move there puts the peer's pointer.
-        QVERIFY(waitUntil([&] { return !lastMoves(peer).isEmpty() && session(peer).value("pointer") == lastMoves(peer).last(); }, 20000));
+        QVERIFY(waitUntil([&] { return lastMoves(peer).size() > before && session(peer).value("pointer") == lastMoves(peer).last(); }, 20000));
         const QJsonObject there = lastMoves(peer).last().toObject();
         // A window of this process over the pointer, one that takes no focus.
         const QStringList at = main_.query({"getmouselocation", "--shell"}).split('\n');

@@ -17,7 +17,9 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QRasterWindow>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,6 +84,28 @@ bool passwordPromptShown(const QImage& shot)
     return blue > 500;
 }
 
+// The last entry of a journal that starts with `prefix`; "" when none.
+QString lastOf(const QStringList& journal, const QString& prefix)
+{
+    const QStringList entries = only(journal, prefix);
+    return entries.isEmpty() ? QString() : entries.last();
+}
+
+// Whether every release of a key in a journal follows its press: no peer
+// gets a key's release without its press.
+bool releasesFollowPresses(const QStringList& journal)
+{
+    QSet<QString> down;
+    for (const QString& e : only(journal, "key ")) {
+        const QString key = e.section(' ', 1, 1);
+        if (e.endsWith(" down"))
+            down.insert(key);
+        else if (e.endsWith(" up") && !down.remove(key))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestE2eSessionInput : public QObject {
@@ -138,6 +162,18 @@ class TestE2eSessionInput : public QObject {
         const QImage shot = grab(window_);
         const QColor c = testing::meanColourAt(shot, shot.width() - 17, 85);
         return c.isValid() && qAbs(c.red() - 0x2A) < 12 && qAbs(c.green() - 0x2C) < 12 && qAbs(c.blue() - 0x2E) < 12;
+    }
+
+    // The moves a peer's session got, as {"x", "y"}, in their order.
+    QJsonArray lastMoves(const QString& peer)
+    {
+        QJsonArray moves;
+        for (const QJsonValue& v : session(peer).value("input").toArray()) {
+            const QJsonObject e = v.toObject();
+            if (e.value("kind") == "mouse" && e.contains("buttons") && e.value("type").toString().isEmpty())
+                moves.append(QJsonObject {{"x", e.value("x")}, {"y", e.value("y")}});
+        }
+        return moves;
     }
 
     // Waits until the journal of a peer's session satisfies `enough`;
@@ -254,7 +290,35 @@ private slots:
             QVERIFY(only(typeInto(s.to, s.then, s.thenName), "key " + s.thenName).size() == 2);
             QVERIFY2(only(inputJournal(session(s.from)), QStringList {"key " + s.name, "key " + s.thenName}).isEmpty(),
                      qPrintable(inputJournal(session(s.from)).join(", ")));
+            // A key typed with the click itself is dropped, its release too.
+            QVERIFY2(releasesFollowPresses(inputJournal(session(s.to))), qPrintable(inputJournal(session(s.to)).join(", ")));
         }
+    }
+
+    // Shift and a key held on one peer while another tab is clicked: the
+    // tab left gets their releases, the chosen one none of them, neither
+    // their repeats, and takes the next key.
+    void heldKeysStayWithTheTabLeft()
+    {
+        const QString from = "123456789";
+        const QString to = "222222222";
+        xdotool({"keydown", "shift", "keydown", "y"});
+        waitForJournal(from, [](const QStringList& j) { return j.contains("key VK_Y down"); });
+        const int entered = inputJournal(session(to)).size();
+        // Held on through the click and on for a while in the chosen tab.
+        xdotool({"mousemove", "--window", window_, "400", "14", "click", "1", "sleep", "1", "keyup", "y", "keyup", "shift"});
+        QVERIFY2(waitForFocus(to), qPrintable(inputJournal(session(to)).join(", ")));
+        typeInto(to, "z", "VK_Z");
+        const QStringList left = waitForJournal(from, [](const QStringList& j) {
+            return lastOf(j, "key VK_Y") == "key VK_Y up" && lastOf(j, "key VK_SHIFT") == "key VK_SHIFT up";
+        });
+        QVERIFY2(lastOf(left, "key VK_Y") == "key VK_Y up", qPrintable(only(left, "key ").join(", ")));
+        QVERIFY2(lastOf(left, "key VK_SHIFT") == "key VK_SHIFT up", qPrintable(only(left, "key ").join(", ")));
+        const QStringList chosen = only(inputJournal(session(to)).mid(entered), "key ");
+        QVERIFY2(chosen == (QStringList {"key VK_Z down", "key VK_Z up"}), qPrintable(chosen.join(", ")));
+        // Back to the first tab for the steps after this one.
+        xdotool({"mousemove", "--window", window_, "260", "14", "click", "1"});
+        QVERIFY2(waitForFocus(from), qPrintable(inputJournal(session(from)).join(", ")));
     }
 
     void chordedButtonsReachThePeer()
@@ -306,12 +370,23 @@ private slots:
             xdotool({"mousemove", "--window", window_, QString::number(width - 47), "85", "click", "1"});
             return waitUntil([&] { return lightShare(middleOf(grab(window_))) > 0.3; }, 10000);
         };
+        // A key held on the picture until the other tab is shown: the
+        // question takes the keys, and the peer left gets its release.
+        xdotool({"keydown", "w"});
+        waitForJournal("123456789", [](const QStringList& j) { return j.contains("key VK_W down"); });
         QVERIFY2(waitUntil(questionAfterStop, 60000), "no question before closing");
+        const QStringList left = waitForJournal("123456789", [](const QStringList& j) { return j.contains("key VK_W up"); });
+        QVERIFY2(lastOf(left, "key VK_W") == "key VK_W up", qPrintable(only(left, "key ").join(", ")));
+        const int before = inputJournal(session("222222222")).size();
         xdotool({"key", "Return"});
         QVERIFY(waitUntil([&] { return !sessionOpen("123456789"); }, 20000));
         QVERIFY2(waitForFocus("222222222"), qPrintable(inputJournal(session("222222222")).join(", ")));
-        // (The release of the Enter that closed the dialog may reach it.)
-        QCOMPARE(only(typeInto("222222222", "e", "VK_E"), "key VK_E "), (QStringList {"key VK_E down", "key VK_E up"}));
+        xdotool({"keyup", "w"});
+        // Neither the held key's release nor that of the Enter that closed
+        // the question: the peer saw neither go down.
+        typeInto("222222222", "e", "VK_E");
+        const QStringList shown = only(inputJournal(session("222222222")).mid(before), "key ");
+        QVERIFY2(shown == (QStringList {"key VK_E down", "key VK_E up"}), qPrintable(shown.join(", ")));
     }
 
     void typingGoesOnAfterTheLayoutChooserCloses()
@@ -374,6 +449,50 @@ private slots:
         xdotool({"click", "1"});
         const QStringList journal = waitForJournal(peer, [](const QStringList& j) { return j.contains("mouse left up"); });
         QVERIFY2(only(journal, "mouse ") == (QStringList {"mouse left down", "mouse left up"}), qPrintable(journal.join(", ")));
+        // The click landed where the pointer rests: where a move there puts
+        // the peer's pointer (away first, then back).
+        const QJsonValue atClick = session(peer).value("pointer");
+        const int moves = lastMoves(peer).size();
+        xdotool({"mousemove", "--window", window_, QString::number(x.toInt() + 20), y});
+        QVERIFY(waitUntil([&] { return lastMoves(peer).size() > moves; }, 20000));
+        const QJsonObject away = lastMoves(peer).last().toObject();
+        xdotool({"mousemove", "--window", window_, x, y});
+        QVERIFY(waitUntil([&] { return lastMoves(peer).last().toObject() != away; }, 20000));
+        const QJsonObject back = lastMoves(peer).last().toObject();
+        QCOMPARE(atClick.toObject(), (QJsonObject {{"x", back.value("x")}, {"y", back.value("y")}}));
+    }
+
+    // A window over the picture goes away under the resting pointer (the
+    // peer's pointer was sent to the picture's edge as the pointer left it
+    // for that window): the next click lands where the pointer is.
+    void clickWithNoMoveAfterACoveringWindowGoes()
+    {
+        const QString peer = "454545454";
+        const QImage shot = grab(window_);
+        const QString x = QString::number(shot.width() / 2 - 200);
+        const QString y = QString::number(shot.height() / 2 + 100);
+        const int before = lastMoves(peer).size();
+        xdotool({"mousemove", "--window", window_, x, y});
+        // Where a move there puts the peer's pointer.
+        QVERIFY(waitUntil([&] { return lastMoves(peer).size() > before && session(peer).value("pointer") == lastMoves(peer).last(); }, 20000));
+        const QJsonObject there = lastMoves(peer).last().toObject();
+        // A window of this process over the pointer, one that takes no focus.
+        const QStringList at = main_.query({"getmouselocation", "--shell"}).split('\n');
+        const QPoint screen(at.filter(QRegularExpression("^X=")).value(0).mid(2).toInt(), at.filter(QRegularExpression("^Y=")).value(0).mid(2).toInt());
+        const int moves = lastMoves(peer).size();
+        QRasterWindow cover;
+        cover.setFlags(Qt::ToolTip | Qt::WindowDoesNotAcceptFocus);
+        cover.setGeometry(QRect(screen - QPoint(60, 60), QSize(120, 120)));
+        cover.show();
+        QVERIFY2(waitUntil([&] { return lastMoves(peer).size() > moves; }, 20000), "the pointer did not leave the picture");
+        QVERIFY(lastMoves(peer).last().toObject() != there);
+        cover.hide();
+        QGuiApplication::sync();
+        const int ups = only(inputJournal(session(peer)), "mouse left up").size();
+        xdotool({"click", "1"});
+        const QStringList journal = waitForJournal(peer, [&](const QStringList& j) { return only(j, "mouse left up").size() > ups; });
+        QVERIFY2(only(journal, "mouse left up").size() > ups, qPrintable(journal.join(", ")));
+        QCOMPARE(session(peer).value("pointer").toObject(), there);
     }
 
     // In scroll-bar mode the wheel over the bands beside the picture

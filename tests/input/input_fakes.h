@@ -103,6 +103,13 @@ public:
     bool on = true;
 };
 
+// The keys the window holds, as the test sets them.
+class FakeHeldKeys : public HeldKeysPort {
+public:
+    QSet<quint64> heldKeys() const override { return keys; }
+    QSet<quint64> keys;
+};
+
 // One model over the fakes: a 1920 x 1080 display shown at scale 1 in a
 // view of the same size, no edges.
 struct InputFixture {
@@ -110,12 +117,13 @@ struct InputFixture {
     {
         session->canvasState.size = QSizeF(1920, 1080);
         session->canvasState.display = Display {0, 0, 1920, 1080, false};
-        model = std::make_unique<InputModel>(InputModel::Ports {core, session, timers, grab, QUuid::createUuid()});
+        model = std::make_unique<InputModel>(InputModel::Ports {core, session, timers, grab, QUuid::createUuid(), held});
     }
     std::shared_ptr<RecordingInputCore> core = std::make_shared<RecordingInputCore>();
     std::shared_ptr<FakeTimers> timers = std::make_shared<FakeTimers>();
     std::shared_ptr<FakeInputSession> session = std::make_shared<FakeInputSession>(timers);
     std::shared_ptr<FixedGrab> grab = std::make_shared<FixedGrab>();
+    std::shared_ptr<FakeHeldKeys> held = std::make_shared<FakeHeldKeys>();
     std::unique_ptr<InputModel> model;
 };
 

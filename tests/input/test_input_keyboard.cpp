@@ -3,6 +3,7 @@
 // legacy and map encodings and the keyboard permission.
 #include "input_fakes.h"
 
+#include <QMap>
 #include <QTest>
 
 using Kind = RawKeyEvent::Kind;
@@ -213,16 +214,81 @@ private slots:
         QCOMPARE(f.core->take(), (QStringList {"key VK_ENTER 0 1 0 0 0 0", "key VK_ENTER 1 0 0 0 0 0", "key VK_ENTER 0 0 0 0 0 0"}));
     }
 
-    // The release of a key held as the view loses the focus goes elsewhere:
-    // its next press is a new one.
-    void focusLossForgetsHeldKeys()
+    // Keys across the view's focus changes (another tab, a dialog, another
+    // window), one script per row on a fresh model in legacy mode:
+    // "down|up|repeat <key>", "leave", "enter [<key held in the window>...]",
+    // "map" (the core's answer from then on). A key held as the view loses
+    // the keys is released to its peer then; one held as it takes them, or
+    // pressed with what gave it them, reaches it only once pressed again.
+    void keysAcrossFocusChanges_data()
     {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("held as the view is left: released, then pressed anew")
+            << QStringList {"down a", "leave", "enter", "down a"}
+            << QStringList {"key VK_A 1 0 0 0 0 0", "key VK_A 0 0 0 0 0 0", "enter 0", "enter 1", "key VK_A 1 0 0 0 0 0"};
+        QTest::newRow("a chord held as the view is left: its key first, then ctrl")
+            << QStringList {"down ctrl", "down c", "leave"}
+            << QStringList {"key VK_CONTROL 1 0 0 1 0 0", "key VK_C 1 0 0 1 0 0", "key VK_C 0 0 0 1 0 0", "key VK_CONTROL 0 0 0 0 0 0",
+                            "enter 0"};
+        QTest::newRow("shift held as the view is left")
+            << QStringList {"down shift", "down a", "up a", "leave"}
+            << QStringList {"key VK_SHIFT 1 0 0 0 1 0", "key VK_A 1 0 0 0 1 0", "key VK_A 0 0 0 0 1 0", "key VK_SHIFT 0 0 0 0 0 0",
+                            "enter 0"};
+        QTest::newRow("held across into the view: its repeats and release are not the peer's")
+            << QStringList {"enter a", "down a", "down a", "repeat a", "up a", "down a", "up a"}
+            << QStringList {"enter 1", "key VK_A 1 0 0 0 0 0", "key VK_A 0 0 0 0 0 0"};
+        QTest::newRow("a release without its press")
+            << QStringList {"up a", "down c", "up c"} << QStringList {"key VK_C 1 0 0 0 0 0", "key VK_C 0 0 0 0 0 0"};
+        QTest::newRow("shift held across still clears its flag as it goes up")
+            << QStringList {"enter shift", "down shift", "down a", "up a", "up shift", "down c"}
+            << QStringList {"enter 1", "key VK_A 1 0 0 0 1 0", "key VK_A 0 0 0 0 1 0", "key VK_C 1 0 0 0 0 0"};
+        QTest::newRow("the view's own key stays its own through another enter")
+            << QStringList {"down a", "enter a", "up a"} << QStringList {"key VK_A 1 0 0 0 0 0", "enter 1", "key VK_A 0 0 0 0 0 0"};
+        QTest::newRow("map mode: released with the key's codes")
+            << QStringList {"down c", "map", "down a", "leave"}
+            << QStringList {"key VK_C 1 0 0 0 0 0", "uikey a 65 38 0 1", "uikey a 65 38 0 0", "uikey c 67 54 0 0", "enter 0"};
+    }
+    void keysAcrossFocusChanges()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(QStringList, sent);
+        struct Key {
+            quint32 evdev;
+            int qtKey;
+            Qt::KeyboardModifier modifier;
+            const char* character;
+        };
+        const QMap<QString, Key> keys {{"a", {evA, Qt::Key_A, Qt::NoModifier, "a"}},
+                                       {"c", {evC, Qt::Key_C, Qt::NoModifier, "c"}},
+                                       {"ctrl", {evLeftCtrl, Qt::Key_Control, Qt::ControlModifier, ""}},
+                                       {"shift", {evLeftShift, Qt::Key_Shift, Qt::ShiftModifier, ""}}};
         InputFixture f;
-        f.model->handleRawKeyEvent(linuxKey(Kind::down, evA, Qt::Key_A));
-        f.model->enterOrLeave(false);
-        f.model->enterOrLeave(true);
-        f.model->handleRawKeyEvent(linuxKey(Kind::down, evA, Qt::Key_A));
-        QCOMPARE(f.core->take(), (QStringList {"key VK_A 1 0 0 0 0 0", "enter 0", "enter 1", "key VK_A 1 0 0 0 0 0"}));
+        Qt::KeyboardModifiers held;
+        for (const QString& step : script) {
+            QStringList part = step.split(' ');
+            const QString verb = part.takeFirst();
+            if (verb == "leave") {
+                f.model->enterOrLeave(false);
+            } else if (verb == "enter") {
+                f.held->keys.clear();
+                for (const QString& k : part)
+                    f.held->keys << InputModel::heldKeyOf(linuxKey(Kind::down, keys[k].evdev, keys[k].qtKey));
+                f.model->enterOrLeave(true);
+            } else if (verb == "map") {
+                f.core->answerModes(QStringLiteral("map"));
+            } else {
+                const Key k = keys[part[0]];
+                const Kind kind = verb == "down" ? Kind::down : verb == "up" ? Kind::up
+                                                                             : Kind::repeat;
+                if (kind != Kind::up)
+                    held |= k.modifier;
+                else
+                    held &= ~Qt::KeyboardModifiers(k.modifier);
+                f.model->handleRawKeyEvent(linuxKey(kind, k.evdev, k.qtKey, held, QString::fromLatin1(k.character)));
+            }
+        }
+        QCOMPARE(f.core->take(), sent);
     }
 
     void resetModifiersClearsAll()

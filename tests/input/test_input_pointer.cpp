@@ -4,6 +4,8 @@
 // keyboard permission of the named sends.
 #include "input_fakes.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <limits>
@@ -42,8 +44,10 @@ private slots:
         f.model->onPointDownImage(mouse(1, 101, 229));
         f.model->onPointMoveImage(mouse(1, 113, 263));
         f.model->onPointUpImage(mouse(0, 113, 263));
+        // The press is away from the last position sent: a move there first.
         QCOMPARE(f.core->take(),
-                 (QStringList {R"(mouse {"buttons":"left","type":"down","x":"0","y":"0","ctrl":"true"})",
+                 (QStringList {R"(mouse {"buttons":"","type":"","x":"100","y":"200","ctrl":"true"})",
+                               R"(mouse {"buttons":"left","type":"down","x":"0","y":"0","ctrl":"true"})",
                                R"(mouse {"buttons":"left","type":"","x":"112","y":"234","ctrl":"true"})",
                                R"(mouse {"buttons":"left","type":"up","x":"0","y":"0","ctrl":"true"})"}));
         // Only moves let the canvas follow the pointer, edges taken off.
@@ -73,15 +77,16 @@ private slots:
         const QString down = R"(mouse {"buttons":"left","type":"down","x":"0","y":"0"})";
         const QString up = R"(mouse {"buttons":"left","type":"up","x":"0","y":"0"})";
         const QString drag = R"(mouse {"buttons":"left","type":"","x":"20","y":"10"})";
+        const QString there = R"(mouse {"buttons":"","type":"","x":"10","y":"10"})";
         QTest::newRow("a click with no hover before it")
-            << QStringList {"down mouse 1", "up mouse 0"} << QStringList {down, up} << true;
+            << QStringList {"down mouse 1", "up mouse 0"} << QStringList {there, down, up} << true;
         QTest::newRow("a drag with no hover before it")
-            << QStringList {"down mouse 1", "move mouse 1", "up mouse 0"} << QStringList {down, drag, up} << true;
+            << QStringList {"down mouse 1", "move mouse 1", "up mouse 0"} << QStringList {there, down, drag, up} << true;
         QTest::newRow("a touch hands the pointer over")
             << QStringList {"hover mouse 0", "down touch 1", "move touch 1", "up touch 0", "move mouse 1", "up mouse 0"}
             << QStringList {R"(mouse {"buttons":"","type":"","x":"10","y":"10"})"} << false;
         QTest::newRow("a mouse click after a touch")
-            << QStringList {"down touch 1", "up touch 0", "down mouse 1", "up mouse 0"} << QStringList {down, up} << true;
+            << QStringList {"down touch 1", "up touch 0", "down mouse 1", "up mouse 0"} << QStringList {there, down, up} << true;
     }
 
     void buttonsOfAMouse()
@@ -105,6 +110,78 @@ private slots:
         }
         QCOMPARE(f.core->take(), sent);
         QCOMPARE(f.model->isPhysicalMouse.value(), physical);
+    }
+
+    // A press carries no position: it lands where the peer's pointer was
+    // last sent. Qt sends no move when what lies under a resting pointer
+    // changes (a prompt, a menu or the chat window closes), so a press
+    // away from that position goes there first. Steps: "hover|down|up x y"
+    // (the mouse, left button), "exit x y" (the pointer leaves the picture
+    // there), "refresh" (a menu closed), "touch x y" (a touch pan starts),
+    // "cursor x y" (the cursor model moves the peer's pointer); what the
+    // peer gets: "move <buttons> x,y", "<buttons> down|up", "touch".
+    void pressLandsWhereThePointerIs_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("no move before it: after a prompt")
+            << QStringList {"down 300 200", "up 300 200"} << QStringList {"move  300,200", "left down", "left up"};
+        QTest::newRow("where the last move went: no other move")
+            << QStringList {"hover 300 200", "down 300 200", "up 300 200"}
+            << QStringList {"move  300,200", "left down", "left up"};
+        QTest::newRow("after a menu: left over the top edge, refreshed there")
+            << QStringList {"hover 300 40", "exit 300 2", "refresh", "down 500 400", "up 500 400"}
+            << QStringList {"move  300,40", "move  300,0", "move  300,2", "move  500,400", "left down", "left up"};
+        QTest::newRow("after the chat window: left over the left edge")
+            << QStringList {"hover 500 400", "exit 4 400", "down 500 400", "up 500 400"}
+            << QStringList {"move  500,400", "move  0,400", "move  500,400", "left down", "left up"};
+        QTest::newRow("a touch moved the peer's pointer")
+            << QStringList {"hover 100 100", "touch 700 700", "down 100 100"}
+            << QStringList {"move  100,100", "touch", "move  100,100", "left down"};
+        QTest::newRow("the cursor model moved it")
+            << QStringList {"hover 100 100", "cursor 50 60", "down 100 100"}
+            << QStringList {"move  100,100", "move  50,60", "move  100,100", "left down"};
+        QTest::newRow("a second press at the same place")
+            << QStringList {"down 300 200", "up 300 200", "down 300 200"}
+            << QStringList {"move  300,200", "left down", "left up", "left down"};
+    }
+    void pressLandsWhereThePointerIs()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, sent);
+        InputFixture f;
+        for (const QString& step : steps) {
+            const QStringList part = step.split(' ');
+            const QPointF at = part.size() == 3 ? QPointF(part[1].toDouble(), part[2].toDouble()) : QPointF();
+            if (part[0] == "hover")
+                f.model->onPointHoverImage(mouse(0, at.x(), at.y()));
+            else if (part[0] == "down")
+                f.model->onPointDownImage(mouse(1, at.x(), at.y()));
+            else if (part[0] == "up")
+                f.model->onPointUpImage(mouse(0, at.x(), at.y()));
+            else if (part[0] == "exit")
+                f.model->tryMoveEdgeOnExit(at);
+            else if (part[0] == "refresh")
+                f.model->refreshMousePos();
+            else if (part[0] == "touch")
+                f.model->handlePointerEvent(QStringLiteral("pan_start"), at);
+            else if (part[0] == "cursor")
+                f.model->moveMouse(at.x(), at.y());
+        }
+        QStringList got;
+        for (const QString& call : f.core->take()) {
+            if (call.startsWith("pointer ")) {
+                got << "touch";
+                continue;
+            }
+            const QJsonObject m = QJsonDocument::fromJson(call.mid(6).toUtf8()).object();
+            const QString buttons = m.value("buttons").toString();
+            if (m.contains("type") && !m.value("type").toString().isEmpty())
+                got << buttons + ' ' + m.value("type").toString();
+            else
+                got << QStringLiteral("move %1 %2,%3").arg(buttons, m.value("x").toString(), m.value("y").toString());
+        }
+        QCOMPARE(got, sent);
     }
 
     // One mapping per row: canvas, pointer position and event, and the
@@ -427,7 +504,8 @@ private slots:
         QVERIFY(f.model->modifiers().shift);
         f.model->enterOrLeave(false);
         QVERIFY(!f.model->modifiers().shift);
-        QCOMPARE(f.core->take(), (QStringList {"enter 1", "enter 0"}));
+        // The held Shift goes up on the peer before it is left.
+        QCOMPARE(f.core->take(), (QStringList {"enter 1", "key VK_SHIFT 0 0 0 0 0 0", "enter 0"}));
     }
 
     void closedSessionSendsNothing()

@@ -106,7 +106,7 @@ private slots:
         drainCore();
 
         const QJsonArray entries = peerInput(ffi->sessionId);
-        QVERIFY2(entries.size() == 7, QJsonDocument(entries).toJson().constData());
+        QVERIFY2(entries.size() == 9, QJsonDocument(entries).toJson().constData());
         const QJsonObject shift = entries[0].toObject();
         QCOMPARE(shift["mode"].toString(), "legacy");
         QCOMPARE(shift["name"].toString(), "VK_SHIFT");
@@ -124,8 +124,15 @@ private slots:
         QCOMPARE(entries[4].toObject()["text"].toString(), R"({"type": "wheel", "x": "0", "y": "-1"})");
         QCOMPARE(entries[5].toObject()["t"].toString(), "pan_start");
         QCOMPARE(entries[5].toObject()["v"].toObject()["x"].toInt(), 3);
-        QCOMPARE(entries[6].toObject()["kind"].toString(), "enter");
-        QCOMPARE(entries[6].toObject()["enter"].toBool(), false);
+        // Leaving releases the keys held, the last pressed first, in the
+        // mode of now.
+        QCOMPARE(entries[6].toObject()["name"].toString(), "A");
+        QCOMPARE(entries[6].toObject()["down"].toBool(), false);
+        QCOMPARE(entries[7].toObject()["mode"].toString(), "map");
+        QCOMPARE(entries[7].toObject()["position_code"].toInt(), 50);
+        QCOMPARE(entries[7].toObject()["down"].toBool(), false);
+        QCOMPARE(entries[8].toObject()["kind"].toString(), "enter");
+        QCOMPARE(entries[8].toObject()["enter"].toBool(), false);
 
         // The last position (the touch at 3, 4) is drawn as a red cross.
         const quint64 seen = ffi->imageModel->frameNumber();

@@ -7,6 +7,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -140,14 +141,26 @@ InputModel::KeyEventResult InputModel::handleRawKeyEvent(const RawKeyEvent& even
     const RawKeyEvent* keyEvent = &event;
     RawKeyEvent asRepeat;
     if (const quint64 key = heldKeyOf(event)) {
-        if (event.kind == RawKeyEvent::Kind::down && heldKeys_.contains(key)) {
+        const bool held = isHeld(key);
+        if (staleKeys_.contains(key) || (event.kind == RawKeyEvent::Kind::up && !held)) {
+            // Pressed before the view had the keys (with the click on a tab,
+            // or held across it): the peer never saw it go down. Its release
+            // still clears the flag it stands for.
+            if (event.kind == RawKeyEvent::Kind::up) {
+                staleKeys_.remove(key);
+                updateModifiers(event);
+            }
+            return KeyEventResult::handled;
+        }
+        if (event.kind == RawKeyEvent::Kind::down && held) {
             asRepeat = event;
             asRepeat.kind = RawKeyEvent::Kind::repeat;
             keyEvent = &asRepeat;
         } else if (event.kind == RawKeyEvent::Kind::down) {
-            heldKeys_.insert(key);
+            heldKeys_.push_back(HeldKey {key, event});
         } else if (event.kind == RawKeyEvent::Kind::up) {
-            heldKeys_.remove(key);
+            heldKeys_.erase(std::remove_if(heldKeys_.begin(), heldKeys_.end(), [key](const HeldKey& h) { return h.key == key; }),
+                            heldKeys_.end());
         }
     }
     return handleKeyEvent(*keyEvent);
@@ -161,16 +174,25 @@ quint64 InputModel::heldKeyOf(const RawKeyEvent& event)
     return event.logicalId;
 }
 
+bool InputModel::isHeld(quint64 key) const
+{
+    return std::any_of(heldKeys_.begin(), heldKeys_.end(), [key](const HeldKey& h) { return h.key == key; });
+}
+
 InputModel::KeyEventResult InputModel::handleKeyEvent(const RawKeyEvent& event)
 {
-
     // The answer lands after this event was sent: it applies from the next.
     const std::weak_ptr<int> alive = alive_;
     ports_.core->sessionGetKeyboardMode(ports_.sessionId, [this, alive](std::optional<QString> mode) {
         if (alive.lock())
             keyboardMode_ = mode.value_or(QStringLiteral("null"));
     });
+    sendKeyEvent(event);
+    return KeyEventResult::handled;
+}
 
+void InputModel::updateModifiers(const RawKeyEvent& event)
+{
     if (event.kind == RawKeyEvent::Kind::down) {
         // Only the first newly held modifier counts for this event.
         if (event.altPressed && !modifiers_.alt)
@@ -191,12 +213,29 @@ InputModel::KeyEventResult InputModel::handleKeyEvent(const RawKeyEvent& event)
         else if (isMetaKey(event.logicalId))
             modifiers_.command = false;
     }
+}
 
+void InputModel::sendKeyEvent(const RawKeyEvent& event)
+{
+    updateModifiers(event);
     if (keyboardMode_ == QLatin1String("map"))
         mapKeyboardMode(event);
     else
         legacyKeyboardMode(event);
-    return KeyEventResult::handled;
+}
+
+void InputModel::releaseHeldKeys()
+{
+    const std::vector<HeldKey> held = std::move(heldKeys_);
+    heldKeys_.clear();
+    if (!ports_.keyboardGrab || !ports_.keyboardGrab->grabKeyboard() || !open())
+        return;
+    // The last pressed first: a chord's key goes up before its modifiers.
+    for (auto it = held.rbegin(); it != held.rend(); ++it) {
+        RawKeyEvent release = it->press;
+        release.kind = RawKeyEvent::Kind::up;
+        sendKeyEvent(release);
+    }
 }
 
 void InputModel::mapKeyboardMode(const RawKeyEvent& event)
@@ -447,6 +486,17 @@ void InputModel::handleMouse(const MouseEvent& event, QPointF position, bool onE
     const std::optional<QPoint> point = handlePointerDevicePos(QStringLiteral("mouse"), x, y, isMove, type, event.buttons, onExit);
     if (!point)
         return;
+    if (type == QLatin1String("down") && lastSentPos_ != *point) {
+        // A press says nothing of where it is, and no move may have come
+        // before it (the pointer rested where a dialog, a menu or another
+        // window was): the peer's pointer goes there first, with the
+        // buttons held before this one.
+        const int heldBefore = lastButtons_ & ~event.buttons;
+        sendMouseText(MouseMessages::buttonOrMove(heldBefore, QString(), point->x(), point->y(), modifiers_));
+        lastSentPos_ = *point;
+    }
+    if (isMove)
+        lastSentPos_ = *point;
     const int px = isMove ? point->x() : 0;
     const int py = isMove ? point->y() : 0;
     sendMouseText(MouseMessages::buttonOrMove(event.buttons, type, px, py, modifiers_));
@@ -566,6 +616,11 @@ void InputModel::handlePointerEvent(const QString& type, QPointF position)
             return;
         value = *point;
     }
+    // A pan update carries a delta: where the peer's pointer went is not known.
+    if (type == QLatin1String("pan_update"))
+        lastSentPos_.reset();
+    else
+        lastSentPos_ = value;
     sendPointerText(PointerEventToCore(QStringLiteral("touch"), type, value).toJson(modifiers_));
 }
 
@@ -628,6 +683,7 @@ void InputModel::moveMouse(double x, double y)
 {
     if (!keyboardPerm() || !open())
         return;
+    lastSentPos_ = QPoint(int(qint64(x)), int(qint64(y)));
     sendMouseText(MouseMessages::cursorMove(x, y, modifiers_));
 }
 
@@ -655,10 +711,20 @@ void InputModel::tryMoveEdgeOnExit(QPointF position)
 
 void InputModel::enterOrLeave(bool enter)
 {
-    // The releases of keys held now go elsewhere.
-    if (!enter) {
+    if (enter) {
+        // Keys held already are another view's, or were pressed with what
+        // gave this view the keys; this peer gets them once pressed again.
+        staleKeys_.clear();
+        if (ports_.heldKeys)
+            staleKeys_ = ports_.heldKeys->heldKeys();
+        for (const HeldKey& h : heldKeys_)
+            staleKeys_.remove(h.key);
+    } else {
+        // Their releases go elsewhere now: the peer is told here, before it
+        // is left.
+        releaseHeldKeys();
         resetModifiers();
-        heldKeys_.clear();
+        staleKeys_.clear();
     }
     cancelFlingTimer();
     if (open())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "held_keys_port.h"
 #include "input_core_port.h"
 #include "input_session_port.h"
 #include "keyboard_grab_port.h"
@@ -20,6 +21,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Keyboard, mouse, trackpad and touch input of one session, encoded for the
 // core and sent without waiting for it.
@@ -28,12 +30,20 @@
 // keyboard mode is asked of the core with every key and applies from the
 // next one; a press of a key already held counts as its repeat; "map" sends the platform's codes, anything else sends key names
 // with the four modifier flags, and only while the peer grants the keyboard.
+// The peer sees no release without its press: a key held as the view takes
+// the keys goes to it only once pressed again, and what is held as the
+// view loses them (another tab, a dialog, another window) is released to
+// it then.
 //
 // Pointer: positions are in one frame throughout, the view's position in its
 // window, from which the canvas's edges (border, tab bar) are taken off; a
 // caller with positions local to the view gives a canvas with edges 0.
 // Mapped points go out as mouse messages, touch and zoom as pointer
 // messages. While the peer's own user moves the mouse, local input waits.
+// A press goes to the peer where the pointer is: the toolkit moves nothing
+// when what lies under a resting pointer changes (a dialog, a menu or the
+// chat window closes), so a press away from the last position sent is
+// preceded by a move there.
 class InputModel {
 public:
     struct Ports {
@@ -43,6 +53,8 @@ public:
         // Null: the keyboard is not grabbed and keys are swallowed.
         std::shared_ptr<KeyboardGrabPort> keyboardGrab;
         QUuid sessionId;
+        // Null: no key is known to be held when the view takes the keys.
+        std::shared_ptr<HeldKeysPort> heldKeys;
     };
     enum class KeyEventResult {
         handled,
@@ -56,6 +68,11 @@ public:
 
     // The remote page binds the window's grab flag.
     void setKeyboardGrabPort(std::shared_ptr<KeyboardGrabPort> port) { ports_.keyboardGrab = std::move(port); }
+    // The window's held keys, bound by the view that hands this model its keys.
+    void setHeldKeysPort(std::shared_ptr<HeldKeysPort> port) { ports_.heldKeys = std::move(port); }
+    // A key's id while it is held: its physical key where the platform names
+    // it, else its meaning; 0 for a key that has neither.
+    static quint64 heldKeyOf(const RawKeyEvent& event);
 
     // --- keyboard ---
     // Always handled: no key of the remote view reaches other handlers.
@@ -121,8 +138,14 @@ public:
 
 private:
     bool open() const;
-    static quint64 heldKeyOf(const RawKeyEvent& event);
     KeyEventResult handleKeyEvent(const RawKeyEvent& event);
+    // The flags and the encoding of one event, with the mode known now.
+    void sendKeyEvent(const RawKeyEvent& event);
+    void updateModifiers(const RawKeyEvent& event);
+    // Releases to the peer every key it saw go down and not up, the last
+    // pressed first.
+    void releaseHeldKeys();
+    bool isHeld(quint64 key) const;
     void sendMouseText(const QString& msg);
     void sendPointerText(const QString& msg);
     void scheduleFling(double x, double y);
@@ -132,15 +155,26 @@ private:
 
     Ports ports_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    // The keys pressed and not yet released while the view had the focus:
-    // a platform that repeats a held key as plain presses (X11 with
-    // detectable auto-repeat) still gives the peer one down.
-    QSet<quint64> heldKeys_;
+    // The keys pressed and not yet released while the view had the focus,
+    // in the order of their presses, each with its press: a platform that
+    // repeats a held key as plain presses (X11 with detectable auto-repeat)
+    // still gives the peer one down, and what is held when the view loses
+    // the focus is released to the peer.
+    struct HeldKey {
+        quint64 key;
+        RawKeyEvent press;
+    };
+    std::vector<HeldKey> heldKeys_;
+    // Keys held already when the view took the keys: their presses, repeats
+    // and releases are not the peer's.
+    QSet<quint64> staleKeys_;
     QString keyboardMode_ = QStringLiteral("legacy");
     ModifierKeys modifiers_;
     int lastButtons_ = 0;
     QPointF lastMousePos_;
     bool seenMousePos_ = false;
+    // Where the peer's pointer was last sent; none when unknown.
+    std::optional<QPoint> lastSentPos_;
     QPointF trackpadLastDelta_;
     QPointF trackpadScrollUnsent_;
     double lastScale_ = 1.0;

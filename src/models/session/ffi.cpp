@@ -84,7 +84,7 @@ std::shared_ptr<FFI> FFI::create(SessionPorts ports, bool mainInstance, QUuid se
     ffi->recordingModel = std::make_unique<RecordingModel>(weak, p.recording);
     ffi->inputModel = std::make_unique<InputModel>(InputModel::Ports {p.input,
                                                                       std::make_shared<FfiInputSessionPort>(weak),
-                                                                      std::make_shared<QtModelTimers>(), nullptr, sessionId});
+                                                                      std::make_shared<QtModelTimers>(), nullptr, sessionId, nullptr});
     ffi->elevationModel = std::make_unique<ElevationModel>();
     ffi->cmFileModel = std::make_unique<CmFileModel>();
     ffi->serverModel->setChatModel(ffi->chatModel.get());

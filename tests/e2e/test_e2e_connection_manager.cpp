@@ -212,10 +212,10 @@ private slots:
         QVERIFY(send({{"sim", "add_client"}, {"id", 2}, {"authorized", false}, {"name", "Bob"}, {"peer_id", "222222222"}}));
         QVERIFY2(waitUntil([&] { return accent(colour(470, 464)); }, 30000), "Bob's tab is not chosen");
         click(200, 433);
+        // Enter here must send nothing; what it would send is recorded
+        // before anything typed later, so the check after Alice's send
+        // below sees it without a wait of its own.
         inst.run("xdotool", {"key", "Return"});
-        // Only a check that nothing is sent: a fixed wait.
-        QTest::qWait(1500);
-        QVERIFY2(calls().filter("cm_send_chat").isEmpty(), qPrintable(calls().join(", ")));
 
         // Back on Alice's tab (the first of the strip), Enter sends it to her.
         click(60, 14);
@@ -223,7 +223,7 @@ private slots:
         click(200, 433);
         inst.run("xdotool", {"key", "Return"});
         QTRY_VERIFY_WITH_TIMEOUT(calls().contains("cm_send_chat 1 secret for Alice"), 10000);
-        QVERIFY(calls().filter("cm_send_chat 2").isEmpty());
+        QCOMPARE(calls().filter("cm_send_chat"), QStringList {"cm_send_chat 1 secret for Alice"});
         inst.stop();
     }
 

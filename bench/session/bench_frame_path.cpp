@@ -182,10 +182,11 @@ static int findText(dl_phdr_info* info, size_t, void*)
     }
     return 0;
 }
-// Finds the code of the core and of the client; says which of the client's
-// libraries it could not find loaded under its own name (or could not keep),
-// since their allocations would then count as neither the client's nor the
-// core's, and the client's count would be low.
+// Finds the code of the core and of the client. A library of the client's
+// that nothing here uses is not loaded, so one missing is no fault; none
+// found means the client's libraries go by other names here (or are no
+// shared libraries), and the client's count would hold this program's own
+// allocations only: it says so.
 static void findTexts()
 {
     g_coreText[1] = 0;
@@ -193,11 +194,10 @@ static void findTexts()
     g_librariesSeen.clear();
     g_clientTextsFull = false;
     dl_iterate_phdr(&findText, nullptr);
-    for (const std::string& name : projectLibraries())
-        if (std::find(g_librariesSeen.begin(), g_librariesSeen.end(), name) == g_librariesSeen.end())
-            std::fprintf(stderr, "warning: the client's library %s is not loaded under that name; "
-                                 "its allocations are not counted as the client's\n",
-                         name.c_str());
+    if (!projectLibraries().empty() && g_librariesSeen.empty())
+        std::fprintf(stderr, "warning: none of the client's libraries (%s) is loaded under its name; only this "
+                             "program's own allocations count as the client's\n",
+                     VANTIRO_CLIENT_LIBRARIES);
     if (g_clientTextsFull)
         std::fprintf(stderr, "warning: more than %d code ranges of the client; the rest are not counted as "
                              "the client's\n",
@@ -564,5 +564,7 @@ int main(int argc, char** argv)
                     e.coreAllocationsPerFrame, e.paintsPerFrame,
                     std::string(s.name) == "4K" ? " (targets: 200 fps, 20 allocations of the client)" : "");
     }
+    std::printf("the client's code: this program and %d of its %d libraries, known by their names\n",
+                int(g_librariesSeen.size()), int(projectLibraries().size()));
     return 0;
 }

@@ -13,9 +13,16 @@ function(vantiro_root_only)
   set_property(GLOBAL APPEND PROPERTY VANTIRO_ROOT_ONLY ${ARGN})
 endfunction()
 
+# The C and C++ suffixes the checks read (scripts/cxx-suffixes).
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../scripts/cxx-suffixes _vantiro_cxx_suffixes REGEX "^\\.")
+list(TRANSFORM _vantiro_cxx_suffixes REPLACE "^\\." "")
+list(JOIN _vantiro_cxx_suffixes "|" VANTIRO_CXX_SUFFIX_ALTERNATIVES)
+
 # vantiro_write_layer_lists(): writes into the build folder the lists
 # (widget-free libraries, whole programs, root-only bindings),
-# the widget-free libraries' sources, one "target<TAB>path" a line, and
+# the widget-free libraries' sources, one "target<TAB>path" a line (and
+# "<TAB>source as written" for a relative one inside a generator
+# expression, which CMake looks for in the library's folder), and
 # Qt Widgets' header folder, so that the layer check also finds a widget
 # header included by a widget-free library's own code.
 function(vantiro_write_layer_lists)
@@ -45,15 +52,21 @@ function(vantiro_write_layer_lists)
       # is the library's code wherever it is built, so each file the
       # expression names is read, whatever the condition says here. The
       # expression's other words (conditions, target names) are no sources.
+      set(_conditional 0)
       if(_source MATCHES "[$<>]")
         string(REGEX MATCHALL "[^$<>:,;]+" _words "${_source}")
-        list(FILTER _words INCLUDE REGEX "\\.(c|cc|cpp|cxx|h|hh|hpp|hxx|def)$")
+        list(FILTER _words INCLUDE REGEX "\\.(${VANTIRO_CXX_SUFFIX_ALTERNATIVES}|def)$")
+        set(_conditional 1)
       else()
         set(_words "${_source}")
       endif()
       foreach(_word IN LISTS _words)
         cmake_path(ABSOLUTE_PATH _word BASE_DIRECTORY ${_dir} NORMALIZE OUTPUT_VARIABLE _path)
-        string(APPEND _widget_free_sources "${_target}\t${_path}\n")
+        set(_written "")
+        if(_conditional AND NOT IS_ABSOLUTE "${_word}")
+          set(_written "\t${_word}")
+        endif()
+        string(APPEND _widget_free_sources "${_target}\t${_path}${_written}\n")
       endforeach()
     endforeach()
   endforeach()

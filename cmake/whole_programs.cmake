@@ -32,9 +32,34 @@ function(_vantiro_project_library item out)
   set(${out} ${_is} PARENT_SCOPE)
 endfunction()
 
+# Stops the configure run when an item <library> links names a library of
+# the project inside a generator expression: which objects a program takes
+# is decided here, before any expression is evaluated, so that library
+# would go into the program's link as the shared library it also is, and
+# the program would no longer be whole.
+function(_vantiro_whole_no_expression program library items)
+  foreach(_item IN LISTS items)
+    if(NOT _item MATCHES "\\$<")
+      continue()
+    endif()
+    string(REGEX MATCHALL "[A-Za-z0-9_.+-]+(::[A-Za-z0-9_.+-]+)*" _words "${_item}")
+    foreach(_word IN LISTS _words)
+      _vantiro_project_library("${_word}" _own)
+      if(_own)
+        message(FATAL_ERROR "${program} is a whole program (vantiro_whole_program()), but ${library} links "
+          "the project library ${_word} under the generator expression ${_item}: its objects cannot be "
+          "taken into ${program}, which would link it as a shared library. Link ${_word} without the "
+          "expression (under if() where it holds for one platform only).")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # Walks the link closure of <item>, collecting the project's libraries that
 # compile objects in _WHOLE_LIBS, its header-only ones in _WHOLE_INTERFACES
-# and everything else in _WHOLE_OUTSIDE (all in the caller's scope).
+# and everything else in _WHOLE_OUTSIDE (all in the caller's scope). With
+# _program set, a project library linked under a generator expression stops
+# the configure run.
 macro(_vantiro_whole_walk item)
   set(_walk_stack ${item})
   while(_walk_stack)
@@ -66,11 +91,36 @@ macro(_vantiro_whole_walk item)
       # What its own objects link, privately too.
       get_target_property(_walk_next ${_walk_item} LINK_LIBRARIES)
     endif()
+    if(_walk_next AND _program)
+      _vantiro_whole_no_expression(${_program} ${_walk_item} "${_walk_next}")
+    endif()
     if(_walk_next)
       list(APPEND _walk_stack ${_walk_next})
     endif()
   endwhile()
 endmacro()
+
+# vantiro_project_shared_libraries(<out> <library>...): the file names of
+# the project's shared libraries in the link closure of the named ones, as
+# generator expressions, for a program that tells their code from the rest
+# by the names of the objects it has loaded.
+function(vantiro_project_shared_libraries out)
+  set(_program "")
+  set(_WHOLE_LIBS "")
+  set(_WHOLE_INTERFACES "")
+  set(_WHOLE_OUTSIDE "")
+  foreach(_root IN LISTS ARGN)
+    _vantiro_whole_walk(${_root})
+  endforeach()
+  set(_names "")
+  foreach(_lib IN LISTS _WHOLE_LIBS)
+    get_target_property(_type ${_lib} TYPE)
+    if(_type STREQUAL "SHARED_LIBRARY")
+      list(APPEND _names "$<TARGET_FILE_NAME:${_lib}>")
+    endif()
+  endforeach()
+  set(${out} "${_names}" PARENT_SCOPE)
+endfunction()
 
 function(vantiro_make_whole_programs)
   get_property(_programs GLOBAL PROPERTY VANTIRO_WHOLE_PROGRAMS)

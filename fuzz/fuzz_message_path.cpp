@@ -7,7 +7,7 @@
 // lent buffer must go back once if its message was taken and never if not.
 #include "message_reader.h"
 #include "native_library.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "receive_ports.h"
 
 #include <QCoreApplication>

@@ -13,7 +13,7 @@
 // caller is, and its frame counts too. Prints min/median/max of the
 // repetitions and the ratios.
 #include "brisko_impl.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 
 #include <QCoreApplication>
 #include <QDir>

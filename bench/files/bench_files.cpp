@@ -26,7 +26,7 @@
 #include "file_model.h"
 #include "file_pane_model.h"
 #include "job_controller.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "windows_runtime.h"
 
 #include <QApplication>

@@ -19,13 +19,11 @@
 #include "ffi.h"
 #include "image_paint.h"
 #include "image_painter.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "widget_canvas_view.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLibrary>
 #include <QPainter>
 #include <QSet>
@@ -133,23 +131,45 @@ extern "C" void* realloc(void* p, size_t n)
 }
 
 // The executable code of the loaded stand-in core, of this program and of
-// the project's libraries, which lie in the build's library folder.
-static bool inProjectLibraries(const std::string& name)
+// the project's libraries. A library is known by its own file name, not by
+// the folder it was loaded from: the same libraries loaded from elsewhere
+// (LD_LIBRARY_PATH, a copy of the build) are the client all the same.
+static const std::vector<std::string>& projectLibraries()
 {
-    static const std::string folder = QDir(QStringLiteral(VANTIRO_LIBRARY_DIR)).canonicalPath().toStdString() + "/";
-    const std::string path = QFileInfo(QString::fromStdString(name)).canonicalFilePath().toStdString();
-    return !path.empty() && path.compare(0, folder.size(), folder) == 0;
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const QString& n : QStringLiteral(VANTIRO_CLIENT_LIBRARIES).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            out.push_back(n.toStdString());
+        return out;
+    }();
+    return names;
 }
+static std::string fileName(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+static std::vector<std::string> g_librariesSeen;
+static bool g_clientTextsFull = false;
 static int findText(dl_phdr_info* info, size_t, void*)
 {
     const std::string name = info->dlpi_name ? info->dlpi_name : "";
-    const bool core = name.size() >= 13 && name.compare(name.size() - 13, 13, "libtessaro.so") == 0;
+    const std::string file = fileName(name);
+    const bool core = file == "libtessaro.so";
     if (core && g_coreText[1])
         return 0;
-    if (!core && !name.empty() && !inProjectLibraries(name))
+    const auto& project = projectLibraries();
+    // The program itself has no name.
+    const bool own = name.empty();
+    if (!core && !own) {
+        if (std::find(project.begin(), project.end(), file) == project.end())
+            return 0;
+        g_librariesSeen.push_back(file);
+    }
+    if (!core && g_clientTexts == kClientObjects) {
+        g_clientTextsFull = true;
         return 0;
-    if (!core && g_clientTexts == kClientObjects)
-        return 0;
+    }
     for (int i = 0; i < info->dlpi_phnum; ++i) {
         const ElfW(Phdr)& ph = info->dlpi_phdr[i];
         if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_X))
@@ -161,6 +181,27 @@ static int findText(dl_phdr_info* info, size_t, void*)
             break;
     }
     return 0;
+}
+// Finds the code of the core and of the client. A library of the client's
+// that nothing here uses is not loaded, so one missing is no fault; none
+// found means the client's libraries go by other names here (or are no
+// shared libraries), and the client's count would hold this program's own
+// allocations only: it says so.
+static void findTexts()
+{
+    g_coreText[1] = 0;
+    g_clientTexts = 0;
+    g_librariesSeen.clear();
+    g_clientTextsFull = false;
+    dl_iterate_phdr(&findText, nullptr);
+    if (!projectLibraries().empty() && g_librariesSeen.empty())
+        std::fprintf(stderr, "warning: none of the client's libraries (%s) is loaded under its name; only this "
+                             "program's own allocations count as the client's\n",
+                     VANTIRO_CLIENT_LIBRARIES);
+    if (g_clientTextsFull)
+        std::fprintf(stderr, "warning: more than %d code ranges of the client; the rest are not counted as "
+                             "the client's\n",
+                     kClientObjects);
 }
 
 namespace {
@@ -421,9 +462,7 @@ EndToEnd endToEnd(const Size& s, int seconds)
         result.paintsPerFrame = double(painted.paints - paintsAtStart) / double(shown - first);
     }
     {
-        g_coreText[1] = 0;
-        g_clientTexts = 0;
-        dl_iterate_phdr(&findText, nullptr);
+        findTexts();
         void* warmBacktrace[2];
         backtrace(warmBacktrace, 2);
         const long core = g_coreAllocations.load();
@@ -525,5 +564,7 @@ int main(int argc, char** argv)
                     e.coreAllocationsPerFrame, e.paintsPerFrame,
                     std::string(s.name) == "4K" ? " (targets: 200 fps, 20 allocations of the client)" : "");
     }
+    std::printf("the client's code: this program and %d of its %d libraries, known by their names\n",
+                int(g_librariesSeen.size()), int(projectLibraries().size()));
     return 0;
 }

@@ -11,7 +11,7 @@
 #include "home_services.h"
 #include "launch_at_startup.h"
 #include "overlay_dialog_manager.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "preferences_store.h"
 #include "reconnect_panel.h"
 #include "refresh_wrapper.h"

@@ -29,7 +29,7 @@
 #include "multi_window_listener.h"
 #include "my_theme.h"
 #include "native_ui_binding.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "refresh_wrapper.h"
 #include "remote_tab_label_view.h"
 #include "remote_toolbar.h"

@@ -1,4 +1,5 @@
 #include "platform_ffi.h"
+#include "platform_ffi_access.h"
 
 #include "brisko_platform.h"
 #include "device_info.h"
@@ -43,15 +44,10 @@ void uuidText(const QUuid& uuid, char (&out)[37])
 
 } // namespace
 
-PlatformFFI& PlatformFFI::instance()
+PlatformFFI& platformFFI()
 {
     static PlatformFFI ffi;
     return ffi;
-}
-
-PlatformFFI& platformFFI()
-{
-    return PlatformFFI::instance();
 }
 
 const QString& localeName()

@@ -24,11 +24,11 @@ using EventHandler = std::function<QCoro::Task<void>(const EventMap& event)>;
 // opens the library, starts the core under the instance's role name, keeps
 // the binding as ffiBind, and hands every global event to the handlers
 // registered under its name, or to the fallback handler when none takes it.
-// Everything runs on the UI loop. Reach it through platformFFI().
+// Everything runs on the UI loop. The root reaches the one object through
+// platformFFI(), declared in platform_ffi_access.h, which only the root's
+// libraries can include; the rest are handed ports.
 class PlatformFFI {
 public:
-    static PlatformFFI& instance();
-
     PlatformFFI(const PlatformFFI&) = delete;
     PlatformFFI& operator=(const PlatformFFI&) = delete;
 
@@ -83,6 +83,9 @@ public:
     BriskoImpl ffiBind;
 
 private:
+    // The accessor alone makes the one object; declaring it a friend here
+    // makes its name known to no caller.
+    friend PlatformFFI& platformFFI();
     PlatformFFI();
 
     void startGlobalEventStream(const QString& argument);
@@ -108,9 +111,6 @@ private:
     EventHandler fallback_;
     BriskoStream<QString> globalStream_;
 };
-
-// The process-wide PlatformFFI.
-PlatformFFI& platformFFI();
 
 // The operating system's locale name, read once on first use.
 const QString& localeName();

@@ -1,7 +1,7 @@
 #include "standin_core.h"
 
 #include "await_task.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

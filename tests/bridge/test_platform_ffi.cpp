@@ -3,7 +3,7 @@
 // fallback, frames, translation. The role comes from PFFI_ROLE (default
 // "main") and PFFI_WINDOW_ID, so one program covers every role.
 #include "await_task.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "standin_core.h"
 
 #include <QJsonArray>

@@ -13,7 +13,7 @@
 #include "eliding_label.h"
 #include "file_transfer_log_page.h"
 #include "outside_text.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "server_model.h"
 #include "transfer_log_list_model.h"
 #include "unread_badge.h"

@@ -9,7 +9,7 @@
 #include "file_manager_tab_page.h"
 #include "file_manager_view.h"
 #include "file_model.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "windows_runtime.h"
 
 #include "await_task.h"

@@ -21,7 +21,7 @@
 #include "menu_entry_button_view.h"
 #include "overlay_dialog_manager.h"
 #include "overlay_key_state.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "popup_menu_divider.h"
 #include "popup_menu_route.h"
 #include "shared_registry.h"

@@ -4,7 +4,7 @@
 // back; an RDP window shows its one fixed row.
 #include "bridge_core_bindings.h"
 #include "desktop_port_forward_screen.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "port_forward_page.h"
 #include "port_forward_page_model.h"
 #include "windows_runtime.h"

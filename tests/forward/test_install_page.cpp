@@ -7,7 +7,7 @@
 #include "install_model.h"
 #include "install_page.h"
 #include "overlay_dialog_manager.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "window_manager.h"
 
 #include "await_task.h"

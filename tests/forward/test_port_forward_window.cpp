@@ -7,7 +7,7 @@
 #include "desktop_multi_window.h"
 #include "desktop_tab_controller.h"
 #include "ffi.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "port_forward_page.h"
 #include "port_forward_page_model.h"
 #include "port_forward_params.h"

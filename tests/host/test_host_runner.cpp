@@ -7,7 +7,7 @@
 #include "kit_host.h"
 #include "kit_native.h"
 #include "my_theme.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "shared_registry.h"
 #include "wait_until.h"
 

@@ -7,7 +7,7 @@
 // comes while keys go on, and a test must know which keys it applies to.
 #include "bridge_session_core_port.h"
 #include "ffi.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "raw_key_focus_scope.h"
 #include "raw_pointer_mouse_region.h"
 #include "state_global.h"

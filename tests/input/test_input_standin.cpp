@@ -4,7 +4,7 @@
 #include "await_task.h"
 #include "bridge_session_core_port.h"
 #include "ffi.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "shared_registry.h"
 #include "standin_core.h"
 

@@ -10,7 +10,7 @@
 #include "ffi_ab_core_port.h"
 #include "group_model.h"
 #include "peer_tab_model.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "user_model.h"
 
 #include <QCryptographicHash>

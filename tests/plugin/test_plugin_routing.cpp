@@ -4,6 +4,7 @@
 // nothing and show nothing.
 #include "bridge_session_core_port.h"
 #include "ffi.h"
+#include "platform_ffi_access.h"
 #include "plugin_event_router.h"
 #include "plugin_manager.h"
 #include "plugin_ui_models.h"

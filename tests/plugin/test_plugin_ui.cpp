@@ -3,7 +3,7 @@
 // the last one through the stand-in core's own event stream.
 #include "await_task.h"
 #include "native_ui_handler.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "plugin_manager.h"
 #include "plugin_ui_manager.h"
 #include "plugin_ui_models.h"

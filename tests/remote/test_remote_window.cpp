@@ -27,7 +27,7 @@
 #include "overlay_dialog_manager.h"
 #include "overlay_session_dialogs.h"
 #include "peer_state.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "popup_menu.h"
 #include "quality_monitor.h"
 #include "remote_count_state.h"

@@ -17,7 +17,7 @@
 #include "ffi_remote_core_port.h"
 #include "image_model.h"
 #include "instance_context.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "remote_page.h"
 #include "remote_window_handler.h"
 #include "shared_registry.h"

@@ -5,7 +5,7 @@
 #include "cpu_texture_renderer.h"
 #include "ffi.h"
 #include "image_paint.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "qt_custom_cursors.h"
 #include "render_texture.h"
 #include "widget_canvas_view.h"

@@ -9,7 +9,7 @@
 #include "frame_copy.h"
 #include "image_paint.h"
 #include "peer_state.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "predefined_cursor.h"
 #include "qt_custom_cursors.h"
 #include "render_texture.h"

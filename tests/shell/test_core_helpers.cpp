@@ -7,7 +7,7 @@
 #include "event_handlers.h"
 #include "instance_context.h"
 #include "my_theme.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "shared_registry.h"
 #include "standin_core.h"
 #include "toast.h"

@@ -3,7 +3,7 @@
 // locale no dialog or menu shows an English key; Chinese texts and keys the
 // core does not know come back as they were sent.
 #include "await_task.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "standin_core.h"
 
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 // A window instance in miniature: starts the core under the role given on
 // its command line and prints every global event it receives, one per line.
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

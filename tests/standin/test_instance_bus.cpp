@@ -1,4 +1,4 @@
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

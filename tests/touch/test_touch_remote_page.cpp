@@ -8,7 +8,7 @@
 #include "ffi.h"
 #include "ffi_remote_core_port.h"
 #include "image_paint.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "raw_touch_gesture_detector_region.h"
 #include "remote_page.h"
 #include "shared_registry.h"

@@ -32,7 +32,7 @@
 #include "fakes.h"
 #include "file_transfer_log_page.h"
 #include "flat_json.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "server_model.h"
 #include "windows_runtime.h"
 

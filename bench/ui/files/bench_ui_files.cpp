@@ -26,7 +26,7 @@
 #include "file_table_model.h"
 #include "job_controller.h"
 #include "job_list_model.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "port_forward_page.h"
 #include "port_forward_page_model.h"
 #include "port_forward_table_model.h"

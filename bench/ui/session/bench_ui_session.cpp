@@ -16,7 +16,7 @@
 #include "ffi.h"
 #include "ffi_model.h"
 #include "flat_json.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "quality_monitor.h"
 #include "quality_monitor_model.h"
 #include "recording_session_core.h"

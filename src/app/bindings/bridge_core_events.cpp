@@ -1,6 +1,6 @@
 #include "bridge_core_events.h"
 
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 
 bool BridgeCoreEvents::registerEventHandler(const QString& eventName, const QString& handlerName, Handler handler)
 {

@@ -1,6 +1,6 @@
 #include "bridge_core_helpers.h"
 
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 #include "translation_and_options.h"
 
 QString mainLoadRecentPeersSync()

@@ -7,6 +7,7 @@
 #include "bridge_recording_core_port.h"
 #include "ffi_ab_core_port.h"
 #include "ffi_server_core_port.h"
+#include "platform_ffi_access.h"
 #include "translation_and_options.h"
 
 // The bridge's tasks are handed on as they are, not awaited here: its

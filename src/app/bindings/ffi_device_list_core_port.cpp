@@ -1,7 +1,7 @@
 #include "ffi_device_list_core_port.h"
 
 #include "bridge_core_helpers.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 
 bool FfiDeviceListCorePort::registerEventHandler(const QString& eventName, const QString& handlerName, Handler handler)
 {

@@ -1,7 +1,7 @@
 #include "ffi_server_core_port.h"
 
 #include "bridge_core_helpers.h"
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 
 QCoro::Task<bool> FfiServerCorePort::optionSynced() { co_return co_await coreBind().optionSynced(); }
 QCoro::Task<QString> FfiServerCorePort::mainGetConnectStatus() { co_return co_await coreBind().mainGetConnectStatus(); }

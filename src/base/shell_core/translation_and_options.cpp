@@ -1,6 +1,6 @@
 #include "translation_and_options.h"
 
-#include "platform_ffi.h"
+#include "platform_ffi_access.h"
 
 #include <array>
 #include <exception>

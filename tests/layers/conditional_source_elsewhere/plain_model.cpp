@@ -1,0 +1,2 @@
+// The library's source on every platform, without widgets.
+int plainModelValue() { return 1; }

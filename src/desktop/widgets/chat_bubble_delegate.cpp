@@ -203,6 +203,9 @@ void ChatBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     const Geometry& g = row.geometry;
     const bool own = row.own;
     p->save();
+    // A message paints inside its own row: what a text draws above or below
+    // its lines (marks stacked on a letter) never covers another message.
+    p->setClipRect(option.rect, Qt::IntersectClip);
     p->translate(option.rect.topLeft());
     p->setRenderHint(QPainter::Antialiasing);
     if (!g.dateLine.isEmpty()) {

@@ -101,6 +101,9 @@ void TransferLogDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 {
     p->save();
     const QRect r = option.rect;
+    // A row paints inside itself: what a file's name draws above or below
+    // its line never covers the rows around it.
+    p->setClipRect(r, Qt::IntersectClip);
     if (option.state & QStyle::State_Selected)
         p->fillRect(r, option.palette.color(QPalette::AlternateBase));
     const QPixmap& direction = index.data(TransferLogListModel::IsRemoteRole).toBool() ? left_ : right_;

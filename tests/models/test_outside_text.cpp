@@ -155,6 +155,27 @@ private slots:
         QCOMPARE(visibleName(text), shown);
     }
 
+    // Codes take more room than what they stand for: a text of nothing but
+    // hidden characters is shown bounded as well, up to a whole code.
+    void shownTextsAreBounded_data()
+    {
+        QTest::addColumn<bool>("lines");
+        QTest::addColumn<int>("bound");
+        QTest::newRow("a line") << false << 2 * kMaxOutsideLine;
+        QTest::newRow("a message") << true << 2 * kMaxOutsideText;
+    }
+
+    void shownTextsAreBounded()
+    {
+        QFETCH(bool, lines);
+        QFETCH(int, bound);
+        const QString hidden = QString(QChar(0x200B)).repeated(3 * bound);
+        const QString shown = lines ? outsideLines(hidden) : outsideLine(hidden);
+        QVERIFY2(shown.size() <= bound + 9, qPrintable(QString::number(shown.size())));
+        QVERIFY(shown.startsWith(QStringLiteral("<U+200B><U+200B>")));
+        QVERIFY(shown.endsWith(QStringLiteral("<U+200B>") + kOutsideCutMark));
+    }
+
     // A message keeps its line breaks; a carriage return alone, which draws
     // nothing and breaks nothing, shows by its code.
     void carriageReturns_data()

@@ -12,6 +12,9 @@
 //     client's name, a chat message, a transferred file's path), from the
 //     event's JSON text as the core hands it over, decoded as the instance
 //     decodes it, to the window drawn: UI-thread CPU per event;
+//   - a chat message of 10,000 units, letters each followed by a joiner or
+//     a variation selector (every one of them judged by what is drawn), and
+//     a client named so: UI-thread CPU from the event to the window drawn;
 //   - a client whose record holds 100,000 or 200,000 keys more, in falling
 //     or rising order, arriving: UI-thread CPU from its event's text to the
 //     window drawn.
@@ -308,6 +311,47 @@ QString recordWithKeys(int extra, bool falling)
     return eventText({{"name", "add_connection"}, {"client", client}});
 }
 
+// Letters of several scripts, each followed by an ignorable character, so
+// that hardly two neighbourhoods are alike.
+QString ignorables(int units)
+{
+    const char16_t letters[] = {u'a', u'b', u'\u0628', u'\u062E', u'\u2605', u'\u0915', u'x', u'\u0645'};
+    const char16_t marks[] = {u'\u200D', u'\u200C', u'\uFE0F', u'\uFE00', u'\u3164', u'\u2065'};
+    QString out;
+    for (int i = 0; out.size() < units; ++i) {
+        out += QChar(letters[(i * 7 + i / 5) % 8]);
+        out += QChar(marks[(i * 5 + i / 3) % 6]);
+    }
+    return out.left(units);
+}
+
+void manyIgnorables()
+{
+    const QString text = ignorables(10000);
+    const QString chatText = eventText({{"name", "chat_server_mode"}, {"id", "1"}, {"text", text}});
+    {
+        Window w({700, 490});
+        w.server.addConnection(arrival(1));
+        w.server.jumpTo(1);
+        testing::await(w.chat.toggleCMSidePage());
+        QTest::qWait(150);
+        settle();
+        const double t = cpuMs();
+        const QVariantMap e = decoded(chatText);
+        testing::await(w.chat.receive(e.value("id").toString().toInt(), e.value("text").toString()));
+        settle();
+        record("chat message of 10,000 letters and ignorables: UI-thread CPU, ms", cpuMs() - t);
+    }
+    QJsonObject named = QJsonDocument::fromJson(arrival(2).value("client").toString().toUtf8()).object();
+    named["name"] = text;
+    const QString arrivalText = eventText({{"name", "add_connection"}, {"client", QString::fromUtf8(QJsonDocument(named).toJson(QJsonDocument::Compact))}});
+    Window w;
+    const double t = cpuMs();
+    w.server.addConnection(decoded(arrivalText));
+    settle();
+    record("client named by 10,000 letters and ignorables: UI-thread CPU, ms", cpuMs() - t);
+}
+
 void manyKeys()
 {
     const auto timed = [](int extra, bool falling) {
@@ -344,7 +388,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", qPrintable(m));
     });
     // Argument 2, when given, runs only the parts whose names it holds
-    // (arrivals, chat, conversation, log, texts, keys), for a profiler.
+    // (arrivals, chat, conversation, log, texts, ignorables, keys), for a
+    // profiler.
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const auto wanted = [&only](const char* part) { return only.isEmpty() || only.contains(QLatin1String(part)); };
     for (int r = 0; r < runs; ++r) {
@@ -360,6 +405,8 @@ int main(int argc, char** argv)
             transferLog(60, qEnvironmentVariableIntValue("BENCH_SMOKE") == 1 ? 3 : 30);
         if (wanted("texts"))
             hugeTexts();
+        if (wanted("ignorables"))
+            manyIgnorables();
         if (wanted("keys"))
             manyKeys();
     }

@@ -240,6 +240,8 @@ void ChatBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     p->fillPath(path, back);
 
     p->setPen(own ? kOwnText : kOtherText);
+    // The text stays in its bubble, off the time above it.
+    p->setClipRect(r, Qt::IntersectClip);
     row.text.draw(p, g.text.topLeft());
     p->restore();
 }

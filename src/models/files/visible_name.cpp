@@ -68,6 +68,8 @@ bool lineBreakOrTab(char32_t c)
 // rest of the run becomes one cut mark.
 constexpr int kMaxMarksOnLetter = 30;
 constexpr QChar kMarksCut = QChar(0x2026);
+// Put where a shown text reached its bound.
+constexpr QChar kShownCut = QChar(0x2026);
 
 // How far around a character the text engine is asked: enough for the
 // longest emoji sequence and a subdivision flag with its tags, within one
@@ -159,7 +161,7 @@ private:
     QHash<QString, bool> asked_;
 };
 
-QString visible(const QString& text, Breaks breaks)
+QString visible(const QString& text, Breaks breaks, int limit)
 {
     Visible judge(text, breaks);
     // Most texts hold nothing to show: they are given back as they are.
@@ -182,6 +184,11 @@ QString visible(const QString& text, Breaks breaks)
     out += QStringView(text).left(first);
     marks = marksBefore;
     for (int i = first; i < text.size();) {
+        // Codes make a text longer; the shown text stays bounded too.
+        if (out.size() >= limit) {
+            out += kShownCut;
+            break;
+        }
         const CodePoint cp = codePointAt(text, i);
         switch (judge.shownAs(i, cp.value, cp.units, &marks)) {
         case Shown::asIs:
@@ -206,17 +213,17 @@ QString visible(const QString& text, Breaks breaks)
 
 } // namespace
 
-QString visibleName(const QString& name)
+QString visibleName(const QString& name, int limit)
 {
-    return visible(name, Breaks::shown);
+    return visible(name, Breaks::shown, limit);
 }
 
-QString visibleLine(const QString& text)
+QString visibleLine(const QString& text, int limit)
 {
-    return visible(text, Breaks::spaces);
+    return visible(text, Breaks::spaces, limit);
 }
 
-QString visibleLines(const QString& text)
+QString visibleLines(const QString& text, int limit)
 {
-    return visible(text, Breaks::kept);
+    return visible(text, Breaks::kept, limit);
 }

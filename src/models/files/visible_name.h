@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <limits>
+
 // A name from a disk (ours or the peer's) as the file panes and the job
 // list show it, so that a name never passes for another:
 // - what steers or breaks the text (U+202E before "txt.exe" makes it read
@@ -18,15 +20,16 @@
 // - marks stacked on one letter are kept up to a bound, the rest of the run
 //   becomes one "\u2026".
 // Everything else stays as it is. The text is read by code point, so
-// characters outside the BMP are judged whole.
-QString visibleName(const QString& name);
+// characters outside the BMP are judged whole. Codes make a text longer: at
+// most about `limit` units are shown, then "\u2026".
+QString visibleName(const QString& name, int limit = std::numeric_limits<int>::max());
 
 // The same rule for a text of one line that a peer or the core hands over
 // (a client's name, a peer's user or host name): a line break or a tab in
 // it reads as a space, as in the tab strip.
-QString visibleLine(const QString& text);
+QString visibleLine(const QString& text, int limit = std::numeric_limits<int>::max());
 
 // The same rule for a text of several lines (a chat message, the text of a
 // message box): its line breaks and tabs stay; a carriage return stays
 // only before a line feed, since alone it draws nothing and breaks nothing.
-QString visibleLines(const QString& text);
+QString visibleLines(const QString& text, int limit = std::numeric_limits<int>::max());

@@ -1,6 +1,10 @@
 #include "flat_json.h"
 
+#include <QJsonDocument>
+
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -271,16 +275,25 @@ private:
 
 std::optional<QJsonObject> readFlatJsonObject(const QString& json, int keep)
 {
-    QJsonObject out;
+    // QJsonObject keeps its members sorted by key and inserting one moves
+    // every member after it: members given in falling order would cost the
+    // square of their number. They are gathered first, and put in rising
+    // order, each at the end.
+    std::vector<std::pair<QString, Scalar>> members;
     Reader reader(json, std::max(0, keep));
-    const bool read = reader.object([&out](const QString& key, Scalar value) {
-        if (out.contains(key))
-            return false;
-        out.insert(key, value.json());
+    const bool read = reader.object([&members](const QString& key, Scalar value) {
+        members.emplace_back(key, std::move(value));
         return true;
     });
     if (!read)
         return std::nullopt;
+    std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto twice = std::adjacent_find(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first == b.first; });
+    if (twice != members.end())
+        return std::nullopt;
+    QJsonObject out;
+    for (const auto& [key, value] : members)
+        out.insert(key, value.json());
     return out;
 }
 
@@ -297,4 +310,20 @@ std::optional<QVariantMap> readFlatJsonTexts(const QString& json)
     if (!read)
         return std::nullopt;
     return out;
+}
+
+std::optional<QVariantMap> readJsonEventMap(const QString& json, QJsonParseError* error)
+{
+    if (std::optional<QVariantMap> flat = readFlatJsonTexts(json)) {
+        if (error)
+            *error = QJsonParseError {};
+        return flat;
+    }
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &parse);
+    if (error)
+        *error = parse;
+    if (parse.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object().toVariantMap();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QString>
 #include <QVariantMap>
 
@@ -18,7 +19,8 @@
 // Anything it does not read plainly (a nested object or list, an escape of
 // half a surrogate pair, a key given twice, text that is not JSON) gives
 // nothing, and the caller parses the text whole as before, which also names
-// the error. Keys are kept whole.
+// the error. Keys are kept whole. An object of many members is built once,
+// in key order, so that its cost grows with the members as a sort does.
 
 // An object whose members are texts, numbers, true, false or null.
 std::optional<QJsonObject> readFlatJsonObject(const QString& json, int keep = std::numeric_limits<int>::max());
@@ -26,3 +28,9 @@ std::optional<QJsonObject> readFlatJsonObject(const QString& json, int keep = st
 // An object whose members are all texts, as an event map (what a whole parse
 // and toVariantMap() give for it).
 std::optional<QVariantMap> readFlatJsonTexts(const QString& json);
+
+// An event of the core's streams as a map: read flat when it is texts under
+// names, otherwise parsed whole as before. Nothing when the text is not a JSON
+// object; *error then holds the parse's error (its `error` NoError when the
+// text is JSON but no object).
+std::optional<QVariantMap> readJsonEventMap(const QString& json, QJsonParseError* error = nullptr);

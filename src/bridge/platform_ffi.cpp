@@ -7,7 +7,6 @@
 #include "stack_trace.h"
 
 #include <QDebug>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <chrono>
 #include <qcoro/qcorotimer.h>
@@ -131,21 +130,18 @@ QCoro::Task<void> PlatformFFI::handleGlobalEvent(QString text)
     try {
         // Nearly every event is texts under names: read in one pass, a text
         // of millions of characters costs a copy, not a decode per character.
-        std::optional<EventMap> flat = readFlatJsonTexts(text);
-        if (!flat) {
-            QJsonParseError parseError;
-            const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+        QJsonParseError parseError;
+        std::optional<EventMap> read = readJsonEventMap(text, &parseError);
+        if (!read) {
             if (parseError.error != QJsonParseError::NoError) {
                 throw std::runtime_error(QStringLiteral("FormatException: %1 at offset %2")
                                              .arg(parseError.errorString())
                                              .arg(parseError.offset)
                                              .toStdString());
             }
-            if (!doc.isObject())
-                throw std::runtime_error("the event is not a JSON object");
-            flat = doc.object().toVariantMap();
+            throw std::runtime_error("the event is not a JSON object");
         }
-        const EventMap event = std::move(*flat);
+        const EventMap event = std::move(*read);
         // As tryHandle, without a task of its own and a copy of the map.
         if (const SharedHandlers handlers = handlersFor(event)) {
             for (const auto& h : *handlers)

@@ -1,13 +1,9 @@
 #include "peer_label.h"
 
 #include "outside_text.h"
+#include "peer_string_option.h"
 #include "shared_registry.h"
 #include "window_services.h"
-
-QString peerAliasTag(const QString& peerId)
-{
-    return QStringLiteral("peer_{alias}_") + peerId;
-}
 
 std::shared_ptr<rx::Observable<QString>> peerAliasLabel(WindowCorePort* core, const QString& peerId)
 {
@@ -15,7 +11,7 @@ std::shared_ptr<rx::Observable<QString>> peerAliasLabel(WindowCorePort* core, co
     const QString alias = core ? outsideLine(core->mainGetPeerOptionSync(peerId, QStringLiteral("alias"))) : QString();
     const QString initial = alias.isEmpty() ? outsideLine(peerId) : alias;
     auto& registry = rx::SharedRegistry::instance();
-    const QString tag = peerAliasTag(peerId);
+    const QString tag = PeerStringOption::tag(peerId);
     if (auto existing = registry.find<rx::Observable<QString>>(tag)) {
         existing->set(initial);
         return existing;

@@ -9,9 +9,7 @@
 class WindowCorePort;
 
 // The observable tab label of a peer: its alias when it has one, else the
-// id. Registered (or set again) in the instance's registry under
-// "peer_{alias}_" and the peer id, so that renaming the peer updates every
-// label that shows it.
+// id. Registered (or set again) in the instance's registry under the
+// device's note-name tag (PeerStringOption::tag), the one the rename sets,
+// so that renaming the peer updates every label that shows it.
 std::shared_ptr<rx::Observable<QString>> peerAliasLabel(WindowCorePort* core, const QString& peerId);
-
-QString peerAliasTag(const QString& peerId);

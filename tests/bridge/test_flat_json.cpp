@@ -41,6 +41,8 @@ private slots:
         QTest::newRow("a nested object") << q("{'a':{'b':'c'}}") << false << false;
         QTest::newRow("a list") << q("{'a':['b']}") << false << false;
         QTest::newRow("a key given twice") << q("{'a':'b','a':'c'}") << false << false;
+        QTest::newRow("keys in falling order") << q("{'c':1,'b':'x','a':true,'B':null}") << true << false;
+        QTest::newRow("a key given twice, apart") << q("{'a':1,'b':2,'c':3,'a':4}") << false << false;
         QTest::newRow("an escaped half pair") << q("{'a':'\\ud83d\\ude00'}") << false << false;
         QTest::newRow("a lone raw half pair") << "{\"a\":\"" + QString(QChar(0xD800)) + "\"}" << false << false;
         QTest::newRow("a raw line break in a text") << "{\"a\":\"b\nc\"}" << false << false;
@@ -98,6 +100,34 @@ private slots:
         const std::optional<QJsonObject> flat = readFlatJsonObject(json, keep);
         QVERIFY(flat);
         QCOMPARE(flat->value(key).toString(), kept);
+    }
+
+    // The events of the core's streams: read flat where they are texts under
+    // names, otherwise parsed whole, and what is no object is named.
+    void eventMapsAreReadFlatOrWhole_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<bool>("parseError");
+        QTest::newRow("texts under names") << q("{'name':'alias','alias':'Bob'}") << true << false;
+        QTest::newRow("a number in it") << q("{'name':'x','id':7,'ok':true}") << true << false;
+        QTest::newRow("a nested list") << q("{'name':'x','peers':['a']}") << true << false;
+        QTest::newRow("not JSON") << q("{'name':") << false << true;
+        QTest::newRow("JSON, no object") << q("['name']") << false << false;
+    }
+
+    void eventMapsAreReadFlatOrWhole()
+    {
+        QFETCH(QString, json);
+        QFETCH(bool, read);
+        QFETCH(bool, parseError);
+        QJsonParseError error;
+        error.error = QJsonParseError::GarbageAtEnd;
+        const std::optional<QVariantMap> map = readJsonEventMap(json, &error);
+        QCOMPARE(bool(map), read);
+        QCOMPARE(error.error != QJsonParseError::NoError, parseError);
+        if (read)
+            QCOMPARE(*map, QJsonDocument::fromJson(json.toUtf8()).object().toVariantMap());
     }
 };
 

@@ -327,6 +327,34 @@ private slots:
         QVERIFY(selected(0));
     }
 
+    // A record's texts come from the core and the peers: what would steer or
+    // hide them shows by its code in the row, the side panel and the
+    // details, while the record keeps them as stored (the copy and the
+    // connection take the ID as it is).
+    void outsideTextsShowAsThemselves()
+    {
+        const QString id = QString::fromUtf8("77\u202E7");
+        testing::loadRecentPeers(core->events, {id + QString::fromUtf8("|d\u202Ex|rtl-\u202Eabc|Lin\u2066ux")});
+        settle();
+        QCOMPARE(row(0, Qt::DisplayRole).toString(), QStringLiteral("d<U+202E>x"));
+        QCOMPARE(value(panel, "hostnameLine"), QStringLiteral("rtl-<U+202E>abc"));
+        QCOMPARE(value(panel, "aliasLine"), QStringLiteral("d<U+202E>x"));
+        QCOMPARE(value(panel, "idLine"), QStringLiteral("77<U+202E>7"));
+        shot("device_list_outside_texts");
+        QTest::mouseClick(panel->findChild<QWidget*>("copyIdButton"), Qt::LeftButton);
+        QTRY_VERIFY(ui->calls.contains(QStringLiteral("copy ") + id));
+        QTest::mouseClick(panel->findChild<QWidget*>("detailsButton"), Qt::LeftButton);
+        QTRY_VERIFY(host->findChild<DeviceDetailPanel*>());
+        auto* details = host->findChild<DeviceDetailPanel*>();
+        QStringList values;
+        for (int i = 0; i < 5; ++i)
+            values << details->findChild<QLabel*>(QStringLiteral("detailValue%1").arg(i))->text();
+        QCOMPARE(values, (QStringList {"rtl-<U+202E>abc", "77<U+202E>7", "rtl-<U+202E>abc", "Lin<U+2066>ux", "d<U+202E>x"}));
+        shot("device_details_outside_texts");
+        QTest::mouseClick(details->findChild<QWidget*>("detailCloseButton"), Qt::LeftButton);
+        QTRY_VERIFY(dialogs->tags().isEmpty());
+    }
+
     // A press with both buttons held opens nothing.
     void bothButtonsOpenNoMenu()
     {

@@ -11,7 +11,13 @@
 //   - one event of each kind whose text a client fills with 10 MB (a
 //     client's name, a chat message, a transferred file's path), from the
 //     event's JSON text as the core hands it over, decoded as the instance
-//     decodes it, to the window drawn: UI-thread CPU per event.
+//     decodes it, to the window drawn: UI-thread CPU per event;
+//   - a chat message of 10,000 units, letters each followed by a joiner or
+//     a variation selector (every one of them judged by what is drawn), and
+//     a client named so: UI-thread CPU from the event to the window drawn;
+//   - a client whose record holds 100,000 or 200,000 keys more, in falling
+//     or rising order, arriving: UI-thread CPU from its event's text to the
+//     window drawn.
 // Every figure is the median of repeated runs (argument 1, default 7).
 // Run: build/bin/bench_ui_cm [runs [parts]]   (QT_QPA_PLATFORM=offscreen is set;
 // BENCH_CM_VERBOSE=1 names the arrivals that took more than 10 ms and the
@@ -247,9 +253,7 @@ QString eventText(const QJsonObject& event)
 // Decoded as the instance's event stream decodes it.
 QVariantMap decoded(const QString& text)
 {
-    if (std::optional<QVariantMap> flat = readFlatJsonTexts(text))
-        return std::move(*flat);
-    return QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap();
+    return readJsonEventMap(text).value_or(QVariantMap {});
 }
 
 // One event of each kind with a text of 10 MB from the client, each into a
@@ -290,6 +294,82 @@ void hugeTexts()
         [&](Window& w) { w.files.onFileTransferLog(decoded(logText).value("log").toString()); });
 }
 
+// A client's record with `extra` keys of its own before the known ones,
+// falling ("k…99", "k…98", ...) or rising: the event's text as the core would
+// hand it over, written out directly (a QJsonObject would itself be built
+// member by member).
+QString recordWithKeys(int extra, bool falling)
+{
+    QString members;
+    members.reserve(extra * 12);
+    for (int i = 0; i < extra; ++i) {
+        const int k = falling ? extra - 1 - i : i;
+        members += QStringLiteral("\"k%1\":%2,").arg(k, 7, 10, QLatin1Char('0')).arg(k);
+    }
+    const QString known = arrival(3).value("client").toString();
+    const QString client = QLatin1Char('{') + members + known.mid(1);
+    return eventText({{"name", "add_connection"}, {"client", client}});
+}
+
+// Letters of several scripts, each followed by an ignorable character, so
+// that hardly two neighbourhoods are alike.
+QString ignorables(int units)
+{
+    const char16_t letters[] = {u'a', u'b', u'\u0628', u'\u062E', u'\u2605', u'\u0915', u'x', u'\u0645'};
+    const char16_t marks[] = {u'\u200D', u'\u200C', u'\uFE0F', u'\uFE00', u'\u3164', u'\u2065'};
+    QString out;
+    for (int i = 0; out.size() < units; ++i) {
+        out += QChar(letters[(i * 7 + i / 5) % 8]);
+        out += QChar(marks[(i * 5 + i / 3) % 6]);
+    }
+    return out.left(units);
+}
+
+void manyIgnorables()
+{
+    const QString text = ignorables(10000);
+    const QString chatText = eventText({{"name", "chat_server_mode"}, {"id", "1"}, {"text", text}});
+    {
+        Window w({700, 490});
+        w.server.addConnection(arrival(1));
+        w.server.jumpTo(1);
+        testing::await(w.chat.toggleCMSidePage());
+        QTest::qWait(150);
+        settle();
+        const double t = cpuMs();
+        const QVariantMap e = decoded(chatText);
+        testing::await(w.chat.receive(e.value("id").toString().toInt(), e.value("text").toString()));
+        settle();
+        record("chat message of 10,000 letters and ignorables: UI-thread CPU, ms", cpuMs() - t);
+    }
+    QJsonObject named = QJsonDocument::fromJson(arrival(2).value("client").toString().toUtf8()).object();
+    named["name"] = text;
+    const QString arrivalText = eventText({{"name", "add_connection"}, {"client", QString::fromUtf8(QJsonDocument(named).toJson(QJsonDocument::Compact))}});
+    Window w;
+    const double t = cpuMs();
+    w.server.addConnection(decoded(arrivalText));
+    settle();
+    record("client named by 10,000 letters and ignorables: UI-thread CPU, ms", cpuMs() - t);
+}
+
+void manyKeys()
+{
+    const auto timed = [](int extra, bool falling) {
+        const QString text = recordWithKeys(extra, falling);
+        Window w;
+        const double t = cpuMs();
+        w.server.addConnection(decoded(text));
+        settle();
+        const double spent = cpuMs() - t;
+        const std::string order = falling ? "falling" : "rising";
+        record("client record of " + std::to_string(extra / 1000) + ",000 keys, " + order + ": UI-thread CPU, ms", spent);
+        record("client record of " + std::to_string(extra / 1000) + ",000 keys, " + order + ": listed (1 = yes)", w.server.clients.size() == 1 ? 1 : 0);
+    };
+    timed(100000, true);
+    timed(100000, false);
+    timed(200000, true);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -308,7 +388,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", qPrintable(m));
     });
     // Argument 2, when given, runs only the parts whose names it holds
-    // (arrivals, chat, conversation, log, texts), for a profiler.
+    // (arrivals, chat, conversation, log, texts, ignorables, keys), for a
+    // profiler.
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const auto wanted = [&only](const char* part) { return only.isEmpty() || only.contains(QLatin1String(part)); };
     for (int r = 0; r < runs; ++r) {
@@ -324,6 +405,10 @@ int main(int argc, char** argv)
             transferLog(60, qEnvironmentVariableIntValue("BENCH_SMOKE") == 1 ? 3 : 30);
         if (wanted("texts"))
             hugeTexts();
+        if (wanted("ignorables"))
+            manyIgnorables();
+        if (wanted("keys"))
+            manyKeys();
     }
     std::printf("%-66s %10s\n", "connection manager (median of runs)", "value");
     for (const auto& [name, values] : g_results)

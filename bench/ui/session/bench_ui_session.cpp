@@ -113,9 +113,7 @@ QString eventText(const QJsonObject& event)
 // As the session's stream decodes an event.
 EventMap decoded(const QString& text)
 {
-    if (std::optional<EventMap> flat = readFlatJsonTexts(text))
-        return std::move(*flat);
-    return QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap();
+    return readJsonEventMap(text).value_or(EventMap {});
 }
 
 void hugeTexts()

@@ -203,6 +203,9 @@ void ChatBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     const Geometry& g = row.geometry;
     const bool own = row.own;
     p->save();
+    // A message paints inside its own row: what a text draws above or below
+    // its lines (marks stacked on a letter) never covers another message.
+    p->setClipRect(option.rect, Qt::IntersectClip);
     p->translate(option.rect.topLeft());
     p->setRenderHint(QPainter::Antialiasing);
     if (!g.dateLine.isEmpty()) {
@@ -237,6 +240,8 @@ void ChatBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     p->fillPath(path, back);
 
     p->setPen(own ? kOwnText : kOtherText);
+    // The text stays in its bubble, off the time above it.
+    p->setClipRect(r, Qt::IntersectClip);
     row.text.draw(p, g.text.topLeft());
     p->restore();
 }

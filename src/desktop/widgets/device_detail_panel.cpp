@@ -1,5 +1,6 @@
 #include "device_detail_panel.h"
 
+#include "outside_text.h"
 #include "state_button.h"
 
 #include <QFrame>
@@ -50,12 +51,13 @@ DeviceDetailPanel::DeviceDetailPanel(std::function<void()> close, const Peer& pe
     body->setContentsMargins(20, 16, 20, 16);
     body->setSpacing(14);
     body->addWidget(text(QStringLiteral("当前设备"), "font-weight: bold;"));
+    // As stored, shown as every text from outside is.
     const std::pair<QString, QString> lines[] = {
-        {QStringLiteral("设备名"), peer.hostname},
-        {QStringLiteral("识别码"), peer.id},
-        {QStringLiteral("主机名"), peer.hostname},
-        {QStringLiteral("平   台"), peer.platform},
-        {QStringLiteral("备注名"), peer.alias},
+        {QStringLiteral("设备名"), outsideLine(peer.hostname)},
+        {QStringLiteral("识别码"), outsideLine(peer.id)},
+        {QStringLiteral("主机名"), outsideLine(peer.hostname)},
+        {QStringLiteral("平   台"), outsideLine(peer.platform)},
+        {QStringLiteral("备注名"), outsideLine(peer.alias)},
     };
     int n = 0;
     for (const auto& [label, value] : lines) {

@@ -6,6 +6,7 @@
 #include "device_list_item_model.h"
 #include "device_list_view.h"
 #include "device_peer_search_text.h"
+#include "outside_text.h"
 #include "overlay_dialog_manager.h"
 #include "plain_text.h"
 #include "set_password_dialog.h"
@@ -239,9 +240,11 @@ void DeviceListPanel::refresh()
         header_->setText(header);
 
     const Peer peer = m.shownPeer();
-    setValue(hostname_, peer.hostname.isEmpty() ? QStringLiteral("-") : peer.hostname);
-    setValue(alias_, peer.alias.isEmpty() ? QStringLiteral("暂无备注名") : peer.alias);
-    setValue(id_, peer.id);
+    // The record's texts came from the core and the peers as stored; they
+    // are shown as every text from outside is.
+    setValue(hostname_, peer.hostname.isEmpty() ? QStringLiteral("-") : outsideLine(peer.hostname));
+    setValue(alias_, peer.alias.isEmpty() ? QStringLiteral("暂无备注名") : outsideLine(peer.alias));
+    setValue(id_, outsideLine(peer.id));
     const bool thisDevice = m.isThisDevice(peer);
     if (passwordLine_->isHidden() == thisDevice)
         passwordLine_->setVisible(thisDevice);

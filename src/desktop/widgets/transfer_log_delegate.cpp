@@ -101,6 +101,9 @@ void TransferLogDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 {
     p->save();
     const QRect r = option.rect;
+    // A row paints inside itself: what a file's name draws above or below
+    // its line never covers the rows around it.
+    p->setClipRect(r, Qt::IntersectClip);
     if (option.state & QStyle::State_Selected)
         p->fillRect(r, option.palette.color(QPalette::AlternateBase));
     const QPixmap& direction = index.data(TransferLogListModel::IsRemoteRole).toBool() ? left_ : right_;
@@ -120,7 +123,14 @@ void TransferLogDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         texts.nameWidth = textWidth;
         texts.shownName = plainStatic(nameMetrics.elidedText(fileName, Qt::ElideRight, textWidth));
     }
-    p->drawStaticText(centredLeft(QRect(textLeft, top, textWidth, nameMetrics.height()), nameMetrics), texts.shownName);
+    {
+        // The name stays on its line, off the sizes under it.
+        const QRect nameLine(textLeft, top, textWidth, nameMetrics.height());
+        p->save();
+        p->setClipRect(nameLine, Qt::IntersectClip);
+        p->drawStaticText(centredLeft(nameLine, nameMetrics), texts.shownName);
+        p->restore();
+    }
 
     QFont small = option.font;
     small.setPixelSize(12);

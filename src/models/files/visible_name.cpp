@@ -1,5 +1,11 @@
 #include "visible_name.h"
 
+#include "drawn_glyphs.h"
+
+#include <QHash>
+
+#include <unicode/uchar.h>
+
 namespace {
 
 // The text is read by code point, not by UTF-16 unit: a tag character
@@ -18,35 +24,38 @@ CodePoint codePointAt(const QString& text, int i)
     return {c.unicode(), 1};
 }
 
-// The code point that ends before position i, or 0 at the start.
-char32_t codePointBefore(const QString& text, int i)
+// Where the code point that ends at i starts.
+int codePointStartBefore(const QString& text, int i)
 {
-    if (i <= 0)
-        return 0;
-    const QChar c = text.at(i - 1);
-    if (c.isLowSurrogate() && i >= 2 && text.at(i - 2).isHighSurrogate())
-        return QChar::surrogateToUcs4(text.at(i - 2), c);
-    return c.unicode();
+    if (i >= 2 && text.at(i - 1).isLowSurrogate() && text.at(i - 2).isHighSurrogate())
+        return i - 2;
+    return i - 1;
 }
 
-constexpr char32_t kZwnj = 0x200C;
-constexpr char32_t kZwj = 0x200D;
-constexpr char32_t kBlackFlag = 0x1F3F4;
-constexpr char32_t kCancelTag = 0xE007F;
-
-bool hidden(char32_t c)
+// What steers or breaks the text whatever the fonts draw: controls, the
+// marks and embeddings of the text's direction, lone halves of a pair, line
+// and paragraph separators. Always shown by their code (line breaks and tabs
+// aside, see Breaks).
+bool steering(char32_t c)
 {
     switch (QChar::category(uint(c))) {
     case QChar::Other_Control:
-    case QChar::Other_Format:
     case QChar::Other_Surrogate:
     case QChar::Separator_Line:
     case QChar::Separator_Paragraph:
         return true;
     default:
-        // The combining grapheme joiner prints nothing either.
-        return c == 0x034F;
+        return u_hasBinaryProperty(UChar32(c), UCHAR_BIDI_CONTROL);
     }
+}
+
+// What draws nothing of its own: the default-ignorable code points (joiners,
+// variation selectors, tags, fillers, the Hangul fillers among them, and
+// those not yet assigned) and the other format characters. Each is shown by
+// its code unless the text is drawn otherwise with it than without it.
+bool ignorable(char32_t c)
+{
+    return QChar::category(uint(c)) == QChar::Other_Format || u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
 bool lineBreakOrTab(char32_t c)
@@ -54,118 +63,117 @@ bool lineBreakOrTab(char32_t c)
     return c == '\n' || c == '\r' || c == '\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
 
-// What an emoji sequence is made of: pictographs, the symbols that take an
-// emoji form, and the variation selector that asks for it.
-bool emojiPart(char32_t c)
-{
-    return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2190 && c <= 0x2BFF) || c == 0xFE0F;
-}
+// Marks stacked on one letter: real text needs a handful; more paint far
+// above and below the line. As many as stream-safe text allows are kept, the
+// rest of the run becomes one cut mark.
+constexpr int kMaxMarksOnLetter = 30;
+constexpr QChar kMarksCut = QChar(0x2026);
+// Put where a shown text reached its bound.
+constexpr QChar kShownCut = QChar(0x2026);
 
-// Scripts whose letters join or part where a joiner stands, so that it
-// shows in how the word is drawn.
-bool joiningScript(char32_t c)
-{
-    switch (QChar::script(uint(c))) {
-    case QChar::Script_Arabic:
-    case QChar::Script_Syriac:
-    case QChar::Script_Nko:
-    case QChar::Script_Mongolian:
-    case QChar::Script_Devanagari:
-    case QChar::Script_Bengali:
-    case QChar::Script_Gurmukhi:
-    case QChar::Script_Gujarati:
-    case QChar::Script_Oriya:
-    case QChar::Script_Tamil:
-    case QChar::Script_Telugu:
-    case QChar::Script_Kannada:
-    case QChar::Script_Malayalam:
-    case QChar::Script_Sinhala:
-    case QChar::Script_Khmer:
-    case QChar::Script_Myanmar:
-        return true;
-    default:
-        return false;
-    }
-}
+// How far around a character the text engine is asked: enough for the
+// longest emoji sequence and a subdivision flag with its tags, within one
+// word.
+constexpr int kContext = 12;
+// At most so many characters of one text are shaped; the rest show by code.
+constexpr int kMaxShaped = 256;
 
-// A joiner is kept only where it changes what is drawn: inside an emoji
-// sequence (U+200D between two emoji), or between two letters of one
-// script that joins. Anywhere else it is invisible and "Al\u200Dice"
-// would read as "Alice".
-bool joinerDrawn(char32_t joiner, char32_t before, char32_t after)
-{
-    if (joiner == kZwj && emojiPart(before) && emojiPart(after) && after != 0xFE0F)
-        return true;
-    return joiningScript(before) && joiningScript(after) && QChar::script(uint(before)) == QChar::script(uint(after));
-}
-
-bool tagSpec(char32_t c)
-{
-    return (c >= 0xE0030 && c <= 0xE0039) || (c >= 0xE0061 && c <= 0xE007A);
-}
-
-// The tags of a subdivision flag (U+1F3F4, two to seven tag letters or
-// digits, U+E007F) draw the flag; the units they take from position i on,
-// or 0 when no such flag starts there.
-int flagTagsAt(const QString& text, int i)
-{
-    if (codePointBefore(text, i) != kBlackFlag)
-        return 0;
-    int n = 0;
-    int at = i;
-    while (at < text.size()) {
-        const CodePoint cp = codePointAt(text, at);
-        if (cp.value == kCancelTag)
-            return n >= 2 && n <= 7 ? at + cp.units - i : 0;
-        if (!tagSpec(cp.value))
-            return 0;
-        ++n;
-        at += cp.units;
-    }
-    return 0;
-}
-
-// What becomes of line breaks, tabs and joiners: a file name shows them by
-// their code; a text from outside keeps the joiners that are drawn, and its
-// breaks become spaces (one line) or stay (several lines).
+// What becomes of line breaks and tabs: a file name shows them by their
+// code; a text from outside turns them into spaces (one line) or keeps them
+// (several lines).
 enum class Breaks { shown,
                     spaces,
                     kept };
 
 enum class Shown { asIs,
                    space,
-                   code };
+                   code,
+                   cut,
+                   dropped };
 
-Shown shownAs(const QString& text, int i, char32_t c, int units, Breaks breaks)
-{
-    if (!hidden(c))
-        return Shown::asIs;
-    if (breaks != Breaks::shown) {
-        if ((c == kZwj || c == kZwnj) && joinerDrawn(c, codePointBefore(text, i), i + units < text.size() ? codePointAt(text, i + units).value : 0))
-            return Shown::asIs;
-        if (lineBreakOrTab(c))
-            return breaks == Breaks::kept ? Shown::asIs : Shown::space;
+class Visible {
+public:
+    Visible(const QString& text, Breaks breaks) :
+        text_(text), breaks_(breaks)
+    {
     }
-    return Shown::code;
-}
 
-QString visible(const QString& text, Breaks breaks)
+    // What the code point at i (of `units` units) becomes; `marks` counts
+    // the marks on the letter before it.
+    Shown shownAs(int i, char32_t c, int units, int* marks)
+    {
+        if (QChar::isMark(uint(c)) && !ignorable(c)) {
+            ++*marks;
+            if (*marks <= kMaxMarksOnLetter)
+                return Shown::asIs;
+            return *marks == kMaxMarksOnLetter + 1 ? Shown::cut : Shown::dropped;
+        }
+        *marks = 0;
+        if (steering(c)) {
+            if (breaks_ != Breaks::shown && lineBreakOrTab(c)) {
+                if (breaks_ == Breaks::spaces)
+                    return Shown::space;
+                // A carriage return alone draws nothing and breaks no line.
+                if (c == '\r' && (i + 1 >= text_.size() || text_.at(i + 1) != QLatin1Char('\n')))
+                    return Shown::code;
+                return Shown::asIs;
+            }
+            return Shown::code;
+        }
+        if (ignorable(c))
+            return drawn(i, units) ? Shown::asIs : Shown::code;
+        return Shown::asIs;
+    }
+
+private:
+    // Whether the word around the character is drawn otherwise with it.
+    bool drawn(int i, int units)
+    {
+        int from = i;
+        for (int n = 0; n < kContext && from > 0; ++n) {
+            const int start = codePointStartBefore(text_, from);
+            if (QChar::isSpace(uint(codePointAt(text_, start).value)))
+                break;
+            from = start;
+        }
+        int to = i + units;
+        for (int n = 0; n < kContext && to < text_.size(); ++n) {
+            const CodePoint cp = codePointAt(text_, to);
+            if (QChar::isSpace(uint(cp.value)))
+                break;
+            to += cp.units;
+        }
+        const QString with = text_.mid(from, to - from);
+        const QString key = QString::number(i - from) + QLatin1Char(':') + with;
+        const auto known = asked_.constFind(key);
+        if (known != asked_.constEnd())
+            return *known;
+        if (asked_.size() >= kMaxShaped)
+            return false;
+        const QString without = with.left(i - from) + with.mid(i - from + units);
+        const bool differs = drawnDifferently(with, without);
+        asked_.insert(key, differs);
+        return differs;
+    }
+
+    const QString& text_;
+    const Breaks breaks_;
+    QHash<QString, bool> asked_;
+};
+
+QString visible(const QString& text, Breaks breaks, int limit)
 {
+    Visible judge(text, breaks);
     // Most texts hold nothing to show: they are given back as they are.
     int first = -1;
+    int marks = 0;
+    int marksBefore = 0;
     for (int i = 0; i < text.size();) {
         const CodePoint cp = codePointAt(text, i);
-        if (hidden(cp.value)) {
-            if (breaks != Breaks::shown && cp.value >= 0xE0000) {
-                if (const int tags = flagTagsAt(text, i)) {
-                    i += tags;
-                    continue;
-                }
-            }
-            if (shownAs(text, i, cp.value, cp.units, breaks) != Shown::asIs) {
-                first = i;
-                break;
-            }
+        marksBefore = marks;
+        if (judge.shownAs(i, cp.value, cp.units, &marks) != Shown::asIs) {
+            first = i;
+            break;
         }
         i += cp.units;
     }
@@ -174,16 +182,15 @@ QString visible(const QString& text, Breaks breaks)
     QString out;
     out.reserve(text.size() + 16);
     out += QStringView(text).left(first);
+    marks = marksBefore;
     for (int i = first; i < text.size();) {
-        const CodePoint cp = codePointAt(text, i);
-        if (breaks != Breaks::shown && cp.value >= 0xE0000) {
-            if (const int tags = flagTagsAt(text, i)) {
-                out += QStringView(text).mid(i, tags);
-                i += tags;
-                continue;
-            }
+        // Codes make a text longer; the shown text stays bounded too.
+        if (out.size() >= limit) {
+            out += kShownCut;
+            break;
         }
-        switch (shownAs(text, i, cp.value, cp.units, breaks)) {
+        const CodePoint cp = codePointAt(text, i);
+        switch (judge.shownAs(i, cp.value, cp.units, &marks)) {
         case Shown::asIs:
             out += QStringView(text).mid(i, cp.units);
             break;
@@ -193,6 +200,11 @@ QString visible(const QString& text, Breaks breaks)
         case Shown::code:
             out += QStringLiteral("<U+%1>").arg(uint(cp.value), 4, 16, QLatin1Char('0')).toUpper();
             break;
+        case Shown::cut:
+            out += kMarksCut;
+            break;
+        case Shown::dropped:
+            break;
         }
         i += cp.units;
     }
@@ -201,17 +213,17 @@ QString visible(const QString& text, Breaks breaks)
 
 } // namespace
 
-QString visibleName(const QString& name)
+QString visibleName(const QString& name, int limit)
 {
-    return visible(name, Breaks::shown);
+    return visible(name, Breaks::shown, limit);
 }
 
-QString visibleLine(const QString& text)
+QString visibleLine(const QString& text, int limit)
 {
-    return visible(text, Breaks::spaces);
+    return visible(text, Breaks::spaces, limit);
 }
 
-QString visibleLines(const QString& text)
+QString visibleLines(const QString& text, int limit)
 {
-    return visible(text, Breaks::kept);
+    return visible(text, Breaks::kept, limit);
 }

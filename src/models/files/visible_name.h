@@ -2,25 +2,34 @@
 
 #include <QString>
 
+#include <limits>
+
 // A name from a disk (ours or the peer's) as the file panes and the job
-// list show it: characters that steer the text direction or are not
-// printed (U+202E before "txt.exe" makes it read as "exe.txt", a newline
-// breaks the row, a zero-width joiner makes "Al\u200Dice" read as "Alice",
-// tag characters U+E0000..U+E007F hide a text in plain sight) are shown as
-// their code, "<U+202E>", so that a name never passes for another;
-// everything else stays as it is. The text is read by code point, so
-// characters outside the BMP are judged whole.
-QString visibleName(const QString& name);
+// list show it, so that a name never passes for another:
+// - what steers or breaks the text (U+202E before "txt.exe" makes it read
+//   as "exe.txt", a newline breaks the row, a control) is shown as its
+//   code, "<U+202E>";
+// - what draws nothing of its own (every default-ignorable code point: a
+//   zero-width joiner makes "Al\u200Dice" read as "Alice", a variation
+//   selector or a tag hides a text in plain sight, a Hangul filler makes a
+//   gap; and the other format characters) is shown as its code too, unless
+//   the text engine draws the word otherwise with it than without it (a
+//   variation selector that picks an emoji's form, a joiner that joins two
+//   letters or forms one emoji, a flag's tags): the glyphs are compared
+//   (drawn_glyphs.h);
+// - marks stacked on one letter are kept up to a bound, the rest of the run
+//   becomes one "\u2026".
+// Everything else stays as it is. The text is read by code point, so
+// characters outside the BMP are judged whole. Codes make a text longer: at
+// most about `limit` units are shown, then "\u2026".
+QString visibleName(const QString& name, int limit = std::numeric_limits<int>::max());
 
 // The same rule for a text of one line that a peer or the core hands over
 // (a client's name, a peer's user or host name): a line break or a tab in
-// it reads as a space, as in the tab strip. A zero-width joiner or
-// non-joiner stays only where it is drawn (inside an emoji sequence, or
-// between two letters of a script that joins, such as Arabic or
-// Devanagari), and so do the tags of a subdivision flag.
-QString visibleLine(const QString& text);
+// it reads as a space, as in the tab strip.
+QString visibleLine(const QString& text, int limit = std::numeric_limits<int>::max());
 
 // The same rule for a text of several lines (a chat message, the text of a
-// message box): its line breaks and tabs stay, and so do the joiners and
-// flag tags that are drawn.
-QString visibleLines(const QString& text);
+// message box): its line breaks and tabs stay; a carriage return stays
+// only before a line feed, since alone it draws nothing and breaks nothing.
+QString visibleLines(const QString& text, int limit = std::numeric_limits<int>::max());

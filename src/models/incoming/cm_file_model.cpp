@@ -123,7 +123,7 @@ void CmFileModel::dealOneJob(const TransferJobSerdeData& d, bool refresh, qint64
     }
     job->id = d.id;
     // The client names the file: shown bounded, as the file panes show names.
-    job->fileName = visibleName(cappedText(d.path, kMaxOutsideText));
+    job->fileName = visibleName(cappedText(d.path, kMaxOutsideText), 2 * kMaxOutsideText);
     job->totalSize = d.totalSize;
     job->finishedSize = std::min(d.finishedSize, d.totalSize);
     job->isRemote = d.isRemote;

@@ -12,12 +12,14 @@ QString cappedText(const QString& text, int limit)
     return text.left(cut) + kOutsideCutMark;
 }
 
+// What is shown by its code takes more room than itself: the shown text is
+// bounded at twice the kept one.
 QString outsideLine(const QString& text)
 {
-    return visibleLine(cappedText(text, kMaxOutsideLine));
+    return visibleLine(cappedText(text, kMaxOutsideLine), 2 * kMaxOutsideLine);
 }
 
 QString outsideLines(const QString& text)
 {
-    return visibleLines(cappedText(text, kMaxOutsideText));
+    return visibleLines(cappedText(text, kMaxOutsideText), 2 * kMaxOutsideText);
 }

@@ -19,8 +19,10 @@ constexpr int kMaxOutsideText = 10000;
 // `limit` (never half a surrogate pair) and the cut mark.
 QString cappedText(const QString& text, int limit);
 
-// A text of one line: capped at kMaxOutsideLine, then visibleLine.
+// A text of one line: capped at kMaxOutsideLine, then visibleLine (which
+// shows at most twice as much, its codes included).
 QString outsideLine(const QString& text);
 
-// A text of several lines: capped at kMaxOutsideText, then visibleLines.
+// A text of several lines: capped at kMaxOutsideText, then visibleLines
+// (at most twice as much shown).
 QString outsideLines(const QString& text);

@@ -7,6 +7,7 @@
 #include "device_peer_search_text.h"
 #include "model_timers.h"
 #include "my_device_panel_model.h"
+#include "outside_text.h"
 #include "server_model.h"
 
 #include <QtDebug>
@@ -152,7 +153,9 @@ QString DeviceListModel::imgName(const Peer& peer)
 
 QString DeviceListModel::rowName(const Peer& peer)
 {
-    return peer.alias.isEmpty() ? peer.id : peer.alias;
+    // The record keeps its texts as stored (its ID is what a connection
+    // dials); the row shows them as every text from outside is.
+    return outsideLine(peer.alias.isEmpty() ? peer.id : peer.alias);
 }
 
 bool DeviceListModel::isThisDevice(const Peer& peer) const

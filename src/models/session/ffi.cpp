@@ -11,7 +11,6 @@
 #include "session_shell_port.h"
 
 #include <QDebug>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
 
@@ -175,19 +174,15 @@ QCoro::Task<> FFI::handleItem(std::weak_ptr<FFI> weak, EventToUI item, FfiModel:
         co_return;
     }
     // As the global events: texts under names are read in one pass.
-    if (std::optional<EventMap> flat = readFlatJsonTexts(text)) {
-        co_await dispatcher(std::move(*flat));
-        co_return;
-    }
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (!doc.isObject()) {
+    std::optional<EventMap> event = readJsonEventMap(text, &error);
+    if (!event) {
         const QString why = error.error == QJsonParseError::NoError ? QStringLiteral("not a JSON object") : error.errorString();
         // The start of it names it; all of it may be megabytes.
         qDebug().noquote() << QStringLiteral("json.decode fail1(): ") + why + QStringLiteral(", ") + cappedText(text, kMaxOutsideLine);
         co_return;
     }
-    co_await dispatcher(doc.object().toVariantMap());
+    co_await dispatcher(std::move(*event));
 }
 
 QCoro::Task<> FFI::handleFrame(std::weak_ptr<FFI> weak)

@@ -1,0 +1,211 @@
+// Text from outside as the views show it: no name reads as another. A text
+// and the plain one it would pass for are drawn, and the drawings must
+// differ; what the text engine draws otherwise with a character keeps it;
+// marks on one letter and a lone carriage return are shown bounded.
+#include "outside_text.h"
+#include "visible_name.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
+#include <QTest>
+#include <QTextLayout>
+
+namespace {
+
+QString u(const char32_t* text)
+{
+    return QString::fromUcs4(text);
+}
+
+QFont shownFont()
+{
+    QFont f = QGuiApplication::font();
+    f.setPixelSize(16);
+    return f;
+}
+
+// The text as a view draws it in one line.
+QImage drawn(const QString& text, int width)
+{
+    const QFontMetrics metrics(shownFont());
+    QImage image(width, metrics.height() * 3, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setFont(shownFont());
+    p.setPen(Qt::black);
+    p.drawText(QPointF(10, metrics.height() + metrics.ascent()), text);
+    return image;
+}
+
+bool drawnAlike(const QString& a, const QString& b)
+{
+    const QFontMetrics metrics(shownFont());
+    const int width = std::max(metrics.horizontalAdvance(a), metrics.horizontalAdvance(b)) + 40;
+    return drawn(a, width) == drawn(b, width);
+}
+
+// A flag of the black flag and tag letters, as a subdivision flag is written.
+QString flagWithTags(const char* word)
+{
+    QString out = u(U"\U0001F3F4");
+    for (const char* c = word; *c; ++c)
+        out += QString::fromUcs4(std::u32string(1, char32_t(0xE0000 + *c)).c_str());
+    return out + u(U"\U000E007F");
+}
+
+} // namespace
+
+class TestOutsideText : public QObject {
+    Q_OBJECT
+private slots:
+    void noNameReadsAsAnother_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("plain");
+        const QString alice = QStringLiteral("Alice");
+        const auto in = [](char32_t c) { return QStringLiteral("Al") + QString::fromUcs4(std::u32string(1, c).c_str()) + QStringLiteral("ice"); };
+        for (const char32_t c : {U'\uFE00', U'\uFE0F', U'\U000E0100', U'\U000E01EF'})
+            QTest::addRow("variation selector U+%04X on a letter", uint(c)) << in(c) << alice;
+        for (const char32_t c : {U'\u17B4', U'\u17B5', U'\u180B'})
+            QTest::addRow("ignorable mark U+%04X", uint(c)) << in(c) << alice;
+        for (const char32_t c : {U'\u2065', U'\uFFF0', U'\U000E0000', U'\U000E0002', U'\U000E0080'})
+            QTest::addRow("unassigned ignorable U+%04X", uint(c)) << in(c) << alice;
+        for (const char32_t c : {U'\u115F', U'\u1160', U'\u3164', U'\uFFA0'}) {
+            QTest::addRow("Hangul filler U+%04X at the end", uint(c)) << alice + QString::fromUcs4(std::u32string(1, c).c_str()) << alice;
+            QTest::addRow("Hangul filler U+%04X inside", uint(c)) << in(c) << alice;
+        }
+        QTest::newRow("joiner between two stars") << u(U"Bob\u2605\u200D\u2605") << u(U"Bob\u2605\u2605");
+        QTest::newRow("joiner between two faces") << u(U"Bob\U0001F600\u200D\U0001F600") << u(U"Bob\U0001F600\U0001F600");
+        QTest::newRow("non-joiner after a letter that joins nothing") << u(U"\u0631\u200C\u0636\u0627") << u(U"\u0631\u0636\u0627");
+        QTest::newRow("joiner between two digits") << u(U"\u0661\u200D\u0662") << u(U"\u0661\u0662");
+        QTest::newRow("joiner between two letters") << QString::fromUtf8("Al\u200Dice") << alice;
+        for (const char* word : {"hi", "bob", "secret", "hiddenw"})
+            QTest::addRow("black flag with the tags \"%s\"", word) << QStringLiteral("Bob") + flagWithTags(word) << QStringLiteral("Bob") + u(U"\U0001F3F4");
+        QTest::newRow("carriage return") << QStringLiteral("pay Al\rice") << QStringLiteral("pay Alice");
+        QTest::newRow("right-to-left override") << QString::fromUtf8("rtl-\u202Eabc") << QStringLiteral("rtl-cba");
+    }
+
+    // Whether it is a file's name, a line or a message, it is drawn
+    // otherwise than the text it would pass for.
+    void noNameReadsAsAnother()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, plain);
+        for (const QString& shown : {visibleName(name), outsideLine(name), outsideLines(name)})
+            QVERIFY2(!drawnAlike(shown, plain), qPrintable(shown));
+    }
+
+    // What the engine draws otherwise with the character keeps it: the
+    // joiners between letters that join, with this machine's Arabic font.
+    void drawnIgnorablesStay_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("non-joiner between two joining letters") << u(U"\u0628\u200C\u0628");
+        QTest::newRow("joiner after a joining letter") << u(U"\u0628\u200D");
+        QTest::newRow("non-joiner inside a Persian word") << u(U"\u0645\u06CC\u200C\u062E\u0648\u0627\u0645");
+        QTest::newRow("the same, twice in a line") << u(U"\u0628\u200C\u0628 \u0645\u06CC\u200C\u062E\u0648\u0627\u0645");
+    }
+
+    void drawnIgnorablesStay()
+    {
+        QFETCH(QString, text);
+        QTextLayout probe(u(U"\u0628"), shownFont());
+        probe.beginLayout();
+        probe.createLine();
+        probe.endLayout();
+        const auto runs = probe.glyphRuns();
+        if (runs.isEmpty() || runs.first().glyphIndexes().value(0) == 0)
+            QSKIP("no font here draws Arabic");
+        QCOMPARE(outsideLine(text), text);
+        QCOMPARE(outsideLines(text), text);
+        QCOMPARE(visibleName(text), text);
+    }
+
+    // Marks stacked on one letter are bounded; each letter has its own.
+    void marksOnOneLetterAreBounded_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString acute(QChar(0x0301));
+        const QString cut(kOutsideCutMark);
+        QTest::newRow("a few") << "e" + acute.repeated(2) + "x"
+                               << "e" + acute.repeated(2) + "x";
+        QTest::newRow("thirty") << "a" + acute.repeated(30) << "a" + acute.repeated(30);
+        QTest::newRow("thirty-one") << "a" + acute.repeated(31) + "b"
+                                    << "a" + acute.repeated(30) + cut + "b";
+        QTest::newRow("five thousand") << "a" + acute.repeated(5000) << "a" + acute.repeated(30) + cut;
+        QTest::newRow("on two letters") << "a" + acute.repeated(40) + "b" + acute.repeated(40)
+                                        << "a" + acute.repeated(30) + cut + "b" + acute.repeated(30) + cut;
+        QTest::newRow("after a shown code") << "\u202E" + acute.repeated(40)
+                                            << "<U+202E>" + acute.repeated(30) + cut;
+        const QString vowel(QChar(0x093F));
+        QTest::newRow("a mark that spaces counts") << QString(QChar(0x0915)) + vowel.repeated(35)
+                                                   << QString(QChar(0x0915)) + vowel.repeated(30) + cut;
+    }
+
+    void marksOnOneLetterAreBounded()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(visibleLines(text), shown);
+        QCOMPARE(visibleLine(text), shown);
+        QCOMPARE(visibleName(text), shown);
+    }
+
+    // Codes take more room than what they stand for: a text of nothing but
+    // hidden characters is shown bounded as well, up to a whole code.
+    void shownTextsAreBounded_data()
+    {
+        QTest::addColumn<bool>("lines");
+        QTest::addColumn<int>("bound");
+        QTest::newRow("a line") << false << 2 * kMaxOutsideLine;
+        QTest::newRow("a message") << true << 2 * kMaxOutsideText;
+    }
+
+    void shownTextsAreBounded()
+    {
+        QFETCH(bool, lines);
+        QFETCH(int, bound);
+        const QString hidden = QString(QChar(0x200B)).repeated(3 * bound);
+        const QString shown = lines ? outsideLines(hidden) : outsideLine(hidden);
+        QVERIFY2(shown.size() <= bound + 9, qPrintable(QString::number(shown.size())));
+        QVERIFY(shown.startsWith(QStringLiteral("<U+200B><U+200B>")));
+        QVERIFY(shown.endsWith(QStringLiteral("<U+200B>") + kOutsideCutMark));
+    }
+
+    // A message keeps its line breaks; a carriage return alone, which draws
+    // nothing and breaks nothing, shows by its code.
+    void carriageReturns_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("inside a word") << "pay Al\rice"
+                                       << "pay Al<U+000D>ice"
+                                       << "pay Al ice";
+        QTest::newRow("before a line feed") << "one\r\ntwo"
+                                            << "one\r\ntwo"
+                                            << "one  two";
+        QTest::newRow("at the end") << "end\r"
+                                    << "end<U+000D>"
+                                    << "end ";
+        QTest::newRow("two before a line feed") << "a\r\r\nb"
+                                                << "a<U+000D>\r\nb"
+                                                << "a   b";
+    }
+
+    void carriageReturns()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, lines);
+        QFETCH(QString, line);
+        QCOMPARE(outsideLines(text), lines);
+        QCOMPARE(outsideLine(text), line);
+    }
+};
+
+QTEST_MAIN(TestOutsideText)
+#include "test_outside_text.moc"

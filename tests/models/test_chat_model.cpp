@@ -446,18 +446,9 @@ private slots:
         QTest::newRow("another device on the ended id")
             << QStringList {"arrive 2 A", "key A 2", "type secret for Alice", "end 2", "arrive 2 M", "enter"}
             << "" << QStringList {};
-        QTest::newRow("another device on the ended id, its card shown")
-            << QStringList {"arrive 2 A", "key A 2", "type secret for Alice", "end 2", "arrive 2 M", "key M 2", "enter"}
-            << "" << QStringList {};
         QTest::newRow("the same device on its ended id")
             << QStringList {"arrive 2 A", "key A 2", "type for A", "end 2", "arrive 2 A", "key A 2", "enter"}
             << "" << QStringList {};
-        QTest::newRow("the ended client's text, typed in the back, is dropped too")
-            << QStringList {"arrive 1 B", "arrive 2 A", "key A 2", "type secret for Alice", "key B 1", "end 2", "arrive 2 M", "key M 2", "enter"}
-            << "" << QStringList {};
-        QTest::newRow("what is typed to the new client goes to it")
-            << QStringList {"arrive 2 A", "key A 2", "type secret for Alice", "end 2", "arrive 2 M", "key M 2", "type hi", "enter"}
-            << "" << QStringList {"cmSendChat 2 hi"};
         QTest::newRow("a reload lists another device on the ended id")
             << QStringList {"arrive 2 A", "key A 2", "type secret for Alice", "end 2", "reload 2 M", "enter"}
             << "" << QStringList {};

@@ -201,7 +201,8 @@ private slots:
         const auto colour = [&](int x, int y) { return testing::meanColourAt(inst.picture(window()), x, y); };
 
         QVERIFY(send({{"sim", "add_client"}, {"id", 1}, {"authorized", true}, {"name", "Alice"}, {"peer_id", "111111111"}}));
-        QTRY_VERIFY_WITH_TIMEOUT(!window().isEmpty(), 30000);
+        // Asked once per look: the window may be between a hide and a show.
+        QVERIFY2(waitUntil([&] { return !window().isEmpty(); }, 30000), "no window");
         // A message from Alice opens the chat beside her card.
         QVERIFY(send({{"sim", "chat"}, {"id", 1}, {"text", "hello"}}));
         QTRY_VERIFY_WITH_TIMEOUT(inst.output().contains("chat message from 111111111 (connection 1)"), 10000);
@@ -274,7 +275,8 @@ private slots:
         const auto colour = [&](int x, int y) { return testing::meanColourAt(inst.picture(window()), x, y); };
 
         QVERIFY(send({{"sim", "add_client"}, {"id", 2}, {"authorized", true}, {"name", "Alice"}, {"peer_id", "111111111"}}));
-        QTRY_VERIFY_WITH_TIMEOUT(!window().isEmpty(), 30000);
+        // Asked once per look: the window may be between a hide and a show.
+        QVERIFY2(waitUntil([&] { return !window().isEmpty(); }, 30000), "no window");
         QVERIFY(send({{"sim", "chat"}, {"id", 2}, {"text", "hello"}}));
         QVERIFY2(waitUntil([&] { return QRegularExpression("Geometry: 700x").match(inst.query({"getwindowgeometry", window()})).hasMatch(); }, 30000), "no chat beside the card");
         QVERIFY2(waitUntil([&] { return red(colour(470, 464)); }, 30000), "Alice's card is not drawn");

@@ -30,6 +30,7 @@
 #include "my_theme.h"
 #include "native_ui_binding.h"
 #include "platform_ffi_access.h"
+#include "qt_translations.h"
 #include "refresh_wrapper.h"
 #include "remote_tab_label_view.h"
 #include "remote_toolbar.h"
@@ -486,6 +487,9 @@ QCoro::Task<EntryResult> appMain(QStringList args)
     const LaunchPlan plan = planLaunch(args);
     // Which instance this is, once, before any view or service starts.
     setInstanceContext(instanceContextFor(plan, args));
+    // Qt's own dialogs and buttons speak the language the core's texts are
+    // asked in.
+    installQtTranslations(*QCoreApplication::instance(), QLocale::system(), supportedLocales(), qtTranslationsFolder());
     const InstanceBindings bound = bindInstanceServices();
     switch (plan.role) {
     case LaunchPlan::Role::NoView: {

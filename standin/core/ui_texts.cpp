@@ -104,6 +104,7 @@ const UiText kUiTexts[] = {
 
     // Closing windows.
     {"Disconnect all devices?", "是否断开所有设备？", nullptr},
+    {"Are you sure to close the connection?", "确定要关闭连接吗？", nullptr},
     {"Confirm before closing multiple tabs", "关闭多个标签页时向您确认", nullptr},
 
     // File transfer.
@@ -125,6 +126,7 @@ const UiText kUiTexts[] = {
     {"Cancelled", "已取消", nullptr},
     {"Not copied: 1 link or special file", "未复制：1 个链接或特殊文件", nullptr},
     {"Not copied: %1 links or special files", "未复制：%1 个链接或特殊文件", nullptr},
+    {"Overwrite", "覆盖", nullptr},
     {"This file exists, skip or overwrite this file?", "此文件已存在，跳过还是覆盖此文件？", nullptr},
     {"identical_file_tip", "此文件与对方的一致。", "This file is identical with the peer's one."},
 

@@ -467,9 +467,10 @@ private slots:
         QCOMPARE(messages->index(0).data(Qt::DisplayRole).toString(), shownText);
     }
 
-    // Typed for one client and not sent: another client's arrival selects
-    // its tab, and Enter there sends nothing; the text waits in the first
-    // client's conversation and goes to it from there.
+    // Typed for one client and not sent: another client arrives and waits
+    // in its tab; chosen, its card shows, and Enter there sends nothing; the
+    // text waits in the first client's conversation and goes to it from
+    // there.
     void draftStaysWithItsClient()
     {
         Fixture f;
@@ -484,9 +485,14 @@ private slots:
         QTest::keyClicks(input, QStringLiteral("secret for Alice"));
         QCOMPARE(f.chat.textController.value(), QStringLiteral("secret for Alice"));
 
-        // Not even let in yet, its tab is chosen and its card shown.
+        // Not even let in yet, it waits in its tab until chosen.
         f.server.addConnection(arrival(2, false, false, QStringLiteral("Bob")));
-        QTRY_VERIFY(f.card(2) && f.card(2)->isVisible());
+        QTRY_VERIFY(f.card(2));
+        QVERIFY(f.card(1)->isVisible());
+        QCOMPARE(f.chat.currentKey.peerId, QStringLiteral("P1"));
+        QCOMPARE(input->toPlainText(), QStringLiteral("secret for Alice"));
+        f.server.jumpTo(2);
+        QTRY_VERIFY(f.card(2)->isVisible());
         QTRY_COMPARE(f.chat.currentKey.peerId, QStringLiteral("P2"));
         input = f.view->chatPage()->findChild<QPlainTextEdit*>(QStringLiteral("chatInput"));
         QCOMPARE(input->toPlainText(), QString());
@@ -501,6 +507,73 @@ private slots:
         input->setFocus();
         QTest::keyClick(input, Qt::Key_Return);
         QCOMPARE(f.core->calls.filter(QStringLiteral("cmSendChat")), QStringList {"cmSendChat 1 secret for Alice"});
+    }
+
+    // An arrival while the user types shows on its tab and leaves the card,
+    // the input and its focus where they are; a tap on the tab chooses it.
+    void arrivalWhileTypingWaitsInItsTab()
+    {
+        Fixture f;
+        f.view->resize(700, 490);
+        f.view->show();
+        f.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.view.get()));
+        f.server.addConnection(arrival(1, true, false, QStringLiteral("Alice")));
+        testing::await(f.chat.receive(1, QStringLiteral("hello")));
+        QTRY_VERIFY(f.view->sidePage()->isVisible());
+        auto* input = f.view->chatPage()->findChild<QPlainTextEdit*>(QStringLiteral("chatInput"));
+        input->setFocus();
+        QTRY_VERIFY(input->hasFocus());
+        QTest::keyClicks(input, QStringLiteral("secret for"));
+
+        f.server.addConnection(arrival(2, true, false, QStringLiteral("Bob")));
+        QTRY_COMPARE(f.tabKeys(), (QStringList {"1", "2"}));
+        const auto dot = [&f](const QString& key) {
+            DesktopTabItem* item = f.tabItems().value(key);
+            auto* d = item ? item->findChild<ArrivalDot*>() : nullptr;
+            return d && d->isVisible();
+        };
+        QTRY_VERIFY(dot("2"));
+        QVERIFY(!dot("1"));
+        QTest::keyClicks(input, QStringLiteral(" Alice"));
+        QVERIFY(input->hasFocus());
+        QVERIFY(f.card(1)->isVisible());
+        QVERIFY(!f.card(2) || !f.card(2)->isVisible());
+        QCOMPARE(f.chat.textController.value(), QStringLiteral("secret for Alice"));
+
+        QTest::mouseClick(f.tabItems().value("2"), Qt::LeftButton);
+        QTRY_VERIFY(f.card(2) && f.card(2)->isVisible());
+        QTRY_VERIFY(!dot("2"));
+        QCOMPARE(f.chat.currentKey.peerId, QStringLiteral("P2"));
+        QCOMPARE(input->toPlainText(), QString());
+    }
+
+    // The core lists an ended client's id again for another device: its tab
+    // shows the new client's name and card, and the input is empty.
+    void newClientOnAnEndedId()
+    {
+        Fixture f;
+        f.view->resize(700, 490);
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        f.server.addConnection(arrival(2, true, false, QStringLiteral("Alice"), QStringLiteral("111")));
+        testing::await(f.chat.receive(2, QStringLiteral("hello")));
+        QTRY_VERIFY(f.view->sidePage()->isVisible());
+        auto* input = f.view->chatPage()->findChild<QPlainTextEdit*>(QStringLiteral("chatInput"));
+        QTest::keyClicks(input, QStringLiteral("secret for Alice"));
+        f.play({"remove 2 false"});
+        QTRY_VERIFY(f.card(2)->button(QStringLiteral("Close"))->isVisible());
+
+        f.server.addConnection(arrival(2, true, false, QStringLiteral("Mallory"), QStringLiteral("666")));
+        QTRY_COMPARE(f.card(2)->client()->name, QStringLiteral("Mallory"));
+        QTRY_VERIFY(f.card(2)->isVisible());
+        QTRY_VERIFY(f.card(2)->button(QStringLiteral("Disconnect")) && f.card(2)->button(QStringLiteral("Disconnect"))->isVisible());
+        QTRY_COMPARE(f.tabItems().value("2")->labelText(), QStringLiteral("Mallory"));
+        QTRY_COMPARE(f.chat.currentKey.peerId, QStringLiteral("666"));
+        QCOMPARE(input->toPlainText(), QString());
+        f.core->calls.clear();
+        input->setFocus();
+        QTest::keyClick(input, Qt::Key_Return);
+        QVERIFY(f.core->calls.filter(QStringLiteral("cmSendChat")).isEmpty());
     }
 
     void selectingATabSwitchesTheLog()

@@ -63,6 +63,8 @@ class TestE2eConnectionManager : public QObject {
     // The card's buttons: "Accept" in the accent, "Disconnect" in red.
     static bool accent(const QColor& c) { return c.isValid() && c.blue() > 200 && c.red() < 80; }
     static bool red(const QColor& c) { return c.isValid() && c.red() > 180 && c.blue() < 100 && c.green() < 100; }
+    // The mark on the second tab of the strip while its client is new.
+    static constexpr int kBobDotX = 133;
 
     int windowWidth()
     {
@@ -168,9 +170,10 @@ private slots:
         hidden.stop();
     }
 
-    // Typed for one client and not sent: a second client arrives, not let
-    // in yet, and its tab is chosen; Enter there sends nothing. The text
-    // waits with the first client and goes to it from its tab.
+    // Typed for one client at a person's pace: a second client arrives, not
+    // let in yet, in the middle of it. It shows on its own tab and the text
+    // goes whole to the first client; chosen later, Enter on the second
+    // client's tab sends nothing.
     void draftStaysWithItsClient()
     {
         QTemporaryDir draftHome;
@@ -198,7 +201,8 @@ private slots:
         const auto colour = [&](int x, int y) { return testing::meanColourAt(inst.picture(window()), x, y); };
 
         QVERIFY(send({{"sim", "add_client"}, {"id", 1}, {"authorized", true}, {"name", "Alice"}, {"peer_id", "111111111"}}));
-        QTRY_VERIFY_WITH_TIMEOUT(!window().isEmpty(), 30000);
+        // Asked once per look: the window may be between a hide and a show.
+        QVERIFY2(waitUntil([&] { return !window().isEmpty(); }, 30000), "no window");
         // A message from Alice opens the chat beside her card.
         QVERIFY(send({{"sim", "chat"}, {"id", 1}, {"text", "hello"}}));
         QTRY_VERIFY_WITH_TIMEOUT(inst.output().contains("chat message from 111111111 (connection 1)"), 10000);
@@ -206,24 +210,90 @@ private slots:
         // Her card ends in "Disconnect", right of the chat.
         QVERIFY2(waitUntil([&] { return red(colour(470, 464)); }, 30000), "Alice's card is not drawn");
         click(200, 433); // the chat input
-        inst.run("xdotool", {"type", "--delay", "20", "secret for Alice"});
-
-        // Bob's card asks to be let in: "Accept" where "Disconnect" was.
+        inst.run("xdotool", {"type", "--delay", "100", "secret "});
+        // The rest at some ten keys a second, with Bob coming meanwhile.
+        QProcess typing;
+        typing.setProcessEnvironment(inst.env);
+        typing.start("xdotool", {"type", "--delay", "100", "for Alice only"});
+        QVERIFY(typing.waitForStarted(10000));
         QVERIFY(send({{"sim", "add_client"}, {"id", 2}, {"authorized", false}, {"name", "Bob"}, {"peer_id", "222222222"}}));
+        QVERIFY(typing.waitForFinished(30000));
+        // Bob's tab, right of Alice's, shows that he came; Alice's card
+        // stays in front.
+        QVERIFY2(waitUntil([&] { return accent(colour(kBobDotX, 15)); }, 30000), "Bob's tab does not show his arrival");
+        QVERIFY(red(colour(470, 464)));
+        inst.run("xdotool", {"key", "Return"});
+        QTRY_VERIFY_WITH_TIMEOUT(calls().contains("cm_send_chat 1 secret for Alice only"), 10000);
+
+        // Bob's tab chosen: "Accept" where "Disconnect" was. Enter there
+        // must send nothing; what it would send is recorded before anything
+        // typed later, so the check after the next send to Alice sees it
+        // without a wait of its own.
+        click(110, 14);
         QVERIFY2(waitUntil([&] { return accent(colour(470, 464)); }, 30000), "Bob's tab is not chosen");
+        QVERIFY2(waitUntil([&] { return !accent(colour(kBobDotX, 15)); }, 30000), "Bob's tab still shows him as arrived");
         click(200, 433);
-        // Enter here must send nothing; what it would send is recorded
-        // before anything typed later, so the check after Alice's send
-        // below sees it without a wait of its own.
         inst.run("xdotool", {"key", "Return"});
 
-        // Back on Alice's tab (the first of the strip), Enter sends it to her.
         click(60, 14);
         QVERIFY2(waitUntil([&] { return red(colour(470, 464)); }, 30000), "Alice's tab is not chosen");
         click(200, 433);
+        inst.run("xdotool", {"type", "--delay", "20", "bye"});
         inst.run("xdotool", {"key", "Return"});
-        QTRY_VERIFY_WITH_TIMEOUT(calls().contains("cm_send_chat 1 secret for Alice"), 10000);
-        QCOMPARE(calls().filter("cm_send_chat"), QStringList {"cm_send_chat 1 secret for Alice"});
+        QTRY_VERIFY_WITH_TIMEOUT(calls().contains("cm_send_chat 1 bye"), 10000);
+        QCOMPARE(calls().filter("cm_send_chat"), (QStringList {"cm_send_chat 1 secret for Alice only", "cm_send_chat 1 bye"}));
+        inst.stop();
+    }
+
+    // The core lists an id again after its connection ended, now for
+    // another device: the card is the new client's, the text typed for the
+    // ended one is gone, and what is typed now goes to the new client.
+    void newClientOnAnEndedId()
+    {
+        QTemporaryDir idHome;
+        QVERIFY(idHome.isValid());
+        testing::IsolatedInstance inst(program("vantiro"), idHome.path(), xvfb.display());
+        QVERIFY(inst.start({"--cm"}));
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(idHome.filePath("state/bus")).entryList({"*-cm.sock"}, QDir::System).isEmpty(), 30000);
+        const auto send = [&](const QJsonObject& message) {
+            QProcess p;
+            p.setProcessEnvironment(inst.env);
+            p.start(program("tessaro-sim"), {QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact))});
+            return p.waitForFinished(10000) && p.exitCode() == 0;
+        };
+        const auto calls = [&] {
+            QFile f(idHome.filePath("state/sim_clients.json"));
+            if (!f.open(QIODevice::ReadOnly))
+                return QStringList();
+            QStringList out;
+            for (const QJsonValue& v : QJsonDocument::fromJson(f.readAll()).object().value("calls").toArray())
+                out << v.toString();
+            return out;
+        };
+        const auto window = [&] { return inst.largestWindow(); };
+        const auto click = [&](int x, int y) { inst.click(x, y, window()); };
+        const auto colour = [&](int x, int y) { return testing::meanColourAt(inst.picture(window()), x, y); };
+
+        QVERIFY(send({{"sim", "add_client"}, {"id", 2}, {"authorized", true}, {"name", "Alice"}, {"peer_id", "111111111"}}));
+        // Asked once per look: the window may be between a hide and a show.
+        QVERIFY2(waitUntil([&] { return !window().isEmpty(); }, 30000), "no window");
+        QVERIFY(send({{"sim", "chat"}, {"id", 2}, {"text", "hello"}}));
+        QVERIFY2(waitUntil([&] { return QRegularExpression("Geometry: 700x").match(inst.query({"getwindowgeometry", window()})).hasMatch(); }, 30000), "no chat beside the card");
+        QVERIFY2(waitUntil([&] { return red(colour(470, 464)); }, 30000), "Alice's card is not drawn");
+        click(200, 433);
+        inst.run("xdotool", {"type", "--delay", "20", "secret for Alice"});
+        // Her connection ends without closing: her card offers only "Close".
+        QVERIFY(send({{"sim", "remove_client"}, {"id", 2}, {"close", false}}));
+        QVERIFY2(waitUntil([&] { return accent(colour(470, 464)); }, 30000), "the ended connection's card is not drawn");
+
+        QVERIFY(send({{"sim", "add_client"}, {"id", 2}, {"authorized", true}, {"name", "Mallory"}, {"peer_id", "666666666"}}));
+        QVERIFY2(waitUntil([&] { return red(colour(470, 464)); }, 30000), "the new client's card is not drawn");
+        click(200, 433);
+        inst.run("xdotool", {"key", "Return"}); // an empty input: nothing goes
+        inst.run("xdotool", {"type", "--delay", "20", "hi"});
+        inst.run("xdotool", {"key", "Return"});
+        QTRY_VERIFY_WITH_TIMEOUT(calls().contains("cm_send_chat 2 hi"), 10000);
+        QCOMPARE(calls().filter("cm_send_chat"), QStringList {"cm_send_chat 2 hi"});
         inst.stop();
     }
 

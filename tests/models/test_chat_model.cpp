@@ -9,6 +9,7 @@
 #include "server_model.h"
 
 #include "await_task.h"
+#include "fake_timers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,9 +24,9 @@ public:
     bool isLeftShiftDown() const override { return leftShift; }
 };
 
-QVariantMap arrival(int id, const QString& peerId, const QString& name = {})
+QVariantMap arrival(int id, const QString& peerId, const QString& name = {}, bool authorized = true)
 {
-    const QJsonObject o {{"id", id}, {"authorized", true}, {"is_file_transfer", false}, {"port_forward", ""}, {"name", name.isNull() ? "user" + QString::number(id) : name}, {"peer_id", peerId}, {"keyboard", true}, {"clipboard", true}, {"audio", true}, {"file", true}, {"restart", true}, {"recording", false}, {"disconnected", false}, {"from_switch", false}, {"in_voice_call", false}, {"incoming_voice_call", false}};
+    const QJsonObject o {{"id", id}, {"authorized", authorized}, {"is_file_transfer", false}, {"port_forward", ""}, {"name", name.isNull() ? "user" + QString::number(id) : name}, {"peer_id", peerId}, {"keyboard", true}, {"clipboard", true}, {"audio", true}, {"file", true}, {"restart", true}, {"recording", false}, {"disconnected", false}, {"from_switch", false}, {"in_voice_call", false}, {"incoming_voice_call", false}};
     return {{"client", QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))}};
 }
 
@@ -45,6 +46,8 @@ struct Fixture {
     std::shared_ptr<FakeServerCore> core = std::make_shared<FakeServerCore>();
     std::shared_ptr<FakeServerWindow> window = std::make_shared<FakeServerWindow>();
     std::shared_ptr<FakeKeys> keys = std::make_shared<FakeKeys>();
+    // The one clock of both models: the window's minimise and the typing.
+    std::shared_ptr<FakeTimers> timers = std::make_shared<FakeTimers>();
     std::unique_ptr<ServerModel> server;
     std::unique_ptr<ChatModel> chat;
     bool inputFocused = false;
@@ -53,10 +56,12 @@ struct Fixture {
     {
         ServerModel::Services s;
         s.core = core;
+        s.timers = timers;
         server = std::make_unique<ServerModel>(s, false);
         ChatModel::Services c;
         c.core = core;
         c.keys = keys;
+        c.now = [t = timers] { return QDateTime::fromMSecsSinceEpoch(t->nowMs()); };
         c.peerId = [] { return QStringLiteral("P1"); };
         c.peerUserName = [] { return QStringLiteral("peer user"); };
         chat = std::make_unique<ChatModel>(QUuid::createUuid(), c);
@@ -433,6 +438,20 @@ private slots:
         QTest::newRow("the same device again keeps the text")
             << QStringList {"arrive 1 A", "key A 1", "type for A", "arrive 5 A", "key A 5", "enter"}
             << "" << QStringList {"cmSendChat 5 for A"};
+        // The core lists an id again after its connection ended: a new
+        // client, whose input starts empty, whatever its device.
+        QTest::newRow("another device on the ended id")
+            << QStringList {"arrive 2 A", "key A 2", "type secret for Alice", "end 2", "arrive 2 M", "enter"}
+            << "" << QStringList {};
+        QTest::newRow("the same device on its ended id")
+            << QStringList {"arrive 2 A", "key A 2", "type for A", "end 2", "arrive 2 A", "key A 2", "enter"}
+            << "" << QStringList {};
+        QTest::newRow("a reload lists another device on the ended id")
+            << QStringList {"arrive 2 A", "key A 2", "type secret for Alice", "end 2", "reload 2 M", "enter"}
+            << "" << QStringList {};
+        QTest::newRow("a reload of the same clients keeps the text")
+            << QStringList {"arrive 2 A", "key A 2", "type for A", "reload 2 A", "enter"}
+            << "" << QStringList {"cmSendChat 2 for A"};
     }
     void draftsStayWithTheirConversation()
     {
@@ -445,7 +464,12 @@ private slots:
             const QString rest = step.section(QLatin1Char(' '), 1);
             if (verb == "arrive")
                 f.server->addConnection(arrival(rest.section(' ', 0, 0).toInt(), rest.section(' ', 1)));
-            else if (verb == "key")
+            else if (verb == "end")
+                f.server->onClientRemove({{"id", rest}, {"close", "false"}});
+            else if (verb == "reload") {
+                f.core->clientsState = "[" + arrival(rest.section(' ', 0, 0).toInt(), rest.section(' ', 1)).value("client").toString() + "]";
+                testing::await(f.server->updateClientState());
+            } else if (verb == "key")
                 f.chat->changeCurrentKey(MessageKey {rest.section(' ', 0, 0), rest.section(' ', 1).toInt()});
             else if (verb == "type")
                 f.chat->textController.set(rest);
@@ -457,6 +481,69 @@ private slots:
         QCOMPARE(f.chat->textController.value(), input);
         QCOMPARE(f.chat->draft(f.chat->currentKey), input);
         QCOMPARE(f.core->callsNamed("cmSendChat"), sent);
+    }
+
+    // A client arriving while the user types to another one shows in its
+    // tab, and the input, the tab in front and the window stay; a user who
+    // is not typing gets the new client's tab.
+    void arrivalLeavesATypingUserWhereHeIs_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("keyAgoMs"); // -1: no key went in
+        QTest::addColumn<bool>("reload"); // the client comes in a reload of the list
+        QTest::addColumn<bool>("typing");
+        QTest::addColumn<bool>("minimised"); // 3 s after the arrival
+        QTest::newRow("input focused with text") << true << "secret for Al" << -1 << false << true << false;
+        QTest::newRow("input focused with text, reload") << true << "secret for Al" << -1 << true << true << false;
+        QTest::newRow("a key half a second ago") << false << "" << 500 << false << true << true;
+        QTest::newRow("a key half a second ago, reload") << false << "" << 500 << true << true << true;
+        QTest::newRow("a key just under a second ago") << true << "" << 999 << false << true << true;
+        QTest::newRow("the last key a second ago") << true << "" << 1000 << false << false << true;
+        QTest::newRow("text, input not focused") << false << "secret for Al" << -1 << false << false << true;
+        QTest::newRow("input focused, empty") << true << "" << -1 << false << false << true;
+        QTest::newRow("nothing") << false << "" << -1 << true << false << true;
+    }
+
+    void arrivalLeavesATypingUserWhereHeIs()
+    {
+        QFETCH(bool, focused);
+        QFETCH(QString, text);
+        QFETCH(int, keyAgoMs);
+        QFETCH(bool, reload);
+        QFETCH(bool, typing);
+        QFETCH(bool, minimised);
+        Fixture f;
+        const QVariantMap alice = arrival(1, QStringLiteral("A"), QStringLiteral("Alice"));
+        const QVariantMap bob = arrival(2, QStringLiteral("B"), QStringLiteral("Bob"), false);
+        f.server->addConnection(alice);
+        f.chat->changeCurrentKey(MessageKey {QStringLiteral("A"), 1});
+        f.timers->advance(5000); // Alice's own minimise is over
+        f.window->calls.clear();
+        if (keyAgoMs >= 0) {
+            f.chat->handleInputKey(Qt::Key_S);
+            f.timers->jump(keyAgoMs);
+        }
+        f.chat->textController.set(text);
+        f.inputFocused = focused;
+
+        if (reload) {
+            f.core->clientsState = "[" + alice.value("client").toString() + "," + bob.value("client").toString() + "]";
+            testing::await(f.server->updateClientState());
+        } else {
+            f.server->addConnection(bob);
+        }
+        QCOMPARE(f.server->tabController->length(), 2);
+        QCOMPARE(f.server->tabController->selectedKey(), typing ? QStringLiteral("1") : QStringLiteral("2"));
+        QCOMPARE(f.server->clientById(2)->unseen, typing);
+        QVERIFY(!f.server->clientById(1)->unseen);
+        QCOMPARE(f.chat->currentKey.peerId, QStringLiteral("A"));
+        QCOMPARE(f.chat->textController.value(), text);
+        // Bob is let in by his password while the user types on.
+        f.server->addConnection(arrival(2, QStringLiteral("B"), QStringLiteral("Bob"), true));
+        QCOMPARE(f.server->tabController->selectedKey(), typing ? QStringLiteral("1") : QStringLiteral("2"));
+        f.timers->advance(3000);
+        QCOMPARE(f.window->calls.contains(QStringLiteral("minimize")), minimised);
     }
 
     void sidePageToggles()

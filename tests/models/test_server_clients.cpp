@@ -147,6 +147,53 @@ private slots:
         QCOMPARE(changed.count(), notifications);
     }
 
+    // An id the core lists again: the same connection changes its record;
+    // a new client (the connection ended, or another device) gets a record
+    // and a card of its own in the same tab.
+    void newClientOnAnId_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<QString>("clients");
+        QTest::newRow("another device on an ended id")
+            << QStringList {"add 2 auth A", "remove 2 false", "add 2 auth M"} << true << "2:auth";
+        QTest::newRow("another device asks on an ended id")
+            << QStringList {"add 2 auth A", "remove 2 false", "add 2 wait M"} << true << "2:wait";
+        QTest::newRow("the same device on its ended id")
+            << QStringList {"add 2 auth A", "remove 2 false", "add 2 auth A"} << true << "2:auth";
+        QTest::newRow("another device on a live id")
+            << QStringList {"add 2 wait A", "add 2 auth M"} << true << "2:auth";
+        QTest::newRow("the same client let in")
+            << QStringList {"add 2 wait A", "add 2 auth A"} << false << "2:auth";
+        QTest::newRow("the same client asking again")
+            << QStringList {"add 2 wait A", "add 2 wait A"} << false << "2:wait";
+    }
+
+    void newClientOnAnId()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(bool, replaced);
+        QFETCH(QString, clients);
+        Fixture f;
+        QList<std::shared_ptr<Client>> cards;
+        f.model->cardBuilder = [&cards](std::shared_ptr<Client> c) -> QWidget* {
+            cards << c;
+            return nullptr;
+        };
+        play(*f.model, script.mid(0, script.size() - 1));
+        const std::shared_ptr<Client> first = f.model->clientById(2);
+        play(*f.model, script.mid(script.size() - 1));
+        QCOMPARE(clientsOf(*f.model), clients);
+        QCOMPARE(tabsOf(*f.model), QStringLiteral("2"));
+        const std::shared_ptr<Client> now = f.model->clientById(2);
+        QCOMPARE(now != first, replaced);
+        QCOMPARE(now->peerId, script.last().section(' ', 3));
+        // Each record has its card, and the tab holds the newest one.
+        QCOMPARE(cards.size(), replaced ? 2 : 1);
+        QCOMPARE(cards.last(), now);
+        QCOMPARE(f.model->tabController->selectedKey(), QStringLiteral("2"));
+    }
+
     void malformedRemovals_data()
     {
         QTest::addColumn<QVariantMap>("event");

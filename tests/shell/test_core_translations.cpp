@@ -12,12 +12,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
+
+// A place that stands for the first argument that is a text and nothing
+// else, wherever it comes.
+constexpr int kFirstText = -1;
 
 // The functions that translate one of their arguments, with the argument's
 // place: translate and dialogTr themselves, and the helpers that hand an
 // argument to them (a button's label, a loading text, a tooltip, a box's
-// title and text).
+// title and text, the overwrite question's title).
 const QMap<QString, QList<int>>& translatingCalls()
 {
     static const QMap<QString, QList<int>> calls {
@@ -31,6 +37,10 @@ const QMap<QString, QList<int>>& translatingCalls()
         {QStringLiteral("navButton"), {1}},
         {QStringLiteral("optionRow"), {1}},
         {QStringLiteral("msgboxContent"), {1, 2}},
+        {QStringLiteral("msgBox"), {2, 3}},
+        // The title: after the dialog manager in the dialog's own function,
+        // first in the ports and the file model (see kFirstText).
+        {QStringLiteral("showFileConfirmDialog"), {kFirstText}},
     };
     return calls;
 }
@@ -78,6 +88,7 @@ QMap<QString, QString> keysOfTheSources()
     static const QRegularExpression call(QStringLiteral("\\b(\\w+)\\s*\\("));
     static const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\""));
     static const QRegularExpression comment(QStringLiteral("//[^\\n]*"));
+    static const QRegularExpression wholeText(QStringLiteral("^\\s*(?:QStringLiteral\\s*\\(\\s*)?\"(?:[^\"\\\\]|\\\\.)*\"\\s*\\)?\\s*$"));
     // A validation rule's name is its key.
     static const QRegularExpression ruleKey(QStringLiteral("key\\(\\) const override \\{ return QStringLiteral\\(\"([^\"]+)\"\\); \\}"));
     QMap<QString, QString> keys;
@@ -100,7 +111,12 @@ QMap<QString, QString> keysOfTheSources()
                 continue;
             const QStringList args = callArguments(text, found.capturedEnd());
             for (const int place : translatingCalls().value(name)) {
-                for (auto l = literal.globalMatch(args.value(place)); l.hasNext();) {
+                QString arg = args.value(place);
+                if (place == kFirstText) {
+                    const auto it = std::find_if(args.begin(), args.end(), [](const QString& a) { return wholeText.match(a).hasMatch(); });
+                    arg = it != args.end() ? *it : QString();
+                }
+                for (auto l = literal.globalMatch(arg); l.hasNext();) {
                     const QString key = l.next().captured(1);
                     if (!key.isEmpty())
                         keys.insert(key, file);
@@ -137,7 +153,8 @@ private slots:
         const QMap<QString, QString> keys = keysOfTheSources();
         // The scan finds what the interface shows; a scan that found little
         // would prove nothing.
-        for (const char* known : {"Connecting...", "Reconnect", "Hide Toolbar", "Show Toolbar", "relay_hint_tip", "Connect via relay", "Wait", "digit"})
+        for (const char* known : {"Connecting...", "Reconnect", "Hide Toolbar", "Show Toolbar", "relay_hint_tip", "Connect via relay", "Wait", "digit",
+                                  "Are you sure to close the connection?", "Overwrite"})
             QVERIFY2(keys.contains(QString::fromUtf8(known)), known);
         QVERIFY2(keys.size() > 90, qPrintable(QString::number(keys.size())));
         QStringList missing;

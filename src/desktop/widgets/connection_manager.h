@@ -18,6 +18,16 @@ class DesktopTab;
 class QStackedWidget;
 class ServerModel;
 
+// The mark on a client's tab while it arrived and was not chosen yet.
+class ArrivalDot : public QWidget {
+    Q_OBJECT
+public:
+    explicit ArrivalDot(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The clients' tabs of the connection-manager window, or its "Waiting"
 // view while none is listed. The side page (transfer log or chat) sits
 // beside the selected client's card.

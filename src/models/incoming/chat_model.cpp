@@ -22,6 +22,8 @@ constexpr QSize kCmSize {300, 490};
 constexpr QSize kCmWithSidePageSize {700, 490};
 constexpr QPoint kChatWindowPos {20, 80};
 constexpr QSize kChatWindowSize {320, 400};
+// A key within this long before counts as typing, even between words.
+constexpr qint64 kTypingMs = 1000;
 
 ChatUser makeMe(const ChatModel::Services& s)
 {
@@ -153,6 +155,25 @@ void ChatModel::setCurrentKey(const MessageKey& key)
     textController.set(next);
 }
 
+bool ChatModel::userIsTyping() const
+{
+    if (inputHasFocus && inputHasFocus() && !textController.value().isEmpty())
+        return true;
+    if (!lastKeyAt_)
+        return false;
+    const qint64 age = lastKeyAt_->msecsTo(services_.now());
+    return age >= 0 && age < kTypingMs;
+}
+
+void ChatModel::forgetDraft(const MessageKey& key)
+{
+    if (key == currentKey) {
+        textController.set(QString());
+        return;
+    }
+    drafts_.erase(std::remove_if(drafts_.begin(), drafts_.end(), [&key](const auto& d) { return d.first == key; }), drafts_.end());
+}
+
 const MessageBody* ChatModel::messages(const MessageKey& key) const
 {
     const int i = indexOf(key);
@@ -161,6 +182,7 @@ const MessageBody* ChatModel::messages(const MessageKey& key) const
 
 bool ChatModel::handleInputKey(int key)
 {
+    lastKeyAt_ = services_.now();
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return false;
     if (textController.value().isEmpty())

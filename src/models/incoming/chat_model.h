@@ -78,6 +78,15 @@ public:
     // is the current one.
     QString draft(const MessageKey& key) const;
 
+    // The user is typing in the current conversation: the input has the
+    // focus and holds text, or a key went into it within the last second.
+    // An arriving client then waits in its tab instead of taking the input.
+    bool userIsTyping() const;
+    // Drops the unsent text of the conversation under key (the input's when
+    // it is the current one): it was typed for a connection that has ended,
+    // and the client now on that id must not receive it.
+    void forgetDraft(const MessageKey& key);
+
     void setServerModel(ServerModel* server) { server_ = server; }
     void setPressedKeys(std::shared_ptr<PressedKeys> keys) { services_.keys = std::move(keys); }
 
@@ -164,6 +173,8 @@ private:
     std::vector<std::pair<MessageKey, MessageBody>> messages_;
     // The unsent texts of the conversations that are not current.
     std::vector<std::pair<MessageKey, QString>> drafts_;
+    // When the last key went into the input.
+    std::optional<QDateTime> lastKeyAt_;
     bool isShowCMSidePage_ = false;
     bool chatWindowShown_ = false;
     std::shared_ptr<MiddleLayerState> overlayState_;

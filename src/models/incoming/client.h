@@ -33,6 +33,9 @@ public:
     bool inVoiceCall = false;
     bool incomingVoiceCall = false;
     rx::RxInt unreadChatCount {0};
+    // Arrived while the user was typing to another client, and not chosen
+    // since: its tab says so until the user chooses it (not in JSON).
+    bool unseen = false;
 
     ClientType type_() const;
 

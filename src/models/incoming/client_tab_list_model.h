@@ -33,6 +33,7 @@ public:
         UnreadChatRole,
         SelectedRole,
         TabKeyRole, // the tab's key, the client's id as text
+        UnseenRole, // arrived while the user typed to another client, not chosen since
     };
 
     explicit ClientTabListModel(ServerModel* server, QObject* parent = nullptr);
@@ -58,6 +59,7 @@ private:
         bool incomingVoiceCall = false;
         int unread = 0;
         bool selected = false;
+        bool unseen = false;
     };
     struct Row {
         QString key; // the tab's key, the client's id as text

@@ -56,6 +56,10 @@ void ConnectionManagerState::onTabSelected(const QString& key)
         return;
     const MessageKey chatKey {client->peerId, client->id};
     chat_.changeCurrentKey(chatKey);
+    if (client->unseen) {
+        client->unseen = false;
+        server_.notifyListeners();
+    }
     if (client->unreadChatCount.value() > 0) {
         const auto alive = alive_;
         QTimer::singleShot(0, this, [this, alive, client, chatKey] {

@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -53,6 +54,14 @@ bool eventText(const QVariantMap& event, const char* key, QString* out)
         return false;
     *out = it->toString();
     return true;
+}
+
+// The core lists a connection by its id. A listed record whose connection
+// has ended, or that is another device's, stands for a connection that is
+// over: an arrival on its id is a new client, not a change of that one.
+bool isNewClientOn(const Client& listed, const Client& arriving)
+{
+    return listed.peerId != arriving.peerId || (listed.disconnected && !arriving.disconnected);
 }
 
 // The client record an event carries as JSON text under "client"; null with
@@ -299,6 +308,11 @@ QCoro::Task<> ServerModel::updateClientState()
     }
     const size_t before = clients.size();
     ++delivered_;
+    // A user typing to a client keeps that client's tab; the others come
+    // in behind it as arrivals.
+    const bool typing = userIsTyping();
+    const std::optional<QString> selectedBefore = tabController->selectedKey();
+    std::vector<std::shared_ptr<Client>> previous = std::move(clients);
     clients.clear();
     tabController->clear();
     undecodableClients_ = 0;
@@ -320,8 +334,21 @@ QCoro::Task<> ServerModel::updateClientState()
                 qDebug().noquote() << QStringLiteral("Failed to decode clientJson '") + entry.left(kMaxLoggedEntry) + QStringLiteral("', error ") + why;
             continue;
         }
+        const auto old = std::find_if(previous.begin(), previous.end(), [&client](const auto& c) { return c->id == client->id; });
+        const bool same = old != previous.end() && !isNewClientOn(**old, *client);
+        if (old != previous.end() && !same && chat_)
+            chat_->forgetDraft(MessageKey {(*old)->peerId, (*old)->id});
+        client->unseen = same ? (*old)->unseen : typing;
         clients.push_back(client);
-        addTab(client);
+        addTab(client, !typing);
+    }
+    if (typing && tabController->length() > 0) {
+        const int kept = selectedBefore ? tabController->indexOf(*selectedBefore) : -1;
+        tabController->jumpTo(kept >= 0 ? kept : tabController->length() - 1, false);
+    }
+    if (const std::optional<QString> shown = tabController->selectedKey()) {
+        if (const auto c = clientById(shown->toInt()))
+            c->unseen = false;
     }
     loggedBadClients_ = bad;
     if (window_) {
@@ -364,7 +391,12 @@ QCoro::Task<> ServerModel::checkClientList()
         window_->close();
 }
 
-void ServerModel::addTab(const std::shared_ptr<Client>& client)
+bool ServerModel::userIsTyping() const
+{
+    return chat_ && chat_->userIsTyping();
+}
+
+void ServerModel::addTab(const std::shared_ptr<Client>& client, bool select)
 {
     TabInfo tab;
     tab.key = QString::number(client->id);
@@ -372,7 +404,7 @@ void ServerModel::addTab(const std::shared_ptr<Client>& client)
     tab.closable = false;
     if (tabController->indexOf(tab.key) < 0 && cardBuilder)
         tab.page = cardBuilder(client);
-    tabController->add(tab);
+    tabController->add(tab, select);
     if (window_ && !hideCm) {
         const auto alive = alive_;
         QTimer::singleShot(0, this, [this, alive] {
@@ -386,7 +418,8 @@ void ServerModel::addTab(const std::shared_ptr<Client>& client)
             services_.timers->stop(cmHiddenTimer_);
         cmHiddenTimer_ = services_.timers->start(cmHiddenMs_, false, [this] {
             cmHiddenTimer_ = 0;
-            if (!hideCm && window_)
+            // Not from under the hands of a user typing a message.
+            if (!hideCm && window_ && !userIsTyping())
                 window_->minimize();
         });
     }
@@ -414,6 +447,23 @@ void ServerModel::removeClientAt(int index)
         tabController->remove(tab);
 }
 
+void ServerModel::replaceClientAt(int index, const std::shared_ptr<Client>& client)
+{
+    const std::shared_ptr<Client> old = clients[size_t(index)];
+    clients[size_t(index)] = client;
+    // What was typed for the ended connection is not for the new client.
+    if (chat_)
+        chat_->forgetDraft(MessageKey {old->peerId, old->id});
+    // A card holds its client's record: the new client gets a card of its own.
+    TabInfo tab;
+    tab.key = QString::number(client->id);
+    tab.label = oneLine(client->name);
+    tab.closable = false;
+    if (cardBuilder)
+        tab.page = cardBuilder(client);
+    tabController->replace(tab);
+}
+
 void ServerModel::addConnection(const QVariantMap& event)
 {
     ++delivered_;
@@ -423,8 +473,15 @@ void ServerModel::addConnection(const QVariantMap& event)
         qDebug().noquote() << QStringLiteral("Failed to call loginRequest,error:") + why;
         return;
     }
-    const auto listed = clientById(client->id);
-    if (client->authorized) {
+    // While the user types to one client, an arrival only shows in its tab:
+    // the input stays with the conversation it is typed for.
+    const bool typing = userIsTyping();
+    const int index = indexOfClient(client->id);
+    std::shared_ptr<Client> listed = index >= 0 ? clients[size_t(index)] : nullptr;
+    if (listed && isNewClientOn(*listed, *client)) {
+        replaceClientAt(index, client);
+        listed = nullptr;
+    } else if (client->authorized) {
         if (listed)
             listed->authorized = true;
         else
@@ -434,7 +491,10 @@ void ServerModel::addConnection(const QVariantMap& event)
             return;
         clients.push_back(client);
     }
-    addTab(listed ? listed : client);
+    const std::shared_ptr<Client>& arrived = listed ? listed : client;
+    addTab(arrived, !typing);
+    if (typing && tabController->selectedKey() != QString::number(arrived->id))
+        arrived->unseen = true;
     // A device that reconnects replaces its ended connection.
     for (size_t i = 0; i < clients.size(); ++i) {
         if (clients[i]->disconnected && clients[i]->peerId == client->peerId && clients[i]->id != client->id) {

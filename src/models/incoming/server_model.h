@@ -113,8 +113,10 @@ signals:
 private:
     QCoro::Task<> pollOnce();
     QCoro::Task<> firstPoll();
-    void addTab(const std::shared_ptr<Client>& client);
+    void addTab(const std::shared_ptr<Client>& client, bool select = true);
     void removeClientAt(int index);
+    void replaceClientAt(int index, const std::shared_ptr<Client>& client);
+    bool userIsTyping() const;
     void showWindowUnlessHidden();
     void hideWindow();
 

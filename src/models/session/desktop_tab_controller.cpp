@@ -51,7 +51,7 @@ QWidget* DesktopTabController::widget(const QString& key) const
     return i < 0 ? nullptr : state.value().tabs[static_cast<size_t>(i)].page;
 }
 
-void DesktopTabController::add(const TabInfo& tab)
+void DesktopTabController::add(const TabInfo& tab, bool selectIt)
 {
     int index = indexOf(tab.key);
     try {
@@ -63,11 +63,27 @@ void DesktopTabController::add(const TabInfo& tab)
                 s.scrollController->itemCount = static_cast<int>(s.tabs.size());
                 index = static_cast<int>(s.tabs.size()) - 1;
             }
-            select(s, index);
+            if (selectIt)
+                select(s, index);
         });
     } catch (const std::exception& e) {
         qDebug().noquote() << "Failed to jumpTo: " + QString::fromUtf8(e.what());
     }
+}
+
+bool DesktopTabController::replace(const TabInfo& tab)
+{
+    const int index = indexOf(tab.key);
+    if (index < 0)
+        return false;
+    state.update([&](DesktopTabState& s) {
+        s.tabs[static_cast<size_t>(index)] = tab;
+        // The page view shows pages by the selection: the selected tab's new
+        // page is brought in front as a selection would.
+        if (s.selected == index)
+            select(s, index);
+    });
+    return true;
 }
 
 void DesktopTabController::select(DesktopTabState& s, int index)

@@ -72,8 +72,13 @@ public:
     std::function<void(const QString& key)> onSelected;
 
     // Appends the tab unless its key is present, then selects it. A tab whose
-    // key exists is dropped and the existing one is selected.
-    void add(const TabInfo& tab);
+    // key exists is dropped and the existing one is selected. Without
+    // `select` the selection stays where it is.
+    void add(const TabInfo& tab, bool select = true);
+    // Puts the tab in place of the one with its key (label, page and all),
+    // keeping the selection; the page view shows the new page when that tab
+    // is the selected one. False when no tab has the key.
+    bool replace(const TabInfo& tab);
     // Selects index (not checked against the tab count); false for negative.
     bool jumpTo(int index, bool callOnSelected = true);
     void jumpToByKey(const QString& key);

@@ -80,8 +80,8 @@ class TestE2eDemoUpdate : public QObject {
 
     QString report() const { return "\nconsole:\n" + console().right(3000) + "\nupdater's log:\n" + updaterLog().right(3000); }
 
-    // The stand-in servers the demo started (a child of the client, which
-    // the script became).
+    // The stand-in servers the demo started (a child of the script's
+    // shell).
     qint64 serversOf(qint64 parent) const
     {
         for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
@@ -130,7 +130,7 @@ private slots:
             instance->env.remove(name);
         instance->env.insert("TESSARO_SIM_PEER", "0");
         instance->env.insert("VANTIRO_OFFER_UPDATE", "1");
-        // The script ends by exec'ing the client, so pid() is the client's.
+        // The script starts the client and stays: pid() is the client's.
         QVERIFY(instance->startThrough("/bin/sh", {"-c", "exec \"$0\" >\"$1\" 2>&1", QStringLiteral(VANTIRO_SOURCE_DIR "/scripts/start"), consoleFile()}));
         QVERIFY2(waitUntil([&] { return console().contains("[servers] serving on http://127.0.0.1:") || !instance->running(); }),
                  qPrintable("the stand-in servers did not start:" + report()));
@@ -143,7 +143,7 @@ private slots:
         for (const char* file : {"libdeskui.so", "libtessaro.so", "Update", "7z.so", "update_signer.pem"})
             QVERIFY2(QFile::exists(programFolder() + "/" + file), file);
         QVERIFY(!QFile::exists(programFolder() + "/demo-update.sh"));
-        servers = serversOf(first);
+        servers = serversOf(instance->process().processId());
         QVERIFY2(servers, "no stand-in servers beside the client");
 
         // "确定" of the update panel (the filled button left of "忽略"),

@@ -200,8 +200,8 @@ class TestE2eFirstRun : public QObject {
         return false;
     }
 
-    // The stand-in servers the demo's client started: a child of the
-    // script's shell, which became the client.
+    // The stand-in servers the demo's start started: a child of the
+    // script's shell, which stays beside the client.
     QList<int> serversOfTheDemo()
     {
         QList<int> servers;
@@ -211,7 +211,7 @@ class TestE2eFirstRun : public QObject {
                 continue;
             const QString s = QString::fromUtf8(stat.readAll());
             const QStringList fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
-            if (fields.value(1).toLongLong() == instance->pid()
+            if (fields.value(1).toLongLong() == instance->process().processId()
                 && QFileInfo(QFileInfo("/proc/" + entry + "/exe").symLinkTarget()).fileName() == QLatin1String("vantiro-servers"))
                 servers << entry.toInt();
         }

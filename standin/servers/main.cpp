@@ -61,11 +61,12 @@ bool runsFrom(const QString& folder)
     return false;
 }
 
-// Ends this program when the process that started it ends: the demo's
-// servers live as long as the client they serve. Given the client's
-// program folder, they live on after it while a program of that folder
-// runs: an accepted update ends the client, and the updater, started from
-// there, downloads from these servers and starts the client again.
+// Ends this program when the process that started it ends (the demo's
+// start, which ends them itself once its client has ended), should that
+// process go first. Given the client's program folder, they live on after
+// it while a program of that folder runs: an accepted update ends the
+// client, and the updater, started from there, downloads from these
+// servers and starts the client again.
 void stopWithParent(const QString& programFolder)
 {
     const pid_t parent = ::getppid();

@@ -4,7 +4,8 @@
 // the signed demo package, and "确定" hands it to the real `Update`, which
 // downloads it from the servers (they outlive the client that ended for
 // it), installs it into that program folder and starts the client again.
-// The servers end once no program of that folder runs any more.
+// The console keeps the demo all along: the script ends, and the servers
+// with it, once no program of that folder runs any more, or at Ctrl+C.
 #include <QTest>
 
 #include "isolated_instance.h"
@@ -52,12 +53,12 @@ bool alive(qint64 pid) { return QFile::exists(QStringLiteral("/proc/%1/exe").arg
 class TestE2eDemoUpdate : public QObject {
     Q_OBJECT
     testing::XvfbDisplay xvfb;
-    QTemporaryDir home;
+    std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<testing::IsolatedInstance> instance;
 
     static QString built(const QString& name) { return QCoreApplication::applicationDirPath() + "/" + name; }
-    QString programFolder() const { return home.filePath("state/program"); }
-    QString consoleFile() const { return home.filePath("console.log"); }
+    QString programFolder() const { return home->filePath("state/program"); }
+    QString consoleFile() const { return home->filePath("console.log"); }
 
     // What the demo printed: the script, the servers, the client, and the
     // updater and the client it started again, which outlive the first
@@ -80,8 +81,8 @@ class TestE2eDemoUpdate : public QObject {
 
     QString report() const { return "\nconsole:\n" + console().right(3000) + "\nupdater's log:\n" + updaterLog().right(3000); }
 
-    // The stand-in servers the demo started (a child of the client, which
-    // the script became).
+    // The stand-in servers the demo started (a child of the script's
+    // shell).
     qint64 serversOf(qint64 parent) const
     {
         for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
@@ -117,21 +118,34 @@ private slots:
         for (const char* file : {"vantiro", "libdeskui.so", "libtessaro.so", "vantiro-servers", "Update"})
             QVERIFY2(QFile::exists(built(file)), qPrintable(QStringLiteral("%1 is not built").arg(file)));
         QVERIFY2(QFile::exists("/usr/lib/p7zip/7z.so"), "needs the archive library (p7zip-full)");
-        QVERIFY(home.isValid());
         QVERIFY2(xvfb.start(), qPrintable(xvfb.error()));
+    }
+
+    // How the demo is ended once the client came back: by its user (the
+    // client quits), or by Ctrl+C in the console, which signals the
+    // console's job, the script's process group.
+    void acceptedUpdateInstallsAndStartsTheClientAgain_data()
+    {
+        QTest::addColumn<bool>("ctrlC");
+        QTest::newRow("the client that came back quits") << false;
+        QTest::newRow("Ctrl+C in the console") << true;
     }
 
     void acceptedUpdateInstallsAndStartsTheClientAgain()
     {
-        instance = std::make_unique<testing::IsolatedInstance>(built("vantiro"), home.path(), xvfb.display());
+        QFETCH(bool, ctrlC);
+        home = std::make_unique<QTemporaryDir>();
+        QVERIFY(home->isValid());
+        instance = std::make_unique<testing::IsolatedInstance>(built("vantiro"), home->path(), xvfb.display());
         instance->env.insert("BUILD_DIR", QDir(QCoreApplication::applicationDirPath() + "/..").absolutePath());
         for (const char* name : {"TESSARO_SIM_CURSOR_MOVES", "TESSARO_SIM_CURSOR_EVERY_MS", "VANTIRO_STANDIN_SERVERS",
                                  "VANTIRO_SERVERS_PORT", "VANTIRO_QR_CONFIRM_MS", "VANTIRO_UPDATE_CHECK_INTERVAL_MS"})
             instance->env.remove(name);
         instance->env.insert("TESSARO_SIM_PEER", "0");
         instance->env.insert("VANTIRO_OFFER_UPDATE", "1");
-        // The script ends by exec'ing the client, so pid() is the client's.
-        QVERIFY(instance->startThrough("/bin/sh", {"-c", "exec \"$0\" >\"$1\" 2>&1", QStringLiteral(VANTIRO_SOURCE_DIR "/scripts/start"), consoleFile()}));
+        // The script starts the client and stays: pid() is the client's.
+        // It runs in a process group of its own, as a console's job does.
+        QVERIFY(instance->startThrough("setsid", {"/bin/sh", "-c", "exec \"$0\" >\"$1\" 2>&1", QStringLiteral(VANTIRO_SOURCE_DIR "/scripts/start"), consoleFile()}));
         QVERIFY2(waitUntil([&] { return console().contains("[servers] serving on http://127.0.0.1:") || !instance->running(); }),
                  qPrintable("the stand-in servers did not start:" + report()));
         QVERIFY2(!instance->waitForWindow().isEmpty(), qPrintable("the main window did not come:" + report()));
@@ -143,7 +157,7 @@ private slots:
         for (const char* file : {"libdeskui.so", "libtessaro.so", "Update", "7z.so", "update_signer.pem"})
             QVERIFY2(QFile::exists(programFolder() + "/" + file), file);
         QVERIFY(!QFile::exists(programFolder() + "/demo-update.sh"));
-        servers = serversOf(first);
+        servers = serversOf(instance->process().processId());
         QVERIFY2(servers, "no stand-in servers beside the client");
 
         // "确定" of the update panel (the filled button left of "忽略"),
@@ -176,23 +190,34 @@ private slots:
                  qPrintable("the client was not started again:" + report()));
         QVERIFY2(waitUntil([&] { return processesOf(programFolder(), "Update").isEmpty(); }), qPrintable("the updater did not end:" + report()));
         QVERIFY2(alive(servers), qPrintable("the servers ended with the first client:" + report()));
+        QVERIFY2(instance->running(), qPrintable("the console's job ended with the first client:" + report()));
 
-        // Once the client that came back has ended, so do the servers.
-        endDemoPrograms(SIGTERM);
+        if (ctrlC) {
+            QVERIFY(::kill(-pid_t(instance->process().processId()), SIGINT) == 0);
+            QVERIFY2(waitUntil([&] { return !alive(again); }), qPrintable("Ctrl+C did not end the client that came back:" + report()));
+        } else {
+            endDemoPrograms(SIGTERM);
+        }
+        // Once the client that came back has ended, so do the servers and
+        // the console's job.
         QVERIFY2(waitUntil([&] { return !alive(servers); }), qPrintable("the servers outlived the demo:" + report()));
+        QVERIFY2(waitUntil([&] { return processesOf(programFolder()).isEmpty(); }), qPrintable("a program of the demo outlived it:" + report()));
+        QVERIFY2(waitUntil([&] { return !instance->running(); }), qPrintable("the console's job outlived the demo:" + report()));
     }
 
-    void cleanupTestCase()
+    void cleanup()
     {
-        if (home.isValid())
+        if (home && home->isValid())
             endDemoPrograms(SIGKILL);
         if (servers && alive(servers)
             && QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(servers)).symLinkTarget()).fileName() == QLatin1String("vantiro-servers"))
             ::kill(pid_t(servers), SIGTERM);
+        servers = 0;
         if (instance)
             instance->stop();
-        xvfb.stop();
     }
+
+    void cleanupTestCase() { xvfb.stop(); }
 };
 
 QTEST_GUILESS_MAIN(TestE2eDemoUpdate)

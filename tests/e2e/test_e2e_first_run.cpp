@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <csignal>
+#include <functional>
 #include <memory>
 
 // A step that failed has said why; the test ends there instead of going on
@@ -58,24 +60,71 @@ class TestE2eFirstRun : public QObject {
     testing::XvfbDisplay xvfb;
     std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<testing::IsolatedInstance> instance;
+    // A second start beside the first, in the same home.
+    std::unique_ptr<testing::IsolatedInstance> other;
 
     static QString built(const QString& name) { return QCoreApplication::applicationDirPath() + "/" + name; }
 
     QString log() { return QString::fromUtf8(instance->output()); }
 
+    // The first request of the client's that the servers refused, as the
+    // client logged it: nothing listens on their port, or they answered
+    // with an error status. Empty while there is none.
+    QString refusedRequest()
+    {
+        static const QRegularExpression request(QStringLiteral("(?:account|configuration) request(?: \\S+)? status (\\d+) error (\\d+)"));
+        constexpr int kConnectionRefused = 1; // QNetworkReply::ConnectionRefusedError
+        for (auto it = request.globalMatch(log()); it.hasNext();) {
+            const auto m = it.next();
+            if (m.captured(1).toInt() >= 400 || (m.captured(1).toInt() == 0 && m.captured(2).toInt() == kConnectionRefused))
+                return m.captured(0);
+        }
+        return {};
+    }
+
+    // How a step of the run ended. Once the servers refused a request,
+    // what the step waits for can no longer come: the step ends then.
+    enum class Step { Done,
+                      Refused,
+                      TimedOut };
+
+    Step waitForStep(const std::function<bool()>& done, int ms)
+    {
+        Step end = Step::TimedOut;
+        waitUntil([&] {
+            if (done())
+                end = Step::Done;
+            else if (!refusedRequest().isEmpty())
+                end = Step::Refused;
+            return end != Step::TimedOut;
+        },
+                  ms);
+        return end;
+    }
+
+    // Why a step failed, for its message: the refused request, or the
+    // whole log.
+    QString failure(const QString& what)
+    {
+        const QString refused = refusedRequest();
+        return refused.isEmpty() ? what + ":\n" + log() : what + ": the servers refused a request (" + refused + "):\n" + log().right(3000);
+    }
+
     // Waits for a line of the output that matches; its first group, or
-    // the whole match.
+    // the whole match. Empty when none came, also when the client ended or
+    // the servers refused a request first.
     QString waitForLine(const QString& pattern, int ms = 30000)
     {
         const QRegularExpression re(pattern);
         QString found;
-        waitUntil([&] {
-            const auto m = re.match(log());
-            if (m.hasMatch())
-                found = m.lastCapturedIndex() >= 1 ? m.captured(1) : m.captured(0);
-            return m.hasMatch() || !instance->running();
-        },
-                  ms);
+        waitForStep(
+            [&] {
+                const auto m = re.match(log());
+                if (m.hasMatch())
+                    found = m.lastCapturedIndex() >= 1 ? m.captured(1) : m.captured(0);
+                return m.hasMatch() || !instance->running();
+            },
+            ms);
         return found;
     }
 
@@ -108,18 +157,34 @@ class TestE2eFirstRun : public QObject {
 
     void type(const QString& text) { instance->run("xdotool", {"type", "--delay", "30", text}); }
 
+    // A start of the demo in a home, to be started through scripts/start.
+    std::unique_ptr<testing::IsolatedInstance> demoIn(const QString& root)
+    {
+        auto demo = std::make_unique<testing::IsolatedInstance>(built("vantiro"), root, xvfb.display());
+        demo->env.insert("BUILD_DIR", QDir(QCoreApplication::applicationDirPath() + "/..").absolutePath());
+        // Whatever the calling shell had: the demo's own defaults.
+        for (const char* name : {"TESSARO_SIM_PEER", "TESSARO_SIM_CURSOR_MOVES", "TESSARO_SIM_CURSOR_EVERY_MS", "VANTIRO_STANDIN_SERVERS",
+                                 "VANTIRO_SERVERS_PORT", "VANTIRO_QR_CONFIRM_MS", "VANTIRO_OFFER_UPDATE"})
+            demo->env.remove(name);
+        return demo;
+    }
+
+    static QString startScript() { return QStringLiteral(VANTIRO_SOURCE_DIR "/scripts/start"); }
+
     // Starts the demo in a home of its own and waits for each piece.
     void startDemo()
     {
         home = std::make_unique<QTemporaryDir>();
         QVERIFY(home->isValid());
-        instance = std::make_unique<testing::IsolatedInstance>(built("vantiro"), home->path(), xvfb.display());
-        instance->env.insert("BUILD_DIR", QDir(QCoreApplication::applicationDirPath() + "/..").absolutePath());
-        // Whatever the calling shell had: the demo's own defaults.
-        for (const char* name : {"TESSARO_SIM_PEER", "TESSARO_SIM_CURSOR_MOVES", "TESSARO_SIM_CURSOR_EVERY_MS", "VANTIRO_STANDIN_SERVERS",
-                                 "VANTIRO_SERVERS_PORT", "VANTIRO_QR_CONFIRM_MS", "VANTIRO_OFFER_UPDATE"})
-            instance->env.remove(name);
-        QVERIFY(instance->startThrough(QStringLiteral(VANTIRO_SOURCE_DIR "/scripts/start")));
+        instance = demoIn(home->path());
+        QVERIFY(instance->startThrough(startScript()));
+        waitForTheDemo();
+    }
+
+    // The pieces of the demo that `instance` started: its servers and its
+    // main window.
+    void waitForTheDemo()
+    {
         QVERIFY2(!waitForLine("\\[servers\\] serving on http://127\\.0\\.0\\.1:\\d+").isEmpty(),
                  qPrintable("the stand-in servers did not start:\n" + log()));
         QVERIFY2(!instance->waitForWindow().isEmpty(), qPrintable("the main window did not come:\n" + log()));
@@ -128,19 +193,26 @@ class TestE2eFirstRun : public QObject {
 
     // Opens the login dialog from the home page's account panel: pressed
     // again until the dialog asks the servers for its QR code.
+    Step loginDialogAsksForItsQrCode()
+    {
+        const auto asked = [&] { return log().contains("[servers] QR code "); };
+        return waitForStep(
+            [&] {
+                instance->click(100, 240, mainWindow); // "登录/注册"
+                return waitForStep(asked, 3000) == Step::Done;
+            },
+            60000);
+    }
+
     void openLoginDialog()
     {
-        const auto opened = [&] {
-            instance->click(100, 240, mainWindow); // "登录/注册"
-            return waitUntil([&] { return log().contains("[servers] QR code "); }, 3000);
-        };
-        QVERIFY2(waitUntil(opened, 60000), qPrintable("the login dialog did not ask for a QR code:\n" + log()));
+        QVERIFY2(loginDialogAsksForItsQrCode() == Step::Done, qPrintable(failure("the login dialog did not ask for a QR code")));
     }
 
     void waitForSignedIn()
     {
         // The home page loads the account's avatar once it shows it signed in.
-        QVERIFY2(!waitForLine("\\[servers\\] avatar sent").isEmpty(), qPrintable("the account did not sign in:\n" + log()));
+        QVERIFY2(!waitForLine("\\[servers\\] avatar sent").isEmpty(), qPrintable(failure("the account did not sign in")));
     }
 
     // Types an ID, presses "连接", and checks the session window's picture.
@@ -200,8 +272,8 @@ class TestE2eFirstRun : public QObject {
         return false;
     }
 
-    // The stand-in servers the demo's client started: a child of the
-    // script's shell, which became the client.
+    // The stand-in servers the demo's start started: a child of the
+    // script's shell, which stays beside the client.
     QList<int> serversOfTheDemo()
     {
         QList<int> servers;
@@ -211,7 +283,7 @@ class TestE2eFirstRun : public QObject {
                 continue;
             const QString s = QString::fromUtf8(stat.readAll());
             const QStringList fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
-            if (fields.value(1).toLongLong() == instance->pid()
+            if (fields.value(1).toLongLong() == instance->process().processId()
                 && QFileInfo(QFileInfo("/proc/" + entry + "/exe").symLinkTarget()).fileName() == QLatin1String("vantiro-servers"))
                 servers << entry.toInt();
         }
@@ -274,12 +346,13 @@ private slots:
         // "发送验证码", pressed again until a code is sent (a press during
         // the countdown sends nothing).
         QString code;
-        waitUntil([&] {
-            instance->click(533, 191, mainWindow);
-            return !(code = waitForLine("\\[servers\\] SMS code for 13800000000: (\\d{6})", 5000)).isEmpty();
-        },
-                  60000);
-        QVERIFY2(!code.isEmpty(), qPrintable("no code was sent:\n" + log()));
+        waitForStep(
+            [&] {
+                instance->click(533, 191, mainWindow);
+                return !(code = waitForLine("\\[servers\\] SMS code for 13800000000: (\\d{6})", 5000)).isEmpty();
+            },
+            60000);
+        QVERIFY2(!code.isEmpty(), qPrintable(failure("no code was sent")));
         click(350, 259);
         type(code);
         click(410, 327); // "登录"
@@ -294,7 +367,7 @@ private slots:
         STEP(openLoginDialog());
         // The dialog opens on the QR tab; the stand-in confirms the scan and
         // the dialog's poll signs in.
-        QVERIFY2(!waitForLine("\\[servers\\] QR code \\d+ scanned").isEmpty(), qPrintable(log()));
+        QVERIFY2(!waitForLine("\\[servers\\] QR code \\d+ scanned").isEmpty(), qPrintable(failure("the QR code was not scanned")));
         STEP(waitForSignedIn());
         STEP(connectSeesAMovingPicture("123456789"));
         stopDemo();
@@ -363,8 +436,60 @@ private slots:
         stopDemo();
     }
 
+    // Two starts close together (a double click on a launcher, say) make
+    // one demo: the later one waits until the first one's client is the
+    // main instance and hands over to it; it starts no servers and writes
+    // no setting. The settings name the servers that run, and the client
+    // reaches them: the login dialog gets its QR code.
+    void twoStartsAtOnceMakeOneDemo()
+    {
+        home = std::make_unique<QTemporaryDir>();
+        QVERIFY(home->isValid());
+        instance = demoIn(home->path());
+        other = demoIn(home->path());
+        QVERIFY(instance->startThrough(startScript()));
+        QVERIFY(other->startThrough(startScript()));
+        QVERIFY2(waitUntil([&] { return !instance->running() || !other->running(); }, 120000),
+                 qPrintable("neither start ended:\n" + log() + "\nthe other start:\n" + QString::fromUtf8(other->output())));
+        if (!instance->running())
+            std::swap(instance, other);
+        const QString laterLog = QString::fromUtf8(other->output());
+        QCOMPARE(other->process().exitStatus(), QProcess::NormalExit);
+        QVERIFY2(other->process().exitCode() == 0, qPrintable("the later start did not hand over:\n" + laterLog));
+        QVERIFY2(!laterLog.contains("[servers]"), qPrintable("the later start started servers of its own:\n" + laterLog));
+
+        STEP(waitForTheDemo());
+        QCOMPARE(serversOfTheDemo().size(), 1);
+        const QStringList settings = serverSettings();
+        const QString address = settings.value(0);
+        QVERIFY2(address.startsWith("http://127.0.0.1:"), qPrintable(address));
+        QCOMPARE(settings.mid(1, 3), (QStringList {address, address, address}));
+        QVERIFY2(log().contains("[servers] serving on " + address), qPrintable("the settings name servers of another start:\n" + log()));
+        STEP(openLoginDialog());
+        stopDemo();
+    }
+
+    // Servers that started and then refuse (nothing listens any more on
+    // the port the settings name) end the step that waits on them at once,
+    // instead of its whole time, and its failure names the refused request.
+    void aRefusedRequestEndsTheStep()
+    {
+        STEP(startDemo());
+        const QList<int> servers = serversOfTheDemo();
+        QCOMPARE(servers.size(), 1);
+        ::kill(servers.first(), SIGTERM);
+        QVERIFY(waitUntil([&] { return !QFile::exists(QStringLiteral("/proc/%1/exe").arg(servers.first())); }, 20000));
+        const Step end = loginDialogAsksForItsQrCode();
+        QVERIFY2(end == Step::Refused, qPrintable(QStringLiteral("the step ended %1:\n").arg(end == Step::Done ? "done" : "by its time") + log()));
+        QVERIFY2(failure("the login dialog did not ask for a QR code").contains("the servers refused a request (account request "),
+                 qPrintable(failure("the login dialog did not ask for a QR code")));
+    }
+
     void cleanup()
     {
+        if (other)
+            other->stop();
+        other.reset();
         if (instance)
             instance->stop();
     }

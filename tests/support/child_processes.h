@@ -14,11 +14,12 @@
 namespace testing {
 
 // The running (not zombie) children of `parent` whose executable is
-// `program`: the window processes a main instance started.
-inline QList<int> childrenOf(qint64 parent, const QString& program)
+// `program` or, with `byName`, has its file name: the window processes a
+// main instance started, or the program a launcher started.
+inline QList<int> childrenOf(qint64 parent, const QString& program, bool byName = false)
 {
     QList<int> out;
-    const QString exe = QFileInfo(program).canonicalFilePath();
+    const QString exe = byName ? QFileInfo(program).fileName() : QFileInfo(program).canonicalFilePath();
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
         bool ok = false;
         const int pid = entry.toInt(&ok);
@@ -31,7 +32,8 @@ inline QList<int> childrenOf(qint64 parent, const QString& program)
         const QStringList fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
         if (fields.size() < 2 || fields[0] == "Z" || fields[1].toLongLong() != parent)
             continue;
-        if (QFileInfo("/proc/" + entry + "/exe").canonicalFilePath() == exe)
+        const QFileInfo running("/proc/" + entry + "/exe");
+        if ((byName ? QFileInfo(running.symLinkTarget()).fileName() : running.canonicalFilePath()) == exe)
             out << pid;
     }
     return out;

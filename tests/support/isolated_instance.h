@@ -80,23 +80,38 @@ public:
     QString path(const QString& relative) const { return root_ + QLatin1Char('/') + relative; }
     QString program() const { return program_; }
     QProcess& process() { return process_; }
-    qint64 pid() const { return process_.processId(); }
+    // The program's process: the one started, or the child of the launcher
+    // (startThrough) that runs a program of that name; 0 while none does.
+    qint64 pid() const
+    {
+        if (!launched_)
+            return process_.processId();
+        const QList<int> programs = running() ? childrenOf(process_.processId(), program_, true) : QList<int> {};
+        if (!programs.contains(int(programPid_)))
+            programPid_ = programs.isEmpty() ? 0 : programs.first();
+        return programPid_;
+    }
+    // Whether the process started (the launcher, with startThrough) runs.
     bool running() const { return process_.state() == QProcess::Running; }
 
     bool start(const QStringList& args = {})
     {
         window_.clear();
+        launched_ = false;
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start(program_, args);
         return process_.waitForStarted(30000);
     }
 
-    // Starts the instance through a launcher that ends by exec'ing the
-    // program (as scripts/start does), so that pid() is the program's.
+    // Starts the instance through a launcher that starts the program as a
+    // child and stays beside it (as scripts/start does); pid() is the
+    // program's, running() and output() are the launcher's.
     bool startThrough(const QString& launcher, const QStringList& args = {})
     {
         window_.clear();
+        launched_ = true;
+        programPid_ = 0;
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start(launcher, args);
@@ -106,6 +121,8 @@ public:
     // The instance's visible windows, oldest first.
     QStringList visibleWindows() const
     {
+        if (pid() == 0)
+            return {};
         return query({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid())})
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
@@ -247,6 +264,8 @@ private:
     QProcess process_;
     QString window_;
     QByteArray output_;
+    bool launched_ = false;
+    mutable qint64 programPid_ = 0;
 };
 
 } // namespace testing

@@ -2,6 +2,7 @@
 // gesture events, as the platform delivers them, reach the input model as
 // the right model calls (seen through the recording core).
 #include "input_fakes.h"
+#include "qt_key_watcher.h"
 #include "raw_key_focus_scope.h"
 #include "raw_pointer_mouse_region.h"
 
@@ -27,6 +28,8 @@ struct XKey {
 };
 const XKey xA {Qt::Key_A, 38, 0x61, "a"};
 const XKey xShift {Qt::Key_Shift, 50, 0xffe1, {}};
+const XKey xShiftR {Qt::Key_Shift, 62, 0xffe2, {}};
+const XKey xControl {Qt::Key_Control, 37, 0xffe3, {}};
 const XKey xAltGr {Qt::Key_AltGr, 108, 0xfe03, {}};
 const XKey xF5 {Qt::Key_F5, 71, 0xffc2, {}};
 const XKey xSuperL {Qt::Key_Super_L, 133, 0xffeb, {}};
@@ -161,6 +164,38 @@ private slots:
         v.other->setFocus();
         v.view->setFocus();
         QCOMPARE(v.focus.mid(v.focus.size() - 2), (QList<bool> {false, true}));
+    }
+
+    // The process's one key watcher: whichever window a key goes to, it
+    // knows the keys held, by the model's ids, and the left Shift and
+    // Control, which a right key is not; none once another program has the
+    // focus, where their releases go.
+    void keyWatcherFollowsEveryWindow()
+    {
+        QtKeyWatcher keys;
+        QWidget first;
+        QWidget second;
+        const auto id = [](const XKey& k) {
+            RawKeyEvent e;
+            e.nativeScanCode = k.keycode;
+            return InputModel::heldKeyOf(e);
+        };
+        sendKey(&first, QEvent::KeyPress, xShift);
+        sendKey(&second, QEvent::KeyPress, xA, Qt::ShiftModifier);
+        QVERIFY(keys.isLeftShiftDown());
+        QCOMPARE(keys.heldKeys(), (QSet<quint64> {id(xShift), id(xA)}));
+        sendKey(&first, QEvent::KeyRelease, xA, Qt::ShiftModifier);
+        sendKey(&second, QEvent::KeyPress, xShiftR, Qt::ShiftModifier);
+        sendKey(&second, QEvent::KeyRelease, xShiftR, Qt::ShiftModifier);
+        QVERIFY(keys.isLeftShiftDown());
+        QVERIFY(!keys.isLeftControlDown());
+        sendKey(&first, QEvent::KeyPress, xControl, Qt::ShiftModifier);
+        QVERIFY(keys.isLeftControlDown());
+        QCOMPARE(keys.heldKeys(), (QSet<quint64> {id(xShift), id(xControl)}));
+        QEvent away(QEvent::ApplicationDeactivate);
+        QApplication::sendEvent(qApp, &away);
+        QVERIFY(!keys.isLeftShiftDown() && !keys.isLeftControlDown());
+        QVERIFY(keys.heldKeys().isEmpty());
     }
 
     void grabOffSwallowsKeys()

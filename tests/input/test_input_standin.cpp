@@ -147,6 +147,40 @@ private slots:
         drainCore();
     }
 
+    // The session's input model reads the window's keyboard through the
+    // ports it was made with: a key held as its view takes the keys is not
+    // the peer's, and nothing goes while the UI does not pass keys on.
+    void sessionKeyboardComesWithItsPorts()
+    {
+        SessionPorts ports = bridgeSessionPorts();
+        auto grab = std::make_shared<FixedGrab>();
+        auto held = std::make_shared<FakeHeldKeys>();
+        ports.keyboardGrab = grab;
+        ports.heldKeys = held;
+        auto ffi = FFI::create(std::move(ports));
+        ffi->start(QStringLiteral("333333333"));
+        QVERIFY(spinUntil([&] { return ffi->ffiModel->permissions.contains("keyboard"); }));
+        drainCore();
+        clearPeerInput(ffi->sessionId);
+        InputModel& input = *ffi->inputModel;
+        held->keys << InputModel::heldKeyOf(linuxKey(RawKeyEvent::Kind::down, 30, Qt::Key_A));
+        input.enterOrLeave(true);
+        for (const quint32 evdev : {30u, 46u}) {
+            input.handleRawKeyEvent(linuxKey(RawKeyEvent::Kind::down, evdev, evdev == 30 ? Qt::Key_A : Qt::Key_C));
+            input.handleRawKeyEvent(linuxKey(RawKeyEvent::Kind::up, evdev, evdev == 30 ? Qt::Key_A : Qt::Key_C));
+        }
+        grab->on = false;
+        input.handleRawKeyEvent(linuxKey(RawKeyEvent::Kind::down, 18, Qt::Key_E));
+        drainCore();
+        QStringList keys;
+        for (const QJsonValue& v : peerInput(ffi->sessionId))
+            if (v.toObject()["kind"] == "key")
+                keys << v.toObject()["name"].toString() + (v.toObject()["down"].toBool() ? " down" : " up");
+        QCOMPARE(keys, (QStringList {"VK_C down", "VK_C up"}));
+        testing::await(ffi->close());
+        drainCore();
+    }
+
     void malformedMessagesAreJournaledAsInvalid()
     {
         auto ffi = FFI::create(bridgeSessionPorts());

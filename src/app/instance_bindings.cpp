@@ -13,6 +13,7 @@
 #include "my_theme.h"
 #include "plugin_event_router.h"
 #include "program_dialog_port.h"
+#include "qt_key_watcher.h"
 #include "screen_saver_inhibitor.h"
 #include "shared_registry.h"
 #include "state_global.h"
@@ -63,6 +64,11 @@ InstanceBindings bindInstanceServices()
     shared.shell = std::make_shared<WindowSessionShell>(isMain, bound.links);
     shared.plugins = PluginEventRouter::install();
     shared.keepAwake = keepAwake;
+    // One watcher of the keyboard for the whole process: the keys held as a
+    // session's view takes the keys, and the left Shift and Control.
+    const auto keys = std::make_shared<QtKeyWatcher>();
+    shared.heldKeys = keys;
+    s.pressedKeys = keys;
     s.bindings = std::make_shared<BridgeCoreBindings>(std::move(shared));
     s.instance = [] { return instanceContext(); };
     s.state = state.get();

@@ -14,6 +14,7 @@
 
 #include "core_bindings.h"
 #include "instance_context.h"
+#include "pressed_keys.h"
 #include "qt_model_timers.h"
 #include "remote_mouse_time_port.h"
 #include "window_type.h"
@@ -114,4 +115,8 @@ struct WindowServices {
     std::function<void(const QString& id)> showInConnectBox;
     // The window logic's timers, on the UI loop unless a test binds others.
     std::shared_ptr<ModelTimers> timers = std::make_shared<QtModelTimers>();
+    // The held left Shift and Control keys, as the file panes and the chat
+    // read them: the process's one key watcher, which also gives the
+    // sessions the keys held down. Null: none counts as held.
+    std::shared_ptr<PressedKeys> pressedKeys;
 };

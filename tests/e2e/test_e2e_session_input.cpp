@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <tuple>
+
 namespace {
 
 using testing::built;
@@ -349,6 +351,33 @@ private slots:
         QVERIFY2(keys.count("key VK_X repeat") >= 1, qPrintable(keys.join(", ")));
     }
 
+    // A key held down while another program has the focus, on through the
+    // window taking it back: the server repeats it to the window as plain
+    // presses, and neither they nor its release are the peer's.
+    void keyHeldElsewhereStaysOutOfTheSession()
+    {
+        const QString peer = "123456789";
+        QVERIFY2(waitForFocus(peer), qPrintable(inputJournal(session(peer)).join(", ")));
+        const int before = inputJournal(session(peer)).size();
+        // Another program's window: this test's own.
+        QRasterWindow other;
+        other.setGeometry(QRect(10, 10, 200, 100));
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        const QString otherId = QString::number(other.winId());
+        QVERIFY2(testing::focusXWindow(otherId, main_.env), qPrintable("the focus stays on " + testing::xInputFocus(main_.env)));
+        const auto left = [&](const QStringList& j) { return j.lastIndexOf("leave") >= before; };
+        QVERIFY2(left(waitForJournal(peer, left)), qPrintable(inputJournal(session(peer)).join(", ")));
+        // Held long enough for the server to repeat it, before and after.
+        xdotool({"keydown", "a", "sleep", "0.8"});
+        QVERIFY2(testing::focusXWindow(window_, main_.env), qPrintable("the focus stays on " + testing::xInputFocus(main_.env)));
+        QVERIFY2(waitForFocus(peer), qPrintable(inputJournal(session(peer)).join(", ")));
+        xdotool({"sleep", "1", "keyup", "a"});
+        typeInto(peer, "q", "VK_Q");
+        const QStringList keys = only(inputJournal(session(peer)).mid(before), "key ");
+        QVERIFY2(keys == (QStringList {"key VK_Q down", "key VK_Q up"}), qPrintable(keys.join(", ")));
+    }
+
     void typingGoesOnAfterATabCloses()
     {
         // The shown tab closes with the toolbar's stop button, confirmed
@@ -464,35 +493,39 @@ private slots:
 
     // A window over the picture goes away under the resting pointer (the
     // peer's pointer was sent to the picture's edge as the pointer left it
-    // for that window): the next click lands where the pointer is.
+    // for that window): the next click or wheel turn lands where the
+    // pointer is.
     void clickWithNoMoveAfterACoveringWindowGoes()
     {
         const QString peer = "454545454";
         const QImage shot = grab(window_);
-        const QString x = QString::number(shot.width() / 2 - 200);
-        const QString y = QString::number(shot.height() / 2 + 100);
-        const int before = lastMoves(peer).size();
-        xdotool({"mousemove", "--window", window_, x, y});
-        // Where a move there puts the peer's pointer.
-        QVERIFY(waitUntil([&] { return lastMoves(peer).size() > before && session(peer).value("pointer") == lastMoves(peer).last(); }, 20000));
-        const QJsonObject there = lastMoves(peer).last().toObject();
-        // A window of this process over the pointer, one that takes no focus.
-        const QStringList at = main_.query({"getmouselocation", "--shell"}).split('\n');
-        const QPoint screen(at.filter(QRegularExpression("^X=")).value(0).mid(2).toInt(), at.filter(QRegularExpression("^Y=")).value(0).mid(2).toInt());
-        const int moves = lastMoves(peer).size();
-        QRasterWindow cover;
-        cover.setFlags(Qt::ToolTip | Qt::WindowDoesNotAcceptFocus);
-        cover.setGeometry(QRect(screen - QPoint(60, 60), QSize(120, 120)));
-        cover.show();
-        QVERIFY2(waitUntil([&] { return lastMoves(peer).size() > moves; }, 20000), "the pointer did not leave the picture");
-        QVERIFY(lastMoves(peer).last().toObject() != there);
-        cover.hide();
-        QGuiApplication::sync();
-        const int ups = only(inputJournal(session(peer)), "mouse left up").size();
-        xdotool({"click", "1"});
-        const QStringList journal = waitForJournal(peer, [&](const QStringList& j) { return only(j, "mouse left up").size() > ups; });
-        QVERIFY2(only(journal, "mouse left up").size() > ups, qPrintable(journal.join(", ")));
-        QCOMPARE(session(peer).value("pointer").toObject(), there);
+        // The button, and what the peer gets of it.
+        for (const auto& [button, got, dx] : {std::tuple {"1", "mouse left up", 0}, std::tuple {"5", "wheel 0 -1", 40}}) {
+            const QString x = QString::number(shot.width() / 2 - 200 + dx);
+            const QString y = QString::number(shot.height() / 2 + 100);
+            const int before = lastMoves(peer).size();
+            xdotool({"mousemove", "--window", window_, x, y});
+            // Where a move there puts the peer's pointer.
+            QVERIFY(waitUntil([&] { return lastMoves(peer).size() > before && session(peer).value("pointer") == lastMoves(peer).last(); }, 20000));
+            const QJsonObject there = lastMoves(peer).last().toObject();
+            // A window of this process over the pointer, one that takes no focus.
+            const QStringList at = main_.query({"getmouselocation", "--shell"}).split('\n');
+            const QPoint screen(at.filter(QRegularExpression("^X=")).value(0).mid(2).toInt(), at.filter(QRegularExpression("^Y=")).value(0).mid(2).toInt());
+            const int moves = lastMoves(peer).size();
+            QRasterWindow cover;
+            cover.setFlags(Qt::ToolTip | Qt::WindowDoesNotAcceptFocus);
+            cover.setGeometry(QRect(screen - QPoint(60, 60), QSize(120, 120)));
+            cover.show();
+            QVERIFY2(waitUntil([&] { return lastMoves(peer).size() > moves; }, 20000), "the pointer did not leave the picture");
+            QVERIFY(lastMoves(peer).last().toObject() != there);
+            cover.hide();
+            QGuiApplication::sync();
+            const int gots = only(inputJournal(session(peer)), got).size();
+            xdotool({"click", button});
+            const QStringList journal = waitForJournal(peer, [&](const QStringList& j) { return only(j, got).size() > gots; });
+            QVERIFY2(only(journal, got).size() > gots, qPrintable(journal.join(", ")));
+            QCOMPARE(session(peer).value("pointer").toObject(), there);
+        }
     }
 
     // In scroll-bar mode the wheel over the bands beside the picture

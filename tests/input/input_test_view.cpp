@@ -8,9 +8,9 @@
 #include "bridge_session_core_port.h"
 #include "ffi.h"
 #include "platform_ffi_access.h"
+#include "qt_key_watcher.h"
 #include "raw_key_focus_scope.h"
 #include "raw_pointer_mouse_region.h"
-#include "state_global.h"
 #include "widget_canvas_view.h"
 
 #include <QApplication>
@@ -21,6 +21,12 @@
 #include <cstdio>
 
 namespace {
+
+// The UI passes every key to the peer.
+class Grabbed : public KeyboardGrabPort {
+public:
+    bool grabKeyboard() const override { return true; }
+};
 
 class PictureView : public QWidget {
 public:
@@ -45,8 +51,10 @@ private:
 QCoro::Task<> run()
 {
     co_await platformFFI().init(QStringLiteral("remote"), 1);
-    stateGlobal().grabKeyboard = true;
-    auto ffi = FFI::create(bridgeSessionPorts());
+    SessionPorts ports = bridgeSessionPorts();
+    ports.keyboardGrab = std::make_shared<Grabbed>();
+    ports.heldKeys = std::make_shared<QtKeyWatcher>();
+    auto ffi = FFI::create(std::move(ports));
     ffi->start(QStringLiteral("123456789"));
     // One remote pixel per view pixel from the corner, as the view paints.
     co_await platformFFI().ffiBind.sessionSetViewStyle(ffi->sessionId, QStringLiteral("original"));

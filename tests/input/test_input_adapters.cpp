@@ -2,6 +2,7 @@
 // gesture events, as the platform delivers them, reach the input model as
 // the right model calls (seen through the recording core).
 #include "input_fakes.h"
+#include "qt_key_watcher.h"
 #include "raw_key_focus_scope.h"
 #include "raw_pointer_mouse_region.h"
 
@@ -27,6 +28,8 @@ struct XKey {
 };
 const XKey xA {Qt::Key_A, 38, 0x61, "a"};
 const XKey xShift {Qt::Key_Shift, 50, 0xffe1, {}};
+const XKey xShiftR {Qt::Key_Shift, 62, 0xffe2, {}};
+const XKey xControl {Qt::Key_Control, 37, 0xffe3, {}};
 const XKey xAltGr {Qt::Key_AltGr, 108, 0xfe03, {}};
 const XKey xF5 {Qt::Key_F5, 71, 0xffc2, {}};
 const XKey xSuperL {Qt::Key_Super_L, 133, 0xffeb, {}};
@@ -54,7 +57,8 @@ protected:
 };
 
 struct View {
-    explicit View(InputFixture& f)
+    explicit View(InputFixture& f) :
+        grab(f.grab)
     {
         window.resize(400, 300);
         auto* layout = new QVBoxLayout(&window);
@@ -62,8 +66,7 @@ struct View {
         layout->addWidget(view);
         layout->addWidget(other);
         grab->on = true;
-        new RawKeyFocusScope(
-            view, f.model.get(), [this](bool in) { focus << in; }, grab);
+        new RawKeyFocusScope(view, f.model.get(), [this](bool in) { focus << in; });
         RawPointerMouseRegion::Options options;
         options.onPointerDown = [this] { downs++; };
         options.wheelToPeer = [this](QPointF at) { return peerWheelArea.isNull() || peerWheelArea.contains(at); };
@@ -78,7 +81,8 @@ struct View {
     int downs = 0;
     // Where a wheel turn is the peer's; everywhere while null.
     QRectF peerWheelArea;
-    std::shared_ptr<FixedGrab> grab = std::make_shared<FixedGrab>();
+    // The model's own grab port.
+    std::shared_ptr<FixedGrab> grab;
     QWidget window;
     ViewWidget* view = new ViewWidget;
     QLineEdit* other = new QLineEdit;
@@ -116,10 +120,13 @@ private slots:
         sendKey(v.view, QEvent::KeyPress, xF5);
         f.core->answerModes(QStringLiteral("map"));
         f.core->take();
+        // F5 went down as a legacy key and goes up as one.
         sendKey(v.view, QEvent::KeyRelease, xF5);
         sendKey(v.view, QEvent::KeyPress, xA, {}, 0x02 | 0x10); // Caps and Num Lock on
         sendKey(v.view, QEvent::KeyPress, xAltGr);
-        QCOMPARE(f.core->take(), (QStringList {QStringLiteral("uikey  %1 71 0 0").arg(0xffc2), "uikey a 97 38 6 1", QStringLiteral("uikey  %1 108 0 1").arg(0xfe03)}));
+        sendKey(v.view, QEvent::KeyPress, xF5);
+        sendKey(v.view, QEvent::KeyRelease, xF5);
+        QCOMPARE(f.core->take(), (QStringList {"key VK_F5 0 0 0 0 0 0", "uikey a 97 38 6 1", QStringLiteral("uikey  %1 108 0 1").arg(0xfe03), QStringLiteral("uikey  %1 71 0 1").arg(0xffc2), QStringLiteral("uikey  %1 71 0 0").arg(0xffc2)}));
     }
 
     void eventsWithoutNativeDataGoByKey()
@@ -157,6 +164,38 @@ private slots:
         v.other->setFocus();
         v.view->setFocus();
         QCOMPARE(v.focus.mid(v.focus.size() - 2), (QList<bool> {false, true}));
+    }
+
+    // The process's one key watcher: whichever window a key goes to, it
+    // knows the keys held, by the model's ids, and the left Shift and
+    // Control, which a right key is not; none once another program has the
+    // focus, where their releases go.
+    void keyWatcherFollowsEveryWindow()
+    {
+        QtKeyWatcher keys;
+        QWidget first;
+        QWidget second;
+        const auto id = [](const XKey& k) {
+            RawKeyEvent e;
+            e.nativeScanCode = k.keycode;
+            return InputModel::heldKeyOf(e);
+        };
+        sendKey(&first, QEvent::KeyPress, xShift);
+        sendKey(&second, QEvent::KeyPress, xA, Qt::ShiftModifier);
+        QVERIFY(keys.isLeftShiftDown());
+        QCOMPARE(keys.heldKeys(), (QSet<quint64> {id(xShift), id(xA)}));
+        sendKey(&first, QEvent::KeyRelease, xA, Qt::ShiftModifier);
+        sendKey(&second, QEvent::KeyPress, xShiftR, Qt::ShiftModifier);
+        sendKey(&second, QEvent::KeyRelease, xShiftR, Qt::ShiftModifier);
+        QVERIFY(keys.isLeftShiftDown());
+        QVERIFY(!keys.isLeftControlDown());
+        sendKey(&first, QEvent::KeyPress, xControl, Qt::ShiftModifier);
+        QVERIFY(keys.isLeftControlDown());
+        QCOMPARE(keys.heldKeys(), (QSet<quint64> {id(xShift), id(xControl)}));
+        QEvent away(QEvent::ApplicationDeactivate);
+        QApplication::sendEvent(qApp, &away);
+        QVERIFY(!keys.isLeftShiftDown() && !keys.isLeftControlDown());
+        QVERIFY(keys.heldKeys().isEmpty());
     }
 
     void grabOffSwallowsKeys()
@@ -258,7 +297,9 @@ private slots:
             QWheelEvent e(at, global, QPoint(0, dy), QPoint(0, dy * 4), Qt::NoButton, Qt::NoModifier, phase, false);
             QApplication::sendEvent(v.view, &e);
         }
-        QCOMPARE(f.core->take(), (QStringList {R"(mouse {"type": "wheel", "x": "0", "y": "-1"})", R"(mouse {"type": "trackpad", "x": "0", "y": "30"})", R"(pointer {"k":"touch","v":{"t":"scale","v":0}})"}));
+        // The peer's pointer goes where the wheel turns first: the view's
+        // place in its window.
+        QCOMPARE(f.core->take(), (QStringList {R"(mouse {"buttons":"","type":"","x":"15","y":"25"})", R"(mouse {"type": "wheel", "x": "0", "y": "-1"})", R"(mouse {"type": "trackpad", "x": "0", "y": "30"})", R"(pointer {"k":"touch","v":{"t":"scale","v":0}})"}));
         QVERIFY(f.model->flingActive());
         f.timers->advance(30);
         QCOMPARE(f.core->take(), QStringList {R"(mouse {"type": "trackpad", "x": "0", "y": "29"})"});
@@ -277,13 +318,16 @@ private slots:
         const QPoint on(20, 20);
         const QPoint beside(20, 80);
         const int none = Qt::NoScrollPhase;
+        // Each where the pointer is, in the window.
+        const QString toOn = R"(mouse {"buttons":"","type":"","x":"30","y":"40"})";
+        const QString toBeside = R"(mouse {"buttons":"","type":"","x":"30","y":"100"})";
         QTest::newRow("a turn on the peer's part")
-            << QList<QPoint> {on} << QList<int> {none} << QStringList {R"(mouse {"type": "wheel", "x": "0", "y": "-1"})"} << 0;
+            << QList<QPoint> {on} << QList<int> {none} << QStringList {toOn, R"(mouse {"type": "wheel", "x": "0", "y": "-1"})"} << 0;
         QTest::newRow("a turn beside it") << QList<QPoint> {beside} << QList<int> {none} << QStringList {} << 1;
         QTest::newRow("a pan that began on it and moves beside it")
             << QList<QPoint> {on, on, beside, beside} << QList<int> {Qt::ScrollBegin, Qt::ScrollUpdate, Qt::ScrollUpdate, Qt::ScrollEnd}
-            << QStringList {R"(mouse {"type": "trackpad", "x": "0", "y": "30"})", R"(mouse {"type": "trackpad", "x": "0", "y": "30"})",
-                            R"(pointer {"k":"touch","v":{"t":"scale","v":0}})"}
+            << QStringList {toOn, R"(mouse {"type": "trackpad", "x": "0", "y": "30"})", toBeside,
+                            R"(mouse {"type": "trackpad", "x": "0", "y": "30"})", R"(pointer {"k":"touch","v":{"t":"scale","v":0}})"}
             << 0;
     }
 
@@ -317,7 +361,7 @@ private slots:
             QNativeGestureEvent e(type, nullptr, at, at, at, value, 0, 0);
             QApplication::sendEvent(v.view, &e);
         }
-        QCOMPARE(f.core->take(), (QStringList {R"(pointer {"k":"touch","v":{"t":"scale","v":500}})", R"(pointer {"k":"touch","v":{"t":"scale","v":-600}})", R"(pointer {"k":"touch","v":{"t":"scale","v":0}})"}));
+        QCOMPARE(f.core->take(), (QStringList {R"(mouse {"buttons":"","type":"","x":"15","y":"25"})", R"(pointer {"k":"touch","v":{"t":"scale","v":500}})", R"(pointer {"k":"touch","v":{"t":"scale","v":-600}})", R"(pointer {"k":"touch","v":{"t":"scale","v":0}})"}));
     }
 };
 

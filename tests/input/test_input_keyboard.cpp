@@ -31,8 +31,14 @@ private slots:
         QCOMPARE(f.core->take(), QStringList {"key VK_A 1 0 0 0 0 0"});
         QCOMPARE(f.model->keyboardMode(), "map");
 
+        // The key that went down as a legacy key repeats and goes up as one;
+        // the next press is a map key.
+        f.model->handleRawKeyEvent(linuxKey(Kind::repeat, evA, Qt::Key_A, {}, "a"));
+        f.model->handleRawKeyEvent(linuxKey(Kind::down, evA, Qt::Key_A, {}, "a"));
         f.model->handleRawKeyEvent(linuxKey(Kind::up, evA, Qt::Key_A, {}, "a"));
-        QCOMPARE(f.core->take(), QStringList {"uikey a 65 38 0 0"});
+        f.model->handleRawKeyEvent(linuxKey(Kind::down, evA, Qt::Key_A, {}, "a"));
+        f.model->handleRawKeyEvent(linuxKey(Kind::up, evA, Qt::Key_A, {}, "a"));
+        QCOMPARE(f.core->take(), (QStringList {"key VK_A 0 1 0 0 0 0", "key VK_A 0 1 0 0 0 0", "key VK_A 0 0 0 0 0 0", "uikey a 65 38 0 1", "uikey a 65 38 0 0"}));
 
         // Back to legacy from the next key after the core says so; a missing
         // answer counts as legacy.
@@ -75,8 +81,8 @@ private slots:
     void withoutGrabPortNothingIsSent()
     {
         InputFixture f;
-        f.model->setKeyboardGrabPort(nullptr);
-        QCOMPARE(f.model->handleRawKeyEvent(linuxKey(Kind::down, evA, Qt::Key_A)), InputModel::KeyEventResult::handled);
+        InputModel model {{f.core, f.session, f.timers, nullptr, QUuid::createUuid(), f.held}};
+        QCOMPARE(model.handleRawKeyEvent(linuxKey(Kind::down, evA, Qt::Key_A)), InputModel::KeyEventResult::handled);
         QVERIFY(f.core->calls.isEmpty());
     }
 
@@ -175,17 +181,20 @@ private slots:
     void mapModeDownFlagAndLocks()
     {
         InputFixture f;
-        f.model->handleRawKeyEvent(linuxKey(Kind::down, evA, Qt::Key_A)); // first key: legacy
+        f.model->handleRawKeyEvent(linuxKey(Kind::down, evC, Qt::Key_C)); // first key: legacy
+        f.model->handleRawKeyEvent(linuxKey(Kind::up, evC, Qt::Key_C));
         f.core->answerModes(QStringLiteral("map"));
         f.core->take();
-        RawKeyEvent e = linuxKey(Kind::repeat, evA, Qt::Key_A, {}, "a");
+        RawKeyEvent e = linuxKey(Kind::down, evA, Qt::Key_A, {}, "a");
         e.capsLock = true;
         e.scrollLock = true;
+        f.model->handleRawKeyEvent(e);
+        e.kind = Kind::repeat;
         f.model->handleRawKeyEvent(e);
         e.kind = Kind::up;
         e.numLock = true;
         f.model->handleRawKeyEvent(e);
-        QCOMPARE(f.core->take(), (QStringList {"uikey a 65 38 10 1", "uikey a 65 38 14 0"}));
+        QCOMPARE(f.core->take(), (QStringList {"uikey a 65 38 10 1", "uikey a 65 38 10 1", "uikey a 65 38 14 0"}));
         // An auto-repeat's release half sends nothing and asks nothing.
         e.kind = Kind::other;
         f.model->handleRawKeyEvent(e);
@@ -245,9 +254,13 @@ private slots:
             << QStringList {"enter 1", "key VK_A 1 0 0 0 1 0", "key VK_A 0 0 0 0 1 0", "key VK_C 1 0 0 0 0 0"};
         QTest::newRow("the view's own key stays its own through another enter")
             << QStringList {"down a", "enter a", "up a"} << QStringList {"key VK_A 1 0 0 0 0 0", "enter 1", "key VK_A 0 0 0 0 0 0"};
-        QTest::newRow("map mode: released with the key's codes")
+        QTest::newRow("map mode: each released in the encoding of its press")
             << QStringList {"down c", "map", "down a", "leave"}
-            << QStringList {"key VK_C 1 0 0 0 0 0", "uikey a 65 38 0 1", "uikey a 65 38 0 0", "uikey c 67 54 0 0", "enter 0"};
+            << QStringList {"key VK_C 1 0 0 0 0 0", "uikey a 65 38 0 1", "uikey a 65 38 0 0", "key VK_C 0 0 0 0 0 0", "enter 0"};
+        QTest::newRow("map mode: a chord pressed across the answer")
+            << QStringList {"down ctrl", "map", "down c", "up c", "repeat ctrl", "up ctrl", "down ctrl", "up ctrl"}
+            << QStringList {"key VK_CONTROL 1 0 0 1 0 0", "uikey c 67 54 0 1", "uikey c 67 54 0 0", "key VK_CONTROL 0 1 0 1 0 0",
+                            "key VK_CONTROL 0 0 0 0 0 0", "uikey  16777249 37 0 1", "uikey  16777249 37 0 0"};
     }
     void keysAcrossFocusChanges()
     {

@@ -95,10 +95,14 @@ private slots:
         QFETCH(QStringList, sent);
         QFETCH(bool, physical);
         InputFixture f;
+        // Moves go to (20, 10), presses and hovers are at (10, 10), a
+        // release is where the pointer was last.
+        QPointF at(10, 10);
         for (const QString& e : events) {
             const QStringList part = e.split(' ');
-            const PointerInput p {part[1] == "touch" ? PKind::touch : PKind::mouse, part[2].toInt(),
-                                  part[0] == "move" ? QPointF(20, 10) : QPointF(10, 10)};
+            if (part[0] != "up")
+                at = part[0] == "move" ? QPointF(20, 10) : QPointF(10, 10);
+            const PointerInput p {part[1] == "touch" ? PKind::touch : PKind::mouse, part[2].toInt(), at};
             if (part[0] == "hover")
                 f.model->onPointHoverImage(p);
             else if (part[0] == "down")
@@ -112,14 +116,18 @@ private slots:
         QCOMPARE(f.model->isPhysicalMouse.value(), physical);
     }
 
-    // A press carries no position: it lands where the peer's pointer was
-    // last sent. Qt sends no move when what lies under a resting pointer
-    // changes (a prompt, a menu or the chat window closes), so a press
+    // A press, a release, a wheel turn, a trackpad scroll or zoom carries
+    // no position: it lands where the peer's pointer was last sent. Qt
+    // sends no move when what lies under a resting pointer changes (a
+    // prompt, a menu, the chat window or a covering window goes), so one
     // away from that position goes there first. Steps: "hover|down|up x y"
-    // (the mouse, left button), "exit x y" (the pointer leaves the picture
-    // there), "refresh" (a menu closed), "touch x y" (a touch pan starts),
-    // "cursor x y" (the cursor model moves the peer's pointer); what the
-    // peer gets: "move <buttons> x,y", "<buttons> down|up", "touch".
+    // (the mouse, left button), "wheel x y" (a notch down), "pan x y" (a
+    // trackpad scroll), "zoom x y" (a trackpad pinch), "exit x y" (the
+    // pointer leaves the picture there), "refresh" (a menu closed), "touch
+    // x y" (a touch pan starts), "cursor x y" (the cursor model moves the
+    // peer's pointer), "peer" (the peer's user moves its mouse); what the
+    // peer gets: "move <buttons> x,y", "<buttons> down|up", "wheel",
+    // "trackpad", "zoom", "touch".
     void pressLandsWhereThePointerIs_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -144,6 +152,29 @@ private slots:
         QTest::newRow("a second press at the same place")
             << QStringList {"down 300 200", "up 300 200", "down 300 200"}
             << QStringList {"move  300,200", "left down", "left up", "left down"};
+        QTest::newRow("a release away from the last position: there with the button held")
+            << QStringList {"hover 100 100", "down 100 100", "cursor 50 60", "up 100 100"}
+            << QStringList {"move  100,100", "left down", "move  50,60", "move left 100,100", "left up"};
+        QTest::newRow("a wheel turn with no move before it: after a prompt")
+            << QStringList {"wheel 300 200"} << QStringList {"move  300,200", "wheel"};
+        QTest::newRow("wheel turns where the last move went: no other move")
+            << QStringList {"hover 300 200", "wheel 300 200", "wheel 300 200"} << QStringList {"move  300,200", "wheel", "wheel"};
+        QTest::newRow("a wheel turn after the tab menu: left over the top edge")
+            << QStringList {"hover 300 40", "exit 300 2", "wheel 300 40"}
+            << QStringList {"move  300,40", "move  300,0", "move  300,40", "wheel"};
+        QTest::newRow("a wheel turn after a covering window: left over the bottom edge")
+            << QStringList {"hover 500 400", "exit 500 1078", "wheel 500 400"}
+            << QStringList {"move  500,400", "move  500,1079", "move  500,400", "wheel"};
+        QTest::newRow("a wheel turn during a drag: the button stays held")
+            << QStringList {"down 300 200", "cursor 50 60", "wheel 300 200"}
+            << QStringList {"move  300,200", "left down", "move  50,60", "move left 300,200", "wheel"};
+        QTest::newRow("a wheel turn off the display: no move")
+            << QStringList {"hover 300 200", "wheel 1930 200"} << QStringList {"move  300,200", "wheel"};
+        QTest::newRow("the peer's user has the mouse: the wheel goes, its move waits")
+            << QStringList {"hover 300 200", "peer", "wheel 600 500"} << QStringList {"move  300,200", "wheel"};
+        QTest::newRow("a trackpad scroll and zoom")
+            << QStringList {"hover 100 100", "exit 4 100", "pan 100 100", "exit 4 100", "zoom 100 100"}
+            << QStringList {"move  100,100", "move  0,100", "move  100,100", "trackpad", "move  0,100", "move  100,100", "zoom"};
     }
     void pressLandsWhereThePointerIs()
     {
@@ -167,16 +198,25 @@ private slots:
                 f.model->handlePointerEvent(QStringLiteral("pan_start"), at);
             else if (part[0] == "cursor")
                 f.model->moveMouse(at.x(), at.y());
+            else if (part[0] == "wheel")
+                f.model->onPointerSignalImage(QPointF(0, 120), at);
+            else if (part[0] == "pan" || part[0] == "zoom") {
+                f.model->onPointerPanZoomStart(at);
+                f.model->onPointerPanZoomUpdate(PanZoomInput {at, part[0] == "pan" ? QPointF(0, 3) : QPointF(), part[0] == "pan" ? 1.0 : 1.5});
+            } else if (part[0] == "peer")
+                f.session->peerMoved();
         }
         QStringList got;
         for (const QString& call : f.core->take()) {
             if (call.startsWith("pointer ")) {
-                got << "touch";
+                got << (call.contains(R"("t":"scale")") ? "zoom" : "touch");
                 continue;
             }
             const QJsonObject m = QJsonDocument::fromJson(call.mid(6).toUtf8()).object();
             const QString buttons = m.value("buttons").toString();
-            if (m.contains("type") && !m.value("type").toString().isEmpty())
+            if (m.value("type") == "wheel" || m.value("type") == "trackpad")
+                got << m.value("type").toString();
+            else if (m.contains("type") && !m.value("type").toString().isEmpty())
                 got << buttons + ' ' + m.value("type").toString();
             else
                 got << QStringLiteral("move %1 %2,%3").arg(buttons, m.value("x").toString(), m.value("y").toString());
@@ -333,9 +373,10 @@ private slots:
         QFETCH(QString, sent);
         InputFixture f;
         f.session->keyboard = false; // the wheel has no permission test
+        hover(f, 10, 10);
         f.model->handleRawKeyEvent(linuxKey(RawKeyEvent::Kind::down, 29, Qt::Key_Control, Qt::ControlModifier));
         f.core->take();
-        f.model->onPointerSignalImage(delta);
+        f.model->onPointerSignalImage(delta, QPointF(10, 10));
         QCOMPARE(f.core->take(), QStringList {"mouse " + sent});
     }
 
@@ -362,6 +403,7 @@ private slots:
         QFETCH(QStringList, steps);
         InputFixture f;
         f.session->platform = platform;
+        hover(f, 10, 10);
         f.model->onPointerPanZoomStart(QPointF(10, 10));
         for (const QPointF& d : deltas)
             f.model->onPointerPanZoomUpdate(PanZoomInput {QPointF(10, 10), d, 1.0});
@@ -376,6 +418,7 @@ private slots:
     void trackpadZoom()
     {
         InputFixture f;
+        hover(f, 10, 10);
         f.model->onPointerPanZoomStart(QPointF(10, 10));
         f.model->onPointerPanZoomUpdate(PanZoomInput {QPointF(10, 10), QPointF(5, 5), 1.5});
         f.model->onPointerPanZoomUpdate(PanZoomInput {QPointF(10, 10), QPointF(0, 0), 1.2504});
@@ -477,8 +520,8 @@ private slots:
         f.model->moveMouse(5.9, 7.2);
         QCOMPARE(f.core->take(), QStringList {});
         f.model->onPointHoverImage(mouse(0, 3, 4));
-        f.model->onPointerSignalImage(QPointF(0, 1));
-        f.model->onPointerPanZoomUpdate(PanZoomInput {QPointF(), QPointF(2, 0), 1.0});
+        f.model->onPointerSignalImage(QPointF(0, 1), QPointF(3, 4));
+        f.model->onPointerPanZoomUpdate(PanZoomInput {QPointF(3, 4), QPointF(2, 0), 1.0});
         f.model->scroll(3);
         QCOMPARE(f.core->take(), (QStringList {R"(mouse {"buttons":"","type":"","x":"3","y":"4"})", R"(mouse {"type": "wheel", "x": "0", "y": "-1"})", R"(mouse {"type": "trackpad", "x": "2", "y": "0"})", R"(mouse {"id":"123456789","type":"wheel","y":"3"})"}));
     }
@@ -514,8 +557,8 @@ private slots:
         hover(f, 1, 1);
         f.session->open = false;
         f.model->onPointHoverImage(mouse(0, 3, 4));
-        f.model->onPointerSignalImage(QPointF(0, 1));
-        f.model->onPointerPanZoomUpdate(PanZoomInput {QPointF(), QPointF(2, 0), 1.5});
+        f.model->onPointerSignalImage(QPointF(0, 1), QPointF(3, 4));
+        f.model->onPointerPanZoomUpdate(PanZoomInput {QPointF(3, 4), QPointF(2, 0), 1.5});
         f.model->tap(MouseButtons::left);
         f.model->moveMouse(1, 1);
         f.model->scroll(1);

@@ -76,9 +76,9 @@ private slots:
 
     void peerJournalsWhatTheSessionSends()
     {
-        auto ffi = FFI::create(bridgeSessionPorts());
-        auto grab = std::make_shared<FixedGrab>();
-        ffi->inputModel->setKeyboardGrabPort(grab);
+        SessionPorts ports = bridgeSessionPorts();
+        ports.keyboardGrab = std::make_shared<FixedGrab>();
+        auto ffi = FFI::create(std::move(ports));
         ffi->canvasModel->setViewPort(std::make_shared<PictureSizedView>());
         ffi->start(QStringLiteral("111111111"));
         QVERIFY(spinUntil([&] { return ffi->imageModel->hasImage() && ffi->ffiModel->permissions.contains("keyboard"); }));
@@ -100,7 +100,7 @@ private slots:
         input.handleRawKeyEvent(a);
         input.onPointHoverImage(PointerInput {PointerInput::Kind::mouse, 0, QPointF(20, 10)});
         input.onPointDownImage(PointerInput {PointerInput::Kind::mouse, 1, QPointF(20, 10)});
-        input.onPointerSignalImage(QPointF(0, 120));
+        input.onPointerSignalImage(QPointF(0, 120), QPointF(20, 10));
         input.handlePointerEvent(QStringLiteral("pan_start"), QPointF(3, 4));
         input.enterOrLeave(false);
         drainCore();
@@ -124,13 +124,15 @@ private slots:
         QCOMPARE(entries[4].toObject()["text"].toString(), R"({"type": "wheel", "x": "0", "y": "-1"})");
         QCOMPARE(entries[5].toObject()["t"].toString(), "pan_start");
         QCOMPARE(entries[5].toObject()["v"].toObject()["x"].toInt(), 3);
-        // Leaving releases the keys held, the last pressed first, in the
-        // mode of now.
+        // Leaving releases the keys held, the last pressed first, each in
+        // the encoding it went down in.
+        QCOMPARE(entries[6].toObject()["mode"].toString(), "map");
         QCOMPARE(entries[6].toObject()["name"].toString(), "A");
         QCOMPARE(entries[6].toObject()["down"].toBool(), false);
-        QCOMPARE(entries[7].toObject()["mode"].toString(), "map");
-        QCOMPARE(entries[7].toObject()["position_code"].toInt(), 50);
+        QCOMPARE(entries[7].toObject()["mode"].toString(), "legacy");
+        QCOMPARE(entries[7].toObject()["name"].toString(), "VK_SHIFT");
         QCOMPARE(entries[7].toObject()["down"].toBool(), false);
+        QCOMPARE(entries[7].toObject()["press"].toBool(), false);
         QCOMPARE(entries[8].toObject()["kind"].toString(), "enter");
         QCOMPARE(entries[8].toObject()["enter"].toBool(), false);
 
@@ -141,6 +143,40 @@ private slots:
         QCOMPARE(image.pixel(3, 4) & 0xFFFFFF, 0xFF0000u);
         QCOMPARE(image.pixel(8, 4) & 0xFFFFFF, 0xFF0000u);
         QVERIFY((image.pixel(20, 30) & 0xFFFFFF) != 0xFF0000u);
+        testing::await(ffi->close());
+        drainCore();
+    }
+
+    // The session's input model reads the window's keyboard through the
+    // ports it was made with: a key held as its view takes the keys is not
+    // the peer's, and nothing goes while the UI does not pass keys on.
+    void sessionKeyboardComesWithItsPorts()
+    {
+        SessionPorts ports = bridgeSessionPorts();
+        auto grab = std::make_shared<FixedGrab>();
+        auto held = std::make_shared<FakeHeldKeys>();
+        ports.keyboardGrab = grab;
+        ports.heldKeys = held;
+        auto ffi = FFI::create(std::move(ports));
+        ffi->start(QStringLiteral("333333333"));
+        QVERIFY(spinUntil([&] { return ffi->ffiModel->permissions.contains("keyboard"); }));
+        drainCore();
+        clearPeerInput(ffi->sessionId);
+        InputModel& input = *ffi->inputModel;
+        held->keys << InputModel::heldKeyOf(linuxKey(RawKeyEvent::Kind::down, 30, Qt::Key_A));
+        input.enterOrLeave(true);
+        for (const quint32 evdev : {30u, 46u}) {
+            input.handleRawKeyEvent(linuxKey(RawKeyEvent::Kind::down, evdev, evdev == 30 ? Qt::Key_A : Qt::Key_C));
+            input.handleRawKeyEvent(linuxKey(RawKeyEvent::Kind::up, evdev, evdev == 30 ? Qt::Key_A : Qt::Key_C));
+        }
+        grab->on = false;
+        input.handleRawKeyEvent(linuxKey(RawKeyEvent::Kind::down, 18, Qt::Key_E));
+        drainCore();
+        QStringList keys;
+        for (const QJsonValue& v : peerInput(ffi->sessionId))
+            if (v.toObject()["kind"] == "key")
+                keys << v.toObject()["name"].toString() + (v.toObject()["down"].toBool() ? " down" : " up");
+        QCOMPARE(keys, (QStringList {"VK_C down", "VK_C up"}));
         testing::await(ffi->close());
         drainCore();
     }

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,6 +44,16 @@ QJsonArray keysOf(const QJsonArray& input)
 }
 
 // Whether the peer saw a button of the mouse go up.
+// How often the peer was told the view was entered (or left).
+int enterCount(const QJsonArray& input, bool enter)
+{
+    int n = 0;
+    for (const QJsonValue& v : input)
+        if (v.toObject().value("kind") == "enter" && v.toObject().value("enter").toBool() == enter)
+            ++n;
+    return n;
+}
+
 bool buttonReleased(const QJsonArray& input)
 {
     for (const QJsonValue& v : input)
@@ -123,23 +134,28 @@ private slots:
         xdotool({"key", "a", "keyup", "shift", "key", "F5", "key", "ISO_Level3_Shift"});
         const QJsonArray keys = waitForKeys(8);
         QCOMPARE(keys.size(), 8);
-        QCOMPARE(keys[0].toObject().value("mode").toString(), "legacy");
-        QCOMPARE(keys[0].toObject().value("name").toString(), "VK_SHIFT");
+        // Shift goes up as it went down, a legacy key with its flag cleared.
+        for (const int i : {0, 3}) {
+            QVERIFY2(keys[i].toObject().value("mode").toString() == "legacy", qPrintable(describe(keys)));
+            QCOMPARE(keys[i].toObject().value("name").toString(), "VK_SHIFT");
+            QCOMPARE(keys[i].toObject().value("down").toBool(), i == 0);
+            QCOMPARE(keys[i].toObject().value("shift").toBool(), i == 0);
+        }
         struct Expect {
+            int at;
             QString name;
             int platformCode;
             int positionCode;
             bool down;
         };
         const QList<Expect> expected {
-            {"A", 0x41, kcA, true},
-            {"A", 0x41, kcA, false},
-            {"", 0xffe1, kcShiftL, false},
-            {"", 0xffc2, kcF5, true},
-            {"", 0xffc2, kcF5, false},
+            {1, "A", 0x41, kcA, true},
+            {2, "A", 0x41, kcA, false},
+            {4, "", 0xffc2, kcF5, true},
+            {5, "", 0xffc2, kcF5, false},
         };
         for (int i = 0; i < expected.size(); ++i) {
-            const QJsonObject k = keys[i + 1].toObject();
+            const QJsonObject k = keys[expected[i].at].toObject();
             QVERIFY2(k.value("mode").toString() == "map", qPrintable(describe(keys)));
             QCOMPARE(k.value("name").toString(), expected[i].name);
             QCOMPARE(k.value("platform_code").toInt(), expected[i].platformCode);
@@ -194,8 +210,58 @@ private slots:
         QStringList modes;
         for (const QJsonValue& v : keys)
             modes << v.toObject().value("mode").toString();
-        QCOMPARE(modes.first(), QStringLiteral("legacy"));
-        QCOMPARE(modes.mid(2), (QStringList {"map", "map"}));
+        // The first key goes up as it went down, whenever the answer came.
+        QCOMPARE(modes, (QStringList {"legacy", "legacy", "map", "map"}));
+    }
+
+    // A key held down while another window has the focus, on through the
+    // view taking it: the server repeats it to the view as plain presses,
+    // which are not the peer's, nor is its release; the next key is.
+    void keyHeldAsTheViewTakesTheFocus_data()
+    {
+        QTest::addColumn<QString>("keyboardMode");
+        QTest::newRow("legacy") << "legacy";
+        QTest::newRow("map") << "map";
+    }
+    void keyHeldAsTheViewTakesTheFocus()
+    {
+        QFETCH(QString, keyboardMode);
+        startView(keyboardMode);
+        // A key first, so that the view knows the mode.
+        xdotool({"key", "c"});
+        QCOMPARE(waitForKeys(2).size(), 2);
+        if (keyboardMode == "map")
+            QVERIFY(waitForMode("map"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", m_display);
+        // The focus on the root window and the pointer off the view: the
+        // keys go to no program's window.
+        const QString root = rootWindow();
+        QVERIFY(!root.isEmpty());
+        xdotool({"mousemove", "1010", "750"});
+        QVERIFY2(testing::focusXWindow(root, env), qPrintable("the focus stays on " + testing::xInputFocus(env)));
+        const auto left = [](const QJsonArray& input) { return enterCount(input, false) >= 1; };
+        QVERIFY2(left(waitForJournal(left).value("input").toArray()), "the view was not left");
+        // Held long enough for the server to repeat it, before and after.
+        xdotool({"keydown", "a", "sleep", "0.8"});
+        QVERIFY2(testing::focusXWindow(m_window, env), qPrintable("the focus stays on " + testing::xInputFocus(env)));
+        xdotool({"sleep", "1", "keyup", "a", "key", "b"});
+        // The keys after the first one's: the first release among them
+        // ends the wait.
+        const auto after = [](const QJsonArray& input) { return QJsonArray::fromVariantList(keysOf(input).toVariantList().mid(2)); };
+        const QJsonArray keys = after(waitForJournal([&](const QJsonArray& input) {
+                                          for (const QJsonValue& k : after(input))
+                                              if (!k.toObject().value("down").toBool())
+                                                  return true;
+                                          return false;
+                                      }).value("input")
+                                          .toArray());
+        QVERIFY2(keys.size() == 2, qPrintable(describe(keys)));
+        const QString b = keyboardMode == "map" ? "b" : "VK_B";
+        QCOMPARE(keys[0].toObject().value("name").toString(), b);
+        QVERIFY(keys[0].toObject().value("down").toBool());
+        QCOMPARE(keys[1].toObject().value("name").toString(), b);
+        QVERIFY(!keys[1].toObject().value("down").toBool());
     }
 
 private:
@@ -266,6 +332,22 @@ private:
         p.start("xdotool", args);
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitCode(), 0);
+    }
+
+    // The root window, as xdotool and the server's focus name it.
+    QString rootWindow()
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", m_display);
+        p.setProcessEnvironment(env);
+        p.start("xwininfo", {"-root"});
+        if (!p.waitForFinished(10000))
+            return {};
+        const QRegularExpressionMatch m = QRegularExpression("Window id: (0x[0-9a-f]+)").match(QString::fromUtf8(p.readAllStandardOutput()));
+        bool ok = false;
+        const qulonglong id = m.captured(1).toULongLong(&ok, 16);
+        return ok ? QString::number(id) : QString();
     }
 
     // What the view printed so far.

@@ -4,12 +4,25 @@
 #include "bridge_port_forward_core_port.h"
 #include "bridge_session_core_port.h"
 #include "ffi_server_core_port.h"
+#include "state_global.h"
+
+namespace {
+
+// The window's grab flag, read at every key.
+class StateGlobalKeyboardGrab : public KeyboardGrabPort {
+public:
+    bool grabKeyboard() const override { return stateGlobal().grabKeyboard; }
+};
+
+} // namespace
 
 BridgeCoreBindings::BridgeCoreBindings(Shared shared) :
     shared_(std::move(shared))
 {
     if (!shared_.abUi)
         shared_.abUi = std::make_shared<AbUiSlot>();
+    if (!shared_.keyboardGrab)
+        shared_.keyboardGrab = std::make_shared<StateGlobalKeyboardGrab>();
 }
 
 SessionPorts BridgeCoreBindings::sessionPorts()
@@ -21,6 +34,8 @@ SessionPorts BridgeCoreBindings::sessionPorts()
     ports.keepAwake = shared_.keepAwake;
     ports.jobs = jobs_;
     ports.userRefreshing = userRefreshing_;
+    ports.keyboardGrab = shared_.keyboardGrab;
+    ports.heldKeys = shared_.heldKeys;
     return ports;
 }
 

@@ -7,14 +7,18 @@
 class BridgeCoreBindings : public CoreBindings {
 public:
     // What every session of the instance is handed: its windows around it,
-    // its plugin models, the display's keep-awake count (null: none) and the
-    // address book's window (null: a slot of these bindings' own). The job
-    // counter and the user-refresh flag are these bindings' own.
+    // its plugin models, the display's keep-awake count (null: none), the
+    // address book's window (null: a slot of these bindings' own), whether
+    // the UI passes keys to the peer (null: the window's grab flag,
+    // StateGlobal::grabKeyboard) and the keys held down (null: none known).
+    // The job counter and the user-refresh flag are these bindings' own.
     struct Shared {
         std::shared_ptr<SessionShellPort> shell;
         std::shared_ptr<PluginEventPort> plugins;
         std::shared_ptr<KeepAwake> keepAwake;
         std::shared_ptr<AbUiSlot> abUi;
+        std::shared_ptr<KeyboardGrabPort> keyboardGrab;
+        std::shared_ptr<HeldKeysPort> heldKeys;
     };
     explicit BridgeCoreBindings(Shared shared = {});
     SessionPorts sessionPorts() override;

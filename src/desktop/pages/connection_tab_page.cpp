@@ -20,7 +20,6 @@
 #include "platform_ffi.h"
 #include "platform_images.h"
 #include "popup_menu.h"
-#include "qt_held_keys.h"
 #include "refresh_wrapper.h"
 #include "remote_core_port.h"
 #include "remote_page.h"
@@ -108,8 +107,7 @@ ConnectionTabPage::ConnectionTabPage(QVariantMap arguments, std::shared_ptr<Remo
     QWidget(parent),
     arguments_(std::move(arguments)),
     controller_(std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen)),
-    core_(std::move(core)),
-    heldKeys_(std::make_shared<QtHeldKeys>())
+    core_(std::move(core))
 {
     ensureShellAssets();
     setObjectName(QStringLiteral("ConnectionTabPage"));
@@ -172,7 +170,7 @@ void ConnectionTabPage::addTab(const RemoteTabArgs& args)
     tab.closable = true;
     const QString id = args.id;
     tab.onClose = [this, id] { controller_->closeBy(id); };
-    tab.page = new RemotePage(args, RemotePage::Deps {toolbar_, controller_, core_, kbLayout_, heldKeys_});
+    tab.page = new RemotePage(args, RemotePage::Deps {toolbar_, controller_, core_, kbLayout_});
     controller_->add(tab);
 }
 

@@ -13,7 +13,6 @@
 class CloseSessionOnDispose;
 class DesktopTab;
 class DesktopTabController;
-class HeldKeysPort;
 class KbLayoutChoice;
 class RemoteCorePort;
 class RemotePage;
@@ -79,9 +78,6 @@ private:
     std::shared_ptr<RemoteCorePort> core_;
     std::shared_ptr<CloseSessionOnDispose> closeSession_;
     std::shared_ptr<KbLayoutChoice> kbLayout_;
-    // The keys held in the window, shared by its pages: from before a tab
-    // opened, too.
-    std::shared_ptr<HeldKeysPort> heldKeys_;
     std::unique_ptr<RemoteWindowHandler> handler_;
     class CloseRequests;
     std::unique_ptr<CloseRequests> closeRequests_;

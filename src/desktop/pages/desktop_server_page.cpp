@@ -7,7 +7,6 @@
 #include "detached_task.h"
 #include "ffi.h"
 #include "ffi_model.h"
-#include "held_keys.h"
 #include "server_core_port.h"
 #include "server_window_port.h"
 #include "shared_registry.h"
@@ -50,7 +49,7 @@ DesktopServerPage::DesktopServerPage(std::shared_ptr<ServerWindowPort> window, Q
     ServerModel& server = *ffi_->serverModel;
     ChatModel& chat = *ffi_->chatModel;
     server.bindConnectionManager(std::move(window));
-    chat.setPressedKeys(std::make_shared<HeldKeys>());
+    chat.setPressedKeys(windowServices().pressedKeys);
     ConnectionManagerState::Services services;
     services.core = windowServices().bindings->serverCore();
     installServerEvents(*services.core, ffi_);

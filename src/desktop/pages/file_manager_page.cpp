@@ -15,7 +15,6 @@
 #include "overlay_dialog_manager.h"
 #include "overlay_key_state.h"
 #include "overlay_session_dialogs.h"
-#include "qt_pressed_keys.h"
 #include "shared_registry.h"
 #include "toast.h"
 #include "windows_runtime.h"
@@ -47,7 +46,7 @@ FileManagerPage::FileManagerPage(QString id, std::optional<QString> password, st
     QWidget(parent),
     id_(std::move(id)),
     tabController_(std::move(tabController)),
-    keys_(std::make_shared<QtPressedKeys>())
+    keys_(windowServices().pressedKeys)
 {
     SessionPorts ports = sessionPortsShownIn(tabController_);
     dialogs_ = std::make_shared<OverlaySessionDialogs>(QString(), ports.dialogs);

@@ -14,7 +14,7 @@ class FileManagerView;
 class FileModel;
 class KeepAwake;
 class OverlaySessionDialogs;
-class QtPressedKeys;
+class PressedKeys;
 
 // The page of one file-transfer tab: its own session with the peer (an
 // FFI started for file transfer, whose file model the panes show), this
@@ -43,7 +43,7 @@ private:
     std::shared_ptr<FFI> ffi_;
     std::shared_ptr<OverlaySessionDialogs> dialogs_;
     std::shared_ptr<KeepAwake> keepAwake_;
-    std::shared_ptr<QtPressedKeys> keys_;
+    std::shared_ptr<PressedKeys> keys_;
     std::unique_ptr<ConnectingLoading> connecting_;
     FileManagerView* local_ = nullptr;
     FileManagerView* remote_ = nullptr;

@@ -23,7 +23,6 @@
 #include "peer_bool_option.h"
 #include "peer_state.h"
 #include "qt_custom_cursors.h"
-#include "qt_held_keys.h"
 #include "quality_monitor.h"
 #include "quality_monitor_model.h"
 #include "raw_key_focus_scope.h"
@@ -399,9 +398,6 @@ void RemotePage::buildPicture()
         if (const auto ffi = weak.lock())
             ffi->inputModel->enterOrLeave(in);
     });
-    // A key held as the picture takes the keys (from another tab, or
-    // pressed with the click on this one) is not this peer's.
-    input->setHeldKeysPort(deps_.heldKeys ? deps_.heldKeys : std::make_shared<QtHeldKeys>());
     // The picture takes the keys whenever its page is the shown one and its
     // tab the selected one, unless the window is blurred or a dialog is up:
     // the session's, or one of the window over the page (the question

@@ -16,7 +16,6 @@ class ConnectingLoading;
 class CpuTextureRenderer;
 class DesktopTabController;
 class FFI;
-class HeldKeysPort;
 class ImagePaint;
 class KbLayoutChoice;
 class KeepAwake;
@@ -46,9 +45,6 @@ public:
         std::shared_ptr<DesktopTabController> tabController;
         std::shared_ptr<RemoteCorePort> core;
         std::shared_ptr<KbLayoutChoice> kbLayout;
-        // The keys held in the window, whichever tab had them; null: the
-        // page follows them itself, from its start on.
-        std::shared_ptr<HeldKeysPort> heldKeys;
     };
 
     RemotePage(RemoteTabArgs args, Deps deps, QWidget* parent = nullptr);

@@ -2,7 +2,6 @@
 
 #include "input_model.h"
 #include "qt_input_events.h"
-#include "state_global.h"
 #include "x11_key_repeat.h"
 
 #include <QApplication>
@@ -10,22 +9,10 @@
 #include <QTimer>
 #include <QWidget>
 
-namespace {
-
-// The window's grab flag, read at every key.
-class StateGlobalKeyboardGrab : public KeyboardGrabPort {
-public:
-    bool grabKeyboard() const override { return stateGlobal().grabKeyboard; }
-};
-
-} // namespace
-
-RawKeyFocusScope::RawKeyFocusScope(QWidget* view, InputModel* model, std::function<void(bool)> onFocusChange,
-                                   std::shared_ptr<KeyboardGrabPort> grab) :
+RawKeyFocusScope::RawKeyFocusScope(QWidget* view, InputModel* model, std::function<void(bool)> onFocusChange) :
     QObject(view),
     view_(view), model_(model), onFocusChange_(std::move(onFocusChange))
 {
-    model_->setKeyboardGrabPort(grab ? std::move(grab) : std::make_shared<StateGlobalKeyboardGrab>());
     X11KeyRepeat::detectAutoRepeat();
     view_->setFocusPolicy(Qt::StrongFocus);
     view_->installEventFilter(this);

@@ -10,8 +10,8 @@
 // Tab/Backtab never move the focus away (they reach the peer like any
 // other key). `onFocusChange(bool)` runs on focus in and out (the page
 // calls InputModel::enterOrLeave from it), the focus-out of the view's own
-// destruction included: what it uses must outlive the view. The model is bound to the
-// window's grab flag (StateGlobal::grabKeyboard) unless a port is given.
+// destruction included: what it uses must outlive the view. Whether the
+// model passes the keys on is its own port's say (the window's grab flag).
 // The model must outlive the scope, or the scope must be deleted first.
 //
 // Autofocus: whenever the view is shown in an active window, that window
@@ -23,8 +23,6 @@
 // area is the view's window unless setAutofocus names one.
 // On X11 the scope also asks the server for detectable auto-repeat, so that
 // a held key reaches the model as presses only.
-
-#include "keyboard_grab_port.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,8 +36,7 @@ class QWidget;
 class RawKeyFocusScope : public QObject {
     Q_OBJECT
 public:
-    RawKeyFocusScope(QWidget* view, InputModel* model, std::function<void(bool)> onFocusChange = {},
-                     std::shared_ptr<KeyboardGrabPort> grab = {});
+    RawKeyFocusScope(QWidget* view, InputModel* model, std::function<void(bool)> onFocusChange = {});
 
     void setAutofocus(QWidget* area, std::function<bool()> allowed = {});
     // Looks again on the next turn whether the view takes the focus: after

@@ -66,7 +66,7 @@ bool RawPointerMouseRegion::eventFilter(QObject* watched, QEvent* event)
         const QPointF pos = inWindow(e->position());
         switch (e->phase()) {
         case Qt::NoScrollPhase:
-            model_->onPointerSignalImage(QtInputEvents::scrollDelta(*e));
+            model_->onPointerSignalImage(QtInputEvents::scrollDelta(*e), pos);
             break;
         case Qt::ScrollBegin:
             panning_ = true;

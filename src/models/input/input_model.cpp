@@ -157,13 +157,20 @@ InputModel::KeyEventResult InputModel::handleRawKeyEvent(const RawKeyEvent& even
             asRepeat.kind = RawKeyEvent::Kind::repeat;
             keyEvent = &asRepeat;
         } else if (event.kind == RawKeyEvent::Kind::down) {
-            heldKeys_.push_back(HeldKey {key, event});
-        } else if (event.kind == RawKeyEvent::Kind::up) {
-            heldKeys_.erase(std::remove_if(heldKeys_.begin(), heldKeys_.end(), [key](const HeldKey& h) { return h.key == key; }),
-                            heldKeys_.end());
+            heldKeys_.push_back(HeldKey {key, event, keyboardMode_ == QLatin1String("map")});
+        }
+        if (held) {
+            // A held key's repeats and release go in the encoding of its
+            // press, whatever mode the core named since: a peer that keeps
+            // the two apart would see it held for ever otherwise.
+            const auto it = std::find_if(heldKeys_.begin(), heldKeys_.end(), [key](const HeldKey& h) { return h.key == key; });
+            const bool map = it->map;
+            if (event.kind == RawKeyEvent::Kind::up)
+                heldKeys_.erase(it);
+            return handleKeyEvent(*keyEvent, map);
         }
     }
-    return handleKeyEvent(*keyEvent);
+    return handleKeyEvent(*keyEvent, keyboardMode_ == QLatin1String("map"));
 }
 
 quint64 InputModel::heldKeyOf(const RawKeyEvent& event)
@@ -179,7 +186,7 @@ bool InputModel::isHeld(quint64 key) const
     return std::any_of(heldKeys_.begin(), heldKeys_.end(), [key](const HeldKey& h) { return h.key == key; });
 }
 
-InputModel::KeyEventResult InputModel::handleKeyEvent(const RawKeyEvent& event)
+InputModel::KeyEventResult InputModel::handleKeyEvent(const RawKeyEvent& event, bool map)
 {
     // The answer lands after this event was sent: it applies from the next.
     const std::weak_ptr<int> alive = alive_;
@@ -187,7 +194,7 @@ InputModel::KeyEventResult InputModel::handleKeyEvent(const RawKeyEvent& event)
         if (alive.lock())
             keyboardMode_ = mode.value_or(QStringLiteral("null"));
     });
-    sendKeyEvent(event);
+    sendKeyEvent(event, map);
     return KeyEventResult::handled;
 }
 
@@ -215,10 +222,10 @@ void InputModel::updateModifiers(const RawKeyEvent& event)
     }
 }
 
-void InputModel::sendKeyEvent(const RawKeyEvent& event)
+void InputModel::sendKeyEvent(const RawKeyEvent& event, bool map)
 {
     updateModifiers(event);
-    if (keyboardMode_ == QLatin1String("map"))
+    if (map)
         mapKeyboardMode(event);
     else
         legacyKeyboardMode(event);
@@ -234,7 +241,7 @@ void InputModel::releaseHeldKeys()
     for (auto it = held.rbegin(); it != held.rend(); ++it) {
         RawKeyEvent release = it->press;
         release.kind = RawKeyEvent::Kind::up;
-        sendKeyEvent(release);
+        sendKeyEvent(release, it->map);
     }
 }
 
@@ -334,10 +341,11 @@ void InputModel::onPointHoverImage(const PointerInput& event)
     handleMouse(getMouseEvent(event.buttons, QStringLiteral("mousemove")), event.position);
 }
 
-void InputModel::onPointerSignalImage(QPointF scrollDelta)
+void InputModel::onPointerSignalImage(QPointF scrollDelta, QPointF position)
 {
     if (!open())
         return;
+    moveToPointer(position);
     sendMouseText(MouseMessages::wheel(MouseMessages::wheelStep(scrollDelta.x()), MouseMessages::wheelStep(scrollDelta.y())));
 }
 
@@ -358,6 +366,7 @@ void InputModel::onPointerPanZoomUpdate(const PanZoomInput& event)
         const int d = int(std::trunc((event.scale - lastScale_) * 1000));
         lastScale_ = event.scale;
         if (d != 0) {
+            moveToPointer(event.position);
             sendPointerText(PointerEventToCore(QStringLiteral("touch"), QStringLiteral("scale"), d).toJson());
             return;
         }
@@ -385,10 +394,12 @@ void InputModel::onPointerPanZoomUpdate(const PanZoomInput& event)
     }
     if (x == 0 && y == 0)
         return;
-    if (android)
+    if (android) {
         handlePointerEvent(QStringLiteral("pan_update"), QPointF(x, y));
-    else
+    } else {
+        moveToPointer(event.position);
         sendMouseText(MouseMessages::trackpad(x, y));
+    }
 }
 
 void InputModel::onPointerPanZoomEnd(QPointF position)
@@ -397,8 +408,10 @@ void InputModel::onPointerPanZoomEnd(QPointF position)
         handlePointerEvent(QStringLiteral("pan_end"), position);
         return;
     }
-    if (open())
+    if (open()) {
+        moveToPointer(position);
         sendPointerText(PointerEventToCore(QStringLiteral("touch"), QStringLiteral("scale"), 0).toJson());
+    }
     waitLastFlingDone();
     stopFling_ = false;
     const double dx = trackpadLastDelta_.x();
@@ -486,17 +499,16 @@ void InputModel::handleMouse(const MouseEvent& event, QPointF position, bool onE
     const std::optional<QPoint> point = handlePointerDevicePos(QStringLiteral("mouse"), x, y, isMove, type, event.buttons, onExit);
     if (!point)
         return;
-    if (type == QLatin1String("down") && lastSentPos_ != *point) {
-        // A press says nothing of where it is, and no move may have come
-        // before it (the pointer rested where a dialog, a menu or another
-        // window was): the peer's pointer goes there first, with the
-        // buttons held before this one.
-        const int heldBefore = lastButtons_ & ~event.buttons;
-        sendMouseText(MouseMessages::buttonOrMove(heldBefore, QString(), point->x(), point->y(), modifiers_));
+    if (isMove) {
         lastSentPos_ = *point;
+    } else {
+        // A press or a release says nothing of where it is, and no move
+        // may have come before it (the pointer rested where a dialog, a
+        // menu or another window was): the peer's pointer goes there
+        // first, with the buttons held before this event.
+        const bool down = type == QLatin1String("down");
+        moveToPoint(*point, down ? lastButtons_ & ~event.buttons : lastButtons_ | event.buttons);
     }
-    if (isMove)
-        lastSentPos_ = *point;
     const int px = isMove ? point->x() : 0;
     const int py = isMove ? point->y() : 0;
     sendMouseText(MouseMessages::buttonOrMove(event.buttons, type, px, py, modifiers_));
@@ -639,6 +651,28 @@ MouseEvent InputModel::getMouseEvent(int eventButtons, const QString& type)
 }
 
 // --- sends ---
+
+void InputModel::moveToPointer(QPointF position)
+{
+    const double x = position.x();
+    const double y = std::max(0.0, position.y());
+    // The message itself is not held back; only the move is, like any.
+    if (checkPeerControlProtected(x, y))
+        return;
+    if (const std::optional<QPoint> point = handlePointerDevicePos(QStringLiteral("mouse"), x, y, false, QString(), lastButtons_))
+        moveToPoint(*point, lastButtons_);
+}
+
+void InputModel::moveToPoint(QPoint point, int buttons)
+{
+    if (lastSentPos_ == point)
+        return;
+    const Display& d = ports_.session->canvas().display;
+    if (point.x() < d.x || point.x() > d.x + d.width - 1 || point.y() < d.y || point.y() > d.y + d.height - 1)
+        return;
+    sendMouseText(MouseMessages::buttonOrMove(buttons, QString(), point.x(), point.y(), modifiers_));
+    lastSentPos_ = point;
+}
 
 void InputModel::sendMouseText(const QString& msg)
 {

@@ -28,8 +28,10 @@
 //
 // Keys: nothing goes out unless the window grabs the keyboard. The session's
 // keyboard mode is asked of the core with every key and applies from the
-// next one; a press of a key already held counts as its repeat; "map" sends the platform's codes, anything else sends key names
-// with the four modifier flags, and only while the peer grants the keyboard.
+// next press; a press of a key already held counts as its repeat, and a
+// held key repeats and goes up in the encoding it went down in; "map"
+// sends the platform's codes, anything else sends key names with the four
+// modifier flags, and only while the peer grants the keyboard.
 // The peer sees no release without its press: a key held as the view takes
 // the keys goes to it only once pressed again, and what is held as the
 // view loses them (another tab, a dialog, another window) is released to
@@ -40,10 +42,11 @@
 // caller with positions local to the view gives a canvas with edges 0.
 // Mapped points go out as mouse messages, touch and zoom as pointer
 // messages. While the peer's own user moves the mouse, local input waits.
-// A press goes to the peer where the pointer is: the toolkit moves nothing
-// when what lies under a resting pointer changes (a dialog, a menu or the
-// chat window closes), so a press away from the last position sent is
-// preceded by a move there.
+// A press, a release, a wheel turn, a trackpad scroll or zoom goes to the
+// peer where the pointer is: none carries a position, and the toolkit
+// moves nothing when what lies under a resting pointer changes (a dialog,
+// a menu or the chat window closes), so one away from the last position
+// sent is preceded by a move there.
 class InputModel {
 public:
     struct Ports {
@@ -66,10 +69,6 @@ public:
     InputModel(const InputModel&) = delete;
     InputModel& operator=(const InputModel&) = delete;
 
-    // The remote page binds the window's grab flag.
-    void setKeyboardGrabPort(std::shared_ptr<KeyboardGrabPort> port) { ports_.keyboardGrab = std::move(port); }
-    // The window's held keys, bound by the view that hands this model its keys.
-    void setHeldKeysPort(std::shared_ptr<HeldKeysPort> port) { ports_.heldKeys = std::move(port); }
     // A key's id while it is held: its physical key where the platform names
     // it, else its meaning; 0 for a key that has neither.
     static quint64 heldKeyOf(const RawKeyEvent& event);
@@ -94,8 +93,9 @@ public:
     void onPointUpImage(const PointerInput& event);
     void onPointMoveImage(const PointerInput& event);
     void onPointHoverImage(const PointerInput& event);
-    // A wheel turn or a scroll without phases; delta > 0 scrolls down/right.
-    void onPointerSignalImage(QPointF scrollDelta);
+    // A wheel turn or a scroll without phases at `position`; delta > 0
+    // scrolls down/right.
+    void onPointerSignalImage(QPointF scrollDelta, QPointF position);
     void onPointerPanZoomStart(QPointF position);
     void onPointerPanZoomUpdate(const PanZoomInput& event);
     void onPointerPanZoomEnd(QPointF position);
@@ -138,14 +138,23 @@ public:
 
 private:
     bool open() const;
-    KeyEventResult handleKeyEvent(const RawKeyEvent& event);
-    // The flags and the encoding of one event, with the mode known now.
-    void sendKeyEvent(const RawKeyEvent& event);
+    // Asks the core for the mode of the next key and sends this one, in
+    // the map encoding or the legacy one.
+    KeyEventResult handleKeyEvent(const RawKeyEvent& event, bool map);
+    // The flags and the encoding of one event.
+    void sendKeyEvent(const RawKeyEvent& event, bool map);
     void updateModifiers(const RawKeyEvent& event);
     // Releases to the peer every key it saw go down and not up, the last
     // pressed first.
     void releaseHeldKeys();
     bool isHeld(quint64 key) const;
+    // Before a message without a position: the peer's pointer goes to the
+    // user's (a view position), with the buttons held, unless it is there
+    // or the peer's user has the mouse.
+    void moveToPointer(QPointF position);
+    // The same for a point of the remote display; none is sent to a point
+    // off the display (a left release outside it).
+    void moveToPoint(QPoint point, int buttons);
     void sendMouseText(const QString& msg);
     void sendPointerText(const QString& msg);
     void scheduleFling(double x, double y);
@@ -156,13 +165,15 @@ private:
     Ports ports_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     // The keys pressed and not yet released while the view had the focus,
-    // in the order of their presses, each with its press: a platform that
-    // repeats a held key as plain presses (X11 with detectable auto-repeat)
-    // still gives the peer one down, and what is held when the view loses
-    // the focus is released to the peer.
+    // in the order of their presses, each with its press and the encoding
+    // it went in: a platform that repeats a held key as plain presses (X11
+    // with detectable auto-repeat) still gives the peer one down, what is
+    // held when the view loses the focus is released to the peer, and a
+    // key goes up in the encoding it went down in.
     struct HeldKey {
         quint64 key;
         RawKeyEvent press;
+        bool map;
     };
     std::vector<HeldKey> heldKeys_;
     // Keys held already when the view took the keys: their presses, repeats

@@ -81,9 +81,9 @@ std::shared_ptr<FFI> FFI::create(SessionPorts ports, bool mainInstance, QUuid se
     }
     ffi->qualityMonitorModel = std::make_unique<QualityMonitorModel>(p.quality);
     ffi->recordingModel = std::make_unique<RecordingModel>(weak, p.recording);
-    ffi->inputModel = std::make_unique<InputModel>(InputModel::Ports {p.input,
-                                                                      std::make_shared<FfiInputSessionPort>(weak),
-                                                                      std::make_shared<QtModelTimers>(), nullptr, sessionId, nullptr});
+    ffi->inputModel = std::make_unique<InputModel>(InputModel::Ports {p.input, std::make_shared<FfiInputSessionPort>(weak),
+                                                                      std::make_shared<QtModelTimers>(), p.keyboardGrab,
+                                                                      sessionId, p.heldKeys});
     ffi->elevationModel = std::make_unique<ElevationModel>();
     ffi->cmFileModel = std::make_unique<CmFileModel>();
     ffi->serverModel->setChatModel(ffi->chatModel.get());

@@ -4,9 +4,11 @@
 #include "chat_window_port.h"
 #include "custom_cursor_port.h"
 #include "file_core_port.h"
+#include "held_keys_port.h"
 #include "input_core_port.h"
 #include "job_id.h"
 #include "keep_awake.h"
+#include "keyboard_grab_port.h"
 #include "model_timers.h"
 #include "plugin_event_port.h"
 #include "quality_core_port.h"
@@ -55,6 +57,12 @@ struct SessionPorts {
     std::shared_ptr<KeepAwake> keepAwake;
     std::shared_ptr<JobID> jobs;
     std::shared_ptr<bool> userRefreshing;
+    // The keyboard as the window has it: whether the UI passes keys to the
+    // peer (null: it does not, keys are swallowed), and the keys held down
+    // now (null: none is known to be held as the session's view takes the
+    // keys).
+    std::shared_ptr<KeyboardGrabPort> keyboardGrab;
+    std::shared_ptr<HeldKeysPort> heldKeys;
     // The tabs of the window that shows the session, while it lives: a
     // chat message to a tab in the back selects it or counts as unread.
     // Empty: the session has no tab of its own (the global session).

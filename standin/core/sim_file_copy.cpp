@@ -1,5 +1,7 @@
 #include "sim_file_copy.h"
 
+#include "fs_names.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -152,7 +154,7 @@ bool FileCopier::makeDir(const QByteArray& path, bool parents, QString* error)
     int err = errno;
     if (err == ENOENT && parents) {
         const int slash = path.lastIndexOf('/');
-        if (slash > 0 && QDir().mkpath(QFile::decodeName(path.left(slash))) && ::mkdir(path.constData(), 0777) == 0) {
+        if (slash > 0 && makeFsPath(path.left(slash)) && ::mkdir(path.constData(), 0777) == 0) {
             made_.insert(path);
             return true;
         }
@@ -166,13 +168,12 @@ bool FileCopier::makeDir(const QByteArray& path, bool parents, QString* error)
     struct stat st { };
     if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return true;
-    const QFileInfo fi(QFile::decodeName(path));
-    if (!fi.isDir()) {
+    if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         *error = reason(ENOTDIR);
         return false;
     }
     if (!confine_.isEmpty()) {
-        const QString canonical = fi.canonicalFilePath();
+        const QString canonical = canonicalFsPath(decodeFsName(path));
         if (canonical.isEmpty() || !(canonical == confine_ || canonical.startsWith(confine_ + QLatin1Char('/')))) {
             *error = QStringLiteral("Path leaves the shared folder");
             return false;
@@ -184,7 +185,7 @@ bool FileCopier::makeDir(const QByteArray& path, bool parents, QString* error)
 bool FileCopier::makeStaging(const QByteArray& path, QByteArray* staging, QString* error)
 {
     const int slash = path.lastIndexOf('/');
-    if (slash > 0 && !QDir().mkpath(QFile::decodeName(path.left(slash)))) {
+    if (slash > 0 && !makeFsPath(path.left(slash))) {
         *error = reason(errno);
         return false;
     }

@@ -511,6 +511,11 @@ bool sameContent(const QByteArray& a, const QByteArray& b)
 
 void runJobBody(const std::shared_ptr<SimJob>& job);
 
+QByteArray partialFolder()
+{
+    return encodeFsName(Core::instance().stateDir() + QStringLiteral("/partial"));
+}
+
 void runJob(std::shared_ptr<SimJob> job)
 {
     runJobBody(job);
@@ -564,8 +569,10 @@ void runJobBody(const std::shared_ptr<SimJob>& job)
         postJobError(*job, notRegular, 0);
         return;
     }
+    // What the copy makes beside its targets is on record until it ends.
+    PartialLedger ledger(partialFolder());
     // Into the peer's folder, an existing folder must not lead out of it.
-    FileCopier copier(job->isRemote ? QString() : shownRoot);
+    FileCopier copier(job->isRemote ? QString() : shownRoot, &ledger);
     std::vector<CopyItem> items;
     qint64 total = 0;
     QString error;
@@ -907,8 +914,16 @@ void registerFileSimOps(OpRegistry& r)
     });
 }
 
-void fileSimSessionStarted(Core&, const QString& sessionKey)
+void sweepStalePartials(const QString& stateDir)
 {
+    PartialLedger::sweep(encodeFsName(stateDir + QStringLiteral("/partial")));
+}
+
+void fileSimSessionStarted(Core& core, const QString& sessionKey)
+{
+    // A window that ended in the middle of a copy left its hidden folders
+    // and files; a new transfer starts without them.
+    sweepStalePartials(core.stateDir());
     bool windows = false;
     QStringList unfinished;
     {

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -792,6 +793,43 @@ private slots:
         QCOMPARE(allNames(dir + "/peer"), (QStringList {"pipe", "same"}));
     }
 
+    // A window ended by SIGTERM in the middle of two copies (a folder built
+    // under a hidden name, a file written beside the one it replaces)
+    // leaves both hidden names; the next transfer that starts takes them
+    // away and leaves everything else as it was.
+    void copiesEndedBySigtermLeaveNothingHidden()
+    {
+        const QString dir = m_dir.path() + "/term";
+        const QString peer = dir + "/peer";
+        writeFile(peer + "/in/existing/big.bin", "old");
+        writeFile(peer + "/in/existing/keep.txt", "keep");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SIM_FILES_TERM_CHILD", dir);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForStarted());
+        QByteArray said;
+        QVERIFY(spinUntil([&] {
+            said += child.readAllStandardOutput();
+            return said.contains("copying") || child.state() == QProcess::NotRunning;
+        }));
+        QVERIFY2(said.contains("copying"), said.constData());
+        auto hidden = [&] { return allNames(peer + "/in").filter(QRegularExpression("(^|/)\\.part-[^/]*$")); };
+        QCOMPARE(hidden().size(), 2);
+        child.terminate(); // SIGTERM
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(hidden().size(), 2); // nothing ran at its end
+
+        const QUuid session = startSession();
+        QVERIFY(spinUntil([&] { return hidden().isEmpty(); }));
+        QCOMPARE(allNames(peer + "/in"), (QStringList {"existing", "existing/big.bin", "existing/keep.txt"}));
+        QCOMPARE(readFile(peer + "/in/existing/big.bin"), QByteArray("old"));
+        testing::await(m_impl->sessionClose(session));
+    }
+
     void readHooksAndUnfinishedJob()
     {
         setSandbox(m_sandbox, false);
@@ -918,6 +956,39 @@ int runExitChild(int argc, char** argv, const QString& dir)
     return 0;
 }
 
+// The process of copiesEndedBySigtermLeaveNothingHidden: two slow
+// uploads, one folder to a new place and one file over an existing one;
+// says "copying" once both run, and runs until it is ended. Its state
+// folder is the test's.
+int runTermChild(int argc, char** argv, const QString& dir)
+{
+    QCoreApplication app(argc, argv);
+    BriskoImpl impl([](const char* name) { return StandinCore::instance().symbol(name); });
+    setSandbox(dir + "/peer", false);
+    writeFile(dir + "/local/t/a.bin", QByteArray(8 << 20, 'a'));
+    writeFile(dir + "/local/big.bin", QByteArray(8 << 20, 'b'));
+    const QUuid session = QUuid::createUuid();
+    impl.sessionAddSync(session, QStringLiteral("123456789"), true, false, false, {}, false, {});
+    QList<QJsonObject> events;
+    BriskoStream<EventToUI> stream = impl.sessionStart(session, QStringLiteral("123456789"));
+    stream.listen([&](EventToUI item) { events.append(QJsonDocument::fromJson(item.field0().toUtf8()).object()); });
+    auto seen = [&](const char* name, const char* id) {
+        return std::any_of(events.begin(), events.end(), [&](const QJsonObject& e) { return e["name"] == name && e["id"] == id; });
+    };
+    STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
+    (1000);
+    testing::await(impl.sessionSendFiles(session, 1, dir + "/local/t", "/in/t", false, false));
+    testing::await(impl.sessionSendFiles(session, 2, dir + "/local/big.bin", "/in/existing/big.bin", false, false));
+    if (!spinUntil([&] { return seen("job_progress", "1") && seen("override_file_confirm", "2"); }))
+        return 3;
+    testing::await(impl.sessionSetConfirmOverrideFile(session, 2, 0, true, false, false));
+    if (!spinUntil([&] { return std::count_if(events.begin(), events.end(), [](const QJsonObject& e) { return e["name"] == "job_progress" && e["id"] == "2"; }) > 0; }))
+        return 4;
+    printf("copying\n");
+    fflush(stdout);
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -925,6 +996,9 @@ int main(int argc, char** argv)
     const QString exitChild = qEnvironmentVariable("SIM_FILES_EXIT_CHILD");
     if (!exitChild.isEmpty())
         return runExitChild(argc, argv, exitChild);
+    const QString termChild = qEnvironmentVariable("SIM_FILES_TERM_CHILD");
+    if (!termChild.isEmpty())
+        return runTermChild(argc, argv, termChild);
     QCoreApplication app(argc, argv);
     TestSimFiles test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -18,7 +18,8 @@
 // or nothing, also when the process is killed during the move: the next
 // extraction, or the next start of the updater, finishes or undoes it from
 // the journal in the package folder). Ends with exactly one of signalSuccess
-// or signalFail.
+// or signalFail; a failure's detail, with its paths, goes to the log, and
+// signalFail carries the sentence the user reads (update_failure.h).
 class ZipArchiveExtracter : public QObject {
     Q_OBJECT
 public:

@@ -357,8 +357,9 @@ private slots:
 
         taken.reset();
         typeAndAdd(page, QString::number(local), "", "22");
-        QVERIFY(waitUntil([&] { return !page->banner()->isHidden(); }));
-        QVERIFY2(shownError(page).isEmpty(), qPrintable(shownError(page)));
+        // The listener says it listens before the add's answer clears the
+        // note.
+        QVERIFY(waitUntil([&] { return !page->banner()->isHidden() && shownError(page).isEmpty(); }));
         QCOMPARE(page->model().pfs.value().size(), size_t(1));
         testing::await(page->model().remove(local));
     }

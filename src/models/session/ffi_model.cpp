@@ -315,7 +315,8 @@ QCoro::Task<> FfiModel::onPortForwardState(EventMap e, EventContext)
 {
     bool ok = false;
     const int local = text(e, "local_port").toInt(&ok);
-    if (!ok)
+    // A port, so the map never holds more than there are ports.
+    if (!ok || local < 1 || local > 65535)
         co_return;
     QMap<int, QString> idle = idleForwards.value();
     if (text(e, "listening") == QLatin1String("true"))

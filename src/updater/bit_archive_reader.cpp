@@ -71,8 +71,9 @@ BitArchiveReader::BitArchiveReader(const BitLibrary& library, const QString& arc
     if (hr != sz::HR_OK) {
         archive_->Release();
         archive_ = nullptr;
-        throw BitException(hr == sz::HR_FALSE ? "Cannot open archive: it is not a valid zip archive"
-                                              : "Cannot open archive: " + hresultText(hr));
+        if (hr == sz::HR_FALSE)
+            throw BitException(QStringLiteral("Cannot open archive: it is not a valid zip archive"), BitException::Kind::Damaged);
+        throw BitException("Cannot open archive: " + hresultText(hr));
     }
     try {
         readItems();
@@ -96,14 +97,14 @@ void BitArchiveReader::readItems()
 {
     std::uint32_t count = 0;
     if (archive_->GetNumberOfItems(&count) != sz::HR_OK)
-        throw BitException("Cannot read the item list of the archive");
+        throw BitException(QStringLiteral("Cannot read the item list of the archive"), BitException::Kind::Damaged);
     items_.reserve(int(count));
     for (std::uint32_t i = 0; i < count; ++i) {
         BitArchiveItem item;
         item.index = i;
         sz::PROPVARIANT value {};
         if (archive_->GetProperty(i, sz::kpidPath, &value) != sz::HR_OK)
-            throw BitException("Cannot read the item list of the archive");
+            throw BitException(QStringLiteral("Cannot read the item list of the archive"), BitException::Kind::Damaged);
         item.path = library_.takeString(value);
         if (archive_->GetProperty(i, sz::kpidIsDir, &value) == sz::HR_OK && value.vt == sz::VT_BOOL)
             item.isDir = value.boolVal != 0;
@@ -146,7 +147,8 @@ ExtractedContents BitArchiveReader::extract(const QString& outFolder,
     callback.p->finish();
     const QString error = callback.p->errorString();
     if (!error.isEmpty())
-        throw BitException(error);
+        throw BitException(error, callback.p->damaged() ? BitException::Kind::Damaged : BitException::Kind::Failed,
+                           callback.p->errorCode());
     if (hr != sz::HR_OK)
         throw BitException("Cannot extract the archive: " + hresultText(hr));
     return callback.p->contents();

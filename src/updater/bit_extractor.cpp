@@ -20,10 +20,10 @@ ExtractedContents BitExtractor::extract(BitArchiveReader& archive, const std::ve
             throw BitException("Cannot extract items: Invalid index " + std::to_string(index));
         const BitArchiveItem& item = items.at(int(index));
         if (item.isSymLink)
-            throw BitException(QStringLiteral("Refusing link in archive: ") + item.path);
+            throw BitException(QStringLiteral("Refusing link in archive: ") + item.path, BitException::Kind::Refused);
         const auto target = ArchiveItemPath::targetIn(outFolder, item.path);
         if (!target)
-            throw BitException(QStringLiteral("Refusing unsafe path in archive: ") + item.path);
+            throw BitException(QStringLiteral("Refusing unsafe path in archive: ") + item.path, BitException::Kind::Refused);
         if (overwrite_ != OverwriteMode::Overwrite && !item.isDir && QFileInfo::exists(*target)) {
             if (overwrite_ == OverwriteMode::Skip)
                 continue;

@@ -76,16 +76,16 @@ ExtractedContents ExtractCallback::contents() const
     return out;
 }
 
-bool ExtractCallback::makeFolder(const QString& path)
+bool ExtractCallback::makeFolder(const QString& path, std::error_code* code)
 {
     // Thousands of files share a few dozen folders: each is made once,
     // parents first, without probing.
     if (madeFolders_.contains(path))
         return true;
     const QString parent = QFileInfo(path).path();
-    if (parent == path || (!madeFolders_.contains(parent) && !makeFolder(parent)))
+    if (parent == path || (!madeFolders_.contains(parent) && !makeFolder(parent, code)))
         return false;
-    if (!NativeFileSystem::makeFolder(path))
+    if (!NativeFileSystem::makeFolder(path, code))
         return false;
     madeFolders_.insert(path);
     return true;
@@ -115,10 +115,13 @@ sz::HRESULT ExtractCallback::SetCompleted(const std::uint64_t* completed)
     return sz::HR_OK;
 }
 
-void ExtractCallback::fail(const QString& message)
+void ExtractCallback::fail(const QString& message, std::error_code code, bool damaged)
 {
-    if (error_.isEmpty())
+    if (error_.isEmpty()) {
         error_ = message;
+        code_ = code;
+        damaged_ = damaged;
+    }
 }
 
 sz::HRESULT ExtractCallback::GetStream(std::uint32_t index, sz::ISequentialOutStream** stream, std::int32_t askMode)
@@ -135,22 +138,24 @@ sz::HRESULT ExtractCallback::GetStream(std::uint32_t index, sz::ISequentialOutSt
         return sz::HR_FAIL;
     }
     const Target& target = it.value();
+    std::error_code code;
     if (target.isDir) {
-        if (!makeFolder(target.path)) {
-            fail(QStringLiteral("Cannot create folder %1").arg(target.path));
+        if (!makeFolder(target.path, &code)) {
+            fail(QStringLiteral("Cannot create folder %1").arg(target.path), code);
             return sz::HR_FAIL;
         }
         folderItems_ << target.relative;
         return sz::HR_OK;
     }
     const QString parent = QFileInfo(target.path).path();
-    if (!makeFolder(parent)) {
-        fail(QStringLiteral("Cannot create folder %1").arg(parent));
+    if (!makeFolder(parent, &code)) {
+        fail(QStringLiteral("Cannot create folder %1").arg(parent), code);
         return sz::HR_FAIL;
     }
     const int fd = openNewFile(target.path, target.unixMode);
     if (fd < 0) {
-        fail(QStringLiteral("Cannot create file %1: %2").arg(target.path, QString::fromLocal8Bit(std::strerror(errno))));
+        code = NativeFileSystem::lastError();
+        fail(QStringLiteral("Cannot create file %1: %2").arg(target.path, QString::fromStdString(code.message())), code);
         return sz::HR_FAIL;
     }
     if (file_)
@@ -172,11 +177,12 @@ sz::HRESULT ExtractCallback::SetOperationResult(std::int32_t result)
 {
     if (current_) {
         QString error;
-        if (!current_->close(&error))
-            fail(error);
+        std::error_code code;
+        if (!current_->close(&error, &code))
+            fail(error, code);
     }
     if (result != sz::kOK)
-        fail(QStringLiteral("%1 : %2").arg(resultText(result), currentPath_));
+        fail(QStringLiteral("%1 : %2").arg(resultText(result), currentPath_), {}, true);
     closeCurrent();
     return error_.isEmpty() ? sz::HR_OK : sz::HR_FAIL;
 }
@@ -185,8 +191,9 @@ void ExtractCallback::closeCurrent()
 {
     if (current_) {
         QString error;
-        if (!current_->close(&error))
-            fail(error);
+        std::error_code code;
+        if (!current_->close(&error, &code))
+            fail(error, code);
         currentFile_.head = current_->head();
         written_.insert(currentFile_.relative, currentFile_);
         current_->Release();

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <system_error>
 
 class OutFileStream;
 
@@ -31,8 +32,12 @@ public:
 
     // Closes a file the library left open after an abort, keeping its error.
     void finish() { closeCurrent(); }
-    // First failure seen while extracting, empty when none.
+    // First failure seen while extracting, empty when none, and the
+    // system's error behind it.
     QString errorString() const { return error_; }
+    std::error_code errorCode() const { return code_; }
+    // Whether the first failure was the archive's data (a checksum, a cut).
+    bool damaged() const { return damaged_; }
     // Every file and folder item written so far.
     ExtractedContents contents() const;
 
@@ -47,8 +52,8 @@ private:
     ~ExtractCallback();
     void destroy() override { delete this; }
     void closeCurrent();
-    void fail(const QString& message);
-    bool makeFolder(const QString& path);
+    void fail(const QString& message, std::error_code code = {}, bool damaged = false);
+    bool makeFolder(const QString& path, std::error_code* code);
 
     QString outFolder_;
     QHash<std::uint32_t, Target> plan_;
@@ -62,4 +67,6 @@ private:
     QStringList folderItems_;
     QSet<QString> madeFolders_; // made or known to exist: no second probe
     QString error_;
+    std::error_code code_;
+    bool damaged_ = false;
 };

@@ -22,11 +22,15 @@ QString MoveJournal::pathIn(const QString& packageFolder)
     return packageFolder + QStringLiteral("/move.journal");
 }
 
-bool MoveJournal::append(const QByteArray& bytes, bool truncate, QString* error)
+bool MoveJournal::append(const QByteArray& bytes, bool truncate, QString* error, std::error_code* code)
 {
     QFile file(path_);
     const QIODevice::OpenMode mode = QIODevice::WriteOnly | (truncate ? QIODevice::Truncate : QIODevice::Append);
     if (!file.open(mode) || file.write(bytes) != bytes.size() || !file.flush()) {
+        // Taken before anything else can change it: a full disk is told
+        // apart from the rest by it.
+        if (code)
+            *code = NativeFileSystem::lastError();
         if (error)
             *error = QStringLiteral("cannot write %1: %2").arg(path_, file.errorString());
         return false;
@@ -34,7 +38,7 @@ bool MoveJournal::append(const QByteArray& bytes, bool truncate, QString* error)
     file.close();
     // The journal must be on the disk before the renames it describes, and
     // so must its entry in the folder.
-    if (!NativeFileSystem::flush(path_) || !NativeFileSystem::flush(QFileInfo(path_).absolutePath())) {
+    if (!NativeFileSystem::flush(path_, code) || !NativeFileSystem::flush(QFileInfo(path_).absolutePath(), code)) {
         if (error)
             *error = QStringLiteral("cannot flush %1 to the disk").arg(path_);
         return false;
@@ -42,7 +46,7 @@ bool MoveJournal::append(const QByteArray& bytes, bool truncate, QString* error)
     return true;
 }
 
-bool MoveJournal::write(const Plan& plan, QString* error)
+bool MoveJournal::write(const Plan& plan, QString* error, std::error_code* code)
 {
     QByteArray bytes = kMagic + '\n';
     bytes += line("staging", plan.staging);
@@ -53,12 +57,12 @@ bool MoveJournal::write(const Plan& plan, QString* error)
     for (const QString& file : plan.files)
         bytes += line("file", file);
     bytes += "end\n";
-    return append(bytes, true, error);
+    return append(bytes, true, error, code);
 }
 
-bool MoveJournal::markRollBack(QString* error)
+bool MoveJournal::markRollBack(QString* error, std::error_code* code)
 {
-    return append("rollback\n", false, error);
+    return append("rollback\n", false, error, code);
 }
 
 MoveJournal::State MoveJournal::read(Plan* plan) const

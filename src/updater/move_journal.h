@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <system_error>
+
 // The record of a move of staged files into the program folder, kept in the
 // package folder from before the first rename until after the last. A run
 // that finds one was cut short (killed, power cut) and finishes that move
@@ -31,14 +33,15 @@ public:
     static QString pathIn(const QString& packageFolder);
 
     QString path() const { return path_; }
-    // Written and flushed to the disk before it returns.
-    bool write(const Plan& plan, QString* error);
-    bool markRollBack(QString* error);
+    // Written and flushed to the disk before it returns; on failure the
+    // reason, and the system's error in `code`.
+    bool write(const Plan& plan, QString* error, std::error_code* code = nullptr);
+    bool markRollBack(QString* error, std::error_code* code = nullptr);
     State read(Plan* plan) const;
     bool remove();
 
 private:
-    bool append(const QByteArray& bytes, bool truncate, QString* error);
+    bool append(const QByteArray& bytes, bool truncate, QString* error, std::error_code* code);
 
     QString path_;
 };

@@ -45,45 +45,69 @@ NativeFileSystem::Kind NativeFileSystem::kindOf(const QString& p)
     }
 }
 
-bool NativeFileSystem::rename(const QString& from, const QString& to, QString* error)
+std::error_code NativeFileSystem::lastError()
+{
+#ifdef _WIN32
+    return std::error_code(int(GetLastError()), std::system_category());
+#else
+    return std::error_code(errno, std::generic_category());
+#endif
+}
+
+bool NativeFileSystem::rename(const QString& from, const QString& to, QString* error, std::error_code* code)
 {
     std::error_code ec;
     std::filesystem::rename(path(from), path(to), ec);
     if (ec && error)
         *error = QStringLiteral("%1 -> %2: %3").arg(from, to, QString::fromLocal8Bit(ec.message().c_str()));
+    if (ec && code)
+        *code = ec;
     return !ec;
 }
 
-bool NativeFileSystem::makeFolder(const QString& p)
+bool NativeFileSystem::makeFolder(const QString& p, std::error_code* code)
 {
     std::error_code ec;
     std::filesystem::create_directory(path(p), ec);
-    return !ec && kindOf(p) == Kind::Folder;
+    if (ec && code)
+        *code = ec;
+    if (!ec && kindOf(p) != Kind::Folder) {
+        if (code)
+            *code = std::make_error_code(std::errc::not_a_directory);
+        return false;
+    }
+    return !ec;
 }
 
-bool NativeFileSystem::flushVolumeOf(const QString& p)
+bool NativeFileSystem::flushVolumeOf(const QString& p, std::error_code* code)
 {
 #ifdef _WIN32
     // No per-volume flush for unprivileged programs; the files are flushed
     // one by one as they are written.
     Q_UNUSED(p);
+    Q_UNUSED(code);
     return true;
 #else
     const int fd = ::open(encoded(p).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        if (code)
+            *code = lastError();
         return false;
+    }
 #ifdef __linux__
     const bool ok = ::syncfs(fd) == 0;
 #else
     ::sync();
     const bool ok = true;
 #endif
+    if (!ok && code)
+        *code = lastError();
     ::close(fd);
     return ok;
 #endif
 }
 
-bool NativeFileSystem::flush(const QString& p)
+bool NativeFileSystem::flush(const QString& p, std::error_code* code)
 {
 #ifdef _WIN32
     // Folder entries cannot be flushed one by one there; NTFS journals them.
@@ -92,16 +116,26 @@ bool NativeFileSystem::flush(const QString& p)
     HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(p.utf16()), GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    if (h == INVALID_HANDLE_VALUE) {
+        if (code)
+            *code = lastError();
         return false;
+    }
     const bool ok = FlushFileBuffers(h) != 0;
+    if (!ok && code)
+        *code = lastError();
     CloseHandle(h);
     return ok;
 #else
     const int fd = ::open(encoded(p).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        if (code)
+            *code = lastError();
         return false;
+    }
     const bool ok = ::fsync(fd) == 0;
+    if (!ok && code)
+        *code = lastError();
     ::close(fd);
     return ok;
 #endif

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <system_error>
 
 // Where a path leaves Qt for the operating system: in the platform's
 // file-name encoding (QFile::encodeName on POSIX, wide on Windows), never
@@ -21,14 +22,17 @@ public:
 
     // Does not follow links.
     static Kind kindOf(const QString& path);
-    // Replaces an existing file at `to`. false with the reason on failure.
-    static bool rename(const QString& from, const QString& to, QString* error);
+    // Replaces an existing file at `to`. false with the reason on failure
+    // (and the system's error in `code`).
+    static bool rename(const QString& from, const QString& to, QString* error, std::error_code* code = nullptr);
     // One folder; an existing folder counts as made.
-    static bool makeFolder(const QString& path);
+    static bool makeFolder(const QString& path, std::error_code* code = nullptr);
     // Writes everything cached for the volume holding path to the disk (data
     // and folder entries), so a power cut after the next rename never finds
     // an empty file under the new name.
-    static bool flushVolumeOf(const QString& path);
+    static bool flushVolumeOf(const QString& path, std::error_code* code = nullptr);
     // Writes one file's data (or a folder's entries) to the disk.
-    static bool flush(const QString& path);
+    static bool flush(const QString& path, std::error_code* code = nullptr);
+    // The error of the system call that failed last on this thread.
+    static std::error_code lastError();
 };

@@ -57,7 +57,7 @@ sz::HRESULT OutFileStream::Write(const void* data, std::uint32_t size, std::uint
     return sz::HR_OK;
 }
 
-bool OutFileStream::close(QString* error)
+bool OutFileStream::close(QString* error, std::error_code* code)
 {
     int closeErrno = 0;
     if (fd_ >= 0) {
@@ -73,5 +73,7 @@ bool OutFileStream::close(QString* error)
     const int failure = writeErrno_ ? writeErrno_ : closeErrno;
     if (failure && error)
         *error = QStringLiteral("Cannot write %1: %2").arg(path_, QString::fromLocal8Bit(std::strerror(failure)));
+    if (failure && code)
+        *code = std::error_code(failure, std::generic_category());
     return failure == 0;
 }

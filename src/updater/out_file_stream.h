@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <system_error>
+
 // Writes one extracted item into a newly created file.
 class OutFileStream final : public ComObject<sz::ISequentialOutStream> {
 public:
@@ -13,8 +15,9 @@ public:
     sz::HRESULT SZ_CALL QueryInterface(const sz::GUID& iid, void** object) override;
     sz::HRESULT SZ_CALL Write(const void* data, std::uint32_t size, std::uint32_t* processed) override;
 
-    // Closes the file; false (with the reason) when a write or the close failed.
-    bool close(QString* error);
+    // Closes the file; false (with the reason and the system's error) when
+    // a write or the close failed.
+    bool close(QString* error, std::error_code* code = nullptr);
     // The first bytes written, up to ExtractedContents::kHeadSize.
     QByteArray head() const { return head_; }
 

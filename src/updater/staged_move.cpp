@@ -70,10 +70,12 @@ void StagedMove::setContents(const QStringList& files, const QStringList& folder
     contentsGiven_ = true;
 }
 
-void StagedMove::fail(const QString& message)
+void StagedMove::fail(const QString& message, std::error_code code)
 {
-    if (error_.isEmpty())
+    if (error_.isEmpty()) {
         error_ = message;
+        code_ = code;
+    }
 }
 
 bool StagedMove::plan()
@@ -146,12 +148,15 @@ bool StagedMove::run()
 {
     if (!plan())
         return false; // nothing was touched
-    if (!NativeFileSystem::flushVolumeOf(staging_)) {
-        fail(QStringLiteral("cannot flush %1 to the disk").arg(staging_));
+    std::error_code code;
+    if (!NativeFileSystem::flushVolumeOf(staging_, &code)) {
+        fail(QStringLiteral("cannot flush %1 to the disk").arg(staging_), code);
         return false;
     }
     MoveJournal::Plan record {staging_, backup_, target_, newFolders_, files_};
-    if (!journal_.write(record, &error_)) {
+    QString journalError;
+    if (!journal_.write(record, &journalError, &code)) {
+        fail(journalError, code);
         journal_.remove();
         return false;
     }
@@ -169,7 +174,7 @@ bool StagedMove::ensureBackupFolder(const QString& relative)
     if (backupFolders_.contains(parent))
         return true;
     if (!QDir().mkpath(backup_ + QLatin1Char('/') + parent)) {
-        fail(QStringLiteral("cannot create %1").arg(backup_ + QLatin1Char('/') + parent));
+        fail(QStringLiteral("cannot create %1").arg(backup_ + QLatin1Char('/') + parent), NativeFileSystem::lastError());
         return false;
     }
     backupFolders_.insert(parent);
@@ -194,18 +199,29 @@ bool StagedMove::forwardOne(const QString& relative, int index)
         }
         hasOld = kind != Kind::Missing;
     }
-    if (hasOld && (!ensureBackupFolder(relative) || !NativeFileSystem::rename(to, backupOf(relative), &error_)))
+    QString why;
+    std::error_code code;
+    if (hasOld && !ensureBackupFolder(relative))
         return false;
+    if (hasOld && !NativeFileSystem::rename(to, backupOf(relative), &why, &code)) {
+        fail(why, code);
+        return false;
+    }
     if (hook_)
         hook_(index, files_.size());
-    return NativeFileSystem::rename(staged, to, &error_);
+    if (!NativeFileSystem::rename(staged, to, &why, &code)) {
+        fail(why, code);
+        return false;
+    }
+    return true;
 }
 
 bool StagedMove::forward()
 {
     for (const QString& folder : qAsConst(newFolders_)) {
-        if (!NativeFileSystem::makeFolder(targetOf(folder))) {
-            fail(QStringLiteral("cannot create %1").arg(targetOf(folder)));
+        std::error_code code;
+        if (!NativeFileSystem::makeFolder(targetOf(folder), &code)) {
+            fail(QStringLiteral("cannot create %1").arg(targetOf(folder)), code);
             return false;
         }
     }

@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <functional>
+#include <system_error>
 
 // Moves every file of a staging folder to the same relative path under a
 // target folder. Each file is replaced by rename, never written in place: an
@@ -41,6 +42,9 @@ public:
 
     bool run();
     QString errorString() const { return error_; }
+    // The system's error behind the first failure; none when the failure
+    // was no system call's (a file where the package has a folder).
+    std::error_code errorCode() const { return code_; }
 
     // Finishes a move an earlier process left unfinished (journal at
     // journalPath); Nothing when there is no journal. The journal is obeyed
@@ -60,7 +64,7 @@ private:
     bool ensureBackupFolder(const QString& relative);
     bool rollBack();
     bool finish();
-    void fail(const QString& message);
+    void fail(const QString& message, std::error_code code = {});
     QString targetOf(const QString& relative) const { return target_ + QLatin1Char('/') + relative; }
     QString stagedOf(const QString& relative) const { return staging_ + QLatin1Char('/') + relative; }
     QString backupOf(const QString& relative) const { return backup_ + QLatin1Char('/') + relative; }
@@ -78,4 +82,5 @@ private:
     bool contentsGiven_ = false;
     StepHook hook_;
     QString error_;
+    std::error_code code_;
 };

@@ -114,7 +114,8 @@ void UpdateRun::extractFailed(const QString& message)
 {
     if (state_ != State::Extracting)
         return;
+    // A whole sentence already: the cause and what to do.
     qDebug() << "extract error:" << message;
-    failureText_ = QStringLiteral("对不起，解压失败：") + message;
+    failureText_ = message;
     setState(State::Failed);
 }

@@ -40,6 +40,7 @@ public:
     // The download could not even start (the package cannot be written).
     void downloadFailed(const QString& reason);
     void extractSucceeded();
+    // The sentence the extraction ended with, shown as it stands.
     void extractFailed(const QString& message);
 
 signals:

@@ -8,6 +8,7 @@
 #include "move_journal.h"
 #include "native_file_system.h"
 #include "package_verifier.h"
+#include "update_failure.h"
 #include "zip_entry_names.h"
 
 #include <QCoreApplication>
@@ -80,7 +81,8 @@ QString ZipArchiveExtracter::fallbackLibraryPath() const
 }
 
 QVector<std::uint32_t> ZipArchiveExtracter::filterExtractableItems(const QVector<BitArchiveItem>& items,
-                                                                   QStringList* refused) const
+                                                                   QStringList* refused, std::error_code* code,
+                                                                   QString* file) const
 {
     // The files this process holds: it cannot replace them while it runs.
     QStringList held;
@@ -123,11 +125,19 @@ QVector<std::uint32_t> ZipArchiveExtracter::filterExtractableItems(const QVector
                 QFile probe(target);
                 ok = probe.open(QIODevice::WriteOnly | QIODevice::Append);
                 if (!ok) {
+                    const std::error_code why = NativeFileSystem::lastError();
                     qDebug() << "can not write:" << target;
                     // Leaving out a file of the program would leave the
                     // folder neither old nor new: the whole update fails.
-                    if (!held.contains(QFileInfo(target).canonicalFilePath()) && refused)
+                    if (!held.contains(QFileInfo(target).canonicalFilePath()) && refused) {
+                        if (refused->isEmpty()) {
+                            if (code)
+                                *code = why;
+                            if (file)
+                                *file = native(*relative);
+                        }
                         *refused << QStringLiteral("%1 (%2)").arg(target, probe.errorString());
+                    }
                 }
             }
             seen = writable.insert(*relative, ok);
@@ -164,15 +174,21 @@ void ZipArchiveExtracter::onFile(const QString& name)
     qDebug() << "cur file: " << name;
 }
 
+void ZipArchiveExtracter::fail(UpdateFailureCause cause, const QString& detail, const QString& file, bool unchanged)
+{
+    // The box says what happened in the user's words; the detail, with the
+    // paths, is for the log.
+    qDebug().noquote() << "extract fail:" << failureText(detail, archivePath_, extractFolder_);
+    emit signalFail(failureSentence(cause, file, unchanged));
+}
+
 void ZipArchiveExtracter::extract()
 {
     QString libraryPath = primaryLibraryPath();
     if (!QFileInfo::exists(libraryPath)) {
         libraryPath = fallbackLibraryPath();
         if (!QFileInfo::exists(libraryPath)) {
-            const QString message = QStringLiteral("路径不存在：") + libraryPath;
-            qDebug() << "extract fail:" << message;
-            emit signalFail(message);
+            fail(UpdateFailureCause::MissingArchiver, QStringLiteral("路径不存在：") + libraryPath);
             return;
         }
     }
@@ -195,11 +211,8 @@ void ZipArchiveExtracter::extract()
     // program folder, so the final move is a set of renames.
     QTemporaryDir staging(packageFolder + QStringLiteral("/staging-XXXXXX"));
     if (!staging.isValid()) {
-        const QString message = QStringLiteral("%1 archPath:%2 exDir:%3")
-                                    .arg(QStringLiteral("Cannot create staging folder: ") + staging.errorString(),
-                                         archivePath_, extractFolder_);
-        qDebug() << "extract fail:" << message;
-        emit signalFail(message);
+        const std::error_code code = NativeFileSystem::lastError();
+        fail(failureCauseOf(code), QStringLiteral("Cannot create staging folder: ") + staging.errorString());
         return;
     }
 
@@ -215,8 +228,10 @@ void ZipArchiveExtracter::extract()
 
     ExtractedContents contents;
     QStringList refused;
+    bool libraryLoaded = false;
     try {
         BitLibrary library(native(libraryPath));
+        libraryLoaded = true;
         loadedLibrary_ = libraryPath;
         BitArchiveReader reader(library, archivePath_, QString());
         // The library drops bytes of a name it cannot decode; such a name
@@ -224,29 +239,35 @@ void ZipArchiveExtracter::extract()
         QList<QByteArray> rawNames;
         QString namesError;
         if (!ZipEntryNames::read(archivePath_, &rawNames, &namesError))
-            throw BitException(namesError);
+            throw BitException(namesError, BitException::Kind::Damaged);
         const QString oddName = ZipEntryNames::firstNotUtf8(rawNames);
         if (!oddName.isEmpty())
-            throw BitException(QStringLiteral("Refusing item name that is not UTF-8: ") + oddName);
+            throw BitException(QStringLiteral("Refusing item name that is not UTF-8: ") + oddName, BitException::Kind::Refused);
         // One hostile item refuses the whole package before anything is
         // probed or written.
         for (const BitArchiveItem& item : reader.items()) {
             if (item.isSymLink)
-                throw BitException(QStringLiteral("Refusing link in archive: ") + item.path);
+                throw BitException(QStringLiteral("Refusing link in archive: ") + item.path, BitException::Kind::Refused);
             const auto relative = ArchiveItemPath::relativePath(item.path);
             if (!relative)
-                throw BitException(QStringLiteral("Refusing unsafe path in archive: ") + item.path);
+                throw BitException(QStringLiteral("Refusing unsafe path in archive: ") + item.path, BitException::Kind::Refused);
             if (ownFolderInside
                 && (relative->compare(ownFolder, caseOfNames) == 0
                     || relative->startsWith(ownFolder + QLatin1Char('/'), caseOfNames)))
-                throw BitException(QStringLiteral("Refusing item in the updater's own folder: ") + item.path);
+                throw BitException(QStringLiteral("Refusing item in the updater's own folder: ") + item.path,
+                                   BitException::Kind::Refused);
         }
-        const QVector<std::uint32_t> selected = filterExtractableItems(reader.items(), &refused);
+        std::error_code refusedCode;
+        QString refusedFile;
+        const QVector<std::uint32_t> selected = filterExtractableItems(reader.items(), &refused, &refusedCode, &refusedFile);
         if (!refused.isEmpty()) {
             loadedLibrary_.clear();
-            const QString message = QStringLiteral("文件无法写入：") + refused.join(QStringLiteral("，"));
-            qDebug() << "extract fail:" << message;
-            emit signalFail(message);
+            // A program file that cannot be opened for writing is, most of
+            // the time, one that runs.
+            UpdateFailureCause cause = failureCauseOf(refusedCode);
+            if (cause == UpdateFailureCause::Other)
+                cause = UpdateFailureCause::FileInUse;
+            fail(cause, QStringLiteral("文件无法写入：") + refused.join(QStringLiteral("，")), refusedFile);
             return;
         }
         BitExtractor extractor(library);
@@ -259,18 +280,19 @@ void ZipArchiveExtracter::extract()
         loadedLibrary_.clear();
     } catch (const BitException& e) {
         loadedLibrary_.clear();
-        const QString message = QStringLiteral("%1 archPath:%2 exDir:%3")
-                                    .arg(QString::fromLocal8Bit(e.what()), archivePath_, extractFolder_);
-        qDebug() << "extract fail:" << message;
-        emit signalFail(message);
+        UpdateFailureCause cause = failureCauseOf(e.code());
+        if (!libraryLoaded)
+            cause = UpdateFailureCause::MissingArchiver;
+        else if (e.kind() == BitException::Kind::Damaged)
+            cause = UpdateFailureCause::DamagedPackage;
+        else if (e.kind() == BitException::Kind::Refused)
+            cause = UpdateFailureCause::RefusedPackage;
+        fail(cause, QString::fromLocal8Bit(e.what()));
         return; // the staging folder goes with `staging`
     } catch (const std::exception& e) {
         loadedLibrary_.clear();
         // Anything else (out of memory) still ends the extraction with a message.
-        const QString message = QStringLiteral("%1 archPath:%2 exDir:%3")
-                                    .arg(QString::fromLocal8Bit(e.what()), archivePath_, extractFolder_);
-        qDebug() << "extract fail:" << message;
-        emit signalFail(message);
+        fail(UpdateFailureCause::Other, QString::fromLocal8Bit(e.what()));
         return;
     }
 
@@ -278,9 +300,8 @@ void ZipArchiveExtracter::extract()
     const auto unsigned_ = PackageVerifier(signerKeyPath_).findUnverified(staging.path(), contents, &reason);
     if (unsigned_) {
         const QString relative = QDir(staging.path()).relativeFilePath(*unsigned_);
-        const QString message = QStringLiteral("文件签名无效：%1 (%2)").arg(native(relative), reason);
-        qDebug() << "extract fail:" << native(*unsigned_) << reason;
-        emit signalFail(message);
+        fail(UpdateFailureCause::BadSignature, QStringLiteral("文件签名无效：%1 (%2)").arg(native(*unsigned_), reason),
+             native(relative));
         return;
     }
 
@@ -289,13 +310,11 @@ void ZipArchiveExtracter::extract()
     move.setStepHook(moveStepHook_);
     if (!move.run()) {
         // An undo that could not finish needs the staged files next time.
-        if (QFileInfo::exists(journalPath))
+        const bool unfinished = QFileInfo::exists(journalPath);
+        if (unfinished)
             staging.setAutoRemove(false);
-        const QString message = QStringLiteral("%1 archPath:%2 exDir:%3")
-                                    .arg(QStringLiteral("Cannot move files into place: ") + move.errorString(),
-                                         archivePath_, extractFolder_);
-        qDebug() << "extract fail:" << message;
-        emit signalFail(message);
+        fail(failureCauseOf(move.errorCode()), QStringLiteral("Cannot move files into place: ") + move.errorString(), QString(),
+             !unfinished);
         return;
     }
     emit signalSuccess();

@@ -2,6 +2,7 @@
 
 #include "bit_archive_item.h"
 #include "staged_move.h"
+#include "update_failure.h"
 
 #include <QObject>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <system_error>
 
 // Unpacks the update package into the program folder on its own thread:
 // extracts into a fresh staging folder beside the package, checks the
@@ -16,7 +18,8 @@
 // or nothing, also when the process is killed during the move: the next
 // extraction, or the next start of the updater, finishes or undoes it from
 // the journal in the package folder). Ends with exactly one of signalSuccess
-// or signalFail.
+// or signalFail; a failure's detail, with its paths, goes to the log, and
+// signalFail carries the sentence the user reads (update_failure.h).
 class ZipArchiveExtracter : public QObject {
     Q_OBJECT
 public:
@@ -44,9 +47,11 @@ public:
     // be opened for writing is left out when it is one the updater itself
     // holds (its own executable, the archive library it loaded); any other
     // one goes to `refused` (target path and reason), and the caller must
-    // not replace anything then.
+    // not replace anything then; the first one's system error goes to
+    // `code` and its path, relative to the program folder, to `file`.
     QVector<std::uint32_t> filterExtractableItems(const QVector<BitArchiveItem>& items,
-                                                  QStringList* refused = nullptr) const;
+                                                  QStringList* refused = nullptr, std::error_code* code = nullptr,
+                                                  QString* file = nullptr) const;
 
     bool onProgress(std::uint64_t processed);
     void onTotal(std::uint64_t total);
@@ -62,6 +67,9 @@ signals:
     void signalProgress(uint64_t progress, uint64_t totalSize);
 
 private:
+    // Logs the detail and ends with the sentence the user reads.
+    void fail(UpdateFailureCause cause, const QString& detail, const QString& file = QString(), bool unchanged = true);
+
     QString archivePath_;
     QString extractFolder_;
     std::uint64_t totalSize_ = 0;

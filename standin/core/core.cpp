@@ -39,6 +39,9 @@ Core::Core()
     for (const char* file : kStoreFiles)
         stores_.push_back(std::make_unique<JsonFileStore>(stateDir_ + QLatin1Char('/') + QLatin1String(file)));
     journalOn_ = qEnvironmentVariableIntValue("TESSARO_JOURNAL") != 0;
+    // A window that was ended in the middle of a copy left its hidden
+    // staging folders and temporary files; the next start takes them away.
+    sweepStalePartials(stateDir_);
 
     registerMainOps(registry_);
     registerPeerOps(registry_);

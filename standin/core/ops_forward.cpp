@@ -5,6 +5,8 @@
 #include "sim_tunnel.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cstdio>
 #include <optional>
@@ -52,6 +54,20 @@ OpRegistry::Write storeForward(Core& core, const QString& peerId, int local, std
     };
 }
 
+// Tells the session's page whether the forward of `local` listens, so that
+// it never shows a forward as listening that is not.
+void postForwardState(Core& core, const Core::Session& session, int local, const QString& reason)
+{
+    if (!session.streamPort)
+        return;
+    QJsonObject evt {{QStringLiteral("name"), QStringLiteral("port_forward_state")},
+                     {QStringLiteral("local_port"), QString::number(local)},
+                     {QStringLiteral("listening"), reason.isEmpty() ? QStringLiteral("true") : QStringLiteral("false")}};
+    if (!reason.isEmpty())
+        evt.insert(QStringLiteral("reason"), reason);
+    core.postSuccess(session.streamPort, CoreValue(std::vector<CoreValue> {qint64(0), QString::fromUtf8(QJsonDocument(evt).toJson(QJsonDocument::Compact))}));
+}
+
 } // namespace
 
 // A port-forward session that starts listens on the forwards its peer's
@@ -67,6 +83,7 @@ void startStoredForwards(Core& core, Core::Session& session)
             session.tunnels.insert(local, std::make_shared<SimTunnel>(local, f.at(1).toString(), f.at(2).toInt()));
         } catch (const CoreFailure& e) {
             std::fprintf(stderr, "tessaro: stored forward of %d not started: %s\n", local, qPrintable(e.message));
+            postForwardState(core, session, local, e.message);
         }
     }
 }
@@ -88,6 +105,7 @@ void registerForwardOps(OpRegistry& r)
             throw CoreFailure {QStringLiteral("IN_USE"), QStringLiteral("The local port %1 is forwarded already").arg(local)};
         // Listening first: a refused forward is not stored.
         s.tunnels.insert(local, std::make_shared<SimTunnel>(local, host, remote));
+        postForwardState(c, s, local, QString());
         return storeForward(c, s.peerId, local, QJsonArray {local, host, remote});
     });
     r.addDeferred("session_remove_port_forward", [](Core& c, const Call& k) -> OpRegistry::Write {

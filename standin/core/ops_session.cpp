@@ -1,6 +1,7 @@
 // The session family: one connection to a peer, its event stream, its
 // options and its frames. Simulated peers will grow here.
 #include "core.h"
+#include "fs_names.h"
 #include "sim_files.h"
 #include "sim_peer.h"
 
@@ -10,7 +11,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 void rememberRecentPeer(Core& core, const QString& id);
 QString peerOption(Core& core, const QString& id, const char* group, const QString& key);
@@ -269,19 +276,45 @@ void registerSessionOps(OpRegistry& r)
 
     r.add("session_read_local_dir_sync", [](Core& c, const Call& k) {
         const QString path = k.text(1).isEmpty() ? QDir::homePath() : k.text(1);
-        QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot;
-        if (k.flag(2))
-            filters |= QDir::Hidden;
+        const bool showHidden = k.flag(2);
+        const QByteArray folder = encodeFsName(path);
+        struct stat st { };
+        const bool isDir = ::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode);
         // A file manager must tell a missing folder from an empty one.
         const Core::Session* session = c.session(k.sessionKey(0));
-        if (session && session->isFileTransfer && !QFileInfo(path).isDir())
+        if (session && session->isFileTransfer && !isDir)
             throw CoreFailure {QStringLiteral("PATH"), QStringLiteral("Not a folder: ") + path};
+        // Read by bytes: a name that is no UTF-8 is listed too, and its
+        // path leads back to it. Folders and regular files, links to them
+        // followed; what cannot be copied (a pipe, a socket, a dangling
+        // link) is not shown.
+        struct Found {
+            QString name;
+            bool isDir;
+            qint64 size;
+            qint64 time;
+        };
+        std::vector<Found> found;
+        if (DIR* dir = isDir ? ::opendir(folder.constData()) : nullptr) {
+            while (dirent* e = ::readdir(dir)) {
+                const char* name = e->d_name;
+                if (!std::strcmp(name, ".") || !std::strcmp(name, "..") || (name[0] == '.' && !showHidden))
+                    continue;
+                struct stat entry { };
+                if (::fstatat(::dirfd(dir), name, &entry, 0) != 0 || !(S_ISDIR(entry.st_mode) || S_ISREG(entry.st_mode)))
+                    continue;
+                const bool d = S_ISDIR(entry.st_mode);
+                found.push_back(Found {decodeFsName(QByteArray(name)), d, d ? 0 : qint64(entry.st_size), qint64(entry.st_mtime)});
+            }
+            ::closedir(dir);
+        }
+        std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.name < b.name; });
         QJsonArray entries;
-        for (const QFileInfo& fi : QDir(path).entryInfoList(filters, QDir::Name)) {
-            entries.append(QJsonObject {{QStringLiteral("name"), fi.fileName()},
-                                        {QStringLiteral("entry_type"), fi.isDir() ? 0 : 4},
-                                        {QStringLiteral("modified_time"), fi.lastModified().toSecsSinceEpoch()},
-                                        {QStringLiteral("size"), fi.isDir() ? 0 : fi.size()}});
+        for (const Found& f : found) {
+            entries.append(QJsonObject {{QStringLiteral("name"), f.name},
+                                        {QStringLiteral("entry_type"), f.isDir ? 0 : 4},
+                                        {QStringLiteral("modified_time"), f.time},
+                                        {QStringLiteral("size"), f.size}});
         }
         const QJsonObject dir {{QStringLiteral("id"), 0}, {QStringLiteral("path"), path}, {QStringLiteral("entries"), entries}};
         return CoreValue(QString::fromUtf8(QJsonDocument(dir).toJson(QJsonDocument::Compact)));

@@ -1,11 +1,14 @@
 #include "sim_file_copy.h"
 
+#include "fs_names.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -78,7 +81,92 @@ QByteArray besidePath(const QByteArray& path)
     return folder + name;
 }
 
+// When the process of pid started, as the kernel counts it (field 22 of
+// its stat line); empty when no such process runs. Tells a process that
+// ended from one that got its pid later.
+QByteArray startOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray line = stat.read(4096);
+    const int close = line.lastIndexOf(')'); // the name may hold anything
+    if (close < 0)
+        return QByteArray();
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    return fields.size() > 19 ? fields.at(19) : QByteArray();
+}
+
+bool isPartName(const QByteArray& path)
+{
+    const int slash = path.lastIndexOf('/');
+    return path.mid(slash + 1).startsWith(".part-");
+}
+
+std::atomic<int> ledgerRecords {0};
+
 } // namespace
+
+PartialLedger::PartialLedger(QByteArray folder)
+{
+    if (folder.isEmpty())
+        return;
+    const qint64 pid = ::getpid();
+    static const QByteArray start = startOf(pid);
+    if (start.isEmpty() || !makeFsPath(folder))
+        return;
+    record_ = folder + '/' + QByteArray::number(pid) + '-' + start + '-' + QByteArray::number(++ledgerRecords);
+    fd_ = ::open(record_.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    if (fd_ < 0)
+        record_.clear();
+}
+
+PartialLedger::~PartialLedger()
+{
+    if (fd_ < 0)
+        return;
+    ::close(fd_);
+    ::unlink(record_.constData());
+}
+
+void PartialLedger::note(const QByteArray& path)
+{
+    if (fd_ < 0)
+        return;
+    const QByteArray entry = path + '\0';
+    // One write: a record cut short by the end of the process only loses
+    // a name that was not made yet.
+    (void)!::write(fd_, entry.constData(), size_t(entry.size()));
+}
+
+void PartialLedger::sweep(const QByteArray& folder)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    std::vector<QByteArray> ended;
+    while (dirent* e = ::readdir(dir)) {
+        const QList<QByteArray> parts = QByteArray(e->d_name).split('-');
+        bool ok = false;
+        const qint64 pid = parts.size() == 3 ? parts.at(0).toLongLong(&ok) : 0;
+        if (ok && pid > 0 && startOf(pid) != parts.at(1))
+            ended.push_back(folder + '/' + e->d_name);
+    }
+    ::closedir(dir);
+    for (const QByteArray& record : ended) {
+        QFile file(QFile::decodeName(record));
+        // Only this folder's records: never one that leads elsewhere.
+        struct stat st { };
+        if (::lstat(record.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray names = file.read(16 << 20);
+        for (const QByteArray& path : names.split('\0')) {
+            if (path.startsWith('/') && isPartName(path))
+                removeFsTree(path);
+        }
+        ::unlink(record.constData());
+    }
+}
 
 bool listTree(const QByteArray& root, bool includeHidden, std::vector<CopyItem>& out, int* leftOut, QString* error, QByteArray* unreadable)
 {
@@ -132,8 +220,8 @@ bool isRegularFile(const QByteArray& path)
     return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-FileCopier::FileCopier(QString confine) :
-    confine_(std::move(confine))
+FileCopier::FileCopier(QString confine, PartialLedger* ledger) :
+    confine_(std::move(confine)), ledger_(ledger)
 {
 }
 
@@ -152,7 +240,7 @@ bool FileCopier::makeDir(const QByteArray& path, bool parents, QString* error)
     int err = errno;
     if (err == ENOENT && parents) {
         const int slash = path.lastIndexOf('/');
-        if (slash > 0 && QDir().mkpath(QFile::decodeName(path.left(slash))) && ::mkdir(path.constData(), 0777) == 0) {
+        if (slash > 0 && makeFsPath(path.left(slash)) && ::mkdir(path.constData(), 0777) == 0) {
             made_.insert(path);
             return true;
         }
@@ -166,13 +254,12 @@ bool FileCopier::makeDir(const QByteArray& path, bool parents, QString* error)
     struct stat st { };
     if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return true;
-    const QFileInfo fi(QFile::decodeName(path));
-    if (!fi.isDir()) {
+    if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         *error = reason(ENOTDIR);
         return false;
     }
     if (!confine_.isEmpty()) {
-        const QString canonical = fi.canonicalFilePath();
+        const QString canonical = canonicalFsPath(decodeFsName(path));
         if (canonical.isEmpty() || !(canonical == confine_ || canonical.startsWith(confine_ + QLatin1Char('/')))) {
             *error = QStringLiteral("Path leaves the shared folder");
             return false;
@@ -184,12 +271,14 @@ bool FileCopier::makeDir(const QByteArray& path, bool parents, QString* error)
 bool FileCopier::makeStaging(const QByteArray& path, QByteArray* staging, QString* error)
 {
     const int slash = path.lastIndexOf('/');
-    if (slash > 0 && !QDir().mkpath(QFile::decodeName(path.left(slash)))) {
+    if (slash > 0 && !makeFsPath(path.left(slash))) {
         *error = reason(errno);
         return false;
     }
     QByteArray name = besidePath(path);
     for (int i = 1;; ++i) {
+        if (ledger_)
+            ledger_->note(name);
         if (::mkdir(name.constData(), 0777) == 0)
             break;
         if (errno != EEXIST || i == kTmpNames) {
@@ -278,6 +367,8 @@ FileCopier::Result FileCopier::copy(const QByteArray& from, const QByteArray& ta
     QByteArray tmp = write == Write::direct ? target : besidePath(target);
     Fd out;
     for (int i = 1;; ++i) {
+        if (ledger_ && write != Write::direct)
+            ledger_->note(tmp);
         out.reset(::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (out.get() >= 0)
             break;

@@ -37,6 +37,32 @@ bool listTree(const QByteArray& root, bool includeHidden, std::vector<CopyItem>&
 // opening it, for a folder, a pipe, a socket or a device.
 bool isRegularFile(const QByteArray& path);
 
+// Where the jobs of this process note the hidden folders and files they
+// make beside their targets (a staging folder, a file's temporary copy)
+// until they end. A process that ends with a job running (SIGTERM, a
+// crash) takes none of them away; sweep, at the next start, removes those
+// of every process that is gone. One record per job, in the core's state
+// folder; paths are kept as bytes, each ended by a NUL.
+class PartialLedger {
+public:
+    // folder: where the records live; empty keeps none.
+    explicit PartialLedger(QByteArray folder);
+    // The job ended and took its own away: its record goes.
+    ~PartialLedger();
+    PartialLedger(const PartialLedger&) = delete;
+    PartialLedger& operator=(const PartialLedger&) = delete;
+
+    // Written before path is made, so that nothing exists unrecorded.
+    void note(const QByteArray& path);
+    // Removes what the records of ended processes name (only hidden
+    // ".part-" names, folders with what they hold) and those records.
+    static void sweep(const QByteArray& folder);
+
+private:
+    QByteArray record_;
+    int fd_ = -1;
+};
+
 class FileCopier {
 public:
     enum class Result {
@@ -54,7 +80,7 @@ public:
     // confine: when not empty, a folder that exists already must lie
     // inside it, so that a link in the peer's folder cannot take a copy out
     // of it.
-    explicit FileCopier(QString confine);
+    explicit FileCopier(QString confine, PartialLedger* ledger = nullptr);
     ~FileCopier();
 
     // How copy writes a file: beside the target and renamed over it
@@ -95,6 +121,7 @@ private:
     bool moveInto(const QByteArray& tmp, const QByteArray& target, bool replace);
 
     QString confine_;
+    PartialLedger* ledger_;
     QSet<QByteArray> made_;
     bool kernelCopy_ = true;
     std::unique_ptr<char[]> buffer_;

@@ -2,6 +2,7 @@
 
 #include "core.h"
 #include "export_attribute.h"
+#include "fs_names.h"
 #include "sim_file_copy.h"
 
 #include <QDateTime>
@@ -18,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -163,8 +165,8 @@ public:
 
     void setRoot(const QString& dir, bool windowsStyle)
     {
-        QDir().mkpath(dir);
-        root = QFileInfo(dir).canonicalFilePath();
+        makeFsPath(encodeFsName(dir));
+        root = canonicalFsPath(dir);
         windows = windowsStyle;
         configured = true;
     }
@@ -305,10 +307,10 @@ QString toReal(const QString& remote, const FileSim& s)
     QString real = s.root;
     for (const QString& p : parts) {
         real += QLatin1Char('/') + p;
-        QFileInfo fi(real);
-        if (!fi.exists() && !fi.isSymLink())
+        struct stat st { };
+        if (::lstat(encodeFsName(real).constData(), &st) != 0)
             continue;
-        const QString canonical = fi.canonicalFilePath();
+        const QString canonical = canonicalFsPath(real);
         if (canonical.isEmpty() || !insideRoot(canonical, s.root))
             throw CoreFailure {QStringLiteral("PATH"), QStringLiteral("Path leaves the shared folder: ") + remote};
     }
@@ -358,7 +360,8 @@ ListingRequest listingRequest(const QString& requested, bool includeHidden, cons
     if (s.windows && r.path == QLatin1String("/"))
         return r;
     r.real = toReal(r.path, s);
-    if (!QFileInfo(r.real).isDir())
+    struct stat st { };
+    if (::stat(encodeFsName(r.real).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw CoreFailure {QStringLiteral("PATH"), QStringLiteral("Not a folder: ") + r.path};
     return r;
 }
@@ -402,7 +405,7 @@ std::optional<QByteArray> listFolder(const ListingRequest& r, const std::atomic<
         QJsonArray drives {entryOf(QStringLiteral("C:"), 3, 0, 0)};
         return listingText(0, r.path, drives).toUtf8();
     }
-    const QByteArray folder = QFile::encodeName(r.real);
+    const QByteArray folder = encodeFsName(r.real);
     DIR* dir = ::opendir(folder.constData());
     if (!dir)
         return std::nullopt;
@@ -425,17 +428,17 @@ std::optional<QByteArray> listFolder(const ListingRequest& r, const std::atomic<
             continue; // gone since the folder was read
         if (S_ISLNK(st.st_mode)) {
             // A link out of the shared folder is not shown.
-            const QString canonical = QFileInfo(r.real + QLatin1Char('/') + QFile::decodeName(name)).canonicalFilePath();
+            const QString canonical = canonicalFsPath(r.real + QLatin1Char('/') + decodeFsName(name));
             if (canonical.isEmpty() || !insideRoot(canonical, r.root) || ::fstatat(::dirfd(dir), name, &st, 0) != 0)
                 continue;
         }
         if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
             continue;
         QByteArray text(name);
-        // A name that is not ASCII goes through the file system's decoding,
-        // as a path does, so bytes that are no UTF-8 become U+FFFD.
+        // A name that is not ASCII is decoded so that its path leads back
+        // to it, also when its bytes are no UTF-8.
         if (std::any_of(text.cbegin(), text.cend(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-            text = QFile::decodeName(text).toUtf8();
+            text = decodeFsName(text).toUtf8();
         const bool isDir = S_ISDIR(st.st_mode);
         found.push_back(Found {std::move(text), isDir, isDir ? 0 : qint64(st.st_size), qint64(st.st_mtime)});
     }
@@ -478,21 +481,40 @@ void postJobError(const SimJob& job, const QString& err, int fileNum)
     postSessionEvent(job.session, QJsonObject {{QStringLiteral("name"), QStringLiteral("job_error")}, {QStringLiteral("id"), QString::number(job.id)}, {QStringLiteral("err"), err}, {QStringLiteral("file_num"), QString::number(fileNum)}});
 }
 
-bool sameContent(const QString& a, const QString& b)
+// Whole files of at most 64 MiB only; a pipe would wait for a writer, so
+// only regular files are read.
+std::optional<QByteArray> contentOf(const QByteArray& path)
 {
-    QFileInfo fa(a), fb(b);
-    // Only regular files are read: a pipe would wait for a writer.
-    if (!fa.isFile() || !fb.isFile() || !isRegularFile(QFile::encodeName(a)) || !isRegularFile(QFile::encodeName(b)))
+    struct stat st { };
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (qint64(64) << 20))
+        return std::nullopt;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+bool sameContent(const QByteArray& a, const QByteArray& b)
+{
+    struct stat sa {
+    }, sb {};
+    if (::stat(a.constData(), &sa) != 0 || ::stat(b.constData(), &sb) != 0 || sa.st_size != sb.st_size)
         return false;
-    if (fa.size() != fb.size() || fa.size() > (qint64(64) << 20))
-        return false;
-    QFile x(a), y(b);
-    if (!x.open(QIODevice::ReadOnly) || !y.open(QIODevice::ReadOnly))
-        return false;
-    return x.readAll() == y.readAll();
+    const std::optional<QByteArray> x = contentOf(a);
+    const std::optional<QByteArray> y = x ? contentOf(b) : std::nullopt;
+    return x && y && *x == *y;
 }
 
 void runJobBody(const std::shared_ptr<SimJob>& job);
+
+QByteArray partialFolder()
+{
+    return encodeFsName(Core::instance().stateDir() + QStringLiteral("/partial"));
+}
 
 void runJob(std::shared_ptr<SimJob> job)
 {
@@ -532,22 +554,25 @@ void runJobBody(const std::shared_ptr<SimJob>& job)
         return job->isRemote ? real : toRemote(real, shownRoot, windows);
     };
 
-    const QFileInfo si(src);
-    if (!si.exists()) {
+    const QByteArray srcBytes = encodeFsName(src);
+    const QByteArray dstBytes = encodeFsName(dst);
+    struct stat srcStat { };
+    if (::stat(srcBytes.constData(), &srcStat) != 0) {
         postJobError(*job, QStringLiteral("No such file or directory: ") + job->path, 0);
         return;
     }
-    const QByteArray srcBytes = QFile::encodeName(src);
-    const QByteArray dstBytes = QFile::encodeName(dst);
+    const bool srcIsDir = S_ISDIR(srcStat.st_mode);
     // A pipe, a socket or a device is not copied: it has no end to read
     // to, and opening one may wait for good.
     const QString notRegular = QStringLiteral("Not a regular file or folder: ") + job->path;
-    if (!si.isDir() && !isRegularFile(srcBytes)) {
+    if (!srcIsDir && !S_ISREG(srcStat.st_mode)) {
         postJobError(*job, notRegular, 0);
         return;
     }
+    // What the copy makes beside its targets is on record until it ends.
+    PartialLedger ledger(partialFolder());
     // Into the peer's folder, an existing folder must not lead out of it.
-    FileCopier copier(job->isRemote ? QString() : shownRoot);
+    FileCopier copier(job->isRemote ? QString() : shownRoot, &ledger);
     std::vector<CopyItem> items;
     qint64 total = 0;
     QString error;
@@ -559,18 +584,18 @@ void runJobBody(const std::shared_ptr<SimJob>& job)
     // before it says why.
     auto unstage = [&] {
         if (!staging.isEmpty())
-            QDir(QFile::decodeName(std::exchange(staging, QByteArray()))).removeRecursively();
+            removeFsTree(std::exchange(staging, QByteArray()));
     };
     auto unstageOnReturn = qScopeGuard(unstage);
     auto jobError = [&](const QString& err, int num) {
         unstage();
         postJobError(*job, err, num);
     };
-    if (si.isDir()) {
+    if (srcIsDir) {
         QByteArray unreadable;
         if (!listTree(srcBytes, job->includeHidden, items, &leftOut, &error, &unreadable)) {
             // Named as the source's side shows it.
-            const QString folder = QFile::decodeName(unreadable);
+            const QString folder = decodeFsName(unreadable);
             postJobError(*job, error + QStringLiteral(": ") + (job->isRemote ? toRemote(folder, shownRoot, windows) : folder), 0);
             return;
         }
@@ -590,9 +615,11 @@ void runJobBody(const std::shared_ptr<SimJob>& job)
             return;
         }
     } else {
-        items.push_back(CopyItem {QByteArray(), si.size(), false});
-        total = si.size();
-        QDir().mkpath(QFileInfo(dst).absolutePath());
+        items.push_back(CopyItem {QByteArray(), qint64(srcStat.st_size), false});
+        total = qint64(srcStat.st_size);
+        const int slash = dstBytes.lastIndexOf('/');
+        if (slash > 0)
+            makeFsPath(dstBytes.left(slash));
     }
 
     QElapsedTimer clock;
@@ -614,8 +641,8 @@ void runJobBody(const std::shared_ptr<SimJob>& job)
             job->waitingFile = fileNum;
             job->answer.reset();
         }
-        const QString targetText = QFile::decodeName(target);
-        postSessionEvent(job->session, QJsonObject {{QStringLiteral("name"), QStringLiteral("override_file_confirm")}, {QStringLiteral("id"), QString::number(job->id)}, {QStringLiteral("file_num"), QString::number(fileNum)}, {QStringLiteral("read_path"), shown(targetText)}, {QStringLiteral("is_upload"), job->isRemote ? QStringLiteral("false") : QStringLiteral("true")}, {QStringLiteral("is_identical"), sameContent(QFile::decodeName(from), targetText) ? QStringLiteral("true") : QStringLiteral("false")}});
+        const QString targetText = decodeFsName(target);
+        postSessionEvent(job->session, QJsonObject {{QStringLiteral("name"), QStringLiteral("override_file_confirm")}, {QStringLiteral("id"), QString::number(job->id)}, {QStringLiteral("file_num"), QString::number(fileNum)}, {QStringLiteral("read_path"), shown(targetText)}, {QStringLiteral("is_upload"), job->isRemote ? QStringLiteral("false") : QStringLiteral("true")}, {QStringLiteral("is_identical"), sameContent(from, target) ? QStringLiteral("true") : QStringLiteral("false")}});
         std::unique_lock l(job->m);
         job->cv.wait(l, [&] { return job->answer.has_value() || job->cancelled; });
         if (job->cancelled)
@@ -650,7 +677,7 @@ void runJobBody(const std::shared_ptr<SimJob>& job)
     const QByteArray base = staging.isEmpty() ? dstBytes : staging;
     // Messages name where the file goes, not the staging folder.
     auto shownItem = [&](const CopyItem& item) {
-        return shown(item.rel.isEmpty() ? dst : dst + QLatin1Char('/') + QFile::decodeName(item.rel));
+        return shown(item.rel.isEmpty() ? dst : dst + QLatin1Char('/') + decodeFsName(item.rel));
     };
     for (const CopyItem& item : items) {
         if (job->cancelled)
@@ -738,7 +765,7 @@ void runJobBody(const std::shared_ptr<SimJob>& job)
         std::lock_guard lock(s.m);
         s.remove(job->session, job->id);
     }
-    if (files > 0 && skipped == files && !si.isDir()) {
+    if (files > 0 && skipped == files && !srcIsDir) {
         jobError(QStringLiteral("skipped"), fileNum);
         return;
     }
@@ -881,14 +908,22 @@ void registerFileSimOps(OpRegistry& r)
             s.configure();
             real = toReal(k.text(2), s);
         }
-        if (!QDir().mkpath(real))
+        if (!makeFsPath(encodeFsName(real)))
             throw CoreFailure {QStringLiteral("CREATE_DIR"), QStringLiteral("Cannot create folder ") + k.text(2)};
         return CoreValue();
     });
 }
 
-void fileSimSessionStarted(Core&, const QString& sessionKey)
+void sweepStalePartials(const QString& stateDir)
 {
+    PartialLedger::sweep(encodeFsName(stateDir + QStringLiteral("/partial")));
+}
+
+void fileSimSessionStarted(Core& core, const QString& sessionKey)
+{
+    // A window that ended in the middle of a copy left its hidden folders
+    // and files; a new transfer starts without them.
+    sweepStalePartials(core.stateDir());
     bool windows = false;
     QStringList unfinished;
     {

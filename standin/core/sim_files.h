@@ -22,6 +22,8 @@
 void registerFileSimOps(OpRegistry& registry);
 // A file-transfer session's stream is open: the peer introduces itself.
 void fileSimSessionStarted(Core& core, const QString& sessionKey);
+// Removes what copies of ended processes left beside their targets.
+void sweepStalePartials(const QString& stateDir);
 // Cancels the session's jobs; those that did not finish are reported to
 // the next file-transfer session with the same peer ("load_last_job").
 void fileSimSessionClosed(const QString& sessionKey, const QString& peerId);

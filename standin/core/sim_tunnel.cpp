@@ -111,6 +111,11 @@ SimTunnel::SimTunnel(int localPort, const QString& remoteHost, int remotePort) :
     listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listen_ < 0)
         throw CoreFailure {QStringLiteral("SOCKET"), QString::fromLocal8Bit(std::strerror(errno))};
+    // A connection the forward carried leaves the port in TIME_WAIT for a
+    // minute after it closed; the forward may listen there again at once,
+    // as any server does. Another listener on the port still refuses it.
+    const int reuse = 1;
+    ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
     sockaddr_in a;
     std::memset(&a, 0, sizeof(a));
     a.sin_family = AF_INET;

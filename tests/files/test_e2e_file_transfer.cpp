@@ -33,6 +33,9 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 QTemporaryDir* gRoot = nullptr;
@@ -43,6 +46,30 @@ void writeFile(const QString& path, const QByteArray& data)
     QFile f(path);
     if (f.open(QIODevice::WriteOnly))
         f.write(data);
+}
+
+// By the bytes of the path: Qt's file names cannot hold bytes that are no
+// UTF-8.
+bool writeRaw(const QByteArray& path, const QByteArray& data)
+{
+    QDir().mkpath(QFile::decodeName(path.left(path.lastIndexOf('/'))));
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, data.constData(), size_t(data.size())) == data.size();
+    ::close(fd);
+    return written;
+}
+
+QByteArray readRaw(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0)
+        return "<missing>";
+    char buffer[256];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return QByteArray(buffer, int(qMax<ssize_t>(n, 0)));
 }
 
 // Relative path -> SHA-256 of every file ("<dir>" for folders).
@@ -216,6 +243,35 @@ private slots:
         QVERIFY(page_->model().jobController->jobTable.value()[2].isRemote);
         QTest::qWait(500); // the crumbs settle after the last refresh
         screenshot("e2e-back.png");
+    }
+
+    // A file whose name is no UTF-8, on either side, shows in its pane and
+    // goes across under the very bytes of its name.
+    void namesThatAreNoUtf8GoAcross()
+    {
+        const QByteArray latin1 = "caf\xE9.txt";
+        const QByteArray bytes = "\xFF\xFEtop.bin";
+        QVERIFY(writeRaw(QFile::encodeName(home_ + "/odd/") + latin1, "mine"));
+        QVERIFY(writeRaw(QFile::encodeName(sandbox_ + "/odd/") + bytes, "theirs"));
+        QDir().mkpath(sandbox_ + "/odd");
+        QVERIFY(testing::await(local().openDirectory(home_ + "/odd")));
+        QVERIFY(testing::await(remote().openDirectory("C:\\odd")));
+        QCOMPARE(page_->localPane()->table()->model()->rowCount(), 1);
+        QCOMPARE(page_->remotePane()->table()->model()->rowCount(), 1);
+        const int before = int(page_->model().jobController->jobTable.value().size());
+        const QString localName = local().directory.value().entries.at(0)->name;
+        clickName(page_->localPane(), localName);
+        QTest::mouseClick(page_->localPane()->sendButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return allJobsFinished(before + 1); }, 60000));
+        QCOMPARE(readRaw(QFile::encodeName(sandbox_ + "/odd/") + latin1), QByteArray("mine"));
+        QVERIFY(waitUntil([&] { return page_->remotePane()->table()->model()->rowCount() == 2; }));
+        clickName(page_->remotePane(), remote().directory.value().entries.at(0)->name == localName ? remote().directory.value().entries.at(1)->name : remote().directory.value().entries.at(0)->name);
+        QTest::mouseClick(page_->remotePane()->sendButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return allJobsFinished(before + 2); }, 60000));
+        QCOMPARE(readRaw(QFile::encodeName(home_ + "/odd/") + bytes), QByteArray("theirs"));
+        QVERIFY(waitUntil([&] { return page_->localPane()->table()->model()->rowCount() == 2; }));
+        QTest::qWait(300);
+        screenshot("e2e-names-not-utf8.png");
     }
 
     void cleanupTestCase()

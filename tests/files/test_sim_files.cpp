@@ -12,12 +12,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <memory>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -91,6 +93,48 @@ QStringList allNames(const QString& root)
         out << QDir(root).relativeFilePath(it.filePath());
     }
     out.sort();
+    return out;
+}
+
+// A file by the bytes of its path, its folders made; Qt's own file names
+// cannot hold bytes that are no UTF-8.
+bool writeRaw(const QByteArray& path, const QByteArray& data)
+{
+    for (int slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
+        ::mkdir(path.left(slash).constData(), 0755);
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, data.constData(), size_t(data.size())) == data.size();
+    ::close(fd);
+    return written;
+}
+
+QByteArray readRaw(const QByteArray& path)
+{
+    QByteArray out;
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0)
+        return "<missing>";
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, int(n));
+    ::close(fd);
+    return out;
+}
+
+// The names in a folder as bytes, sorted.
+QByteArrayList rawNames(const QByteArray& folder)
+{
+    QByteArrayList out;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (dirent* e = ::readdir(dir)) {
+            if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
+                out << QByteArray(e->d_name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -211,7 +255,8 @@ private slots:
     }
 
     // Names JSON must escape, and bytes that are no UTF-8, come through
-    // the listing's text as the file system decodes them.
+    // the listing's text; such a byte stands as U+F700 + the byte, so that
+    // the name leads back to the file.
     void oddNamesAreListed()
     {
         setSandbox(m_sandbox, false);
@@ -232,10 +277,74 @@ private slots:
         QStringList listed;
         for (const QJsonValue& e : listingOf(eventsNamed("file_dir")[0])["entries"].toArray())
             listed << e.toObject()["name"].toString();
-        QStringList expected = QStringList {"quote\"d", "back\\slash", "new\nline", "tab\tand\x01", "中文 名", QFile::decodeName(QByteArray("bad\xff\xfe"))};
+        QStringList expected = QStringList {"quote\"d", "back\\slash", "new\nline", "tab\tand\x01", "中文 名", QString("bad") + QChar(0xF7FF) + QChar(0xF7FE)};
         listed.sort();
         expected.sort();
         QCOMPARE(listed, expected);
+        testing::await(m_impl->sessionClose(session));
+    }
+
+    // Names that are no UTF-8, on this computer and on the peer: each is
+    // listed, each listed name leads back to its file, and a copy either
+    // way writes the very same bytes of the name. A name that is valid
+    // UTF-8 of the range that stands for such bytes keeps its own bytes.
+    void namesThatAreNoUtf8_data()
+    {
+        QTest::addColumn<QByteArrayList>("names");
+        QTest::newRow("Latin-1") << QByteArrayList {"caf\xE9.txt"};
+        QTest::newRow("bytes only") << QByteArrayList {"\xFF\xFE"};
+        QTest::newRow("sequence cut short") << QByteArrayList {"a\xC3"};
+        QTest::newRow("at the top of a folder") << QByteArrayList {"\x80first", "zz"};
+        QTest::newRow("stand-in range as UTF-8, beside its bytes") << QByteArrayList {"\xEF\x9E\xA9x", "\xA9x"};
+        QTest::newRow("a folder") << QByteArrayList {"dir\xE9/in\xE9.txt"};
+    }
+
+    void namesThatAreNoUtf8()
+    {
+        QFETCH(QByteArrayList, names);
+        setSandbox(m_sandbox, false);
+        QByteArrayList tops;
+        for (const QByteArray& name : names) {
+            for (const QString& side : {m_local + "/odd", m_sandbox + "/odd"})
+                QVERIFY(writeRaw(QFile::encodeName(side) + '/' + name, "content of " + name));
+            tops << name.left(name.indexOf('/') < 0 ? name.size() : name.indexOf('/'));
+        }
+        std::sort(tops.begin(), tops.end());
+        const QUuid session = startSession();
+        QVERIFY(spinUntil([&] { return !eventsNamed("peer_info").isEmpty(); }));
+
+        // This computer's folder: every name listed, and each uploaded.
+        const QJsonObject local = QJsonDocument::fromJson(testing::await(m_impl->sessionReadLocalDirSync(session, m_local + "/odd", false)).toUtf8()).object();
+        const QJsonArray localEntries = local["entries"].toArray();
+        QCOMPARE(localEntries.size(), tops.size());
+        int id = 0;
+        for (const QJsonValue& e : localEntries) {
+            const QString name = e.toObject()["name"].toString();
+            m_events.clear();
+            testing::await(m_impl->sessionSendFiles(session, ++id, m_local + "/odd/" + name, "/up/" + name, false, false));
+            QVERIFY(spinUntil([&] { return !eventsNamed("job_done").isEmpty() || !eventsNamed("job_error").isEmpty(); }));
+            QVERIFY2(eventsNamed("job_error").isEmpty(), qPrintable(eventsNamed("job_error").value(0)["err"].toString()));
+        }
+        QCOMPARE(rawNames(QFile::encodeName(m_sandbox + "/up")), tops);
+
+        // The peer's folder: the same, downloaded.
+        m_events.clear();
+        testing::await(m_impl->sessionReadRemoteDir(session, "/odd", false));
+        QVERIFY(spinUntil([&] { return !eventsNamed("file_dir").isEmpty(); }));
+        const QJsonArray remoteEntries = listingOf(eventsNamed("file_dir")[0])["entries"].toArray();
+        QCOMPARE(remoteEntries.size(), tops.size());
+        for (const QJsonValue& e : remoteEntries) {
+            const QString name = e.toObject()["name"].toString();
+            m_events.clear();
+            testing::await(m_impl->sessionSendFiles(session, ++id, "/odd/" + name, m_local + "/down/" + name, false, true));
+            QVERIFY(spinUntil([&] { return !eventsNamed("job_done").isEmpty() || !eventsNamed("job_error").isEmpty(); }));
+            QVERIFY2(eventsNamed("job_error").isEmpty(), qPrintable(eventsNamed("job_error").value(0)["err"].toString()));
+        }
+        QCOMPARE(rawNames(QFile::encodeName(m_local + "/down")), tops);
+        for (const QByteArray& name : names) {
+            QCOMPARE(readRaw(QFile::encodeName(m_sandbox + "/up/") + name), "content of " + name);
+            QCOMPARE(readRaw(QFile::encodeName(m_local + "/down/") + name), "content of " + name);
+        }
         testing::await(m_impl->sessionClose(session));
     }
 
@@ -684,6 +793,43 @@ private slots:
         QCOMPARE(allNames(dir + "/peer"), (QStringList {"pipe", "same"}));
     }
 
+    // A window ended by SIGTERM in the middle of two copies (a folder built
+    // under a hidden name, a file written beside the one it replaces)
+    // leaves both hidden names; the next transfer that starts takes them
+    // away and leaves everything else as it was.
+    void copiesEndedBySigtermLeaveNothingHidden()
+    {
+        const QString dir = m_dir.path() + "/term";
+        const QString peer = dir + "/peer";
+        writeFile(peer + "/in/existing/big.bin", "old");
+        writeFile(peer + "/in/existing/keep.txt", "keep");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SIM_FILES_TERM_CHILD", dir);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForStarted());
+        QByteArray said;
+        QVERIFY(spinUntil([&] {
+            said += child.readAllStandardOutput();
+            return said.contains("copying") || child.state() == QProcess::NotRunning;
+        }));
+        QVERIFY2(said.contains("copying"), said.constData());
+        auto hidden = [&] { return allNames(peer + "/in").filter(QRegularExpression("(^|/)\\.part-[^/]*$")); };
+        QCOMPARE(hidden().size(), 2);
+        child.terminate(); // SIGTERM
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(hidden().size(), 2); // nothing ran at its end
+
+        const QUuid session = startSession();
+        QVERIFY(spinUntil([&] { return hidden().isEmpty(); }));
+        QCOMPARE(allNames(peer + "/in"), (QStringList {"existing", "existing/big.bin", "existing/keep.txt"}));
+        QCOMPARE(readFile(peer + "/in/existing/big.bin"), QByteArray("old"));
+        testing::await(m_impl->sessionClose(session));
+    }
+
     void readHooksAndUnfinishedJob()
     {
         setSandbox(m_sandbox, false);
@@ -810,6 +956,39 @@ int runExitChild(int argc, char** argv, const QString& dir)
     return 0;
 }
 
+// The process of copiesEndedBySigtermLeaveNothingHidden: two slow
+// uploads, one folder to a new place and one file over an existing one;
+// says "copying" once both run, and runs until it is ended. Its state
+// folder is the test's.
+int runTermChild(int argc, char** argv, const QString& dir)
+{
+    QCoreApplication app(argc, argv);
+    BriskoImpl impl([](const char* name) { return StandinCore::instance().symbol(name); });
+    setSandbox(dir + "/peer", false);
+    writeFile(dir + "/local/t/a.bin", QByteArray(8 << 20, 'a'));
+    writeFile(dir + "/local/big.bin", QByteArray(8 << 20, 'b'));
+    const QUuid session = QUuid::createUuid();
+    impl.sessionAddSync(session, QStringLiteral("123456789"), true, false, false, {}, false, {});
+    QList<QJsonObject> events;
+    BriskoStream<EventToUI> stream = impl.sessionStart(session, QStringLiteral("123456789"));
+    stream.listen([&](EventToUI item) { events.append(QJsonDocument::fromJson(item.field0().toUtf8()).object()); });
+    auto seen = [&](const char* name, const char* id) {
+        return std::any_of(events.begin(), events.end(), [&](const QJsonObject& e) { return e["name"] == name && e["id"] == id; });
+    };
+    STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
+    (1000);
+    testing::await(impl.sessionSendFiles(session, 1, dir + "/local/t", "/in/t", false, false));
+    testing::await(impl.sessionSendFiles(session, 2, dir + "/local/big.bin", "/in/existing/big.bin", false, false));
+    if (!spinUntil([&] { return seen("job_progress", "1") && seen("override_file_confirm", "2"); }))
+        return 3;
+    testing::await(impl.sessionSetConfirmOverrideFile(session, 2, 0, true, false, false));
+    if (!spinUntil([&] { return std::count_if(events.begin(), events.end(), [](const QJsonObject& e) { return e["name"] == "job_progress" && e["id"] == "2"; }) > 0; }))
+        return 4;
+    printf("copying\n");
+    fflush(stdout);
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -817,6 +996,9 @@ int main(int argc, char** argv)
     const QString exitChild = qEnvironmentVariable("SIM_FILES_EXIT_CHILD");
     if (!exitChild.isEmpty())
         return runExitChild(argc, argv, exitChild);
+    const QString termChild = qEnvironmentVariable("SIM_FILES_TERM_CHILD");
+    if (!termChild.isEmpty())
+        return runTermChild(argc, argv, termChild);
     QCoreApplication app(argc, argv);
     TestSimFiles test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -104,6 +105,80 @@ private slots:
             return got.size() >= sent.size();
         }));
         QCOMPARE(got, sent);
+    }
+
+    // The window closed after a connection used its forward and opened
+    // again at once listens on the stored forward; opened while another
+    // program holds the port, it shows no "Listening ..." and says why.
+    void reopenedWindowShowsWhatListens()
+    {
+        QTcpServer echo;
+        QVERIFY(echo.listen(QHostAddress::LocalHost, 0));
+        connect(&echo, &QTcpServer::newConnection, &echo, [&echo] {
+            while (QTcpSocket* s = echo.nextPendingConnection())
+                connect(s, &QTcpSocket::readyRead, s, [s] {
+                    s->write(s->readAll());
+                    s->disconnectFromHost(); // the far side hangs up first
+                });
+        });
+        quint16 local = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            local = probe.serverPort();
+        }
+        auto carry = [&] {
+            QTcpSocket client;
+            client.connectToHost(QHostAddress::LocalHost, local);
+            QVERIFY(client.waitForConnected(5000));
+            client.write("ping");
+            QByteArray got;
+            QVERIFY(waitUntil([&] {
+                got += client.readAll();
+                return client.state() == QAbstractSocket::UnconnectedState;
+            }));
+            QCOMPARE(got + client.readAll(), QByteArray("ping"));
+        };
+        const QVariantMap args {{"id", "222333444"}, {"windowId", 3}, {"isRDP", false}};
+        {
+            DesktopPortForwardScreen screen(args);
+            screen.resize(900, 500);
+            screen.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&screen, 30000));
+            auto* page = screen.findChild<PortForwardPage*>();
+            QVERIFY(page);
+            page->model().localPortField.set(QString::number(local));
+            page->model().remotePortField.set(QString::number(echo.serverPort()));
+            QVERIFY(testing::await(page->model().add()));
+            carry();
+        }
+        {
+            DesktopPortForwardScreen screen(args);
+            screen.resize(900, 500);
+            screen.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&screen, 30000));
+            auto* page = screen.findChild<PortForwardPage*>();
+            QVERIFY(waitUntil([&] { return page->model().pfs.value().size() == 1; }));
+            QVERIFY(waitUntil([&] { return page->banner()->isVisible(); }));
+            carry();
+            QTest::qWait(200);
+            screenshot(&screen, "e2e-forward-reopened.png");
+        }
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::LocalHost, local));
+        DesktopPortForwardScreen screen(args);
+        screen.resize(900, 500);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen, 30000));
+        auto* page = screen.findChild<PortForwardPage*>();
+        auto* error = page->findChild<QLabel*>("forwardError");
+        QVERIFY(error);
+        QVERIFY(waitUntil([&] { return page->model().pfs.value().size() == 1 && error->isVisible(); }));
+        QVERIFY2(error->text().contains(QString::number(local)), qPrintable(error->text()));
+        QVERIFY(!page->banner()->isVisible());
+        QTest::qWait(200);
+        screenshot(&screen, "e2e-forward-port-taken.png");
+        testing::await(page->model().remove(local));
     }
 
     void rdpWindow()

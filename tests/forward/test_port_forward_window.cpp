@@ -276,6 +276,94 @@ private slots:
         }));
     }
 
+    // A connection the forward carried, ended by the far side, leaves the
+    // forwarded port in TIME_WAIT: the port can be forwarded again at once,
+    // and a window opened again at once listens on its stored forward.
+    void portForwardedAgainAtOnce()
+    {
+        QTcpServer echo;
+        QVERIFY(echo.listen(QHostAddress::LocalHost, 0));
+        // Echoes, then hangs up first.
+        connect(&echo, &QTcpServer::newConnection, &echo, [&echo] {
+            while (QTcpSocket* s = echo.nextPendingConnection())
+                connect(s, &QTcpSocket::readyRead, s, [s] {
+                    s->write(s->readAll());
+                    s->disconnectFromHost();
+                });
+        });
+        const quint16 local = freePort();
+        // One connection through the forward, hung up by the far side.
+        auto carryOne = [&] {
+            QTcpSocket client;
+            client.connectToHost(QHostAddress::LocalHost, local);
+            QVERIFY(client.waitForConnected(5000));
+            client.write("ping");
+            QByteArray got;
+            QVERIFY(waitUntil([&] {
+                got += client.readAll();
+                return client.state() == QAbstractSocket::UnconnectedState;
+            }));
+            got += client.readAll();
+            QCOMPARE(got, QByteArray("ping"));
+        };
+        {
+            PortForwardTabPage tabs({{"id", "666"}, {"windowId", 11}, {"isRDP", false}});
+            PortForwardPage* page = pageOf(tabs, "666");
+            typeAndAdd(page, QString::number(local), "127.0.0.1", QString::number(echo.serverPort()));
+            QVERIFY(waitUntil([&] { return page->model().pfs.value().size() == 1; }));
+            carryOne();
+            // Removed and added again at once.
+            testing::await(page->model().remove(local));
+            typeAndAdd(page, QString::number(local), "127.0.0.1", QString::number(echo.serverPort()));
+            QVERIFY(waitUntil([&] { return page->model().pfs.value().size() == 1 || !shownError(page).isEmpty(); }));
+            QVERIFY2(shownError(page).isEmpty(), qPrintable(shownError(page)));
+            carryOne();
+            tabs.tabController().closeBy(QString("666"));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        // The window again, at once: its stored forward listens.
+        PortForwardTabPage tabs({{"id", "666"}, {"windowId", 12}, {"isRDP", false}});
+        PortForwardPage* page = pageOf(tabs, "666");
+        QVERIFY(waitUntil([&] { return page->model().pfs.value().size() == 1; }));
+        QCoreApplication::processEvents();
+        QVERIFY2(shownError(page).isEmpty(), qPrintable(shownError(page)));
+        QVERIFY(!page->banner()->isHidden());
+        carryOne();
+        testing::await(page->model().remove(local));
+    }
+
+    // A stored forward whose port another program holds when the window
+    // opens does not listen: no "Listening ..." over it, and the page says
+    // why. Once the port is free, adding it again makes it listen.
+    void storedForwardThatCannotListen()
+    {
+        const quint16 local = freePort();
+        {
+            PortForwardTabPage tabs({{"id", "777"}, {"windowId", 13}, {"isRDP", false}});
+            PortForwardPage* page = pageOf(tabs, "777");
+            typeAndAdd(page, QString::number(local), "", "22");
+            QVERIFY(waitUntil([&] { return page->model().pfs.value().size() == 1; }));
+            tabs.tabController().closeBy(QString("777"));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        auto taken = std::make_unique<QTcpServer>();
+        QVERIFY(taken->listen(QHostAddress::LocalHost, local));
+        PortForwardTabPage tabs({{"id", "777"}, {"windowId", 14}, {"isRDP", false}});
+        PortForwardPage* page = pageOf(tabs, "777");
+        QVERIFY(waitUntil([&] { return page->model().pfs.value().size() == 1 && !shownError(page).isEmpty(); }));
+        QVERIFY2(shownError(page).contains(QString::number(local)) && shownError(page).contains("in use"), qPrintable(shownError(page)));
+        QVERIFY(page->banner()->isHidden());
+        QCOMPARE(page->tableModel()->rowCount(), 1); // still stored, shown idle
+
+        taken.reset();
+        typeAndAdd(page, QString::number(local), "", "22");
+        // The listener says it listens before the add's answer clears the
+        // note.
+        QVERIFY(waitUntil([&] { return !page->banner()->isHidden() && shownError(page).isEmpty(); }));
+        QCOMPARE(page->model().pfs.value().size(), size_t(1));
+        testing::await(page->model().remove(local));
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("host");

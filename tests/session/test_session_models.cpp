@@ -211,8 +211,8 @@ void TestSessionModels::everyRouteIsListedOnce()
     QSet<QString> names;
     for (const auto& route : FfiModel::routes())
         names.insert(QString::fromLatin1(route.name));
-    QCOMPARE(FfiModel::routes().size(), size_t(42));
-    QCOMPARE(names.size(), 42);
+    QCOMPARE(FfiModel::routes().size(), size_t(43));
+    QCOMPARE(names.size(), 43);
 }
 
 void TestSessionModels::serverAndChatEventsReachTheirModels()

@@ -1,3 +1,4 @@
+#include "update_failure.h"
 #include "update_log.h"
 #include "update_run.h"
 
@@ -82,9 +83,10 @@ private slots:
         QTest::newRow("stalled") << 200L << 28 << "Timeout was reached"
                                  << "" << int(UpdateRun::State::Failed)
                                  << "对不起，下载失败：Timeout was reached";
+        // The extraction's sentence is shown as it stands.
         QTest::newRow("no library") << 200L << 0 << ""
-                                    << "路径不存在：/opt/common/7z.so"
-                                    << int(UpdateRun::State::Failed) << "对不起，解压失败：路径不存在：/opt/common/7z.so";
+                                    << failureSentence(UpdateFailureCause::MissingArchiver) << int(UpdateRun::State::Failed)
+                                    << failureSentence(UpdateFailureCause::MissingArchiver);
     }
     // A write to the package that failed: a full disk is said as such, in
     // the window's language; another reason keeps the system's words.

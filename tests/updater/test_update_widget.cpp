@@ -1,5 +1,6 @@
 #include "http_manager.h"
 #include "loopback_http_server.h"
+#include "update_failure.h"
 #include "update_widget.h"
 #include "zip_writer.h"
 
@@ -120,7 +121,7 @@ private slots:
         QTest::newRow("package folder not creatable")
             << "/pack.zip" << false << "对不起，下载失败：无法创建文件夹 %1/prog/update：";
         QTest::newRow("no server") << "/x" << true << "对不起，下载失败：Couldn't connect to server";
-        QTest::newRow("no 7-Zip library") << "/pack.zip" << false << "对不起，解压失败：路径不存在：%1/7z.so";
+        QTest::newRow("no 7-Zip library") << "/pack.zip" << false << failureSentence(UpdateFailureCause::MissingArchiver);
     }
     void failureShowsTheBoxAndEndsWithMinusOne()
     {
@@ -167,7 +168,7 @@ private slots:
         // A failed download leaves no partial package; a failed extraction
         // keeps the package it could not use.
         QCOMPARE(QFile::exists(prog_ + QStringLiteral("/update/updatePack.zip")),
-                 text.startsWith(QStringLiteral("对不起，解压失败")));
+                 !text.startsWith(QStringLiteral("对不起，下载失败")));
     }
 
     void closedDuringDownloadEndsWithZeroAndChangesNothing()

@@ -1,20 +1,27 @@
 #include "archive_item_path.h"
 #include "package_verifier.h"
+#include "update_failure.h"
 #include "zip_archive_extracter.h"
 #include "zip_writer.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -75,6 +82,14 @@ QByteArray signWith(const QString& keyPath, const QByteArray& data)
     EVP_MD_CTX_free(ctx);
     EVP_PKEY_free(key);
     return signature;
+}
+
+QStringList gLog;
+bool privateMounts = false;
+
+void keepLog(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    gLog << text;
 }
 
 bool openssl(const QStringList& args, const QString& dir)
@@ -274,7 +289,9 @@ private slots:
             QVERIFY2(out.succeeded, qPrintable(out.failure));
             QCOMPARE(readAll(prog_ + QStringLiteral("/a.txt")), QByteArray("new a"));
         } else {
-            QCOMPARE(out.failure, QStringLiteral("路径不存在：") + root + QLatin1Char('/') + failure);
+            QVERIFY2(out.log.contains(QStringLiteral("extract fail: 路径不存在：") + root + QLatin1Char('/') + failure),
+                     qPrintable(out.log));
+            QCOMPARE(out.failure, failureSentence(UpdateFailureCause::MissingArchiver));
             QCOMPARE(readAll(prog_ + QStringLiteral("/a.txt")), QByteArray("old a"));
         }
     }
@@ -306,8 +323,9 @@ private slots:
         const Snapshot before = snapshot(root_->path());
         const Outcome out = run();
         QVERIFY(!out.succeeded);
-        QVERIFY2(out.failure.startsWith(message), qPrintable(out.failure));
-        QVERIFY(out.failure.contains(QStringLiteral(" archPath:") + archive_ + QStringLiteral(" exDir:") + prog_));
+        QCOMPARE(out.failure, failureSentence(UpdateFailureCause::MissingArchiver));
+        QVERIFY2(out.log.contains(QStringLiteral("extract fail: ") + message), qPrintable(out.log));
+        QVERIFY(out.log.contains(QStringLiteral(" archPath:") + archive_ + QStringLiteral(" exDir:") + prog_));
         QCOMPARE(snapshot(root_->path()), before);
     }
 
@@ -346,8 +364,8 @@ private slots:
             QCOMPARE(readAll(prog_ + QStringLiteral("/sub/b.txt")), QByteArray("new b"));
         } else {
             QVERIFY(!out.succeeded);
-            QVERIFY2(out.failure.startsWith(QStringLiteral("文件无法写入：") + prog_ + QStringLiteral("/runner (")),
-                     qPrintable(out.failure));
+            QCOMPARE(out.failure, failureSentence(UpdateFailureCause::FileInUse, QStringLiteral("runner")));
+            QVERIFY2(out.log.contains(QStringLiteral("文件无法写入：") + prog_ + QStringLiteral("/runner (")), qPrintable(out.log));
             QCOMPARE(snapshot(prog_), before);
         }
     }
@@ -366,10 +384,10 @@ private slots:
         runner.kill();
         runner.waitForFinished();
         QVERIFY(!out.succeeded);
-        QVERIFY2(out.failure.contains(QStringLiteral("Cannot extract items"))
-                     && out.failure.contains(QStringLiteral("No indices specified.")),
-                 qPrintable(out.failure));
-        QVERIFY(out.failure.endsWith(QStringLiteral(" archPath:") + archive_ + QStringLiteral(" exDir:") + prog_));
+        QCOMPARE(out.failure, failureSentence(UpdateFailureCause::Other));
+        QVERIFY2(out.log.contains(QStringLiteral("Cannot extract items")) && out.log.contains(QStringLiteral("No indices specified.")),
+                 qPrintable(out.log));
+        QVERIFY(out.log.contains(QStringLiteral(" archPath:") + archive_ + QStringLiteral(" exDir:") + prog_));
     }
 
     void damagedArchiveChangesNothing_data()
@@ -397,8 +415,8 @@ private slots:
         const Snapshot before = snapshot(root_->path());
         const Outcome out = run();
         QVERIFY(!out.succeeded);
-        QVERIFY2(out.failure.endsWith(QStringLiteral(" archPath:") + archive_ + QStringLiteral(" exDir:") + prog_),
-                 qPrintable(out.failure));
+        QCOMPARE(out.failure, failureSentence(UpdateFailureCause::DamagedPackage));
+        QVERIFY2(out.log.contains(QStringLiteral(" archPath:") + archive_ + QStringLiteral(" exDir:") + prog_), qPrintable(out.log));
         QCOMPARE(snapshot(root_->path()), before);
     }
 
@@ -502,9 +520,10 @@ private slots:
         const Snapshot before = snapshot(root_->path());
         const Outcome out = run();
         QVERIFY(!out.succeeded);
-        QVERIFY2(out.failure.contains(QStringLiteral("Refusing")), qPrintable(out.failure));
+        QCOMPARE(out.failure, failureSentence(UpdateFailureCause::RefusedPackage));
+        QVERIFY2(out.log.contains(QStringLiteral("Refusing")), qPrintable(out.log));
         if (name.contains('\xE9'))
-            QVERIFY2(out.failure.contains(QStringLiteral("caf\\xE9.txt")), qPrintable(out.failure));
+            QVERIFY2(out.log.contains(QStringLiteral("caf\\xE9.txt")), qPrintable(out.log));
         QCOMPARE(snapshot(root_->path()), before);
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/abs-from-zip")));
     }
@@ -529,8 +548,89 @@ private slots:
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
         QVERIFY(!out.succeeded);
-        QVERIFY2(out.failure.contains(QStringLiteral("big.bin")), qPrintable(out.failure));
+        QVERIFY2(out.log.contains(QStringLiteral("big.bin")), qPrintable(out.log));
+        QVERIFY2(!out.failure.contains(QStringLiteral("big.bin")), qPrintable(out.failure));
         QCOMPARE(snapshot(root_->path()), before);
+    }
+
+    // The disk fills after the download, at each step that writes: the
+    // user reads that the disk is full and what to do, the program folder
+    // stays old, and the log keeps the detail. The program folder lies on
+    // a small file system of the test's own; `inodes` is how many new
+    // files and folders it still takes, `bytes` how much data.
+    void fullDisk_data()
+    {
+        QTest::addColumn<int>("inodes"); // -1: no limit
+        QTest::addColumn<int>("bytes"); // -1: no limit
+        QTest::addColumn<QString>("detail");
+        // The staging folder, a.txt, sub and sub/b.txt, then the journal,
+        // then the backup folder of the move.
+        QTest::newRow("staging folder") << 0 << -1 << "Cannot create staging folder";
+        QTest::newRow("a folder of the package") << 2 << -1 << "Cannot create folder";
+        QTest::newRow("the data of a file") << -1 << 64 * 1024 << "Cannot write";
+        QTest::newRow("the journal") << 4 << -1 << "Cannot move files into place: cannot write %1/update/move.journal";
+        QTest::newRow("the move") << 5 << -1 << "Cannot move files into place: cannot create ";
+    }
+    void fullDisk()
+    {
+        QFETCH(int, inodes);
+        QFETCH(int, bytes);
+        QFETCH(QString, detail);
+        if (!privateMounts)
+            QSKIP("needs a mount namespace of its own (root)");
+        const QString disk = root_->filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(disk));
+        QVERIFY2(::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=4m,nr_inodes=400") == 0,
+                 std::strerror(errno));
+        auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+        prog_ = disk + QStringLiteral("/prog");
+        QVERIFY(QDir().mkpath(prog_ + QStringLiteral("/update")));
+        QVERIFY(writeAll(prog_ + QStringLiteral("/a.txt"), "old a"));
+        QVERIFY(writeAll(prog_ + QStringLiteral("/sub/b.txt"), "old b"));
+        QVERIFY(QFile::copy(keys_.filePath(QStringLiteral("signer.pub")), prog_ + QStringLiteral("/update_signer.pem")));
+        QVERIFY(QFile::link(QStringLiteral(SEVEN_ZIP_LIBRARY), prog_ + QStringLiteral("/7z.so")));
+        archive_ = prog_ + QStringLiteral("/update/updatePack.zip");
+        ZipWriter zip;
+        zip.addFile("a.txt", "new a");
+        QByteArray noise(256 * 1024, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 2654435761u) >> 13); // stored, not squeezed
+        zip.addFile("sub/b.txt", noise);
+        QVERIFY(zip.write(archive_));
+        // What is left of the disk, taken by filler files.
+        const QString filler = disk + QStringLiteral("/filler");
+        QVERIFY(QDir().mkpath(filler));
+        if (inodes >= 0) {
+            QStringList made;
+            for (int i = 0;; ++i) {
+                const QByteArray name = QFile::encodeName(filler + QStringLiteral("/%1").arg(i));
+                const int fd = ::open(name.constData(), O_CREAT | O_WRONLY, 0644);
+                if (fd < 0) {
+                    QCOMPARE(errno, ENOSPC);
+                    break;
+                }
+                ::close(fd);
+                made << QString::fromUtf8(name);
+            }
+            for (int i = 0; i < inodes; ++i)
+                QVERIFY(QFile::remove(made.takeLast()));
+        }
+        if (bytes >= 0) {
+            struct statvfs fs { };
+            QCOMPARE(::statvfs(QFile::encodeName(disk).constData(), &fs), 0);
+            const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+            QVERIFY(free > bytes);
+            QVERIFY(writeAll(filler + QStringLiteral("/space"), QByteArray(int(free - bytes), 'f')));
+        }
+        const Snapshot before = snapshot(prog_);
+        const Outcome out = run();
+        QVERIFY(!out.succeeded);
+        QCOMPARE(out.failure, failureSentence(UpdateFailureCause::DiskFull));
+        if (detail.contains(QLatin1String("%1")))
+            detail = detail.arg(prog_);
+        QVERIFY2(out.log.contains(QStringLiteral("extract fail: ") + detail), qPrintable(out.log));
+        QVERIFY2(out.log.contains(QStringLiteral(" archPath:") + archive_ + QStringLiteral(" exDir:") + prog_), qPrintable(out.log));
+        QCOMPARE(snapshot(prog_), before);
     }
 
     void failedMoveIsRolledBack()
@@ -548,7 +648,8 @@ private slots:
         const Snapshot before = snapshot(prog_);
         const Outcome out = run();
         QVERIFY(!out.succeeded);
-        QVERIFY2(out.failure.contains(QStringLiteral("Cannot move files into place")), qPrintable(out.failure));
+        QCOMPARE(out.failure, failureSentence(UpdateFailureCause::Other));
+        QVERIFY2(out.log.contains(QStringLiteral("Cannot move files into place")), qPrintable(out.log));
         QCOMPARE(snapshot(prog_), before);
     }
 
@@ -556,6 +657,7 @@ private:
     struct Outcome {
         bool succeeded = false;
         QString failure;
+        QString log; // what the extraction logged, one message a line
         QVector<QPair<quint64, quint64>> progress;
     };
 
@@ -572,9 +674,19 @@ private:
         connect(&extracter, &ZipArchiveExtracter::signalFail, this, [&](const QString& m) { out.failure = m; ++endSignals; });
         connect(&extracter, &ZipArchiveExtracter::signalProgress, this,
                 [&](uint64_t done, uint64_t total) { out.progress.append({done, total}); });
+        gLog.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepLog);
         extracter.extract();
+        qInstallMessageHandler(previous);
+        out.log = gLog.join(QLatin1Char('\n'));
         if (endSignals != 1)
             out.failure += QStringLiteral(" [%1 end signals]").arg(endSignals);
+        // The box never shows the log's detail.
+        if (!out.failure.isEmpty()) {
+            const QString message = QStringLiteral("the box shows the detail: ") + out.failure;
+            if (out.failure.contains(root_->path()) || out.failure.contains(QStringLiteral("archPath")))
+                QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+        }
         return out;
     }
 
@@ -599,5 +711,13 @@ private:
     QByteArray program_;
 };
 
-QTEST_GUILESS_MAIN(TstZipExtracter)
+// A mount namespace of the test's own, where it is allowed (as root): the
+// small file systems it mounts are seen by nobody else and go with it.
+int main(int argc, char** argv)
+{
+    privateMounts = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    QCoreApplication app(argc, argv);
+    TstZipExtracter test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_zip_extracter.moc"

@@ -188,6 +188,10 @@ PortForwardPage::PortForwardPage(QString id, std::optional<QString> password, st
     pfsSub_ = rx::Subscription<std::vector<PortForward>>(model_->pfs, [this](const std::vector<PortForward>&) {
         banner_->setVisible(model_->bannerVisible());
     });
+    idleSub_ = rx::Subscription<QMap<int, QString>>(ffi_->ffiModel->idleForwards, [this](const QMap<int, QString>& idle) {
+        model_->setIdleForwards(idle);
+        banner_->setVisible(model_->bannerVisible());
+    });
     errorSub_ = rx::Subscription<QString>(model_->error, [this](const QString& e) {
         if (!error_)
             return;
@@ -216,6 +220,7 @@ PortForwardPage::PortForwardPage(QString id, std::optional<QString> password, st
 PortForwardPage::~PortForwardPage()
 {
     pfsSub_.reset();
+    idleSub_.reset();
     errorSub_.reset();
     // The table's model listens to the page's model.
     delete table_;

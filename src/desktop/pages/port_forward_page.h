@@ -2,6 +2,7 @@
 
 #include "observable.h"
 
+#include <QMap>
 #include <QString>
 #include <QWidget>
 
@@ -71,5 +72,6 @@ private:
     PortForwardTableModel* tableModel_ = nullptr;
     std::vector<rx::Subscription<QString>> fieldSubs_;
     rx::Subscription<std::vector<PortForward>> pfsSub_;
+    rx::Subscription<QMap<int, QString>> idleSub_;
     rx::Subscription<QString> errorSub_;
 };

@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 std::optional<int> portOf(const QString& text)
@@ -67,6 +69,26 @@ PortForwardPageModel::PortForwardPageModel(QString peerId, bool isRdp, std::shar
     core_(std::move(core)),
     sessionId_(std::move(sessionId))
 {
+}
+
+bool PortForwardPageModel::bannerVisible() const
+{
+    if (isRdp_)
+        return true;
+    const std::vector<PortForward>& forwards = pfs.value();
+    return std::any_of(forwards.begin(), forwards.end(), [this](const PortForward& f) { return !idle_.contains(f.localPort); });
+}
+
+void PortForwardPageModel::setIdleForwards(const QMap<int, QString>& idle)
+{
+    QString said;
+    for (auto it = idle.constBegin(); it != idle.constEnd(); ++it) {
+        if (!idle_.contains(it.key()))
+            said = it.value();
+    }
+    idle_ = idle;
+    if (!said.isEmpty())
+        error.set(said);
 }
 
 QString PortForwardPageModel::failureText(const std::exception& e) const

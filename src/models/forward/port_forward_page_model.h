@@ -3,6 +3,7 @@
 #include "observable.h"
 #include "port_forward.h"
 
+#include <QMap>
 #include <QString>
 #include <QUuid>
 
@@ -38,8 +39,14 @@ public:
 
     const QString& peerId() const { return peerId_; }
     bool isRdp() const { return isRdp_; }
-    // The listening banner: while forwards exist, and always on an RDP tab.
-    bool bannerVisible() const { return isRdp_ || !pfs.value().empty(); }
+    // The listening banner: while a forward listens, and always on an RDP
+    // tab. A forward of the list that the core said it could not listen on
+    // does not count until it listens again.
+    bool bannerVisible() const;
+    // What the core says of the session's listeners: local port to the
+    // reason it does not listen. A newly idle forward's reason shows in
+    // `error`.
+    void setIdleForwards(const QMap<int, QString>& idle);
 
     rx::Observable<QString> localPortField;
     rx::Observable<QString> remoteHostField;
@@ -63,6 +70,7 @@ private:
 
     QString peerId_;
     bool isRdp_;
+    QMap<int, QString> idle_;
     std::shared_ptr<PortForwardCorePort> core_;
     std::function<QUuid()> sessionId_;
     // Set by the destructor: a reply that arrives later touches nothing.

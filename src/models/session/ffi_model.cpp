@@ -131,6 +131,7 @@ std::span<const FfiModel::Route> FfiModel::routes()
         ROUTE("plugin_option", onPluginOption),
         ROUTE("sync_peer_password_to_ab", onSyncPeerPasswordToAb),
         INCOMING("cm_file_transfer_log", onCmFileTransferLog),
+        ROUTE("port_forward_state", onPortForwardState),
     };
     return table;
 }
@@ -308,6 +309,21 @@ QCoro::Task<> FfiModel::onFileEvent(EventMap e, EventContext)
     if (const auto p = parent_.lock())
         p->fileModel->handleEvent(e.value(QStringLiteral("name")).toString(), e);
     co_return;
+}
+
+QCoro::Task<> FfiModel::onPortForwardState(EventMap e, EventContext)
+{
+    bool ok = false;
+    const int local = text(e, "local_port").toInt(&ok);
+    // A port, so the map never holds more than there are ports.
+    if (!ok || local < 1 || local > 65535)
+        co_return;
+    QMap<int, QString> idle = idleForwards.value();
+    if (text(e, "listening") == QLatin1String("true"))
+        idle.remove(local);
+    else
+        idle.insert(local, outsideLine(text(e, "reason")));
+    idleForwards.set(std::move(idle));
 }
 
 QCoro::Task<> FfiModel::onAddConnection(EventMap e, EventContext)

@@ -69,6 +69,10 @@ public:
     // message box that asks for a retry, up to an hour.
     int retryDelaySeconds = 1;
     static constexpr int maxRetryDelaySeconds = 3600;
+    // The forwards of a port-forward session that the core could not listen
+    // on, by local port, with its reason ("port_forward_state"); a forward
+    // that listens again leaves it.
+    rx::Observable<QMap<int, QString>> idleForwards;
     // Drive the "waiting for image" dialog.
     rx::RxBool waitingDialogShown {true};
     rx::RxBool awaitingFirstFrame {true};
@@ -182,6 +186,7 @@ private:
     QCoro::Task<> onPluginOption(EventMap e, EventContext c);
     QCoro::Task<> onSyncPeerPasswordToAb(EventMap e, EventContext c);
     QCoro::Task<> onCmFileTransferLog(EventMap e, EventContext c);
+    QCoro::Task<> onPortForwardState(EventMap e, EventContext c);
 
     std::weak_ptr<FFI> parent_;
     std::shared_ptr<SessionCorePort> core_;

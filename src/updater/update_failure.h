@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <system_error>
+
+// Why an update failed after its download, as the user is told: one
+// sentence in the window's language that names the cause and what to do.
+// The system's words and the paths go to the log, never into the box.
+enum class UpdateFailureCause {
+    DiskFull,
+    NoAccess,
+    ReadOnlyDisk,
+    FileInUse,
+    DiskError,
+    DamagedPackage,
+    RefusedPackage,
+    BadSignature,
+    MissingArchiver, // the archive library is missing or unusable
+    Other,
+};
+
+// The cause that a failed system call's error stands for; Other for an
+// error the user can do nothing particular about, and for none.
+UpdateFailureCause failureCauseOf(const std::error_code& code);
+
+// The sentence of the box. `file` is the package's file the failure is
+// about (relative to the program folder), when it names one; `unchanged`
+// tells whether the program folder is still exactly the old version.
+QString failureSentence(UpdateFailureCause cause, const QString& file = QString(), bool unchanged = true);

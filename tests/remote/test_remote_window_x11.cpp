@@ -27,6 +27,7 @@
 #include "windows_runtime.h"
 
 #include "await_task.h"
+#include "dialog_whole.h"
 #include "x_input_focus.h"
 #include "xvfb_display.h"
 
@@ -123,50 +124,6 @@ QPushButton* buttonOf(QWidget* in, const QString& text)
         if (b->text() == text && b->isVisible())
             return b;
     return nullptr;
-}
-
-QString nameOf(QWidget* w)
-{
-    QString text;
-    if (auto* l = qobject_cast<QLabel*>(w))
-        text = l->text();
-    else if (auto* b = qobject_cast<QAbstractButton*>(w))
-        text = b->text();
-    return QStringLiteral("%1 %2 \"%3\"").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), text.left(30));
-}
-
-// What of a dialog the user cannot see whole: a control or text that
-// reaches out of the dialog, out of the window, or under the edge of the
-// content's scroll area; and a scroll bar that is shown.
-QStringList notWhole(CustomAlertDialog* dialog)
-{
-    QStringList out;
-    QWidget* window = dialog->window();
-    const QRect inWindow(dialog->mapTo(window, QPoint()), dialog->size());
-    if (!window->rect().contains(inWindow))
-        out << QStringLiteral("the dialog leaves the window");
-    auto* scroll = dialog->findChild<QScrollArea*>();
-    const QRect viewport = scroll ? QRect(scroll->viewport()->mapTo(dialog, QPoint()), scroll->viewport()->size()) : dialog->rect();
-    for (QWidget* w : dialog->findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->width() <= 0 || w->height() <= 0)
-            continue;
-        const bool part = qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w)
-            || w->objectName() == QLatin1String("connectPasswordBox");
-        if (!part)
-            continue;
-        const QRect r(w->mapTo(dialog, QPoint()), w->size());
-        auto* text = qobject_cast<QLabel*>(w);
-        if (!dialog->rect().contains(r))
-            out << nameOf(w) + QStringLiteral(" leaves the dialog");
-        else if (text && text->wordWrap() && text->heightForWidth(text->width()) > text->height())
-            out << nameOf(w) + QStringLiteral(" has lines cut off at its bottom");
-        else if (scroll && scroll->isAncestorOf(w) && !viewport.contains(r))
-            out << nameOf(w) + QStringLiteral(" is cut by the content's edge");
-    }
-    for (QScrollBar* bar : dialog->findChildren<QScrollBar*>())
-        if (bar->isVisible())
-            out << QStringLiteral("a scroll bar");
-    return out;
 }
 
 // What the X server shows of the window, for a look at it (E2E_SHOTS).
@@ -396,7 +353,7 @@ private slots:
             if (!d)
                 return QStringList {QStringLiteral("no dialog")};
             saveShot(window_, shot);
-            return notWhole(d);
+            return testing::notWhole(d, {QStringLiteral("connectPasswordBox")});
         };
 
         // The OS login and the connection password.
@@ -501,7 +458,7 @@ private slots:
         auto* shownTip = d->findChild<QLabel*>(QStringLiteral("loginTip"));
         QVERIFY(shownTip && shownTip->isVisible());
         QCOMPARE(shownTip->text(), tip);
-        const QStringList bad = notWhole(d);
+        const QStringList bad = testing::notWhole(d, {QStringLiteral("connectPasswordBox")});
         QVERIFY2(bad.isEmpty(), qPrintable(bad.join('\n')));
     }
 

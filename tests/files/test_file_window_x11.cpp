@@ -170,9 +170,10 @@ private slots:
         answerInto(page_->model().showFileConfirmDialog(QStringLiteral("Overwrite"), path, identical), &answer_);
         QWidget* d = nullptr;
         QVERIFY(waitUntil([&] { return (d = window_->findChild<QWidget*>(QStringLiteral("overwriteDialog"))) && d->isVisible(); }));
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        saveShot(QStringLiteral("x11-overwrite-%1x%2-%3.png").arg(size.width()).arg(size.height()).arg(QTest::currentDataTag()));
+        // Laid out once the window's style sheet has polished it; on a busy
+        // machine that may take more than a turn of the loop.
+        waitUntil([&] { return testing::notWhole(d).isEmpty(); }, 10000);
+        saveShot(QStringLiteral("x11-overwrite %1.png").arg(QString::fromUtf8(QTest::currentDataTag())));
         QCOMPARE(d->width(), 400);
         const QStringList bad = testing::notWhole(d);
         QVERIFY2(bad.isEmpty(), qPrintable(bad.join('\n')));

@@ -28,6 +28,7 @@
 
 #include "await_task.h"
 #include "dialog_whole.h"
+#include "wait_until.h"
 #include "x_input_focus.h"
 #include "xvfb_display.h"
 
@@ -454,10 +455,12 @@ private slots:
         CustomAlertDialog* d = shownDialog(p);
         QVERIFY(d && d->isAncestorOf(remember));
         QCOMPARE(d->findChild<QWidget*>(QStringLiteral("connectPasswordBox")) != nullptr, password);
-        saveShot(window_, QStringLiteral("x11-%1-%2x%3%4.png").arg(type).arg(size.width()).arg(size.height()).arg(atStart ? QStringLiteral("-start") : QString()));
         auto* shownTip = d->findChild<QLabel*>(QStringLiteral("loginTip"));
         QVERIFY(shownTip && shownTip->isVisible());
         QCOMPARE(shownTip->text(), tip);
+        // Laid out once the window's style sheet has polished it.
+        waitUntil([&] { return testing::notWhole(d, {QStringLiteral("connectPasswordBox")}).isEmpty(); }, 10000);
+        saveShot(window_, QStringLiteral("x11-%1-%2x%3%4.png").arg(type).arg(size.width()).arg(size.height()).arg(atStart ? QStringLiteral("-start") : QString()));
         const QStringList bad = testing::notWhole(d, {QStringLiteral("connectPasswordBox")});
         QVERIFY2(bad.isEmpty(), qPrintable(bad.join('\n')));
     }

@@ -71,7 +71,13 @@ const UiText kUiTexts[] = {
     {"Failed to elevate", "提权失败", nullptr},
     {"Connect via relay", "中继连接", nullptr},
     {"relay_hint_tip", "可能无法直连，可以尝试中继连接。", "It may not be possible to connect directly; you can try to connect via relay."},
-    {"login_linux_tip", "需要登录远程 Linux 账户才能启用 X 桌面会话", "You need to log in to the remote Linux account to start an X desktop session"},
+    {"login_linux_tip",
+     "需要登录远程 Linux 账户才能启用 X 桌面会话。\n"
+     "请输入远程电脑上一个账户的用户名和密码，\n"
+     "远程桌面将在该账户的会话中打开。",
+     "You need to log in to the remote Linux account to start an X desktop session.\n"
+     "Enter the user name and password of an account on the remote computer;\n"
+     "the remote desktop then opens in that account's session."},
     {"remember_account_tip", "记住此账户", "Remember this account"},
 
     // The remote window's tab menu and toolbar.

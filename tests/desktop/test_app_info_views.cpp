@@ -4,6 +4,7 @@
 #include "account_context.h"
 #include "app_setting_page.h"
 #include "app_settings_port.h"
+#include "asset_pixmap.h"
 #include "connect_box_port.h"
 #include "connect_state_port.h"
 #include "connect_state_sign.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -407,6 +409,44 @@ private slots:
         QCOMPARE(page->findChild<QLabel*>("aboutName")->text(), QStringLiteral("Vantiro"));
         QCOMPARE(page->findChild<QLabel*>("aboutVersion")->text(), QStringLiteral("V1.0.0.0"));
         shot("about");
+        delete page;
+    }
+
+    // The 开机启动 box is drawn as the page opens, for either state: not
+    // only once the state changes or the pointer passes over it.
+    void settingsPageDrawsItsBoxWhenItOpens_data()
+    {
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<QString>("image");
+        QTest::newRow("autostart off") << false << "check_nomal.png";
+        QTest::newRow("autostart on") << true << "check_selected.png";
+    }
+    void settingsPageDrawsItsBoxWhenItOpens()
+    {
+        QFETCH(bool, registered);
+        QFETCH(QString, image);
+        auto port = std::make_shared<Settings>();
+        port->registered = registered;
+        auto* page = new AppSettingPage({port, {}}, nullptr, host.get());
+        page->setGeometry(host->rect());
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        // The page has read all it reads when it opens.
+        QTRY_COMPARE(page->findChild<QLabel*>("recordingFolder")->text(), QStringLiteral("/home/u/Videos/tessaro"));
+        auto* box = page->findChild<QLabel*>("startsWithSystemBox");
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(box->property("checked").toBool(), registered);
+        const QPixmap shown = box->pixmap(Qt::ReturnByValue);
+        QVERIFY2(!shown.isNull(), "the box draws nothing");
+        QCOMPARE(shown.toImage(), assetPixmap(image, 16).toImage());
+        // On the screen: more than the page's background.
+        const QImage drawn = box->grab().toImage();
+        QSet<QRgb> colours;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                colours.insert(drawn.pixel(x, y));
+        QVERIFY2(colours.size() > 1, "the box's place is empty");
+        shot(QStringLiteral("settings_box_") + (registered ? "on" : "off"));
         delete page;
     }
 

@@ -96,6 +96,8 @@ private slots:
     void recordFinishedShowsALongFolderWhole();
     void dialogsShowTheirWholeContent_data();
     void dialogsShowTheirWholeContent();
+    void loginTipShowsAtMostThreeLines_data();
+    void loginTipShowsAtMostThreeLines();
     void oneButtonBoxKeepsAShortTextOnOneLine();
     void relayHintButtons_data();
     void relayHintButtons();
@@ -455,6 +457,54 @@ void TestSessionDialogs::dialogsShowTheirWholeContent()
     // The window has room: nothing of the content lies outside the area.
     QTRY_VERIFY(scroll->widget()->height() <= scroll->viewport()->height());
     QVERIFY(!scroll->verticalScrollBar()->isVisible());
+}
+
+// The OS account's description, as a translation words it: its lines as
+// they are, each whole, the dialog as wide as the widest; never more than
+// three lines, the last of a longer text ending in an ellipsis.
+void TestSessionDialogs::loginTipShowsAtMostThreeLines_data()
+{
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<QStringList>("shown"); // "…" at the end: cut there
+    const QString a = QStringLiteral("You need to log in to the remote Linux account.");
+    const QString b = QStringLiteral("Enter the user name and password of an account there;");
+    const QString c = QStringLiteral("the desktop then opens in that account's session.");
+    QTest::newRow("one line") << a << QStringList {a};
+    QTest::newRow("three lines") << a + "\n" + b + "\n" + c << QStringList {a, b, c};
+    QTest::newRow("four lines") << a + "\n" + b + "\n" + c + "\nAsk its owner." << QStringList {a, b, c + QChar(0x2026)};
+    QTest::newRow("a blank line kept") << a + "\n\n" + c << QStringList {a, QString(), c};
+    // Wider than any dialog: wrapped, and cut after the third line.
+    QTest::newRow("one line of 400 words") << QString("word ").repeated(400).trimmed() << QStringList {"word", "word", "…"};
+}
+
+void TestSessionDialogs::loginTipShowsAtMostThreeLines()
+{
+    QFETCH(QString, tip);
+    QFETCH(QStringList, shown);
+    m_overlay->resize(1280, 720);
+    m_port->translation = [tip](const QString& t) { return t == QLatin1String("login_linux_tip") ? tip : t; };
+    testing::await(sessionDialogViews::connectDialog({kSession, "peer-1", m_core}, m_dialogs->sharedManager(),
+                                                     LoginForm::Fields {true, false}));
+    QCoreApplication::processEvents();
+    auto* label = find<QLabel>("loginTip");
+    QVERIFY(label);
+    const QStringList lines = label->text().split('\n');
+    QCOMPARE(lines.size(), shown.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        if (shown[i] == QStringLiteral("word")) // a wrapped line of the long text
+            QVERIFY2(lines[i].startsWith("word word") && !lines[i].endsWith(QChar(0x2026)), qPrintable(lines[i]));
+        else if (shown[i] == QStringLiteral("…"))
+            QVERIFY2(lines[i].startsWith("word") && lines[i].endsWith(QChar(0x2026)), qPrintable(lines[i]));
+        else
+            QCOMPARE(lines[i], shown[i]);
+    }
+    // Every line whole inside the dialog, which stays within the window.
+    QTRY_VERIFY(label->width() >= label->sizeHint().width());
+    CustomAlertDialog* top = topDialog();
+    QVERIFY(top && top->isAncestorOf(label));
+    QVERIFY(m_overlay->rect().contains(QRect(top->mapTo(m_overlay.get(), QPoint()), top->size())));
+    auto* scroll = top->findChild<QScrollArea*>();
+    QTRY_VERIFY(scroll->widget()->height() <= scroll->viewport()->height());
 }
 
 void TestSessionDialogs::oneButtonBoxKeepsAShortTextOnOneLine()

@@ -723,6 +723,15 @@ private slots:
         QTest::newRow("the stored folder never answers: then the home")
             << "D:\\gone" << -1 << "" << QStringList {"readRemote D:\\gone", "readRemote "} << ""
             << "Failed to read dir, timeout";
+        // The listing answers the home's read after it timed out: it shows,
+        // and the time-out's error goes with it.
+        QTest::newRow("the home answers after both its reads timed out")
+            << "" << 4500 << "C:\\Users\\peer" << QStringList {"readRemote ", "readRemote "} << "C:\\Users\\peer"
+            << "";
+        QTest::newRow("the stored folder never answers, the home answers after its time-out")
+            << "D:\\gone" << 4500 << "C:\\Users\\peer" << QStringList {"readRemote D:\\gone", "readRemote "}
+            << "C:\\Users\\peer"
+            << "";
     }
 
     void onReadyWaitsForASlowFirstListing()

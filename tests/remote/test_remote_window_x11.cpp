@@ -8,6 +8,7 @@
 #include "../windows/fakes.h"
 #include "app_window.h"
 #include "bridge_core_bindings.h"
+#include "busy_spinner.h"
 #include "connection_tab_page.h"
 #include "custom_alert_dialog.h"
 #include "desktop_remote_screen.h"
@@ -22,9 +23,12 @@
 #include "remote_window_handler.h"
 #include "shared_registry.h"
 #include "state_global.h"
+#include "translation_and_options.h"
 #include "windows_runtime.h"
 
 #include "await_task.h"
+#include "dialog_whole.h"
+#include "wait_until.h"
 #include "x_input_focus.h"
 #include "xvfb_display.h"
 
@@ -123,47 +127,6 @@ QPushButton* buttonOf(QWidget* in, const QString& text)
     return nullptr;
 }
 
-QString nameOf(QWidget* w)
-{
-    QString text;
-    if (auto* l = qobject_cast<QLabel*>(w))
-        text = l->text();
-    else if (auto* b = qobject_cast<QAbstractButton*>(w))
-        text = b->text();
-    return QStringLiteral("%1 %2 \"%3\"").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), text.left(30));
-}
-
-// What of a dialog the user cannot see whole: a control or text that
-// reaches out of the dialog, out of the window, or under the edge of the
-// content's scroll area; and a scroll bar that is shown.
-QStringList notWhole(CustomAlertDialog* dialog)
-{
-    QStringList out;
-    QWidget* window = dialog->window();
-    const QRect inWindow(dialog->mapTo(window, QPoint()), dialog->size());
-    if (!window->rect().contains(inWindow))
-        out << QStringLiteral("the dialog leaves the window");
-    auto* scroll = dialog->findChild<QScrollArea*>();
-    const QRect viewport = scroll ? QRect(scroll->viewport()->mapTo(dialog, QPoint()), scroll->viewport()->size()) : dialog->rect();
-    for (QWidget* w : dialog->findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->width() <= 0 || w->height() <= 0)
-            continue;
-        const bool part = qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w)
-            || w->objectName() == QLatin1String("connectPasswordBox");
-        if (!part)
-            continue;
-        const QRect r(w->mapTo(dialog, QPoint()), w->size());
-        if (!dialog->rect().contains(r))
-            out << nameOf(w) + QStringLiteral(" leaves the dialog");
-        else if (scroll && scroll->isAncestorOf(w) && !viewport.contains(r))
-            out << nameOf(w) + QStringLiteral(" is cut by the content's edge");
-    }
-    for (QScrollBar* bar : dialog->findChildren<QScrollBar*>())
-        if (bar->isVisible())
-            out << QStringLiteral("a scroll bar");
-    return out;
-}
-
 // What the X server shows of the window, for a look at it (E2E_SHOTS).
 void saveShot(QWidget* window, const QString& name)
 {
@@ -175,10 +138,11 @@ void saveShot(QWidget* window, const QString& name)
 }
 
 // A dialog that ends a connection closes the peer's tab; the window's own
-// dialogs go over the window.
+// dialogs go over the window; the texts are the core's, as the program's.
 class WindowDialogPort : public DialogPort {
 public:
     QPointer<QWidget> overlay;
+    QString translate(const QString& text) override { return ::translate(text); }
     void closeConnection(const std::optional<QString>& id) override { ::closeConnection(id); }
     QWidget* rootOverlay() override { return overlay; }
 };
@@ -207,17 +171,18 @@ class TestRemoteWindowX11 : public QObject {
 
     // The remote-desktop window of the program with its first peer: the
     // themed application window at a new session window's size.
-    void openWindow(const QString& peer)
+    void openWindow(const QString& peer, QSize size = kWindowSize)
     {
         window_ = new AppWindow(QStringLiteral("Vantiro"), nullptr, ThemeMode::light, false, std::nullopt, {});
         screen_ = new DesktopRemoteScreen({{"id", peer}, {"windowId", 5}}, remoteCore_, window_);
         window_->setHome(screen_);
-        window_->resize(kWindowSize);
+        window_->resize(size);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_));
         port_->overlay = window_;
         QVERIFY(testing::focusXWindow(QString::number(window_->winId())));
         QVERIFY(QTest::qWaitForWindowActive(window_));
+        QVERIFY(spinUntil([&] { return window_->size() == size; }));
     }
 
     RemotePage* connectedPage(const QString& peer)
@@ -266,6 +231,13 @@ private slots:
         screen_ = nullptr;
         settle();
         rx::SharedRegistry::instance().remove<DialogPort>();
+        // Peers as initTestCase made them, whatever a test asked for.
+        STANDIN_HOOK(tessaro_test_connect_clock_manual)
+        (0);
+        STANDIN_HOOK(tessaro_test_sim_configure)
+        (1, 64, 48, 30);
+        STANDIN_HOOK(tessaro_test_sim_configure_input)
+        (0, nullptr);
     }
 
     // Qt reports the second press of a double click as a double click of
@@ -382,7 +354,7 @@ private slots:
             if (!d)
                 return QStringList {QStringLiteral("no dialog")};
             saveShot(window_, shot);
-            return notWhole(d);
+            return testing::notWhole(d, {QStringLiteral("connectPasswordBox")});
         };
 
         // The OS login and the connection password.
@@ -390,14 +362,14 @@ private slots:
         QVERIFY(spinUntil([&] { return p->findChild<QWidget*>(QStringLiteral("connectPasswordBox")); }));
         QStringList bad = check(QStringLiteral("x11-login-password.png"));
         QVERIFY2(bad.isEmpty(), qPrintable(bad.join('\n')));
-        QPushButton* cancel = buttonOf(shownDialog(p), QStringLiteral("Cancel"));
+        QPushButton* cancel = buttonOf(shownDialog(p), translate(QStringLiteral("Cancel")));
         QVERIFY(cancel);
 
         // The remote side's input is blocked; the elevation request with an
         // administrator's account.
         QVERIFY(injectEvent(p, msgbox("on-uac", "Prompt", "Please wait for confirmation of UAC...")));
-        QVERIFY(spinUntil([&] { return buttonOf(p, QStringLiteral("Request Elevation")); }));
-        QVERIFY(click(buttonOf(p, QStringLiteral("Request Elevation"))));
+        QVERIFY(spinUntil([&] { return buttonOf(p, translate(QStringLiteral("Request Elevation"))); }));
+        QVERIFY(click(buttonOf(p, translate(QStringLiteral("Request Elevation")))));
         QRadioButton* logon = nullptr;
         QVERIFY(spinUntil([&] { return (logon = p->findChild<QRadioButton*>(QStringLiteral("logon"))) && logon->isVisible(); }));
         bad = check(QStringLiteral("x11-elevation.png"));
@@ -408,7 +380,7 @@ private slots:
         QVERIFY2(bad.isEmpty(), qPrintable(bad.join('\n')));
 
         // OK with nothing typed: the user-name error under its field.
-        QVERIFY(click(buttonOf(shownDialog(p), QStringLiteral("OK"))));
+        QVERIFY(click(buttonOf(shownDialog(p), translate(QStringLiteral("OK")))));
         const auto showsLabel = [&](const QString& text) {
             CustomAlertDialog* d = shownDialog(p);
             if (!d)
@@ -418,7 +390,7 @@ private slots:
                     return true;
             return false;
         };
-        QVERIFY(spinUntil([&] { return showsLabel(QStringLiteral("Empty Username")); }));
+        QVERIFY(spinUntil([&] { return showsLabel(translate(QStringLiteral("Empty Username"))); }));
         bad = check(QStringLiteral("x11-elevation-empty-username.png"));
         QVERIFY2(bad.isEmpty(), qPrintable(bad.join('\n')));
 
@@ -429,10 +401,105 @@ private slots:
         QVERIFY(spinUntil([&] { return username->hasFocus(); }));
         QVERIFY(xdotool({"type", "admin"}));
         QVERIFY(spinUntil([&] { return username->text() == QLatin1String("admin"); }));
-        QVERIFY(click(buttonOf(shownDialog(p), QStringLiteral("OK"))));
-        QVERIFY(spinUntil([&] { return showsLabel(QStringLiteral("Empty Password")); }));
+        QVERIFY(click(buttonOf(shownDialog(p), translate(QStringLiteral("OK")))));
+        QVERIFY(spinUntil([&] { return showsLabel(translate(QStringLiteral("Empty Password"))); }));
         bad = check(QStringLiteral("x11-elevation-empty-password.png"));
         QVERIFY2(bad.isEmpty(), qPrintable(bad.join('\n')));
+    }
+
+    // The OS login, alone or with the connection password, at the window's
+    // new size and at sizes users give it, with the core's own tip (three
+    // lines) in the test's locale: every field whole, no scroll bar; the
+    // dialog the peer asks for as the session starts and the one that
+    // comes into a session that runs alike.
+    void loginDialogsWholeAtTheWindowsSize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("atStart"); // the peer asks as the session starts
+        for (const QSize size : {kWindowSize, QSize(1300, 740), QSize(1920, 1080)}) {
+            const QString at = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+            QTest::addRow("OS login and password, %s, in a running session", qPrintable(at))
+                << size << "session-login-password" << false;
+            QTest::addRow("OS login, %s, in a running session", qPrintable(at)) << size << "session-login" << false;
+        }
+        QTest::newRow("OS login and password, 1300x740, asked at the start")
+            << QSize(1300, 740) << "session-login-password" << true;
+        QTest::newRow("OS login, 1920x1080, asked at the start") << QSize(1920, 1080) << "session-login" << true;
+    }
+
+    void loginDialogsWholeAtTheWindowsSize()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, type);
+        QFETCH(bool, atStart);
+        const bool password = type == QLatin1String("session-login-password");
+        const QString tip = translate(QStringLiteral("login_linux_tip"));
+        QCOMPARE(tip.count(QLatin1Char('\n')), 2); // the core's own three lines, not the key
+        const QString peer = QStringLiteral("757575757");
+        if (atStart) {
+            auto configure = STANDIN_HOOK(tessaro_test_sim_configure_peer);
+            configure(password ? "pw" : "", 1, "os-pw", 1, 0);
+        }
+        openWindow(peer, size);
+        RemotePage* p = nullptr;
+        if (atStart) {
+            QVERIFY(spinUntil([&] { return (p = tabs().page(peer)) != nullptr; }));
+        } else {
+            QVERIFY((p = connectedPage(peer)));
+            QVERIFY(injectEvent(p, msgbox(type, "Password Required", "")));
+        }
+        QWidget* remember = nullptr;
+        QVERIFY(spinUntil([&] { return (remember = p->findChild<QWidget*>(QStringLiteral("rememberAccount"))) && remember->isVisible(); }));
+        settle();
+        CustomAlertDialog* d = shownDialog(p);
+        QVERIFY(d && d->isAncestorOf(remember));
+        QCOMPARE(d->findChild<QWidget*>(QStringLiteral("connectPasswordBox")) != nullptr, password);
+        auto* shownTip = d->findChild<QLabel*>(QStringLiteral("loginTip"));
+        QVERIFY(shownTip && shownTip->isVisible());
+        QCOMPARE(shownTip->text(), tip);
+        // Laid out once the window's style sheet has polished it.
+        waitUntil([&] { return testing::notWhole(d, {QStringLiteral("connectPasswordBox")}).isEmpty(); }, 10000);
+        saveShot(window_, QStringLiteral("x11-%1-%2x%3%4.png").arg(type).arg(size.width()).arg(size.height()).arg(atStart ? QStringLiteral("-start") : QString()));
+        const QStringList bad = testing::notWhole(d, {QStringLiteral("connectPasswordBox")});
+        QVERIFY2(bad.isEmpty(), qPrintable(bad.join('\n')));
+    }
+
+    // Reconnect in the "Connection Error" box of a peer that cannot be
+    // reached: the box goes, and "Connecting..." alone shows for the whole
+    // attempt, not over the old box.
+    void reconnectTakesTheErrorBoxAway()
+    {
+        STANDIN_HOOK(tessaro_test_sim_configure)
+        (0, 64, 48, 30);
+        STANDIN_HOOK(tessaro_test_connect_clock_manual)
+        (1);
+        const QString peer = QStringLiteral("767676767");
+        openWindow(peer);
+        RemotePage* p = nullptr;
+        QVERIFY(spinUntil([&] { return (p = tabs().page(peer)) != nullptr; }));
+        const QString reconnect = translate(QStringLiteral("Reconnect"));
+        QPointer<CustomAlertDialog> error;
+        QVERIFY(spinUntil([&] {
+            STANDIN_HOOK(tessaro_test_connect_clock_advance)
+            (60000);
+            return buttonOf(p, reconnect) != nullptr;
+        }));
+        settle();
+        error = shownDialog(p);
+        QVERIFY(error && error->isAncestorOf(buttonOf(p, reconnect)));
+        QVERIFY(click(buttonOf(error, reconnect)));
+        const auto connecting = [&]() -> CustomAlertDialog* {
+            CustomAlertDialog* d = shownDialog(p);
+            return d && d != error && d->findChild<BusySpinner*>() ? d : nullptr;
+        };
+        QVERIFY(spinUntil([&] { return connecting() != nullptr; }));
+        QVERIFY2(spinUntil([&] { return !error || !error->isVisible(); }), "the error box stays behind \"Connecting...\"");
+        settle();
+        saveShot(window_, QStringLiteral("x11-reconnecting.png"));
+        // The attempt still runs: "Connecting..." stays, alone.
+        QVERIFY(connecting());
+        QCOMPARE(p->findChildren<CustomAlertDialog*>().size(), 1);
     }
 };
 
@@ -441,7 +508,8 @@ int main(int argc, char** argv)
 {
     QTemporaryDir root;
     gRoot = &root;
-    testing::XvfbDisplay xvfb {QSize(1400, 900)};
+    // As large as the largest window the tests give.
+    testing::XvfbDisplay xvfb {QSize(1920, 1080)};
     if (!xvfb.start()) {
         qWarning("%s: skipped", qPrintable(xvfb.error()));
         return 0;

@@ -349,7 +349,8 @@ void TestSessionMessages::reconnectButtonReconnects()
     drainCore();
     QCOMPARE(ops(), QStringList {"session_reconnect"});
     QVERIFY(m_ffi->ffiModel->permissions.isEmpty());
-    QCOMPARE(m_dialogs->calls.last(), QString("showLoading Connecting..."));
+    // The error box goes before "Connecting..." shows: not left behind it.
+    QCOMPARE(m_dialogs->calls.mid(m_dialogs->calls.size() - 2), (QStringList {"dismissAll", "showLoading Connecting..."}));
 }
 
 void TestSessionMessages::relayHintVariants_data()

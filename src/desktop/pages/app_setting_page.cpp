@@ -102,6 +102,9 @@ AppSettingPage::AppSettingPage(AppSettingPageModel::Services services, std::shar
     startsSub_ = rx::Subscription<bool>(model_->startsWithSystem, [this](const bool&) { refreshCheckBox(); });
     refresh();
     refreshAccount();
+    // The box shows its state from the start: the subscription only tells
+    // of changes, and an autostart that is off never changes on opening.
+    refreshCheckBox();
     runDetached(model_->load(), QStringLiteral("settings page load"));
 }
 

@@ -13,9 +13,12 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QStyle>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -33,6 +36,74 @@ QLabel* text(const QString& t, bool bold = false, bool grey = false)
         l->setStyleSheet(QStringLiteral("color: grey;"));
     return l;
 }
+
+// A path wraps where the line is full, at a separator or inside a name: a
+// plain label wraps only between words, and a path of one long word would
+// reach out of the dialog, a path of many short ones be cut at its bottom.
+class PathLabel : public QLabel {
+public:
+    explicit PathLabel(const QString& path) :
+        QLabel(path)
+    {
+        setTextFormat(Qt::PlainText); // the peer's path, never markup
+        setWordWrap(true);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+
+    int heightForWidth(int width) const override
+    {
+        const QMargins m = contentsMargins();
+        return laidOutHeight(width - m.left() - m.right()) + m.top() + m.bottom();
+    }
+
+    QSize sizeHint() const override
+    {
+        // All on one line when there is room for it.
+        const QMargins m = contentsMargins();
+        const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 1 + m.left() + m.right();
+        return QSize(width, heightForWidth(width));
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        return QSize(fontMetrics().averageCharWidth() * 4 + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        QTextLayout layout(text(), font());
+        lay(layout, contentsRect().width());
+        layout.draw(&painter, contentsRect().topLeft());
+    }
+
+private:
+    static void lay(QTextLayout& layout, int width)
+    {
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1, width));
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+    }
+
+    int laidOutHeight(int width) const
+    {
+        QTextLayout layout(text(), font());
+        lay(layout, width);
+        return int(std::ceil(layout.boundingRect().height()));
+    }
+};
 
 } // namespace
 
@@ -62,8 +133,11 @@ QCoro::Task<FileSessionPort::ConfirmAnswer> showFileConfirmDialog(OverlayDialogM
             cl->setSpacing(5);
             cl->addWidget(text(translate(QStringLiteral("This file exists, skip or overwrite this file?"))));
             // The peer's path, as it is: never markup, controls shown.
-            auto* pathLabel = text(visibleName(path), false, true);
-            pathLabel->setTextFormat(Qt::PlainText);
+            auto* pathLabel = new PathLabel(visibleName(path));
+            QFont pf = pathLabel->font();
+            pf.setPointSize(14);
+            pathLabel->setFont(pf);
+            pathLabel->setStyleSheet(QStringLiteral("color: grey;"));
             pathLabel->setObjectName(QStringLiteral("overwritePath"));
             cl->addWidget(pathLabel);
             if (isIdentical)

@@ -21,12 +21,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextLayout>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace sessionDialogViews {
 
@@ -64,6 +66,85 @@ QWidget* alertTitle(const QString& title)
     row->addWidget(label(title, 14, true), 1);
     return w;
 }
+
+// A description of at most `maxLines` lines: each paragraph on a line of
+// its own as wide as it needs, up to `maxWidth`; a longer one wraps, and
+// what would take more lines ends in an ellipsis on the last one. The label
+// is as wide as its widest line, so the dialog makes room for the text
+// instead of wrapping it into lines a height limit would cut off.
+class LinesLabel : public QLabel {
+public:
+    LinesLabel(QString text, int px, int maxLines, int maxWidth) :
+        full_(std::move(text)), maxLines_(maxLines), maxWidth_(maxWidth)
+    {
+        setTextFormat(Qt::PlainText); // the core's words
+        setWordWrap(false);
+        QFont f = font();
+        f.setPixelSize(px);
+        setFont(f);
+        fit();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        // The window's style sheet may give it another font once polished.
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            fit();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    void fit()
+    {
+        const QFontMetrics metrics(font());
+        const QStringList paragraphs = full_.split(QLatin1Char('\n'));
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        // Measured as the lines are laid out below: a font's advances summed
+        // in whole pixels may fall short of the laid-out line by a glyph.
+        qreal widest = 1;
+        for (const QString& paragraph : paragraphs) {
+            QTextLayout layout(paragraph, font());
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            if (line.isValid()) {
+                line.setLineWidth(1e6);
+                widest = std::max(widest, line.naturalTextWidth());
+            }
+            layout.endLayout();
+        }
+        const qreal width = std::min<qreal>(std::ceil(widest), maxWidth_);
+        QStringList lines;
+        for (const QString& paragraph : paragraphs) {
+            if (paragraph.isEmpty()) {
+                lines << QString();
+                continue;
+            }
+            QTextLayout layout(paragraph, font());
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                QString shown = paragraph.mid(line.textStart(), line.textLength());
+                while (!shown.isEmpty() && shown.back().isSpace())
+                    shown.chop(1);
+                lines << shown;
+            }
+            layout.endLayout();
+        }
+        if (lines.size() > maxLines_) {
+            lines = lines.mid(0, maxLines_);
+            lines.last() = metrics.elidedText(lines.last() + QChar(0x2026), Qt::ElideRight, int(width));
+        }
+        setText(lines.join(QLatin1Char('\n')));
+    }
+
+    QString full_;
+    int maxLines_;
+    int maxWidth_;
+};
 
 QPixmap infoPixmap(int size)
 {
@@ -240,8 +321,8 @@ QCoro::Task<> connectDialog(SessionDialogContext ctx, Manager dm, LoginForm::Fie
         PasswordWidget* osPassword = nullptr;
         QLineEdit* password = nullptr;
         if (f.osAccount) {
-            auto* tip = label(dialogTr(QStringLiteral("login_linux_tip")), 16);
-            tip->setMaximumHeight(tip->fontMetrics().lineSpacing() * 3 + 2);
+            auto* tip = new LinesLabel(dialogTr(QStringLiteral("login_linux_tip")), 16, 3, CustomAlertDialog::Config {}.maxContentWidth);
+            tip->setObjectName(QStringLiteral("loginTip"));
             col->addWidget(tip);
             col->addSpacing(8);
             DialogTextField::Options o;

@@ -354,6 +354,12 @@ bool FileController::initDirAndHome(FileDirectory fd)
     opts.home = fd.path;
     options.set(opts);
     qDebug().noquote() << "init remote home: " + fd.path;
+    // The answer of the home's read (of the empty path, or of the folder it
+    // names): that read's failure, a time-out before this came, is over. A
+    // failure of some other folder asked for since stays.
+    const bool answersLastRead = requested_.isEmpty() || requested_ == fd.path;
     show(std::move(fd));
+    if (answersLastRead)
+        lastError.set(QString());
     return true;
 }

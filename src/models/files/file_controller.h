@@ -80,7 +80,8 @@ public:
     bool sendFiles(const SelectedItems& selection, const DirectoryData& other);
 
     // A remote "file_dir" answer: totals of a job's folder, or the remote
-    // home and first listing. True when it was taken as the home.
+    // home and first listing. True when it was taken as the home; the
+    // error of the home's read then goes.
     bool initDirAndHome(const QVariantMap& evt);
     bool initDirAndHome(FileDirectory fd);
     // The answer of a read that timed out: shown when it is of the folder

@@ -600,6 +600,9 @@ void FfiModel::reconnect(SessionDialogs* dialogs, QUuid sessionId, bool forceRel
     clearPermissions();
     if (!dialogs)
         return;
+    // The box that led here (the connection error, the relay hint) has had
+    // its answer: "Connecting..." shows alone for the attempt, not over it.
+    dialogs->dismissAll();
     const std::weak_ptr<FFI> weak = parent_;
     dialogs->showLoading(QStringLiteral("Connecting..."), [weak] {
         if (const auto p = weak.lock())

@@ -33,6 +33,24 @@ public:
         return QSize(width + frame, height + frame);
     }
 
+    // The height for the width the dialog really gets: a dialog narrower
+    // than its content would like (one of a fixed width, a window that
+    // is narrow) wraps its texts into more lines than the hint counted.
+    bool hasHeightForWidth() const override
+    {
+        QWidget* w = widget();
+        return w ? w->hasHeightForWidth() : QScrollArea::hasHeightForWidth();
+    }
+
+    int heightForWidth(int width) const override
+    {
+        QWidget* w = widget();
+        if (!w || !w->hasHeightForWidth())
+            return QScrollArea::heightForWidth(width);
+        const int frame = 2 * frameWidth();
+        return w->heightForWidth(width - frame) + frame;
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {

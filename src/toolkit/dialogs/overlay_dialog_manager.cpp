@@ -27,8 +27,10 @@ public:
         QWidget(overlay), clickMaskDismiss_(clickMaskDismiss), dismiss_(std::move(dismiss))
     {
         setAttribute(Qt::WA_NoSystemBackground);
-        auto* layout = new QVBoxLayout(this);
-        layout->setAlignment(Qt::AlignCenter);
+        // The layout fills the mask and the dialog's own alignment centres
+        // it: an aligned layout would keep to the dialog's size hint and
+        // never give a dialog the height its width needs when that is more.
+        new QVBoxLayout(this);
         overlay->installEventFilter(this);
         setGeometry(overlay->rect());
     }

@@ -18,11 +18,13 @@
 #include "ffi_remote_core_port.h"
 #include "first_launch.h"
 #include "formatting.h"
+#include "install_model.h"
 #include "install_page.h"
 #include "instance_bindings.h"
 #include "instance_context.h"
 #include "kit_host.h"
 #include "kit_native.h"
+#include "launch_at_startup.h"
 #include "launch_plan.h"
 #include "main_home.h"
 #include "main_home_services.h"
@@ -30,6 +32,7 @@
 #include "my_theme.h"
 #include "native_ui_binding.h"
 #include "platform_ffi_access.h"
+#include "preferences_store.h"
 #include "qt_translations.h"
 #include "refresh_wrapper.h"
 #include "remote_tab_label_view.h"
@@ -251,11 +254,21 @@ void keepSpareWindow()
         host->setKeepSpare(true);
 }
 
+FirstLaunchSetup platformFirstLaunch()
+{
+    FirstLaunchSetup s;
+    s.store = &PreferencesStore::instance();
+    s.appName = [] { return QCoreApplication::applicationName(); };
+    s.appPath = [] { return QCoreApplication::applicationFilePath(); };
+    s.registerAtLogin = [](const QString& name, const QString& path) { LaunchAtStartup::enable(name, path); };
+    return s;
+}
+
 void scheduleStartupTasks()
 {
     QTimer::singleShot(2000, [] {
         runStartupTasks(120);
-        configFirstLaunch();
+        configFirstLaunch(platformFirstLaunch());
         keepSpareWindow();
     });
 }
@@ -418,7 +431,9 @@ void installerCloseRequest(InstallPage* page)
 QCoro::Task<> runInstallPage()
 {
     const WindowOptions options = getHiddenTitleBarWindowOptions(kUseCompatibleUiMode(), kInstallSize, true);
-    const QPointer<InstallPage> page = new InstallPage;
+    const QPointer<InstallPage> page = new InstallPage({}, nullptr, {}, [] {
+        return PreferencesStore::instance().value(InstallModel::licenseAddressKey()).toString();
+    });
     runApp(
         QString(), [page](QWidget*) { return page.data(); }, MyTheme::currentThemeMode(), false, options,
         {.closeRequest = [page] { installerCloseRequest(page); }, .firstFrame = {}, .leftShift = {}});

@@ -1,22 +1,10 @@
 #include "first_launch.h"
 
-#include "launch_at_startup.h"
 #include "preferences_store.h"
 
-#include <QCoreApplication>
 #include <QtDebug>
 
 #include <exception>
-
-FirstLaunchSetup FirstLaunchSetup::platformDefault()
-{
-    FirstLaunchSetup s;
-    s.store = &PreferencesStore::instance();
-    s.appName = [] { return QCoreApplication::applicationName(); };
-    s.appPath = [] { return QCoreApplication::applicationFilePath(); };
-    s.registerAtLogin = [](const QString& name, const QString& path) { LaunchAtStartup::enable(name, path); };
-    return s;
-}
 
 bool configFirstLaunch(const FirstLaunchSetup& setup)
 {

@@ -15,11 +15,9 @@ struct FirstLaunchSetup {
     std::function<QString()> appPath;
     // Throws on failure.
     std::function<void(const QString& name, const QString& path)> registerAtLogin;
-
-    static FirstLaunchSetup platformDefault();
 };
 
 inline const char* kAppFirstLaunchKey = "app_first_launch_key";
 
 // True when it registered this time.
-bool configFirstLaunch(const FirstLaunchSetup& setup = FirstLaunchSetup::platformDefault());
+bool configFirstLaunch(const FirstLaunchSetup& setup);

@@ -11,7 +11,6 @@
 #include "install_model.h"
 #include "msg_box.h"
 #include "overlay_dialog_manager.h"
-#include "preferences_store.h"
 #include "shared_registry.h"
 #include "state_global.h"
 #include "sub_window_drag_to_resize_area.h"
@@ -57,12 +56,14 @@ QIcon standardIcon(QStyle::StandardPixmap p)
 
 } // namespace
 
-InstallPage::InstallPage(QVariantMap arguments, QWidget* parent, std::shared_ptr<InstallCorePort> core) :
+InstallPage::InstallPage(QVariantMap arguments, QWidget* parent, std::shared_ptr<InstallCorePort> core,
+                         std::function<QString()> licenseSetting) :
     QWidget(parent),
     arguments_(std::move(arguments)),
     controller_(std::make_shared<DesktopTabController>(DesktopTabType::main))
 {
     setObjectName(QStringLiteral("InstallPage"));
+    licenseSetting_ = std::move(licenseSetting);
     if (!core)
         core = windowServices().bindings->installCore();
     model_ = std::make_unique<InstallModel>(std::move(core), &InstallPage::confirmDriver, QDir::separator());
@@ -159,8 +160,10 @@ QWidget* InstallPage::body()
     link->setStyleSheet(QStringLiteral("QPushButton { text-decoration: underline; color: #0071FF; text-align: left; border: none; }"));
     // The agreement's address is a setting; without one the link opens
     // nothing rather than handing the system an empty address.
-    connect(link, &QPushButton::clicked, this, [] {
-        if (const auto url = InstallModel::licenseAddress(PreferencesStore::instance().value(InstallModel::licenseAddressKey()).toString()))
+    connect(link, &QPushButton::clicked, this, [this] {
+        if (!licenseSetting_)
+            return;
+        if (const auto url = InstallModel::licenseAddress(licenseSetting_()))
             dialogPort().openUrl(*url);
     });
     nc->addWidget(link, 0, Qt::AlignLeft);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "observable.h"
 
 #include <QVariantMap>
@@ -25,8 +27,11 @@ class QPushButton;
 class InstallPage : public QWidget {
     Q_OBJECT
 public:
-    // The core port defaults to the window's bindings.
-    explicit InstallPage(QVariantMap arguments = {}, QWidget* parent = nullptr, std::shared_ptr<InstallCorePort> core = {});
+    // The core port defaults to the window's bindings. licenseSetting reads
+    // the setting that names the license agreement's address at each click;
+    // without it the link opens nothing.
+    explicit InstallPage(QVariantMap arguments = {}, QWidget* parent = nullptr, std::shared_ptr<InstallCorePort> core = {},
+                         std::function<QString()> licenseSetting = {});
     ~InstallPage() override;
 
     const QVariantMap& arguments() const { return arguments_; }
@@ -47,6 +52,8 @@ private:
     QWidget* optionRow(const QString& name, const QString& label, rx::RxBool& value, int option);
     void selectInstallPath();
     static QCoro::Task<bool> confirmDriver();
+
+    std::function<QString()> licenseSetting_;
 
     QVariantMap arguments_;
     std::shared_ptr<DesktopTabController> controller_;

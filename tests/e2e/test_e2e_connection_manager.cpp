@@ -19,24 +19,36 @@
 // simulated client of the stand-in core: the card appears, the user's
 // clicks reach the core, chat goes both ways and the window goes when the
 // client has left.
-class TestE2eConnectionManager : public QObject {
-    Q_OBJECT
-    testing::XvfbDisplay xvfb;
-    QTemporaryDir home;
-    std::unique_ptr<testing::IsolatedInstance> cm;
+namespace {
 
-    QString program(const QString& name) const { return QCoreApplication::applicationDirPath() + "/" + name; }
+QString builtProgram(const QString& name)
+{
+    return QCoreApplication::applicationDirPath() + "/" + name;
+}
+
+struct OwnHome {
+    QTemporaryDir home;
+};
+
+// A connection-manager instance in a home of its own, and what the tests
+// ask of it and of its simulated core.
+struct CmInstance : OwnHome, testing::IsolatedInstance {
+    explicit CmInstance(const QString& display) :
+        testing::IsolatedInstance(builtProgram("vantiro"), home.path(), display) { }
+
+    // The instance is on the bus once its core runs.
+    bool onTheBus() const { return !QDir(home.filePath("state/bus")).entryList({"*-cm.sock"}, QDir::System).isEmpty(); }
 
     bool sim(const QJsonObject& message)
     {
         QProcess p;
-        p.setProcessEnvironment(cm->env);
-        p.start(program("tessaro-sim"), {QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact))});
+        p.setProcessEnvironment(env);
+        p.start(builtProgram("tessaro-sim"), {QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact))});
         return p.waitForFinished(10000) && p.exitCode() == 0;
     }
 
     // What the simulated core was asked for so far.
-    QStringList coreCalls()
+    QStringList coreCalls() const
     {
         QFile f(home.filePath("state/sim_clients.json"));
         if (!f.open(QIODevice::ReadOnly))
@@ -48,18 +60,33 @@ class TestE2eConnectionManager : public QObject {
     }
 
     // The instance's window: its card, later with the chat beside it.
-    QString cmWindow() { return cm->largestWindow(); }
+    QString cmWindow() { return largestWindow(); }
 
     // A click at a point of the window, in its own coordinates.
-    void clickAt(int x, int y)
-    {
-        const QString w = cmWindow();
-        QVERIFY(!w.isEmpty());
-        cm->click(x, y, w);
-    }
+    void clickAt(int x, int y) { click(x, y, cmWindow()); }
 
     // The colour the window shows around a point, in its own coordinates.
-    QColor colourAt(int x, int y) { return testing::meanColourAt(cm->picture(cmWindow()), x, y); }
+    QColor colourAt(int x, int y) { return testing::meanColourAt(picture(cmWindow()), x, y); }
+
+    bool chatBesideTheCard() { return QRegularExpression("Geometry: 700x").match(query({"getwindowgeometry", cmWindow()})).hasMatch(); }
+};
+
+} // namespace
+
+class TestE2eConnectionManager : public QObject {
+    Q_OBJECT
+    testing::XvfbDisplay xvfb;
+    std::unique_ptr<CmInstance> cm;
+
+    bool sim(const QJsonObject& message) { return cm->sim(message); }
+    QStringList coreCalls() { return cm->coreCalls(); }
+    QString cmWindow() { return cm->cmWindow(); }
+    void clickAt(int x, int y)
+    {
+        QVERIFY(!cmWindow().isEmpty());
+        cm->clickAt(x, y);
+    }
+    QColor colourAt(int x, int y) { return cm->colourAt(x, y); }
     // The card's buttons: "Accept" in the accent, "Disconnect" in red.
     static bool accent(const QColor& c) { return c.isValid() && c.blue() > 200 && c.red() < 80; }
     static bool red(const QColor& c) { return c.isValid() && c.red() > 180 && c.blue() < 100 && c.green() < 100; }
@@ -78,18 +105,17 @@ private slots:
         for (const char* tool : {"Xvfb", "xdotool", "import"})
             if (QStandardPaths::findExecutable(tool).isEmpty())
                 QSKIP(qPrintable(QStringLiteral("needs %1").arg(tool)));
-        if (!QFile::exists(program("vantiro")) || !QFile::exists(program("tessaro-sim")))
+        if (!QFile::exists(builtProgram("vantiro")) || !QFile::exists(builtProgram("tessaro-sim")))
             QSKIP("the host runner is not built");
         QVERIFY2(xvfb.start(), qPrintable(xvfb.error()));
-        QVERIFY(home.isValid());
-        cm = std::make_unique<testing::IsolatedInstance>(program("vantiro"), home.path(), xvfb.display());
+        cm = std::make_unique<CmInstance>(xvfb.display());
+        QVERIFY(cm->home.isValid());
     }
 
     void clientComesAcceptedChatsAndLeaves()
     {
         QVERIFY(cm->start({"--cm"}));
-        // The instance is on the bus once its core runs.
-        QTRY_VERIFY_WITH_TIMEOUT(!QDir(home.filePath("state/bus")).entryList({"*-cm.sock"}, QDir::System).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(cm->onTheBus(), 30000);
 
         QVERIFY(sim({{"sim", "add_client"}, {"id", 7}, {"authorized", false}, {"name", "Alice"}, {"peer_id", "123456789"}}));
         QTRY_VERIFY_WITH_TIMEOUT(!cmWindow().isEmpty(), 30000);
@@ -141,17 +167,11 @@ private slots:
     {
         // Started with "--hide", arrivals leave the window hidden; a client
         // asking for a voice call brings it up, and then it can be seen.
-        QTemporaryDir hiddenHome;
-        QVERIFY(hiddenHome.isValid());
-        testing::IsolatedInstance hidden(program("vantiro"), hiddenHome.path(), xvfb.display());
+        CmInstance hidden(xvfb.display());
+        QVERIFY(hidden.home.isValid());
         QVERIFY(hidden.start({"--cm", "--hide"}));
-        QTRY_VERIFY_WITH_TIMEOUT(!QDir(hiddenHome.filePath("state/bus")).entryList({"*-cm.sock"}, QDir::System).isEmpty(), 30000);
-        const auto send = [&](const QJsonObject& message) {
-            QProcess p;
-            p.setProcessEnvironment(hidden.env);
-            p.start(program("tessaro-sim"), {QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact))});
-            return p.waitForFinished(10000) && p.exitCode() == 0;
-        };
+        QTRY_VERIFY_WITH_TIMEOUT(hidden.onTheBus(), 30000);
+        const auto send = [&](const QJsonObject& message) { return hidden.sim(message); };
         // Fully opaque, or mapped without an opacity of its own.
         const auto shownOpaque = [&] {
             for (const QString& w : hidden.visibleWindows()) {
@@ -176,29 +196,15 @@ private slots:
     // client's tab sends nothing.
     void draftStaysWithItsClient()
     {
-        QTemporaryDir draftHome;
-        QVERIFY(draftHome.isValid());
-        testing::IsolatedInstance inst(program("vantiro"), draftHome.path(), xvfb.display());
+        CmInstance inst(xvfb.display());
+        QVERIFY(inst.home.isValid());
         QVERIFY(inst.start({"--cm"}));
-        QTRY_VERIFY_WITH_TIMEOUT(!QDir(draftHome.filePath("state/bus")).entryList({"*-cm.sock"}, QDir::System).isEmpty(), 30000);
-        const auto send = [&](const QJsonObject& message) {
-            QProcess p;
-            p.setProcessEnvironment(inst.env);
-            p.start(program("tessaro-sim"), {QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact))});
-            return p.waitForFinished(10000) && p.exitCode() == 0;
-        };
-        const auto calls = [&] {
-            QFile f(draftHome.filePath("state/sim_clients.json"));
-            if (!f.open(QIODevice::ReadOnly))
-                return QStringList();
-            QStringList out;
-            for (const QJsonValue& v : QJsonDocument::fromJson(f.readAll()).object().value("calls").toArray())
-                out << v.toString();
-            return out;
-        };
-        const auto window = [&] { return inst.largestWindow(); };
-        const auto click = [&](int x, int y) { inst.click(x, y, window()); };
-        const auto colour = [&](int x, int y) { return testing::meanColourAt(inst.picture(window()), x, y); };
+        QTRY_VERIFY_WITH_TIMEOUT(inst.onTheBus(), 30000);
+        const auto send = [&](const QJsonObject& message) { return inst.sim(message); };
+        const auto calls = [&] { return inst.coreCalls(); };
+        const auto window = [&] { return inst.cmWindow(); };
+        const auto click = [&](int x, int y) { inst.clickAt(x, y); };
+        const auto colour = [&](int x, int y) { return inst.colourAt(x, y); };
 
         QVERIFY(send({{"sim", "add_client"}, {"id", 1}, {"authorized", true}, {"name", "Alice"}, {"peer_id", "111111111"}}));
         // Asked once per look: the window may be between a hide and a show.
@@ -206,7 +212,7 @@ private slots:
         // A message from Alice opens the chat beside her card.
         QVERIFY(send({{"sim", "chat"}, {"id", 1}, {"text", "hello"}}));
         QTRY_VERIFY_WITH_TIMEOUT(inst.output().contains("chat message from 111111111 (connection 1)"), 10000);
-        QVERIFY2(waitUntil([&] { return QRegularExpression("Geometry: 700x").match(inst.query({"getwindowgeometry", window()})).hasMatch(); }, 30000), "no chat beside the card");
+        QVERIFY2(waitUntil([&] { return inst.chatBesideTheCard(); }, 30000), "no chat beside the card");
         // Her card ends in "Disconnect", right of the chat.
         QVERIFY2(waitUntil([&] { return red(colour(470, 464)); }, 30000), "Alice's card is not drawn");
         click(200, 433); // the chat input
@@ -250,35 +256,21 @@ private slots:
     // ended one is gone, and what is typed now goes to the new client.
     void newClientOnAnEndedId()
     {
-        QTemporaryDir idHome;
-        QVERIFY(idHome.isValid());
-        testing::IsolatedInstance inst(program("vantiro"), idHome.path(), xvfb.display());
+        CmInstance inst(xvfb.display());
+        QVERIFY(inst.home.isValid());
         QVERIFY(inst.start({"--cm"}));
-        QTRY_VERIFY_WITH_TIMEOUT(!QDir(idHome.filePath("state/bus")).entryList({"*-cm.sock"}, QDir::System).isEmpty(), 30000);
-        const auto send = [&](const QJsonObject& message) {
-            QProcess p;
-            p.setProcessEnvironment(inst.env);
-            p.start(program("tessaro-sim"), {QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact))});
-            return p.waitForFinished(10000) && p.exitCode() == 0;
-        };
-        const auto calls = [&] {
-            QFile f(idHome.filePath("state/sim_clients.json"));
-            if (!f.open(QIODevice::ReadOnly))
-                return QStringList();
-            QStringList out;
-            for (const QJsonValue& v : QJsonDocument::fromJson(f.readAll()).object().value("calls").toArray())
-                out << v.toString();
-            return out;
-        };
-        const auto window = [&] { return inst.largestWindow(); };
-        const auto click = [&](int x, int y) { inst.click(x, y, window()); };
-        const auto colour = [&](int x, int y) { return testing::meanColourAt(inst.picture(window()), x, y); };
+        QTRY_VERIFY_WITH_TIMEOUT(inst.onTheBus(), 30000);
+        const auto send = [&](const QJsonObject& message) { return inst.sim(message); };
+        const auto calls = [&] { return inst.coreCalls(); };
+        const auto window = [&] { return inst.cmWindow(); };
+        const auto click = [&](int x, int y) { inst.clickAt(x, y); };
+        const auto colour = [&](int x, int y) { return inst.colourAt(x, y); };
 
         QVERIFY(send({{"sim", "add_client"}, {"id", 2}, {"authorized", true}, {"name", "Alice"}, {"peer_id", "111111111"}}));
         // Asked once per look: the window may be between a hide and a show.
         QVERIFY2(waitUntil([&] { return !window().isEmpty(); }, 30000), "no window");
         QVERIFY(send({{"sim", "chat"}, {"id", 2}, {"text", "hello"}}));
-        QVERIFY2(waitUntil([&] { return QRegularExpression("Geometry: 700x").match(inst.query({"getwindowgeometry", window()})).hasMatch(); }, 30000), "no chat beside the card");
+        QVERIFY2(waitUntil([&] { return inst.chatBesideTheCard(); }, 30000), "no chat beside the card");
         QVERIFY2(waitUntil([&] { return red(colour(470, 464)); }, 30000), "Alice's card is not drawn");
         click(200, 433);
         inst.run("xdotool", {"type", "--delay", "20", "secret for Alice"});

@@ -13,6 +13,7 @@
 #include "windows_runtime.h"
 
 #include "await_task.h"
+#include "own_x_server_main.h"
 #include "wait_until.h"
 #include "xvfb_display.h"
 
@@ -284,28 +285,13 @@ private slots:
 // The test's own X server, so the window is real; none without Xvfb.
 int main(int argc, char** argv)
 {
-    QTemporaryDir root;
-    gRoot = &root;
-    testing::XvfbDisplay xvfb {QSize(1400, 900)};
-    if (!xvfb.start()) {
-        qWarning("%s: skipped", qPrintable(xvfb.error()));
-        return 0;
-    }
-    qputenv("DISPLAY", xvfb.display().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("HOME", QFile::encodeName(root.path() + "/home"));
-    qputenv("TESSARO_STATE_DIR", QFile::encodeName(root.path() + "/state"));
-    qputenv("TESSARO_FS_SANDBOX", QFile::encodeName(root.path() + "/peer"));
-    qputenv("TESSARO_FS_STYLE", "windows");
-    QDir().mkpath(root.path() + "/home");
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        TestE2eFileTransfer t;
-        rc = QTest::qExec(&t, argc, argv);
-    }
-    xvfb.stop();
-    return rc;
+    return testing::runOnOwnXServer<TestE2eFileTransfer>(argc, argv, QSize(1400, 900), [](QTemporaryDir& root) {
+        gRoot = &root;
+        qputenv("HOME", QFile::encodeName(root.path() + "/home"));
+        qputenv("TESSARO_FS_SANDBOX", QFile::encodeName(root.path() + "/peer"));
+        qputenv("TESSARO_FS_STYLE", "windows");
+        QDir().mkpath(root.path() + "/home");
+    });
 }
 
 #include "test_e2e_file_transfer.moc"

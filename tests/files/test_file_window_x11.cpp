@@ -20,8 +20,10 @@
 
 #include "await_task.h"
 #include "dialog_whole.h"
+#include "own_x_server_main.h"
 #include "wait_until.h"
 #include "x_input_focus.h"
+#include "x_widget_clicks.h"
 #include "xvfb_display.h"
 
 #include <QApplication>
@@ -41,20 +43,9 @@ namespace {
 
 QTemporaryDir* gRoot = nullptr;
 
-bool xdotool(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    return p.waitForFinished(30000) && p.exitCode() == 0;
-}
-
-// A real click of the left button on a widget, at `point` (its middle
-// when none is given).
 bool click(QWidget* w, QPoint point = {})
 {
-    const QPoint p = w->mapTo(w->window(), point.isNull() ? w->rect().center() : point);
-    return xdotool({"mousemove", "--window", QString::number(w->window()->winId()), QString::number(p.x()), QString::number(p.y()),
-                    "click", "1"});
+    return testing::xClick(w, point);
 }
 
 // The dialogs' texts are the core's, as the program's.
@@ -199,29 +190,14 @@ private slots:
 // The test's own X server, so the window is real; none without Xvfb.
 int main(int argc, char** argv)
 {
-    QTemporaryDir root;
-    gRoot = &root;
-    testing::XvfbDisplay xvfb {QSize(1920, 1080)};
-    if (!xvfb.start()) {
-        qWarning("%s: skipped", qPrintable(xvfb.error()));
-        return 0;
-    }
-    qputenv("DISPLAY", xvfb.display().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("HOME", QFile::encodeName(root.path() + "/home"));
-    qputenv("TESSARO_STATE_DIR", QFile::encodeName(root.path() + "/state"));
-    qputenv("TESSARO_FS_SANDBOX", QFile::encodeName(root.path() + "/peer"));
-    qputenv("TESSARO_FS_STYLE", "windows");
-    QDir().mkpath(root.path() + "/home");
-    QDir().mkpath(root.path() + "/peer");
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        TestFileWindowX11 t;
-        rc = QTest::qExec(&t, argc, argv);
-    }
-    xvfb.stop();
-    return rc;
+    return testing::runOnOwnXServer<TestFileWindowX11>(argc, argv, QSize(1920, 1080), [](QTemporaryDir& root) {
+        gRoot = &root;
+        qputenv("HOME", QFile::encodeName(root.path() + "/home"));
+        qputenv("TESSARO_FS_SANDBOX", QFile::encodeName(root.path() + "/peer"));
+        qputenv("TESSARO_FS_STYLE", "windows");
+        QDir().mkpath(root.path() + "/home");
+        QDir().mkpath(root.path() + "/peer");
+    });
 }
 
 #include "test_file_window_x11.moc"

@@ -28,8 +28,10 @@
 
 #include "await_task.h"
 #include "dialog_whole.h"
+#include "own_x_server_main.h"
 #include "wait_until.h"
 #include "x_input_focus.h"
+#include "x_widget_clicks.h"
 #include "xvfb_display.h"
 
 #include <QAbstractButton>
@@ -71,24 +73,11 @@ void settle()
     }
 }
 
-bool xdotool(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    return p.waitForFinished(30000) && p.exitCode() == 0;
-}
+using testing::xdotool;
 
-// Where a widget's middle is in its X window, as xdotool takes it.
-QStringList at(QWidget* w, QPoint point = {})
-{
-    const QPoint p = w->mapTo(w->window(), point.isNull() ? w->rect().center() : point);
-    return {QString::number(p.x()), QString::number(p.y())};
-}
-
-// A real click of the left button on a widget's middle.
 bool click(QWidget* w)
 {
-    return xdotool(QStringList {"mousemove", "--window", QString::number(w->window()->winId())} + at(w) + QStringList {"click", "1"});
+    return testing::xClick(w);
 }
 
 bool injectEvent(RemotePage* p, const QJsonObject& event)
@@ -274,7 +263,7 @@ private slots:
             point = QPoint(target->width() - 10, target->height() / 2);
         }
         QVERIFY(target && target->isVisible());
-        const QStringList doubleClick = QStringList {"mousemove", "--window", QString::number(window_->winId())} + at(target, point)
+        const QStringList doubleClick = QStringList {"mousemove", "--window", QString::number(window_->winId())} + testing::xWindowPoint(target, point)
             + QStringList {"click", "--repeat", "2", "--delay", "80", "1"};
 
         // A page maximizes its window two seconds after it opens; the
@@ -506,25 +495,9 @@ private slots:
 // The test's own X server, so the window is real; none without Xvfb.
 int main(int argc, char** argv)
 {
-    QTemporaryDir root;
-    gRoot = &root;
-    // As large as the largest window the tests give.
-    testing::XvfbDisplay xvfb {QSize(1920, 1080)};
-    if (!xvfb.start()) {
-        qWarning("%s: skipped", qPrintable(xvfb.error()));
-        return 0;
-    }
-    qputenv("DISPLAY", xvfb.display().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("TESSARO_STATE_DIR", QFile::encodeName(root.path() + "/state"));
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        TestRemoteWindowX11 t;
-        rc = QTest::qExec(&t, argc, argv);
-    }
-    xvfb.stop();
-    return rc;
+    return testing::runOnOwnXServer<TestRemoteWindowX11>(argc, argv, QSize(1920, 1080), [](QTemporaryDir& root) {
+        gRoot = &root;
+    });
 }
 
 #include "test_remote_window_x11.moc"

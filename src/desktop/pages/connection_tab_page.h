@@ -83,8 +83,6 @@ private:
     // opened, too.
     std::shared_ptr<HeldKeysPort> heldKeys_;
     std::unique_ptr<RemoteWindowHandler> handler_;
-    class CloseRequests;
-    std::unique_ptr<CloseRequests> closeRequests_;
     DesktopTab* tab_ = nullptr;
     QPointer<PopupMenu> openMenu_;
 };

@@ -70,6 +70,8 @@ class TestE2eWindowClose : public QObject {
     testing::IsolatedInstance& env_;
     testing::XWindowManager& wm_;
 
+    QStringList mainCalls_;
+
     QString logs() const { return env_.path("logs"); }
 
     QString statusOf(int windowId) const
@@ -148,6 +150,12 @@ private slots:
                 + "/status-'\"$2\"\n");
         f.close();
         QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // What the windows call the main instance for: a window that hides
+        // on a close request tells it "hide".
+        DesktopMultiWindow::setMethodHandler([this](MethodCall call, int from) -> QCoro::Task<QVariant> {
+            mainCalls_ << QStringLiteral("%1 from %2").arg(call.method).arg(from);
+            co_return QVariant();
+        });
         env_.shareEnvironment();
         KitNative::instance().setChildProgram(wrapper);
         QVERIFY(KitNative::instance().ensureHost());
@@ -249,12 +257,23 @@ private slots:
         QVERIFY2(statusOf(id).isEmpty(), "the window ended without asking");
         if (qEnvironmentVariableIsSet("E2E_SHOTS"))
             grab(shown).save(qEnvironmentVariable("E2E_SHOTS") + QStringLiteral("/e2e-close-question-%1.png").arg(type));
-        if (answer)
+        if (answer) {
+            // Cancelled, it is gone and the window stays with its tabs;
+            // asked again, it comes again, and OK closes the window.
+            env_.run("xdotool", {"key", "Escape"});
+            QVERIFY2(waitUntil([&] { return !statusOf(id).isEmpty() || !showsQuestion(grab(shown)); }, 30000), "the question stays");
+            QVERIFY(statusOf(id).isEmpty());
+            QVERIFY(visible(shown));
+            QVERIFY(closeAsked(shown, [&] { return !statusOf(id).isEmpty(); }));
+            QVERIFY(statusOf(id).isEmpty());
             env_.run("xdotool", {"key", "Return"});
-        else
+        } else {
             testing::await(WindowController::fromWindowId(id)->close());
-        QVERIFY2(waitUntil([&] { return !statusOf(id).isEmpty(); }, 60000), logOf(id).constData());
+        }
+        QVERIFY2(waitUntil([&] { return !statusOf(id).isEmpty(); }, 60000), logOf(id).right(1200).constData());
         QVERIFY2(statusOf(id) == "0", qPrintable(statusOf(id) + "\n" + logOf(id)));
+        // It stayed in sight while it asked: never hidden.
+        QVERIFY2(!mainCalls_.contains(QStringLiteral("hide from %1").arg(id)), qPrintable(mainCalls_.join(", ")));
     }
 
     void cleanupTestCase()

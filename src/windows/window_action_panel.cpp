@@ -2,12 +2,10 @@
 
 #include <QDebug>
 #include <QHBoxLayout>
-#include <QVariantMap>
 
 #include "action_icon.h"
 #include "desktop_multi_window.h"
 #include "ffi.h"
-#include "kit_vocabulary.h"
 #include "shared_registry.h"
 #include "state_global.h"
 #include "windows_runtime.h"

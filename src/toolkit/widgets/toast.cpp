@@ -36,10 +36,8 @@ public:
     ToastLabel(const QString& message, QColor background, QWidget* parent) :
         QLabel(message, parent), background_(background)
     {
-        QFont f = font();
-        f.setPointSizeF(14);
-        f.setWeight(QFont::Light);
-        setFont(f);
+        // Its own rule, over what the window's style sheet says of labels.
+        setStyleSheet(QStringLiteral("QLabel#toast { font-size: 14pt; font-weight: 300; }"));
     }
 
     // Lays the text out within maxWidth (the toast's outer width) and takes
@@ -100,6 +98,8 @@ void toastOn(const QString& message, QColor background)
     toast->setTextFormat(Qt::PlainText);
     toast->setObjectName(QStringLiteral("toast"));
     toast->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Laid out in the font it is drawn in, the window's style sheet applied.
+    toast->ensurePolished();
     toast->fit(root->width() - 2 * kMargin, root->height() - 2 * kMargin);
     // Alignment (0, 0.8): centred horizontally, 80 % of the way from the
     // middle to the bottom edge.

@@ -161,60 +161,6 @@ private slots:
         QVERIFY(KitNative::instance().ensureHost());
     }
 
-    // The connection manager with two clients: Alt+F4 asks; Escape keeps
-    // the window and its clients; asked again and answered with Enter it
-    // ends, cleanly. Or, with the question open, both clients leave and it
-    // ends by itself, cleanly too.
-    void connectionManager_data()
-    {
-        QTest::addColumn<QString>("end");
-        QTest::newRow("answered") << "answer";
-        QTest::newRow("the clients leave") << "clients leave";
-    }
-    void connectionManager()
-    {
-        QFETCH(QString, end);
-        testing::IsolatedInstance cm(built("vantiro"), env_.path("cm-" + end), env_.env.value("DISPLAY"));
-        QVERIFY(cm.start({"--cm"}));
-        const auto simOf = [&](const QJsonObject& m) {
-            QProcess p;
-            p.setProcessEnvironment(cm.env);
-            p.start(built("tessaro-sim"), {compact(m)});
-            return p.waitForFinished(10000) && p.readAllStandardOutput().trimmed() == "1";
-        };
-        QVERIFY2(waitUntil([&] {
-                     return simOf({{"sim", "add_client"}, {"id", 1}, {"authorized", true}, {"name", "Guest1"}, {"peer_id", "123456781"}});
-                 },
-                           30000),
-                 cm.output().constData());
-        QVERIFY(simOf({{"sim", "add_client"}, {"id", 2}, {"authorized", true}, {"name", "Guest2"}, {"peer_id", "123456782"}}));
-        // The window of the connection manager (the window manager may keep
-        // it iconified: activating it shows it).
-        QString window;
-        QVERIFY(waitUntil([&] { return !(window = cm.query({"search", "--name", "^12345678[12] - Vantiro$"}).section('\n', 0, 0)).isEmpty(); },
-                          30000));
-        // Both clients' tabs, the second one's selected: it names the window.
-        QVERIFY(waitUntil([&] { return cm.query({"getwindowname", window}).startsWith("123456782"); }, 30000));
-        QVERIFY2(closeAsked(window, [&] { return !cm.running(); }), cm.output().right(2000).constData());
-        QVERIFY2(cm.running(), "the connection manager ended without asking");
-        if (qEnvironmentVariableIsSet("E2E_SHOTS"))
-            grab(window).save(qEnvironmentVariable("E2E_SHOTS") + "/e2e-cm-close-question.png");
-        if (end == "answer") {
-            env_.run("xdotool", {"key", "Escape"});
-            QVERIFY(waitUntil([&] { return !showsQuestion(grab(window)); }, 30000));
-            QVERIFY(cm.running());
-            QVERIFY(closeAsked(window, [&] { return !cm.running(); }));
-            QVERIFY(cm.running());
-            env_.run("xdotool", {"key", "Return"});
-        } else {
-            QVERIFY(simOf({{"sim", "remove_client"}, {"id", 1}}));
-            QVERIFY(simOf({{"sim", "remove_client"}, {"id", 2}}));
-        }
-        QVERIFY2(cm.process().waitForFinished(60000), cm.output().right(2000).constData());
-        QCOMPARE(cm.process().exitStatus(), QProcess::NormalExit);
-        QCOMPARE(cm.process().exitCode(), 0);
-    }
-
     // A session window with two tabs: Alt+F4 asks in the window, which stays
     // in sight; answered, the window closes and its process ends cleanly.
     // Or, with the question open, the main instance closes the window (as
@@ -270,10 +216,70 @@ private slots:
         } else {
             testing::await(WindowController::fromWindowId(id)->close());
         }
-        QVERIFY2(waitUntil([&] { return !statusOf(id).isEmpty(); }, 60000), logOf(id).right(1200).constData());
+        const bool ended = waitUntil([&] { return !statusOf(id).isEmpty(); }, 60000);
+        if (!ended && qEnvironmentVariableIsSet("E2E_SHOTS"))
+            env_.run("import", {"-window", "root", qEnvironmentVariable("E2E_SHOTS") + QStringLiteral("/e2e-close-stuck-%1.png").arg(id)});
+        QVERIFY2(ended, qPrintable(QStringLiteral("active %1, %2\n").arg(wm_.activeWindow(), wm_.stateOf(shown)) + logOf(id).right(1200)));
         QVERIFY2(statusOf(id) == "0", qPrintable(statusOf(id) + "\n" + logOf(id)));
         // It stayed in sight while it asked: never hidden.
         QVERIFY2(!mainCalls_.contains(QStringLiteral("hide from %1").arg(id)), qPrintable(mainCalls_.join(", ")));
+    }
+
+    // The connection manager with two clients: Alt+F4 asks; Escape keeps
+    // the window and its clients; asked again and answered with Enter it
+    // ends, cleanly. Or, with the question open, both clients leave and it
+    // ends by itself, cleanly too.
+    void connectionManager_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("answered") << "answer";
+        QTest::newRow("the clients leave") << "clients leave";
+    }
+    void connectionManager()
+    {
+        QFETCH(QString, end);
+        testing::IsolatedInstance cm(built("vantiro"), env_.path("cm-" + end), env_.env.value("DISPLAY"));
+        QVERIFY(cm.start({"--cm"}));
+        const auto simOf = [&](const QJsonObject& m) {
+            QProcess p;
+            p.setProcessEnvironment(cm.env);
+            p.start(built("tessaro-sim"), {compact(m)});
+            return p.waitForFinished(10000) && p.readAllStandardOutput().trimmed() == "1";
+        };
+        QVERIFY2(waitUntil([&] {
+                     return simOf({{"sim", "add_client"}, {"id", 1}, {"authorized", true}, {"name", "Guest1"}, {"peer_id", "123456781"}});
+                 },
+                           30000),
+                 cm.output().constData());
+        QVERIFY(simOf({{"sim", "add_client"}, {"id", 2}, {"authorized", true}, {"name", "Guest2"}, {"peer_id", "123456782"}}));
+        // The window of the connection manager (the window manager may keep
+        // it iconified: activating it shows it).
+        QString window;
+        QVERIFY(waitUntil([&] { return !(window = cm.query({"search", "--name", "^12345678[12] - Vantiro$"}).section('\n', 0, 0)).isEmpty(); },
+                          30000));
+        // Both clients' tabs, the second one's selected: it names the window.
+        QVERIFY(waitUntil([&] { return cm.query({"getwindowname", window}).startsWith("123456782"); }, 30000));
+        // Mapped once, and so managed by the window manager (shown or iconic).
+        QVERIFY(waitUntil([&] { return wm_.stateOf(window).contains("window state"); }, 30000));
+        QVERIFY2(closeAsked(window, [&] { return !cm.running(); }),
+                 qPrintable(QStringLiteral("active %1, %2\n").arg(wm_.activeWindow(), wm_.stateOf(window)) + cm.output().right(1500)));
+        QVERIFY2(cm.running(), "the connection manager ended without asking");
+        if (qEnvironmentVariableIsSet("E2E_SHOTS"))
+            grab(window).save(qEnvironmentVariable("E2E_SHOTS") + "/e2e-cm-close-question.png");
+        if (end == "answer") {
+            env_.run("xdotool", {"key", "Escape"});
+            QVERIFY(waitUntil([&] { return !showsQuestion(grab(window)); }, 30000));
+            QVERIFY(cm.running());
+            QVERIFY(closeAsked(window, [&] { return !cm.running(); }));
+            QVERIFY(cm.running());
+            env_.run("xdotool", {"key", "Return"});
+        } else {
+            QVERIFY(simOf({{"sim", "remove_client"}, {"id", 1}}));
+            QVERIFY(simOf({{"sim", "remove_client"}, {"id", 2}}));
+        }
+        QVERIFY2(cm.process().waitForFinished(60000), cm.output().right(2000).constData());
+        QCOMPARE(cm.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cm.process().exitCode(), 0);
     }
 
     void cleanupTestCase()

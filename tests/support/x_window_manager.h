@@ -57,9 +57,11 @@ public:
     {
         // A window just mapped may not be managed yet: asked again until
         // the window manager took it for the active one.
+        // --sync waits without end for a window that stays inactive: each
+        // try is bounded.
         if (!waitUntil(
                 [&] {
-                    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+                    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}, 5000);
                     return activeWindow() == window;
                 },
                 30000))
@@ -70,6 +72,11 @@ public:
 
     // The window the window manager takes for the active one ("" for none).
     QString activeWindow() const { return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}); }
+    // What the window manager says of a window's state (iconic, hidden...).
+    QString stateOf(const QString& window) const
+    {
+        return run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_STATE"), QStringLiteral("_NET_WM_STATE")});
+    }
 
 private:
     bool managing() const
@@ -78,12 +85,15 @@ private:
             .contains(QStringLiteral("window id"));
     }
 
-    QString run(const QString& tool, const QStringList& args) const
+    QString run(const QString& tool, const QStringList& args, int timeoutMs = 30000) const
     {
         QProcess p;
         p.setProcessEnvironment(env_);
         p.start(tool, args);
-        p.waitForFinished(30000);
+        if (!p.waitForFinished(timeoutMs)) {
+            p.kill();
+            p.waitForFinished(2000);
+        }
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
 

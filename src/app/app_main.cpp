@@ -28,7 +28,6 @@
 #include "launch_plan.h"
 #include "main_home.h"
 #include "main_home_services.h"
-#include "multi_window_listener.h"
 #include "my_theme.h"
 #include "native_ui_binding.h"
 #include "platform_ffi_access.h"
@@ -74,12 +73,6 @@ QCoro::Task<bool> startCore(QString appType)
         co_return false;
     }
     co_return true;
-}
-
-QCoro::Task<> closeWindow(int id)
-{
-    const auto w = WindowController::fromWindowId(id);
-    co_await w->close();
 }
 
 QCoro::Task<> maximizeWindow(int id)
@@ -282,21 +275,6 @@ void startMainWindow()
 
 // ---- session windows ----
 
-// Until a window's tab page decides on close requests, a close request
-// closes the window.
-class CloseOnRequest : public MultiWindowListener {
-public:
-    explicit CloseOnRequest(int windowId) :
-        windowId_(windowId) { }
-    void onWindowClose() override
-    {
-        runDetached(closeWindow(windowId_), "close");
-    }
-
-private:
-    int windowId_;
-};
-
 QCoro::Task<QVariant> answerNothing(MethodCall call, int from)
 {
     qDebug().noquote() << "call" << call.method << "from" << from;
@@ -325,13 +303,11 @@ QCoro::Task<> runMultiWindow(QVariantMap args, std::function<QWidget*(QWidget*)>
     if (remote)
         QTimer::singleShot(1000, [id] { runDetached(maximizeWindow(id), "maximize"); });
     runApp(title, build, MyTheme::currentThemeMode(), false);
-    // A remote-desktop window's tab page answers the other windows and
-    // decides on close requests itself.
-    if (!remote) {
+    // A remote-desktop window's tab page answers the other windows itself.
+    // Close requests go to the window's tab bar, which asks as its close
+    // button does.
+    if (!remote)
         DesktopMultiWindow::setMethodHandler(answerNothing);
-        static CloseOnRequest closer(id);
-        DesktopMultiWindow::addListener(&closer);
-    }
     if (kUseCompatibleUiMode())
         co_await controller->showTitleBar(true);
     try {
@@ -393,11 +369,20 @@ namespace {
 QCoro::Task<> runConnectionManagerScreen(bool hide)
 {
     const QPointer<DesktopServerPage> page = new DesktopServerPage(std::make_shared<CmWindowPort>());
+    AppWindow::Handlers handlers;
+    handlers.closeRequest = [page] {
+        if (page)
+            page->onWindowCloseRequest();
+    };
+    // A window manager's close (Alt+F4, a taskbar) asks as the window's own
+    // close button does.
+    handlers.userClose = [page] {
+        if (page)
+            page->onWindowCloseButton();
+    };
     runApp(
         QString(), [page](QWidget*) { return page.data(); }, MyTheme::currentThemeMode(), false,
-        getHiddenTitleBarWindowOptions(kUseCompatibleUiMode(), kCmSize), {.closeRequest = [page] {
-            if (page)
-                page->onWindowCloseRequest(); }, .firstFrame = {}, .leftShift = {}});
+        getHiddenTitleBarWindowOptions(kUseCompatibleUiMode(), kCmSize), std::move(handlers));
     qApp->setQuitOnLastWindowClosed(false);
     globalFfi()->serverModel->hideCm = hide;
     if (hide)
@@ -436,7 +421,7 @@ QCoro::Task<> runInstallPage()
     });
     runApp(
         QString(), [page](QWidget*) { return page.data(); }, MyTheme::currentThemeMode(), false, options,
-        {.closeRequest = [page] { installerCloseRequest(page); }, .firstFrame = {}, .leftShift = {}});
+        {.closeRequest = [page] { installerCloseRequest(page); }, .userClose = {}, .firstFrame = {}, .leftShift = {}});
     WindowManager& wm = windowManager();
     applyWindowOptions(wm.window(), options);
     wm.show();
@@ -457,6 +442,14 @@ namespace {
 constexpr EntryResult kCoreFailed {false, 1};
 
 } // namespace
+
+void releaseInstance()
+{
+    rx::SharedRegistry::instance().clear();
+    // The handlers hold views too (the native UI's dialogs): the core's
+    // process-wide binding would release them only after the application.
+    platformFFI().releaseHandlers();
+}
 
 void warmUpWindowProcess()
 {

@@ -14,6 +14,12 @@ struct EntryResult {
 };
 QCoro::Task<EntryResult> appMain(QStringList args);
 
+// Releases what the instance holds for its window (the registry's objects,
+// what the core's event handlers keep) once its loop has ended, while the
+// application still exists: a dialog still open then hides its widgets as
+// it goes, which needs the application.
+void releaseInstance();
+
 // What a spare window process does while it waits for its window: the
 // steps of every session window's start that do not depend on its session.
 void warmUpWindowProcess();

@@ -201,6 +201,15 @@ void PlatformFFI::unregisterEventHandler(const QString& eventName, const QString
     }
 }
 
+void PlatformFFI::releaseHandlers()
+{
+    // Taken out first: what goes may unregister itself as it goes.
+    auto handlers = std::exchange(handlers_, {});
+    auto fallback = std::exchange(fallback_, {});
+    handlers.clear();
+    fallback = nullptr;
+}
+
 QCoro::Task<void> PlatformFFI::setEventCallback(EventHandler handler)
 {
     fallback_ = std::move(handler);

@@ -46,6 +46,9 @@ public:
     void unregisterEventHandler(const QString& eventName, const QString& handlerName);
     // Replaces the handler of events that no registered handler takes.
     QCoro::Task<void> setEventCallback(EventHandler handler);
+    // Drops every handler and the fallback, and with them what they hold,
+    // at the end of the instance: this object lives until the process ends.
+    void releaseHandlers();
     // Runs the handlers registered under the event's "name", one after the
     // other in registration order; false when there is none.
     QCoro::Task<bool> tryHandle(EventMap event);

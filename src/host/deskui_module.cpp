@@ -36,5 +36,7 @@ extern "C" __attribute__((visibility("default"))) int deskui_main(int argc, cons
     start(args, &result);
     if (result && !result->runLoop)
         return result->exitCode;
-    return QCoreApplication::exec();
+    const int code = QCoreApplication::exec();
+    releaseInstance();
+    return code;
 }

@@ -72,7 +72,11 @@ void AppWindow::closeEvent(QCloseEvent* event)
     WindowManager& wm = windowManager();
     if (wm.window() == this && wm.isPreventClose()) {
         event->ignore();
-        if (handlers_.closeRequest)
+        // The window system's close events are spontaneous; the program's
+        // own close() is not.
+        if (event->spontaneous() && handlers_.userClose)
+            handlers_.userClose();
+        else if (handlers_.closeRequest)
             handlers_.closeRequest();
         return;
     }

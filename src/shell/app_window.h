@@ -24,6 +24,10 @@ public:
         // prevents closing (the main window hides, the connection manager
         // waits for its clients).
         std::function<void()> closeRequest;
+        // Runs instead, while closing is prevented, for a close the user
+        // asked of the window system (a window manager's close: Alt+F4, a
+        // taskbar): the way the window's own close button goes.
+        std::function<void()> userClose;
         // Runs once after the first frame was drawn.
         std::function<void(AppWindow& window)> firstFrame;
         // Left Shift key up and down (main instance only).

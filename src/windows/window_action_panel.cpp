@@ -2,12 +2,10 @@
 
 #include <QDebug>
 #include <QHBoxLayout>
-#include <QVariantMap>
 
 #include "action_icon.h"
 #include "desktop_multi_window.h"
 #include "ffi.h"
-#include "kit_vocabulary.h"
 #include "shared_registry.h"
 #include "state_global.h"
 #include "windows_runtime.h"
@@ -154,11 +152,17 @@ void WindowActionPanel::closeButtonPressed()
 
 QCoro::Task<> WindowActionPanel::runClose()
 {
+    if (closeAsked_)
+        co_return;
     QPointer<WindowActionPanel> self = this;
+    closeAsked_ = true;
     std::optional<bool> answer;
     if (onClose_)
         answer = co_await onClose_();
-    if (!self || (answer && !*answer))
+    if (!self)
+        co_return;
+    closeAsked_ = false;
+    if (answer && !*answer)
         co_return;
     // The next turn may come after the panel went: it takes the ports along.
     const bool main = isMainWindow_;
@@ -225,40 +229,20 @@ void WindowActionPanel::onWindowClose()
 
 QCoro::Task<> WindowActionPanel::closeRequested()
 {
-    QPointer<WindowActionPanel> self = this;
-    // Held here: the panel may go while this waits.
+    if (!isMainWindow_) {
+        // A sub-window's close request goes the way of its close button:
+        // its page may ask first (several tabs), and the window closes only
+        // once that was answered, in sight, so that the question is seen.
+        co_await runClose();
+        co_return;
+    }
+    // The main window is never closed by a close request; it hides.
     const auto window = services_.mainWindow;
-    const auto kit = services_.kit;
-    if (isMainWindow_) {
-        // The main window is never closed by a close request; it hides.
-        auto& manager = briskoWinManager();
-        if (manager.activeWindows.count(0))
-            co_await manager.unregisterActiveWindow(0);
-        if (window)
-            window->hideOnClose();
-        co_return;
-    }
-    const auto id = ownWindowId();
-    if (!id)
-        co_return;
-    try {
-        if (kit)
-            co_await kit->hide(*id);
-    } catch (...) {
-    }
-    QVariantMap m;
-    m.insert(QStringLiteral("id"), *id);
-    // Both at once: the main window learns of the hide before the page's
-    // close handler has finished.
-    auto told = briskoWinManager().call(WindowType::Main, kit::call::hide, m);
-    if (self && onClose_) {
-        auto closing = onClose_();
-        co_await std::move(closing);
-    }
-    try {
-        co_await std::move(told);
-    } catch (...) {
-    }
+    auto& manager = briskoWinManager();
+    if (manager.activeWindows.count(0))
+        co_await manager.unregisterActiveWindow(0);
+    if (window)
+        window->hideOnClose();
 }
 
 QCoro::Task<> WindowActionPanel::startupCheck()

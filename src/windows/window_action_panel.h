@@ -33,7 +33,9 @@ public:
                       CloseHandler onClose, QWidget* parent = nullptr);
     ~WindowActionPanel() override;
 
-    // The close button's procedure.
+    // The close button's procedure. A sub-window's close request (its
+    // frame, Alt+F4, a taskbar) takes the same way. While it asks, a second
+    // close is not asked again.
     void closeButtonPressed();
     // Saves the frame one second after the last call.
     void scheduleFrameSave();
@@ -72,4 +74,5 @@ private:
     QWidget* buttons_ = nullptr;
     rx::Subscription<bool> maximizedSub_;
     int startupTimer_ = 0;
+    bool closeAsked_ = false;
 };

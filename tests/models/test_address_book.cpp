@@ -832,11 +832,9 @@ private slots:
         QCOMPARE(bookRecord(*rig.ab, "1")->alias, newest);
         QVERIFY(rig.ab->pendingAliases().isEmpty());
         QVERIFY(!rig.ab->isUploading());
-        // Each push that asked hears how its upload went.
-        QStringList heard;
-        for (int i = 0; i <= renamesDuring; ++i)
-            heard << QStringLiteral("Successful");
-        QCOMPARE(rig.ui->toasts, heard);
+        // Each push that asked hears how its upload went; the user is told
+        // once per upload, however many pushes shared it.
+        QCOMPARE(rig.ui->toasts, QStringList({"Successful", "Successful"}));
         QVERIFY(rig.ui->errorToasts.isEmpty());
         // Nothing is sent again.
         await(rig.ab->pullAb());
@@ -863,6 +861,50 @@ private slots:
         QCOMPARE(rig.ab->pushErrorText(), QString());
         QCOMPARE(rig.ui->errorToasts, QStringList {"push_ab_failed_tip"});
         QCOMPARE(rig.ui->toasts, QStringList {"Successful"});
+    }
+
+    // Renames made while an upload travels share the next one: its result
+    // is said once, to whichever of them asked for a toast.
+    void aSharedUploadIsSaidOnce_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QList<bool>>("asking"); // toastIfFail and toastIfSucc of each sharing push
+        QTest::addColumn<QStringList>("toasts");
+        QTest::addColumn<QStringList>("errorToasts");
+        QTest::newRow("two succeed") << false << QList<bool> {true, true} << QStringList {"Successful"} << QStringList {};
+        QTest::newRow("two fail") << true << QList<bool> {true, true} << QStringList {} << QStringList {"push_ab_failed_tip"};
+        QTest::newRow("the first asks for none") << true << QList<bool> {false, true} << QStringList {}
+                                                 << QStringList {"push_ab_failed_tip"};
+        QTest::newRow("none asks") << true << QList<bool> {false, false} << QStringList {} << QStringList {};
+    }
+    void aSharedUploadIsSaidOnce()
+    {
+        QFETCH(bool, fails);
+        QFETCH(QList<bool>, asking);
+        QFETCH(QStringList, toasts);
+        QFETCH(QStringList, errorToasts);
+        Rig rig;
+        rig.signIn();
+        rig.api.holdPushes = true;
+        auto first = rig.ab->pushAb(false, false);
+        QTRY_COMPARE(rig.server.heldCount(), 1);
+        std::vector<QCoro::Task<bool>> sharing;
+        for (int i = 0; i < asking.size(); ++i) {
+            rig.ab->changeAlias(QStringLiteral("name %1").arg(i), "1");
+            sharing.push_back(rig.ab->pushAb(asking[i], asking[i]));
+        }
+        if (fails) {
+            rig.api.pushAnswer = AddressBookApi::answer(503, "busy");
+            rig.api.pushAnswer->fault = LoopbackHttpFixture::Fault::Held;
+        }
+        rig.server.releaseHeld();
+        QVERIFY(await(std::move(first)));
+        QTRY_COMPARE(rig.server.heldCount(), 1); // the shared upload
+        rig.server.releaseHeld();
+        for (auto& push : sharing)
+            QCOMPARE(await(std::move(push)), !fails);
+        QCOMPARE(rig.ui->toasts, toasts);
+        QCOMPARE(rig.ui->errorToasts, errorToasts);
     }
 
     // A cache the core hands over only after a pull answered is older than

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 Q_DECLARE_METATYPE(ThemeMode)
 
@@ -44,10 +45,50 @@ protected:
 class TestAppWindow : public QObject {
     Q_OBJECT
 private slots:
+    // While closing is prevented, the window system's close (the window
+    // manager's WM_DELETE_WINDOW: Qt hands it over as QWindow::close() does,
+    // through the platform window) goes the
+    // way of the window's own close button when the window has one; the
+    // program's own close() stays the close request.
+    void userCloseTakesTheCloseButtonsWay_data()
+    {
+        QTest::addColumn<bool>("fromWindowSystem");
+        QTest::addColumn<bool>("withUserClose");
+        QTest::addColumn<QStringList>("ran");
+        QTest::newRow("window manager") << true << true << QStringList {"user close"};
+        QTest::newRow("window manager, no own way") << true << false << QStringList {"close request"};
+        QTest::newRow("close()") << false << true << QStringList {"close request"};
+    }
+    void userCloseTakesTheCloseButtonsWay()
+    {
+        QFETCH(bool, fromWindowSystem);
+        QFETCH(bool, withUserClose);
+        QFETCH(QStringList, ran);
+        QStringList heard;
+        AppWindow::Handlers handlers;
+        handlers.closeRequest = [&] { heard << "close request"; };
+        if (withUserClose)
+            handlers.userClose = [&] { heard << "user close"; };
+        AppWindow w(QStringLiteral("cm"), new QLabel("home"), ThemeMode::light, false, std::nullopt, handlers);
+        windowManager().attach(&w);
+        windowManager().setPreventClose(true);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (fromWindowSystem) {
+            QVERIFY(!w.windowHandle()->close());
+        } else {
+            QVERIFY(!w.close());
+        }
+        QCOMPARE(heard, ran);
+        QVERIFY(w.isVisible()); // either way it is still there
+        windowManager().setPreventClose(false);
+        windowManager().attach(nullptr);
+    }
+
     void closeRequestKeepsTheMainWindow()
     {
         AppWindow w(QStringLiteral("Vantiro"), new QLabel("home"), ThemeMode::light, true, std::nullopt,
-                    {.closeRequest = [] { systemTray().onMainWindowCloseRequest(); }, .firstFrame = {}, .leftShift = {}});
+                    {.closeRequest = [] { systemTray().onMainWindowCloseRequest(); }, .userClose = {}, .firstFrame = {}, .leftShift = {}});
         windowManager().attach(&w);
         windowManager().setPreventClose(true);
         w.show();
@@ -106,6 +147,7 @@ private slots:
         QList<bool> shifts;
         AppWindow w(QStringLiteral("Vantiro"), nullptr, ThemeMode::light, true, std::nullopt,
                     {.closeRequest = {},
+                     .userClose = {},
                      .firstFrame = [&](AppWindow& window) {
                          shown = &window;
                          ++frames; },
@@ -136,7 +178,7 @@ private slots:
     {
         int frames = 0;
         CoveredWindow w(QStringLiteral("Vantiro"), new QLabel(QStringLiteral("home")), ThemeMode::light, false, std::nullopt,
-                        {.closeRequest = {}, .firstFrame = [&](AppWindow&) { ++frames; }, .leftShift = {}});
+                        {.closeRequest = {}, .userClose = {}, .firstFrame = [&](AppWindow&) { ++frames; }, .leftShift = {}});
         w.resize(320, 200);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));

@@ -435,6 +435,78 @@ private slots:
         setInstanceRootView(nullptr);
     }
 
+    // A burst of toasts, more than the window holds: the stack stays inside
+    // the window, none covers another, and the newest is shown.
+    void aBurstOfToastsStaysInTheWindow_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("count");
+        QTest::newRow("10 in the main window") << QSize(820, 550) << 10;
+        QTest::newRow("25 in the main window") << QSize(820, 550) << 25;
+        QTest::newRow("10 in a small window") << QSize(300, 120) << 10;
+    }
+    void aBurstOfToastsStaysInTheWindow()
+    {
+        QFETCH(QSize, window);
+        QFETCH(int, count);
+        QWidget root;
+        root.resize(window);
+        setInstanceRootView(&root);
+        for (int i = 0; i < count; ++i)
+            showToast(QStringLiteral("toast %1").arg(i));
+        QList<QLabel*> toasts;
+        for (QLabel* t : root.findChildren<QLabel*>(QStringLiteral("toast")))
+            if (!t->isHidden())
+                toasts << t;
+        QVERIFY(!toasts.isEmpty());
+        QCOMPARE(toasts.last()->text(), QStringLiteral("toast %1").arg(count - 1));
+        for (int a = 0; a < toasts.size(); ++a) {
+            QVERIFY2(root.rect().contains(toasts[a]->geometry()), qPrintable(toasts[a]->text()));
+            for (int b = a + 1; b < toasts.size(); ++b)
+                QVERIFY2(!toasts[a]->geometry().intersects(toasts[b]->geometry()), qPrintable(QStringLiteral("%1 and %2").arg(a).arg(b)));
+        }
+        setInstanceRootView(nullptr);
+    }
+
+    // A message with a long name (a file name is one word) is broken into
+    // lines within the window, and all of it is drawn: ink reaches the
+    // toast's last line.
+    void aLongToastWrapsWithinTheWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("message");
+        const QString name(300, QLatin1Char('x'));
+        QTest::newRow("one long word, main window") << 820 << QStringLiteral("Failed to create folder: ") + name;
+        QTest::newRow("one long word, small window") << 400 << QStringLiteral("Failed to create folder: ") + name;
+        QTest::newRow("Chinese") << 400 << QStringLiteral("新建文件夹失败：") + QString(120, QChar(0x6587));
+        QTest::newRow("words") << 400 << QStringLiteral("word ").repeated(80).trimmed();
+    }
+    void aLongToastWrapsWithinTheWindow()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, message);
+        QWidget root;
+        root.resize(width, 550);
+        setInstanceRootView(&root);
+        showErrorToast(message);
+        auto* toast = root.findChild<QLabel*>(QStringLiteral("toast"));
+        QVERIFY(toast);
+        QCOMPARE(toast->text(), message);
+        QVERIFY2(root.rect().contains(toast->geometry()), qPrintable(QStringLiteral("%1 x %2").arg(toast->width()).arg(toast->height())));
+        const int oneLine = QFontMetrics(toast->font()).height();
+        QVERIFY(toast->height() > 2 * oneLine); // wrapped, not cut
+        // White text over the red toast: some in the bottom line's band.
+        const QImage shot = toast->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const int bottom = int((toast->height() - 10) * ratio) - 1;
+        bool ink = false;
+        for (int y = int(bottom - oneLine * ratio); y < bottom && !ink; ++y)
+            for (int x = 0; x < shot.width() && !ink; ++x)
+                ink = QColor(shot.pixel(x, y)).lightness() > 200;
+        QVERIFY(ink);
+        setInstanceRootView(nullptr);
+    }
+
     void toastNeedsARoot()
     {
         setInstanceRootView(nullptr);

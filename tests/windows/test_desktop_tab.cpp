@@ -33,6 +33,8 @@
 #include "window_show_spy.h"
 #include "windows_runtime.h"
 
+#include <qcoro/qcorosignal.h>
+
 namespace {
 
 TabInfo tab(const QString& key, bool closable = true)
@@ -538,51 +540,62 @@ private slots:
         QCOMPARE(core->calls, stored.isEmpty() ? QStringList {} : QStringList {stored});
     }
 
-    void subWindowCloseRequestHidesFirst()
-    {
-        QStringList seenAtClose;
-        auto c = std::make_shared<DesktopTabController>(DesktopTabType::remoteScreen);
-        DesktopTabOptions o;
-        o.onWindowCloseButton = [&]() -> QCoro::Task<std::optional<bool>> {
-            seenAtClose = kit->calls;
-            co_return true;
-        };
-        auto* t = new DesktopTab(c, o, host);
-        t->actionPanel()->onWindowClose(); // the OS asked to close the window
-        QTRY_VERIFY(!seenAtClose.isEmpty());
-        QCOMPARE(seenAtClose, QStringList({"hide 5", "invoke 0 hide {id=5}"}));
-        QVERIFY(!kit->calls.contains("close 5")); // a close request only hides
-        delete t;
-    }
-
+    // A sub-window's close request (the window manager's close: Alt+F4, a
+    // taskbar) takes the close button's way: the page is asked while the
+    // window stays in sight, and the window closes only on its answer.
     void closeButtonAsksTheWindow_data()
     {
+        QTest::addColumn<bool>("request"); // else the close button
         QTest::addColumn<int>("answer"); // -1: none
         QTest::addColumn<bool>("closes");
-        QTest::newRow("none") << -1 << true;
-        QTest::newRow("true") << 1 << true;
-        QTest::newRow("false keeps it") << 0 << false;
+        for (const bool request : {false, true}) {
+            const char* how = request ? "close request" : "close button";
+            QTest::addRow("%s, none", how) << request << -1 << true;
+            QTest::addRow("%s, true", how) << request << 1 << true;
+            QTest::addRow("%s, false keeps it", how) << request << 0 << false;
+        }
     }
 
     void closeButtonAsksTheWindow()
     {
+        QFETCH(bool, request);
         QFETCH(int, answer);
         QFETCH(bool, closes);
         auto c = std::make_shared<DesktopTabController>(DesktopTabType::fileTransfer);
         DesktopTabOptions o;
-        o.onWindowCloseButton = [answer]() -> QCoro::Task<std::optional<bool>> {
+        int asked = 0;
+        QStringList seenWhileAsking;
+        auto reply = std::make_shared<QTimer>();
+        reply->setSingleShot(true);
+        o.onWindowCloseButton = [&, answer, reply]() -> QCoro::Task<std::optional<bool>> {
+            ++asked;
+            seenWhileAsking = kit->calls;
+            // Answered on a later turn, as a dialog is.
+            reply->start(0);
+            co_await qCoro(reply.get(), &QTimer::timeout);
             if (answer < 0)
                 co_return std::nullopt;
             co_return answer == 1;
         };
         auto* t = new DesktopTab(c, o, host);
-        t->actionPanel()->closeButtonPressed();
+        if (request) {
+            t->actionPanel()->onWindowClose();
+            t->actionPanel()->onWindowClose(); // pressed again while it asks
+        } else {
+            t->actionPanel()->closeButtonPressed();
+        }
+        QTRY_VERIFY(asked > 0);
+        QCOMPARE(asked, 1);
+        QVERIFY(!seenWhileAsking.contains("hide 5")); // the question is in sight
         if (closes) {
             QTRY_VERIFY(kit->calls.contains("close 5"));
         } else {
+            QTRY_VERIFY(!reply->isActive());
             QTest::qWait(30); // nothing may follow
             QVERIFY(!kit->calls.contains("close 5"));
         }
+        QVERIFY(!kit->calls.contains("hide 5"));
+        QVERIFY(!kit->calls.contains("invoke 0 hide {id=5}"));
         delete t;
     }
 
@@ -732,7 +745,7 @@ private slots:
         QTest::newRow("main window, close button, no port") << true << false << "close button" << QStringList {} << false;
         QTest::newRow("sub-window, start-up check") << false << true << "check" << QStringList {"isMaximized 5"} << true;
         QTest::newRow("sub-window, start-up check, no port") << false << false << "check" << QStringList {} << false;
-        QTest::newRow("sub-window, close request") << false << true << "close request" << QStringList {"hide 5"} << false;
+        QTest::newRow("sub-window, close request") << false << true << "close request" << QStringList {"close 5"} << false;
         QTest::newRow("sub-window, close button") << false << true << "close button" << QStringList {"close 5"} << false;
     }
 

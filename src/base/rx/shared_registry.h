@@ -55,7 +55,13 @@ public:
         return entries_.erase({std::type_index(typeid(T)), tag}) != 0;
     }
 
-    void clear() { entries_.clear(); }
+    // Releases everything. What goes may look the registry up as it goes
+    // (and find nothing): the entries are taken out first.
+    void clear()
+    {
+        auto gone = std::exchange(entries_, {});
+        gone.clear();
+    }
 
 private:
     using Key = std::pair<std::type_index, QString>;

@@ -13,7 +13,6 @@
 #include "kit_vocabulary.h"
 #include "menu_config.h"
 #include "menu_entry_divider.h"
-#include "multi_window_listener.h"
 #include "overlay_dialog_manager.h"
 #include "overlay_session_dialogs.h"
 #include "peer_state.h"
@@ -80,29 +79,6 @@ private:
 
 } // namespace
 
-// A close request of the window (its system frame, the desktop) goes the
-// way of the tab bar's close button: it may ask first with several tabs.
-class ConnectionTabPage::CloseRequests : public MultiWindowListener {
-public:
-    explicit CloseRequests(ConnectionTabPage& page) :
-        page_(&page) { }
-    void onWindowClose() override
-    {
-        [](QPointer<ConnectionTabPage> page) -> QCoro::Task<> {
-            if (!page)
-                co_return;
-            const int wid = page->windowId();
-            auto ask = page->handler().handleWindowCloseButton();
-            const std::optional<bool> close = co_await std::move(ask);
-            if (close.value_or(false))
-                tab_window_chrome::closeLater(wid);
-        }(page_);
-    }
-
-private:
-    QPointer<ConnectionTabPage> page_;
-};
-
 ConnectionTabPage::ConnectionTabPage(QVariantMap arguments, std::shared_ptr<RemoteCorePort> core, QWidget* parent) :
     QWidget(parent),
     arguments_(std::move(arguments)),
@@ -137,15 +113,12 @@ ConnectionTabPage::ConnectionTabPage(QVariantMap arguments, std::shared_ptr<Remo
     l->addWidget(tab_window_chrome::framed(windowId_, tab_));
 
     handler_->openFirstTab(RemoteTabArgs::fromLaunch(arguments_));
-    closeRequests_ = std::make_unique<CloseRequests>(*this);
-    DesktopMultiWindow::addListener(closeRequests_.get());
     // At once: calls that came while the window started wait for it.
     DesktopMultiWindow::setMethodHandler([this](MethodCall call, int from) { return handler_->handle(call.method, call.arguments, from); });
 }
 
 ConnectionTabPage::~ConnectionTabPage()
 {
-    DesktopMultiWindow::removeListener(closeRequests_.get());
     DesktopMultiWindow::setMethodHandler([](MethodCall, int) -> QCoro::Task<QVariant> { co_return QVariant(); });
     detachLogged(toolbar_->save(), "save toolbar state");
     handler_.reset();

@@ -79,8 +79,6 @@ private:
     std::shared_ptr<CloseSessionOnDispose> closeSession_;
     std::shared_ptr<KbLayoutChoice> kbLayout_;
     std::unique_ptr<RemoteWindowHandler> handler_;
-    class CloseRequests;
-    std::unique_ptr<CloseRequests> closeRequests_;
     DesktopTab* tab_ = nullptr;
     QPointer<PopupMenu> openMenu_;
 };

@@ -10,6 +10,7 @@
 #include "server_core_port.h"
 #include "server_window_port.h"
 #include "shared_registry.h"
+#include "window_action_panel.h"
 #include "window_manager.h"
 #include "windows_runtime.h"
 
@@ -86,4 +87,13 @@ void DesktopServerPage::onWindowCloseRequest()
 {
     if (state_)
         runDetached(state_->onCloseRequest(), QStringLiteral("close"));
+}
+
+void DesktopServerPage::onWindowCloseButton()
+{
+    if (auto* panel = findChild<WindowActionPanel*>()) {
+        panel->closeButtonPressed();
+        return;
+    }
+    onWindowCloseRequest();
 }

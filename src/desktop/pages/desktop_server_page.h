@@ -22,6 +22,10 @@ public:
     // The window's close request: it closes once every client is
     // disconnected.
     void onWindowCloseRequest();
+    // The user's close from outside the window (a window manager's): what
+    // the window's own close button does, the question before several
+    // tabs close included.
+    void onWindowCloseButton();
 
 private:
     QVariantMap arguments_;

@@ -469,10 +469,13 @@ QCoro::Task<bool> AbModel::pushAb(bool toastIfFail, bool toastIfSucc)
     if (!alive.lock())
         co_return false;
     const bool ok = round->succeeded();
-    if (!ok && !round->error().isEmpty() && toastIfFail && s_.ui)
-        s_.ui->errorToast(translate(QStringLiteral("push_ab_failed_tip")));
-    if (ok && toastIfSucc && s_.ui)
-        s_.ui->toast(translate(QStringLiteral("Successful")));
+    const bool tell = ok ? toastIfSucc : toastIfFail && !round->error().isEmpty();
+    if (tell && s_.ui && round->takeTelling()) {
+        if (ok)
+            s_.ui->toast(translate(QStringLiteral("Successful")));
+        else
+            s_.ui->errorToast(translate(QStringLiteral("push_ab_failed_tip")));
+    }
     co_return ok;
 }
 

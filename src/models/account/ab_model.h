@@ -93,7 +93,8 @@ public:
     QCoro::Task<> pullAb();
     // True when the server took the upload that carried the book as it was
     // when this was called (or later). A failure toast says so in a
-    // sentence; what went wrong goes to the debug output.
+    // sentence; what went wrong goes to the debug output. Pushes that
+    // share an upload show its toast once.
     // Virtual so that the event routing can be tested on its own.
     virtual QCoro::Task<bool> pushAb(bool toastIfFail = true, bool toastIfSucc = true);
     // Whether an upload is on the wire now.

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <utility>
+
 // One upload of the address book and how it ended, which every push that
 // asked for it waits for. It ends once; later ends change nothing.
 class AbPushRound : public QObject {
@@ -13,6 +15,9 @@ public:
     // The error of a failed upload; empty when it did not get as far as
     // sending (no user signed in, no book loaded).
     QString error() const { return error_; }
+    // True for the first push that asks: every push that shared the upload
+    // hears how it went, but the user is told once.
+    bool takeTelling() { return !std::exchange(told_, true); }
 
     void end(bool ok, const QString& error)
     {
@@ -31,4 +36,5 @@ private:
     bool ended_ = false;
     bool ok_ = false;
     QString error_;
+    bool told_ = false;
 };

@@ -64,6 +64,53 @@ private slots:
         QCOMPARE(w.windowFlags().testFlag(Qt::FramelessWindowHint), frameless);
     }
 
+    // A state asked for while the window is shown shows it so; asked for
+    // after the kit closed or hid it (a late maximise of a session window),
+    // the window keeps the state for its next show and stays out of sight.
+    void aStateChangeShowsNoClosedWindow_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QVariant>("arguments");
+        QTest::addColumn<QString>("gone"); // how the window went: close or hide
+        QTest::addColumn<int>("state");
+        const QVariant none;
+        const QVariant on = QVariantMap {{QStringLiteral("fullscreen"), true}};
+        const QVariant off = QVariantMap {{QStringLiteral("fullscreen"), false}};
+        for (const char* gone : {"close", "hide"}) {
+            QTest::addRow("maximize after %s", gone) << "maximize" << none << gone << int(Qt::WindowMaximized);
+            QTest::addRow("minimize after %s", gone) << "minimize" << none << gone << int(Qt::WindowMinimized);
+            QTest::addRow("unmaximize after %s", gone) << "unmaximize" << none << gone << int(Qt::WindowNoState);
+            QTest::addRow("fullscreen after %s", gone) << "setFullscreen" << on << gone << int(Qt::WindowFullScreen);
+            QTest::addRow("no fullscreen after %s", gone) << "setFullscreen" << off << gone << int(Qt::WindowNoState);
+        }
+    }
+    void aStateChangeShowsNoClosedWindow()
+    {
+        QFETCH(QString, method);
+        QFETCH(QVariant, arguments);
+        QFETCH(QString, gone);
+        QFETCH(int, state);
+        const Qt::WindowStates kinds = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+        {
+            KitWindowBinding binding;
+            QWidget w;
+            binding.attach(&w);
+            w.show();
+            binding.apply(method, arguments);
+            QVERIFY(w.isVisible());
+            QCOMPARE(int(w.windowState() & kinds), state);
+        }
+        KitWindowBinding binding;
+        QWidget w;
+        binding.attach(&w);
+        w.show();
+        binding.apply(gone, QVariant());
+        QVERIFY(!w.isVisible());
+        binding.apply(method, arguments);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(int(w.windowState() & kinds), state);
+    }
+
     void badFrameBeforeAttachStillFails()
     {
         KitWindowBinding binding;

@@ -171,23 +171,35 @@ QVariant KitWindowBinding::apply(const QString& method, const QVariant& argument
         w->activateWindow();
         return {};
     }
+    // A change of state shows the window only while it is shown: one that
+    // is hidden, or was closed while the request was on its way (a session
+    // window asks to be maximised a second after it starts), keeps the
+    // state for its next show and stays out of sight, else a closed window
+    // would come back and its process would never end.
+    const auto showIn = [w](Qt::WindowStates state, void (QWidget::*show)()) {
+        if (w->isVisible())
+            (w->*show)();
+        else
+            w->setWindowState(state);
+    };
+    const Qt::WindowStates kept = w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
     if (method == kit::control::minimize) {
-        w->showMinimized();
+        showIn(w->windowState() | Qt::WindowMinimized, &QWidget::showMinimized);
         return {};
     }
     if (method == kit::control::maximize) {
-        w->showMaximized();
+        showIn(kept | Qt::WindowMaximized, &QWidget::showMaximized);
         return {};
     }
     if (method == kit::control::unmaximize) {
-        w->showNormal();
+        showIn(kept, &QWidget::showNormal);
         return {};
     }
     if (method == kit::control::setFullscreen) {
         if (mapArg(method, arguments).value(QStringLiteral("fullscreen")).toBool())
-            w->showFullScreen();
+            showIn(kept | Qt::WindowFullScreen, &QWidget::showFullScreen);
         else
-            w->showNormal();
+            showIn(kept, &QWidget::showNormal);
         return {};
     }
     if (method == kit::control::startDragging) {

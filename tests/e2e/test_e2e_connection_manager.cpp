@@ -36,6 +36,12 @@ struct CmInstance : OwnHome, testing::IsolatedInstance {
     explicit CmInstance(const QString& display) :
         testing::IsolatedInstance(builtProgram("vantiro"), home.path(), display) { }
 
+    // Started, and on the bus once its core runs.
+    bool startOnTheBus(const QStringList& args)
+    {
+        return home.isValid() && start(args) && waitUntil([&] { return onTheBus(); }, 30000);
+    }
+
     // The instance is on the bus once its core runs.
     bool onTheBus() const { return !QDir(home.filePath("state/bus")).entryList({"*-cm.sock"}, QDir::System).isEmpty(); }
 
@@ -197,57 +203,50 @@ private slots:
     void draftStaysWithItsClient()
     {
         CmInstance inst(xvfb.display());
-        QVERIFY(inst.home.isValid());
-        QVERIFY(inst.start({"--cm"}));
-        QTRY_VERIFY_WITH_TIMEOUT(inst.onTheBus(), 30000);
-        const auto send = [&](const QJsonObject& message) { return inst.sim(message); };
-        const auto calls = [&] { return inst.coreCalls(); };
-        const auto window = [&] { return inst.cmWindow(); };
-        const auto click = [&](int x, int y) { inst.clickAt(x, y); };
-        const auto colour = [&](int x, int y) { return inst.colourAt(x, y); };
+        QVERIFY(inst.startOnTheBus({"--cm"}));
 
-        QVERIFY(send({{"sim", "add_client"}, {"id", 1}, {"authorized", true}, {"name", "Alice"}, {"peer_id", "111111111"}}));
+        QVERIFY(inst.sim({{"sim", "add_client"}, {"id", 1}, {"authorized", true}, {"name", "Alice"}, {"peer_id", "111111111"}}));
         // Asked once per look: the window may be between a hide and a show.
-        QVERIFY2(waitUntil([&] { return !window().isEmpty(); }, 30000), "no window");
+        QVERIFY2(waitUntil([&] { return !inst.cmWindow().isEmpty(); }, 30000), "no window");
         // A message from Alice opens the chat beside her card.
-        QVERIFY(send({{"sim", "chat"}, {"id", 1}, {"text", "hello"}}));
+        QVERIFY(inst.sim({{"sim", "chat"}, {"id", 1}, {"text", "hello"}}));
         QTRY_VERIFY_WITH_TIMEOUT(inst.output().contains("chat message from 111111111 (connection 1)"), 10000);
         QVERIFY2(waitUntil([&] { return inst.chatBesideTheCard(); }, 30000), "no chat beside the card");
         // Her card ends in "Disconnect", right of the chat.
-        QVERIFY2(waitUntil([&] { return red(colour(470, 464)); }, 30000), "Alice's card is not drawn");
-        click(200, 433); // the chat input
+        QVERIFY2(waitUntil([&] { return red(inst.colourAt(470, 464)); }, 30000), "Alice's card is not drawn");
+        inst.clickAt(200, 433); // the chat input
         inst.run("xdotool", {"type", "--delay", "100", "secret "});
         // The rest at some ten keys a second, with Bob coming meanwhile.
         QProcess typing;
         typing.setProcessEnvironment(inst.env);
         typing.start("xdotool", {"type", "--delay", "100", "for Alice only"});
         QVERIFY(typing.waitForStarted(10000));
-        QVERIFY(send({{"sim", "add_client"}, {"id", 2}, {"authorized", false}, {"name", "Bob"}, {"peer_id", "222222222"}}));
+        QVERIFY(inst.sim({{"sim", "add_client"}, {"id", 2}, {"authorized", false}, {"name", "Bob"}, {"peer_id", "222222222"}}));
         QVERIFY(typing.waitForFinished(30000));
         // Bob's tab, right of Alice's, shows that he came; Alice's card
         // stays in front.
-        QVERIFY2(waitUntil([&] { return accent(colour(kBobDotX, 15)); }, 30000), "Bob's tab does not show his arrival");
-        QVERIFY(red(colour(470, 464)));
+        QVERIFY2(waitUntil([&] { return accent(inst.colourAt(kBobDotX, 15)); }, 30000), "Bob's tab does not show his arrival");
+        QVERIFY(red(inst.colourAt(470, 464)));
         inst.run("xdotool", {"key", "Return"});
-        QTRY_VERIFY_WITH_TIMEOUT(calls().contains("cm_send_chat 1 secret for Alice only"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(inst.coreCalls().contains("cm_send_chat 1 secret for Alice only"), 10000);
 
         // Bob's tab chosen: "Accept" where "Disconnect" was. Enter there
         // must send nothing; what it would send is recorded before anything
         // typed later, so the check after the next send to Alice sees it
         // without a wait of its own.
-        click(110, 14);
-        QVERIFY2(waitUntil([&] { return accent(colour(470, 464)); }, 30000), "Bob's tab is not chosen");
-        QVERIFY2(waitUntil([&] { return !accent(colour(kBobDotX, 15)); }, 30000), "Bob's tab still shows him as arrived");
-        click(200, 433);
+        inst.clickAt(110, 14);
+        QVERIFY2(waitUntil([&] { return accent(inst.colourAt(470, 464)); }, 30000), "Bob's tab is not chosen");
+        QVERIFY2(waitUntil([&] { return !accent(inst.colourAt(kBobDotX, 15)); }, 30000), "Bob's tab still shows him as arrived");
+        inst.clickAt(200, 433);
         inst.run("xdotool", {"key", "Return"});
 
-        click(60, 14);
-        QVERIFY2(waitUntil([&] { return red(colour(470, 464)); }, 30000), "Alice's tab is not chosen");
-        click(200, 433);
+        inst.clickAt(60, 14);
+        QVERIFY2(waitUntil([&] { return red(inst.colourAt(470, 464)); }, 30000), "Alice's tab is not chosen");
+        inst.clickAt(200, 433);
         inst.run("xdotool", {"type", "--delay", "20", "bye"});
         inst.run("xdotool", {"key", "Return"});
-        QTRY_VERIFY_WITH_TIMEOUT(calls().contains("cm_send_chat 1 bye"), 10000);
-        QCOMPARE(calls().filter("cm_send_chat"), (QStringList {"cm_send_chat 1 secret for Alice only", "cm_send_chat 1 bye"}));
+        QTRY_VERIFY_WITH_TIMEOUT(inst.coreCalls().contains("cm_send_chat 1 bye"), 10000);
+        QCOMPARE(inst.coreCalls().filter("cm_send_chat"), (QStringList {"cm_send_chat 1 secret for Alice only", "cm_send_chat 1 bye"}));
         inst.stop();
     }
 
@@ -257,35 +256,28 @@ private slots:
     void newClientOnAnEndedId()
     {
         CmInstance inst(xvfb.display());
-        QVERIFY(inst.home.isValid());
-        QVERIFY(inst.start({"--cm"}));
-        QTRY_VERIFY_WITH_TIMEOUT(inst.onTheBus(), 30000);
-        const auto send = [&](const QJsonObject& message) { return inst.sim(message); };
-        const auto calls = [&] { return inst.coreCalls(); };
-        const auto window = [&] { return inst.cmWindow(); };
-        const auto click = [&](int x, int y) { inst.clickAt(x, y); };
-        const auto colour = [&](int x, int y) { return inst.colourAt(x, y); };
+        QVERIFY(inst.startOnTheBus({"--cm"}));
 
-        QVERIFY(send({{"sim", "add_client"}, {"id", 2}, {"authorized", true}, {"name", "Alice"}, {"peer_id", "111111111"}}));
+        QVERIFY(inst.sim({{"sim", "add_client"}, {"id", 2}, {"authorized", true}, {"name", "Alice"}, {"peer_id", "111111111"}}));
         // Asked once per look: the window may be between a hide and a show.
-        QVERIFY2(waitUntil([&] { return !window().isEmpty(); }, 30000), "no window");
-        QVERIFY(send({{"sim", "chat"}, {"id", 2}, {"text", "hello"}}));
+        QVERIFY2(waitUntil([&] { return !inst.cmWindow().isEmpty(); }, 30000), "no window");
+        QVERIFY(inst.sim({{"sim", "chat"}, {"id", 2}, {"text", "hello"}}));
         QVERIFY2(waitUntil([&] { return inst.chatBesideTheCard(); }, 30000), "no chat beside the card");
-        QVERIFY2(waitUntil([&] { return red(colour(470, 464)); }, 30000), "Alice's card is not drawn");
-        click(200, 433);
+        QVERIFY2(waitUntil([&] { return red(inst.colourAt(470, 464)); }, 30000), "Alice's card is not drawn");
+        inst.clickAt(200, 433);
         inst.run("xdotool", {"type", "--delay", "20", "secret for Alice"});
         // Her connection ends without closing: her card offers only "Close".
-        QVERIFY(send({{"sim", "remove_client"}, {"id", 2}, {"close", false}}));
-        QVERIFY2(waitUntil([&] { return accent(colour(470, 464)); }, 30000), "the ended connection's card is not drawn");
+        QVERIFY(inst.sim({{"sim", "remove_client"}, {"id", 2}, {"close", false}}));
+        QVERIFY2(waitUntil([&] { return accent(inst.colourAt(470, 464)); }, 30000), "the ended connection's card is not drawn");
 
-        QVERIFY(send({{"sim", "add_client"}, {"id", 2}, {"authorized", true}, {"name", "Mallory"}, {"peer_id", "666666666"}}));
-        QVERIFY2(waitUntil([&] { return red(colour(470, 464)); }, 30000), "the new client's card is not drawn");
-        click(200, 433);
+        QVERIFY(inst.sim({{"sim", "add_client"}, {"id", 2}, {"authorized", true}, {"name", "Mallory"}, {"peer_id", "666666666"}}));
+        QVERIFY2(waitUntil([&] { return red(inst.colourAt(470, 464)); }, 30000), "the new client's card is not drawn");
+        inst.clickAt(200, 433);
         inst.run("xdotool", {"key", "Return"}); // an empty input: nothing goes
         inst.run("xdotool", {"type", "--delay", "20", "hi"});
         inst.run("xdotool", {"key", "Return"});
-        QTRY_VERIFY_WITH_TIMEOUT(calls().contains("cm_send_chat 2 hi"), 10000);
-        QCOMPARE(calls().filter("cm_send_chat"), QStringList {"cm_send_chat 2 hi"});
+        QTRY_VERIFY_WITH_TIMEOUT(inst.coreCalls().contains("cm_send_chat 2 hi"), 10000);
+        QCOMPARE(inst.coreCalls().filter("cm_send_chat"), QStringList {"cm_send_chat 2 hi"});
         inst.stop();
     }
 

@@ -34,6 +34,7 @@
 #include "windows_runtime.h"
 
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 namespace {
 
@@ -572,7 +573,7 @@ private slots:
             seenWhileAsking = kit->calls;
             // Answered on a later turn, as a dialog is.
             reply->start(0);
-            co_await qCoro(reply.get(), &QTimer::timeout);
+            co_await qCoro(reply.get()).waitForTimeout();
             if (answer < 0)
                 co_return std::nullopt;
             co_return answer == 1;

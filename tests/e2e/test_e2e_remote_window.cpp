@@ -12,6 +12,7 @@
 #include "json_files.h"
 #include "kit_host.h"
 #include "kit_native.h"
+#include "own_x_server_instance.h"
 #include "sim_journal.h"
 #include "wait_until.h"
 #include "window_pictures.h"
@@ -393,30 +394,11 @@ private:
 // look at them; none without Xvfb.
 int main(int argc, char** argv)
 {
-    // Room for a session window's first size (1300 x 740) as it is.
-    testing::XvfbDisplay xvfb {QSize(1600, 900)};
-    if (!xvfb.start()) {
-        qWarning("%s: skipped", qPrintable(xvfb.error()));
-        return 0;
-    }
     if (!testing::XvfbDisplay::hasCjkFont())
         qWarning("no CJK font (scripts/deps installs one): the toolbar's texts draw as boxes in the screenshots");
-    // This test grabs the windows from the same X server.
-    qputenv("DISPLAY", xvfb.display().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("QT_XCB_GL_INTEGRATION");
-    int rc = 0;
-    {
-        QGuiApplication app(argc, argv);
-        QTemporaryDir root;
-        testing::IsolatedInstance main(built("vantiro"), root.path(), xvfb.display());
-        // Small pictures, few frames, and a cursor the peer's user moves
-        // only when the test says so: its moves hold local pointer input
-        // back.
-        main.env.insert("TESSARO_SIM_PEER", "1");
-        main.env.insert("TESSARO_SIM_DISPLAY", "640x400");
-        main.env.insert("TESSARO_SIM_FPS", "15");
-        main.env.insert("TESSARO_SIM_CURSOR_MOVES", "0");
+    // Room for a session window's first size (1300 x 740) as it is.
+    return testing::runInstanceOnOwnXServer(argc, argv, QSize(1600, 900), "vantiro", [&](testing::IsolatedInstance& main) {
+        testing::simulateSmallPeer(main.env);
         // The window processes are counted: no spare among them.
         main.env.insert("VANTIRO_SPARE_WINDOW", "0");
         main.env.insert("TESSARO_SIM_PROFILES", R"({"123456789":{"own_picture":true,"toggles":{"show-remote-cursor":true}},
@@ -425,10 +407,8 @@ int main(int argc, char** argv)
         // same.
         main.shareEnvironment();
         TestE2eRemoteWindow t(main);
-        rc = QTest::qExec(&t, argc, argv);
-    }
-    xvfb.stop();
-    return rc;
+        return QTest::qExec(&t, argc, argv);
+    });
 }
 
 #include "test_e2e_remote_window.moc"

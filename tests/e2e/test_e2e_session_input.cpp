@@ -5,6 +5,7 @@
 // of the shown tab has the keys when the window starts, after a second tab
 // opens, after a tab is clicked or closed, and after a dialog closes.
 #include "isolated_instance.h"
+#include "own_x_server_instance.h"
 #include "sim_journal.h"
 #include "wait_until.h"
 #include "window_pictures.h"
@@ -568,35 +569,16 @@ private slots:
 // The test's own X server, so that the windows are real; none without Xvfb.
 int main(int argc, char** argv)
 {
-    testing::XvfbDisplay xvfb {QSize(1600, 900)};
-    if (!xvfb.start()) {
-        qWarning("%s: skipped", qPrintable(xvfb.error()));
-        return 0;
-    }
-    // This test grabs the windows from the same X server.
-    qputenv("DISPLAY", xvfb.display().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("QT_XCB_GL_INTEGRATION");
-    int rc = 0;
-    {
-        QGuiApplication app(argc, argv);
-        QTemporaryDir root;
-        testing::IsolatedInstance main(built("vantiro"), root.path(), xvfb.display());
-        // Legacy keys, so that the journal names them; a peer's user who
-        // moves the cursor only when told (its moves hold local input back).
-        main.env.insert("TESSARO_SIM_PEER", "1");
-        main.env.insert("TESSARO_SIM_DISPLAY", "640x400");
-        main.env.insert("TESSARO_SIM_FPS", "15");
-        main.env.insert("TESSARO_SIM_CURSOR_MOVES", "0");
+    return testing::runInstanceOnOwnXServer(argc, argv, QSize(1600, 900), "vantiro", [&](testing::IsolatedInstance& main) {
+        // Legacy keys, so that the journal names them.
+        testing::simulateSmallPeer(main.env);
         main.env.insert("TESSARO_SIM_KEYBOARD_MODE", "legacy");
         main.env.insert("TESSARO_SIM_PROFILES", R"({"333333333":{"own_picture":true,"platform":"Mac OS"},
                                                     "464646464":{"own_picture":true,"view_style":"original","scroll_style":"scrollbar"},
                                                     "*":{"own_picture":true}})");
         TestE2eSessionInput t(main);
-        rc = QTest::qExec(&t, argc, argv);
-    }
-    xvfb.stop();
-    return rc;
+        return QTest::qExec(&t, argc, argv);
+    });
 }
 
 #include "test_e2e_session_input.moc"

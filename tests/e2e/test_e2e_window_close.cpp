@@ -13,6 +13,7 @@
 #include "json_files.h"
 #include "kit_host.h"
 #include "kit_native.h"
+#include "own_x_server_instance.h"
 #include "wait_until.h"
 #include "window_controller.h"
 #include "x_window_manager.h"
@@ -291,35 +292,19 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    testing::XvfbDisplay xvfb {QSize(1600, 900)};
     if (!testing::XWindowManager::available()) {
         qWarning("no openbox (scripts/deps installs it): skipped");
         return 0;
     }
-    if (!xvfb.start()) {
-        qWarning("%s: skipped", qPrintable(xvfb.error()));
-        return 0;
-    }
-    qputenv("DISPLAY", xvfb.display().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("QT_XCB_GL_INTEGRATION");
-    int rc = 0;
-    {
-        QGuiApplication app(argc, argv);
-        QTemporaryDir root;
-        // The folders and environment the windows and tools share; no
-        // program of it is started itself.
-        testing::IsolatedInstance env(built("vantiro"), root.path(), xvfb.display());
-        env.env.insert("TESSARO_SIM_PEER", "1");
-        env.env.insert("TESSARO_SIM_DISPLAY", "640x400");
-        env.env.insert("TESSARO_SIM_FPS", "15");
-        env.env.insert("TESSARO_SIM_CURSOR_MOVES", "0");
+    // The folders and environment the windows and tools share; no program
+    // of the instance is started itself.
+    return testing::runInstanceOnOwnXServer(argc, argv, QSize(1600, 900), "vantiro", [&](testing::IsolatedInstance& env) {
+        testing::simulateSmallPeer(env.env);
         env.env.insert("VANTIRO_SPARE_WINDOW", "0");
         testing::XWindowManager wm(env.env);
         TestE2eWindowClose test(env, wm);
-        rc = QTest::qExec(&test, argc, argv);
-    }
-    return rc;
+        return QTest::qExec(&test, argc, argv);
+    });
 }
 
 #include "test_e2e_window_close.moc"

@@ -150,7 +150,7 @@ void PartialLedger::sweep(const QByteArray& folder)
         bool ok = false;
         const qint64 pid = parts.size() == 3 ? parts.at(0).toLongLong(&ok) : 0;
         if (ok && pid > 0 && startOf(pid) != parts.at(1))
-            ended.push_back(folder + '/' + e->d_name);
+            ended.push_back(folder + '/' + QByteArray(e->d_name));
     }
     ::closedir(dir);
     for (const QByteArray& record : ended) {

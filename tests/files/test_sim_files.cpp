@@ -294,7 +294,9 @@ private slots:
         QTest::newRow("Latin-1") << QByteArrayList {"caf\xE9.txt"};
         QTest::newRow("bytes only") << QByteArrayList {"\xFF\xFE"};
         QTest::newRow("sequence cut short") << QByteArrayList {"a\xC3"};
-        QTest::newRow("at the top of a folder") << QByteArrayList {"\x80first", "zz"};
+        QTest::newRow("at the top of a folder") << QByteArrayList {"\x80"
+                                                                   "first",
+                                                                   "zz"};
         QTest::newRow("stand-in range as UTF-8, beside its bytes") << QByteArrayList {"\xEF\x9E\xA9x", "\xA9x"};
         QTest::newRow("a folder") << QByteArrayList {"dir\xE9/in\xE9.txt"};
     }
@@ -917,6 +919,26 @@ private:
 
 namespace {
 
+// A file-transfer session of a child process of these tests, and the
+// events its stream brought so far.
+struct ChildSession {
+    explicit ChildSession(BriskoImpl& impl) :
+        session(QUuid::createUuid())
+    {
+        impl.sessionAddSync(session, QStringLiteral("123456789"), true, false, false, {}, false, {});
+        stream = impl.sessionStart(session, QStringLiteral("123456789"));
+        stream.listen([this](EventToUI item) { events.append(QJsonDocument::fromJson(item.field0().toUtf8()).object()); });
+    }
+    bool seen(const char* name, const char* id) const
+    {
+        return std::any_of(events.begin(), events.end(), [&](const QJsonObject& e) { return e["name"] == name && e["id"] == id; });
+    }
+
+    QUuid session;
+    QList<QJsonObject> events;
+    BriskoStream<EventToUI> stream;
+};
+
 // The process of exitWithJobsRunning: starts its jobs, waits until they
 // run, and returns from main with them still running.
 int runExitChild(int argc, char** argv, const QString& dir)
@@ -931,14 +953,9 @@ int runExitChild(int argc, char** argv, const QString& dir)
     writeFile(peer + "/same", "theirs");
     if (!makeFifo(peer + "/pipe"))
         return 2;
-    const QUuid session = QUuid::createUuid();
-    impl.sessionAddSync(session, QStringLiteral("123456789"), true, false, false, {}, false, {});
-    QList<QJsonObject> events;
-    BriskoStream<EventToUI> stream = impl.sessionStart(session, QStringLiteral("123456789"));
-    stream.listen([&](EventToUI item) { events.append(QJsonDocument::fromJson(item.field0().toUtf8()).object()); });
-    auto seen = [&](const char* name, const char* id) {
-        return std::any_of(events.begin(), events.end(), [&](const QJsonObject& e) { return e["name"] == name && e["id"] == id; });
-    };
+    ChildSession child(impl);
+    const QUuid session = child.session;
+    const auto seen = [&](const char* name, const char* id) { return child.seen(name, id); };
     // Eight chunks of a second each.
     STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
     (1000);
@@ -967,14 +984,10 @@ int runTermChild(int argc, char** argv, const QString& dir)
     setSandbox(dir + "/peer", false);
     writeFile(dir + "/local/t/a.bin", QByteArray(8 << 20, 'a'));
     writeFile(dir + "/local/big.bin", QByteArray(8 << 20, 'b'));
-    const QUuid session = QUuid::createUuid();
-    impl.sessionAddSync(session, QStringLiteral("123456789"), true, false, false, {}, false, {});
-    QList<QJsonObject> events;
-    BriskoStream<EventToUI> stream = impl.sessionStart(session, QStringLiteral("123456789"));
-    stream.listen([&](EventToUI item) { events.append(QJsonDocument::fromJson(item.field0().toUtf8()).object()); });
-    auto seen = [&](const char* name, const char* id) {
-        return std::any_of(events.begin(), events.end(), [&](const QJsonObject& e) { return e["name"] == name && e["id"] == id; });
-    };
+    ChildSession child(impl);
+    const QUuid session = child.session;
+    QList<QJsonObject>& events = child.events;
+    const auto seen = [&](const char* name, const char* id) { return child.seen(name, id); };
     STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
     (1000);
     testing::await(impl.sessionSendFiles(session, 1, dir + "/local/t", "/in/t", false, false));

@@ -10,6 +10,7 @@
 #include "windows_runtime.h"
 
 #include "await_task.h"
+#include "loopback_round_trip.h"
 #include "own_x_server_main.h"
 #include "wait_until.h"
 #include "xvfb_display.h"
@@ -59,12 +60,8 @@ private slots:
             while (QTcpSocket* s = echo.nextPendingConnection())
                 connect(s, &QTcpSocket::readyRead, s, [s] { s->write(s->readAll()); });
         });
-        quint16 local = 0;
-        {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-            local = probe.serverPort();
-        }
+        const quint16 local = testing::freeLoopbackPort();
+        QVERIFY(local != 0);
 
         DesktopPortForwardScreen screen({{"id", "123456789"}, {"windowId", 1}, {"isRDP", false}});
         screen.resize(900, 500);
@@ -122,24 +119,9 @@ private slots:
                     s->disconnectFromHost(); // the far side hangs up first
                 });
         });
-        quint16 local = 0;
-        {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-            local = probe.serverPort();
-        }
-        auto carry = [&] {
-            QTcpSocket client;
-            client.connectToHost(QHostAddress::LocalHost, local);
-            QVERIFY(client.waitForConnected(5000));
-            client.write("ping");
-            QByteArray got;
-            QVERIFY(waitUntil([&] {
-                got += client.readAll();
-                return client.state() == QAbstractSocket::UnconnectedState;
-            }));
-            QCOMPARE(got + client.readAll(), QByteArray("ping"));
-        };
+        const quint16 local = testing::freeLoopbackPort();
+        QVERIFY(local != 0);
+        const auto carry = [&] { QCOMPARE(testing::roundTripUntilHungUp(local, "ping"), QByteArray("ping")); };
         const QVariantMap args {{"id", "222333444"}, {"windowId", 3}, {"isRDP", false}};
         {
             DesktopPortForwardScreen screen(args);

@@ -7,6 +7,7 @@
 #include "desktop_multi_window.h"
 #include "desktop_tab_controller.h"
 #include "ffi.h"
+#include "loopback_round_trip.h"
 #include "platform_ffi_access.h"
 #include "port_forward_page.h"
 #include "port_forward_page_model.h"
@@ -64,14 +65,6 @@ public:
     std::vector<SessionPorts> sessions;
     std::vector<std::shared_ptr<PortForwardCorePort>> forwardCores;
 };
-
-// A free port on the loopback, for a forward to listen on.
-quint16 freePort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
 
 } // namespace
 
@@ -217,7 +210,7 @@ private slots:
             while (QTcpSocket* s = echo.nextPendingConnection())
                 connect(s, &QTcpSocket::readyRead, s, [s] { s->write(s->readAll()); });
         });
-        const quint16 local = freePort();
+        const quint16 local = testing::freeLoopbackPort();
         PortForwardTabPage tabs({{"id", "333"}, {"windowId", 8}, {"isRDP", false}});
         tabs.resize(800, 500);
         tabs.show();
@@ -291,21 +284,9 @@ private slots:
                     s->disconnectFromHost();
                 });
         });
-        const quint16 local = freePort();
+        const quint16 local = testing::freeLoopbackPort();
         // One connection through the forward, hung up by the far side.
-        auto carryOne = [&] {
-            QTcpSocket client;
-            client.connectToHost(QHostAddress::LocalHost, local);
-            QVERIFY(client.waitForConnected(5000));
-            client.write("ping");
-            QByteArray got;
-            QVERIFY(waitUntil([&] {
-                got += client.readAll();
-                return client.state() == QAbstractSocket::UnconnectedState;
-            }));
-            got += client.readAll();
-            QCOMPARE(got, QByteArray("ping"));
-        };
+        const auto carryOne = [&] { QCOMPARE(testing::roundTripUntilHungUp(local, "ping"), QByteArray("ping")); };
         {
             PortForwardTabPage tabs({{"id", "666"}, {"windowId", 11}, {"isRDP", false}});
             PortForwardPage* page = pageOf(tabs, "666");
@@ -337,7 +318,7 @@ private slots:
     // why. Once the port is free, adding it again makes it listen.
     void storedForwardThatCannotListen()
     {
-        const quint16 local = freePort();
+        const quint16 local = testing::freeLoopbackPort();
         {
             PortForwardTabPage tabs({{"id", "777"}, {"windowId", 13}, {"isRDP", false}});
             PortForwardPage* page = pageOf(tabs, "777");
@@ -380,7 +361,7 @@ private slots:
         QFETCH(bool, portTaken);
         QFETCH(QString, shown);
         QTcpServer taken;
-        quint16 local = freePort();
+        quint16 local = testing::freeLoopbackPort();
         if (portTaken) {
             QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
             local = taken.serverPort();

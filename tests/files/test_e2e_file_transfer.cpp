@@ -10,6 +10,7 @@
 #include "file_manager_view.h"
 #include "file_model.h"
 #include "platform_ffi_access.h"
+#include "raw_files.h"
 #include "windows_runtime.h"
 
 #include "await_task.h"
@@ -49,29 +50,8 @@ void writeFile(const QString& path, const QByteArray& data)
         f.write(data);
 }
 
-// By the bytes of the path: Qt's file names cannot hold bytes that are no
-// UTF-8.
-bool writeRaw(const QByteArray& path, const QByteArray& data)
-{
-    QDir().mkpath(QFile::decodeName(path.left(path.lastIndexOf('/'))));
-    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, data.constData(), size_t(data.size())) == data.size();
-    ::close(fd);
-    return written;
-}
-
-QByteArray readRaw(const QByteArray& path)
-{
-    const int fd = ::open(path.constData(), O_RDONLY);
-    if (fd < 0)
-        return "<missing>";
-    char buffer[256];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
-    return QByteArray(buffer, int(qMax<ssize_t>(n, 0)));
-}
+using testing::readRaw;
+using testing::writeRaw;
 
 // Relative path -> SHA-256 of every file ("<dir>" for folders).
 QMap<QString, QByteArray> tree(const QString& root)

@@ -2,6 +2,7 @@
 // jobs that copy real bytes both ways with their events.
 #include "await_task.h"
 #include "brisko_impl.h"
+#include "raw_files.h"
 #include "standin_core.h"
 
 #include <QCryptographicHash>
@@ -96,32 +97,8 @@ QStringList allNames(const QString& root)
     return out;
 }
 
-// A file by the bytes of its path, its folders made; Qt's own file names
-// cannot hold bytes that are no UTF-8.
-bool writeRaw(const QByteArray& path, const QByteArray& data)
-{
-    for (int slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
-        ::mkdir(path.left(slash).constData(), 0755);
-    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, data.constData(), size_t(data.size())) == data.size();
-    ::close(fd);
-    return written;
-}
-
-QByteArray readRaw(const QByteArray& path)
-{
-    QByteArray out;
-    const int fd = ::open(path.constData(), O_RDONLY);
-    if (fd < 0)
-        return "<missing>";
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        out.append(buffer, int(n));
-    ::close(fd);
-    return out;
-}
+using testing::readRaw;
+using testing::writeRaw;
 
 // The names in a folder as bytes, sorted.
 QByteArrayList rawNames(const QByteArray& folder)

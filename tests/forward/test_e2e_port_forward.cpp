@@ -112,13 +112,7 @@ private slots:
     {
         QTcpServer echo;
         QVERIFY(echo.listen(QHostAddress::LocalHost, 0));
-        connect(&echo, &QTcpServer::newConnection, &echo, [&echo] {
-            while (QTcpSocket* s = echo.nextPendingConnection())
-                connect(s, &QTcpSocket::readyRead, s, [s] {
-                    s->write(s->readAll());
-                    s->disconnectFromHost(); // the far side hangs up first
-                });
-        });
+        testing::echoAndHangUp(echo);
         const quint16 local = testing::freeLoopbackPort();
         QVERIFY(local != 0);
         const auto carry = [&] { QCOMPARE(testing::roundTripUntilHungUp(local, "ping"), QByteArray("ping")); };

@@ -276,14 +276,7 @@ private slots:
     {
         QTcpServer echo;
         QVERIFY(echo.listen(QHostAddress::LocalHost, 0));
-        // Echoes, then hangs up first.
-        connect(&echo, &QTcpServer::newConnection, &echo, [&echo] {
-            while (QTcpSocket* s = echo.nextPendingConnection())
-                connect(s, &QTcpSocket::readyRead, s, [s] {
-                    s->write(s->readAll());
-                    s->disconnectFromHost();
-                });
-        });
+        testing::echoAndHangUp(echo);
         const quint16 local = testing::freeLoopbackPort();
         // One connection through the forward, hung up by the far side.
         const auto carryOne = [&] { QCOMPARE(testing::roundTripUntilHungUp(local, "ping"), QByteArray("ping")); };

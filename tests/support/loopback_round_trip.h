@@ -17,6 +17,19 @@ inline quint16 freeLoopbackPort()
     return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : 0;
 }
 
+// Every connection to server gets back what it sends, and is then hung up
+// by the server's side first.
+inline void echoAndHangUp(QTcpServer& server)
+{
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+        while (QTcpSocket* s = server.nextPendingConnection())
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+                s->write(s->readAll());
+                s->disconnectFromHost();
+            });
+    });
+}
+
 // One connection to a loopback port: sends text and gives back all that
 // came before the far side hung up; empty when no connection was made or
 // it was not hung up in time.

@@ -13,6 +13,19 @@
 
 namespace testing {
 
+// Starts the test's own X server and puts this process on it; false, with
+// a word that the test is skipped, where there is no Xvfb.
+inline bool startOwnXServer(XvfbDisplay& xvfb)
+{
+    if (!xvfb.start()) {
+        qWarning("%s: skipped", qPrintable(xvfb.error()));
+        return false;
+    }
+    qputenv("DISPLAY", xvfb.display().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}
+
 // What the end-to-end session tests ask of the simulated peer: small
 // pictures, few frames, and a cursor the peer's user moves only when the
 // test says so (its moves hold local pointer input back).
@@ -34,12 +47,8 @@ template <class Run>
 int runInstanceOnOwnXServer(int argc, char** argv, QSize screen, const char* program, Run&& run)
 {
     XvfbDisplay xvfb {screen};
-    if (!xvfb.start()) {
-        qWarning("%s: skipped", qPrintable(xvfb.error()));
+    if (!startOwnXServer(xvfb))
         return 0;
-    }
-    qputenv("DISPLAY", xvfb.display().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "xcb");
     qunsetenv("QT_XCB_GL_INTEGRATION");
     int rc = 0;
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "own_x_server_instance.h"
 #include "xvfb_display.h"
 
 #include <QApplication>
@@ -21,12 +22,8 @@ int runOnOwnXServer(int argc, char** argv, QSize screen, Prepare&& prepare)
 {
     QTemporaryDir root;
     XvfbDisplay xvfb {screen};
-    if (!xvfb.start()) {
-        qWarning("%s: skipped", qPrintable(xvfb.error()));
+    if (!startOwnXServer(xvfb))
         return 0;
-    }
-    qputenv("DISPLAY", xvfb.display().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("TESSARO_STATE_DIR", QFile::encodeName(root.path() + "/state"));
     prepare(root);
     int rc = 0;

@@ -114,6 +114,23 @@ QByteArray encodeFsName(const QString& text)
     return out;
 }
 
+QString printableFsName(const QByteArray& bytes)
+{
+    const QString text = decodeFsName(bytes);
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char32_t u = c.unicode();
+        if (escaped(u))
+            out += QStringLiteral("\\x%1").arg(uint(u - kEscapeBase), 2, 16, QLatin1Char('0'));
+        else if (u < 0x20 || u == 0x7F || u == '\\')
+            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 QString canonicalFsPath(const QString& path)
 {
     char resolved[PATH_MAX];
@@ -132,10 +149,4 @@ bool makeFsPath(const QByteArray& path)
     // The reason for the caller, as from mkdir itself.
     errno = ec ? ec.value() : ENOTDIR;
     return false;
-}
-
-void removeFsTree(const QByteArray& path)
-{
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(path.toStdString()), ec);
 }

@@ -14,12 +14,13 @@
 
 QString decodeFsName(const QByteArray& bytes);
 QByteArray encodeFsName(const QString& text);
+// A path for a line of the log: a byte that is no part of valid UTF-8, a
+// control character and the backslash as \xNN, so that a name cannot
+// make a line of its own or pass for another.
+QString printableFsName(const QByteArray& bytes);
 
 // The canonical form of a path (links and ".." resolved), empty when it
 // cannot be resolved.
 QString canonicalFsPath(const QString& path);
 // mkdir -p; false when a level cannot be made or is no folder.
 bool makeFsPath(const QByteArray& path);
-// Removes a file or a folder with all it holds; links are removed, not
-// followed.
-void removeFsTree(const QByteArray& path);

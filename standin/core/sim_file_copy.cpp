@@ -67,18 +67,16 @@ bool isHiddenName(const char* name)
     return name[0] == '.';
 }
 
-// The temporary name beside path: path's folder, then a name of fixed
-// length, however long path's own name is.
-QByteArray besidePath(const QByteArray& path)
+// The eight characters of a temporary name: random, so that two jobs
+// (or a user's own hidden file) rarely meet on one.
+QByteArray randomPartName()
 {
-    const int slash = path.lastIndexOf('/');
-    const QByteArray folder = slash >= 0 ? path.left(slash + 1) : QByteArray();
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray name(".part-");
+    QByteArray name;
     QRandomGenerator* random = QRandomGenerator::global();
     for (int i = 0; i < 8; ++i)
         name += letters[random->bounded(int(sizeof(letters) - 1))];
-    return folder + name;
+    return name;
 }
 
 // When the process of pid started, as the kernel counts it (field 22 of
@@ -97,11 +95,56 @@ QByteArray startOf(qint64 pid)
     return fields.size() > 19 ? fields.at(19) : QByteArray();
 }
 
-bool isPartName(const QByteArray& path)
+// A path a record may name: absolute, without "." or ".." levels, and a
+// hidden ".part-" name itself or below one.
+bool sweepable(const QByteArray& path)
 {
-    const int slash = path.lastIndexOf('/');
-    return path.mid(slash + 1).startsWith(".part-");
+    if (!path.startsWith('/'))
+        return false;
+    bool part = false;
+    for (const QByteArray& level : path.mid(1).split('/')) {
+        if (level == "." || level == "..")
+            return false;
+        part = part || level.startsWith(".part-");
+    }
+    return part;
 }
+
+constexpr char kMade[] = "made ";
+
+QByteArray madeField(const MadeEntry& made)
+{
+    return kMade + QByteArray(made.isDir ? "d " : "f ") + QByteArray::number(made.device) + ' ' + QByteArray::number(made.inode);
+}
+
+bool readMadeField(const QByteArray& field, MadeEntry& made)
+{
+    const QList<QByteArray> parts = field.split(' ');
+    if (parts.size() != 4 || parts.at(0) != "made" || (parts.at(1) != "d" && parts.at(1) != "f"))
+        return false;
+    bool deviceOk = false;
+    bool inodeOk = false;
+    made.isDir = parts.at(1) == "d";
+    made.device = parts.at(2).toULongLong(&deviceOk);
+    made.inode = parts.at(3).toULongLong(&inodeOk);
+    return deviceOk && inodeOk;
+}
+
+// What is at path now (through fd when it is open), as a record names it.
+bool identify(const QByteArray& path, int fd, MadeEntry& out)
+{
+    struct stat st { };
+    if ((fd >= 0 ? ::fstat(fd, &st) : ::lstat(path.constData(), &st)) != 0)
+        return false;
+    out.path = path;
+    out.device = quint64(st.st_dev);
+    out.inode = quint64(st.st_ino);
+    out.isDir = S_ISDIR(st.st_mode);
+    return true;
+}
+
+// A record is read this far at most; what it names past that stays.
+constexpr qint64 kRecordLimit = 16 << 20;
 
 std::atomic<int> ledgerRecords {0};
 
@@ -129,17 +172,17 @@ PartialLedger::~PartialLedger()
     ::unlink(record_.constData());
 }
 
-void PartialLedger::note(const QByteArray& path)
+void PartialLedger::note(const MadeEntry& made)
 {
     if (fd_ < 0)
         return;
-    const QByteArray entry = path + '\0';
-    // One write: a record cut short by the end of the process only loses
-    // a name that was not made yet.
+    const QByteArray entry = made.path + '\0' + madeField(made) + '\0';
+    // One write: a record cut short by the end of the process loses at
+    // most this entry, whose thing then stays.
     (void)!::write(fd_, entry.constData(), size_t(entry.size()));
 }
 
-void PartialLedger::sweep(const QByteArray& folder)
+void PartialLedger::sweep(const QByteArray& folder, const CopyLog& log)
 {
     DIR* dir = ::opendir(folder.constData());
     if (!dir)
@@ -159,12 +202,58 @@ void PartialLedger::sweep(const QByteArray& folder)
         struct stat st { };
         if (::lstat(record.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !file.open(QIODevice::ReadOnly))
             continue;
-        const QByteArray names = file.read(16 << 20);
-        for (const QByteArray& path : names.split('\0')) {
-            if (path.startsWith('/') && isPartName(path))
-                removeFsTree(path);
+        const QByteArray names = file.read(kRecordLimit);
+        if (!file.atEnd())
+            log(QStringLiteral("what %1 names past its first %2 bytes is left in place").arg(printableFsName(record)).arg(kRecordLimit));
+        // Only whole fields: the last one, after the last NUL, may be cut.
+        QList<QByteArray> fields = names.split('\0');
+        fields.removeLast();
+        std::vector<MadeEntry> made;
+        for (int i = 0; i < fields.size(); ++i) {
+            const QByteArray& path = fields.at(i);
+            if (!sweepable(path))
+                continue; // a field of what was made, or no path a job makes
+            MadeEntry entry;
+            if (i + 1 < fields.size() && readMadeField(fields.at(i + 1), entry)) {
+                entry.path = path;
+                made.push_back(std::move(entry));
+                ++i;
+            } else if (FileCopier::exists(path)) {
+                // Noted before it was made, by an older core: it may be
+                // someone else's.
+                log(QStringLiteral("left %1: its record does not say what the copy made").arg(printableFsName(path)));
+            }
         }
+        removeMade(made, log);
         ::unlink(record.constData());
+    }
+}
+
+void logToStderr(const QString& line)
+{
+    std::fprintf(stderr, "tessaro: %s\n", line.toUtf8().constData());
+}
+
+void removeMade(const std::vector<MadeEntry>& entries, const CopyLog& log)
+{
+    // What is below a folder was made after it: the last made goes first.
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        MadeEntry now;
+        if (!identify(it->path, -1, now))
+            continue; // gone: moved into place, or taken away already
+        if (now.device != it->device || now.inode != it->inode || now.isDir != it->isDir) {
+            log(QStringLiteral("left %1: not what the copy made there").arg(printableFsName(it->path)));
+            continue;
+        }
+        if (!it->isDir) {
+            if (::unlink(it->path.constData()) != 0)
+                log(QStringLiteral("left %1: %2").arg(printableFsName(it->path), reason(errno)));
+        } else if (::rmdir(it->path.constData()) != 0) {
+            const int err = errno;
+            log(err == ENOTEMPTY || err == EEXIST
+                    ? QStringLiteral("left %1: it holds what the copy did not write").arg(printableFsName(it->path))
+                    : QStringLiteral("left %1: %2").arg(printableFsName(it->path), reason(err)));
+        }
     }
 }
 
@@ -220,30 +309,70 @@ bool isRegularFile(const QByteArray& path)
     return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-FileCopier::FileCopier(QString confine, PartialLedger* ledger) :
-    confine_(std::move(confine)), ledger_(ledger)
+FileCopier::FileCopier(QString confine, PartialLedger* ledger, PartNames names, CopyLog log) :
+    confine_(std::move(confine)), ledger_(ledger), names_(std::move(names)), log_(std::move(log))
 {
+    if (!log_)
+        log_ = [](const QString&) {};
+}
+
+QByteArray FileCopier::besidePath(const QByteArray& path) const
+{
+    // path's folder, then a name of fixed length, however long path's own
+    // name is.
+    const int slash = path.lastIndexOf('/');
+    const QByteArray folder = slash >= 0 ? path.left(slash + 1) : QByteArray();
+    return folder + ".part-" + (names_ ? names_() : randomPartName());
+}
+
+bool FileCopier::inStaging(const QByteArray& path) const
+{
+    for (const QByteArray& staging : stagings_) {
+        if (path == staging || path.startsWith(staging + '/'))
+            return true;
+    }
+    return false;
+}
+
+MadeEntry FileCopier::noteMade(const QByteArray& path, int fd, bool isDir, bool staged)
+{
+    MadeEntry made;
+    // Not to be told from what may come there later: it stays unrecorded.
+    if (!identify(path, fd, made) || made.isDir != isDir)
+        return MadeEntry();
+    if (staged)
+        staged_.push_back(made);
+    if (ledger_)
+        ledger_->note(made);
+    return made;
+}
+
+void FileCopier::drop(const MadeEntry& made)
+{
+    if (!made.path.isEmpty())
+        removeMade({made}, log_);
 }
 
 FileCopier::~FileCopier()
 {
-    if (!pendingTmp_.isEmpty())
-        ::unlink(pendingTmp_.constData());
+    drop(pending_);
 }
 
 bool FileCopier::makeDir(const QByteArray& path, bool parents, QString* error)
 {
-    if (::mkdir(path.constData(), 0777) == 0) {
+    auto made = [&] {
         made_.insert(path);
+        if (inStaging(path))
+            noteMade(path, -1, true, true);
         return true;
-    }
+    };
+    if (::mkdir(path.constData(), 0777) == 0)
+        return made();
     int err = errno;
     if (err == ENOENT && parents) {
         const int slash = path.lastIndexOf('/');
-        if (slash > 0 && makeFsPath(path.left(slash)) && ::mkdir(path.constData(), 0777) == 0) {
-            made_.insert(path);
-            return true;
-        }
+        if (slash > 0 && makeFsPath(path.left(slash)) && ::mkdir(path.constData(), 0777) == 0)
+            return made();
         err = errno;
     }
     if (err != EEXIST) {
@@ -275,36 +404,55 @@ bool FileCopier::makeStaging(const QByteArray& path, QByteArray* staging, QStrin
         *error = reason(errno);
         return false;
     }
-    QByteArray name = besidePath(path);
+    // mkdir fails on a name that exists: a folder or a file the user has
+    // there is never taken for the job's, nor noted as its own.
+    QByteArray name;
     for (int i = 1;; ++i) {
-        if (ledger_)
-            ledger_->note(name);
+        name = besidePath(path);
         if (::mkdir(name.constData(), 0777) == 0)
             break;
         if (errno != EEXIST || i == kTmpNames) {
             *error = reason(errno);
             return false;
         }
-        name = besidePath(path);
     }
     made_.insert(name);
+    stagings_.insert(name);
+    noteMade(name, -1, true, true);
     *staging = name;
     return true;
 }
 
 bool FileCopier::publish(const QByteArray& staging, const QByteArray& path, QString* error)
 {
-    if (::renameat2(AT_FDCWD, staging.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0)
+    auto published = [&] {
+        // What was made there is the user's now, under its own name.
+        stagings_.remove(staging);
+        staged_.erase(std::remove_if(staged_.begin(), staged_.end(), [&](const MadeEntry& m) { return m.path == staging || m.path.startsWith(staging + '/'); }), staged_.end());
         return true;
+    };
+    if (::renameat2(AT_FDCWD, staging.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0)
+        return published();
     int err = errno;
     if (err == EINVAL || err == ENOSYS) {
         // Without the flag a folder would replace an empty one: look first.
         if (!exists(path) && ::rename(staging.constData(), path.constData()) == 0)
-            return true;
+            return published();
         err = exists(path) ? EEXIST : errno;
     }
     *error = reason(err);
     return false;
+}
+
+void FileCopier::discardStaging(const QByteArray& staging)
+{
+    std::vector<MadeEntry> inside;
+    std::vector<MadeEntry> others;
+    for (MadeEntry& m : staged_)
+        (m.path == staging || m.path.startsWith(staging + '/') ? inside : others).push_back(std::move(m));
+    staged_ = std::move(others);
+    stagings_.remove(staging);
+    removeMade(inside, log_);
 }
 
 bool FileCopier::mayExist(const QByteArray& target) const
@@ -364,20 +512,27 @@ FileCopier::Result FileCopier::copy(const QByteArray& from, const QByteArray& ta
     }
     // A name no other file has: an existing one is never truncated. In a
     // staging folder, the target's own.
-    QByteArray tmp = write == Write::direct ? target : besidePath(target);
+    const bool direct = write == Write::direct;
+    QByteArray tmp = direct ? target : besidePath(target);
     Fd out;
     for (int i = 1;; ++i) {
-        if (ledger_ && write != Write::direct)
-            ledger_->note(tmp);
         out.reset(::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (out.get() >= 0)
             break;
-        if (errno != EEXIST || i == kTmpNames || write == Write::direct)
+        if (errno != EEXIST || i == kTmpNames || direct)
             return fail(Step::open, errno);
         tmp = besidePath(target);
     }
+    // Only now is it the job's, to be noted.
+    const bool staged = direct && inStaging(tmp);
+    MadeEntry made;
+    if (staged || !direct)
+        made = noteMade(tmp, out.get(), false, staged);
+    else
+        identify(tmp, out.get(), made);
+    // What goes again is this file, not what may have taken its name.
     auto discard = [&](Step step, int err) {
-        ::unlink(tmp.constData());
+        drop(made);
         return fail(step, err);
     };
     qint64 copied = 0;
@@ -411,7 +566,7 @@ FileCopier::Result FileCopier::copy(const QByteArray& from, const QByteArray& ta
             break;
         copied += n;
         if (!onChunk(n)) {
-            ::unlink(tmp.constData());
+            drop(made);
             return Result::stopped;
         }
     }
@@ -422,7 +577,8 @@ FileCopier::Result FileCopier::copy(const QByteArray& from, const QByteArray& ta
     if (moveInto(tmp, target, write == Write::replace))
         return Result::copied;
     if (errno == EEXIST) {
-        pendingTmp_ = tmp;
+        pending_ = made;
+        pending_.path = tmp;
         pendingTarget_ = target;
         return Result::exists;
     }
@@ -431,17 +587,17 @@ FileCopier::Result FileCopier::copy(const QByteArray& from, const QByteArray& ta
 
 FileCopier::Result FileCopier::keepPending(bool replace)
 {
-    const QByteArray tmp = std::exchange(pendingTmp_, QByteArray());
+    const MadeEntry tmp = std::exchange(pending_, MadeEntry());
     const QByteArray target = std::exchange(pendingTarget_, QByteArray());
-    if (tmp.isEmpty())
+    if (tmp.path.isEmpty())
         return Result::failed;
     if (!replace) {
-        ::unlink(tmp.constData());
+        drop(tmp);
         return Result::stopped;
     }
-    if (::rename(tmp.constData(), target.constData()) == 0)
+    if (::rename(tmp.path.constData(), target.constData()) == 0)
         return Result::copied;
     const int err = errno;
-    ::unlink(tmp.constData());
+    drop(tmp);
     return fail(Step::rename, err);
 }

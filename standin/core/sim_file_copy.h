@@ -37,12 +37,40 @@ bool listTree(const QByteArray& root, bool includeHidden, std::vector<CopyItem>&
 // opening it, for a folder, a pipe, a socket or a device.
 bool isRegularFile(const QByteArray& path);
 
+// What a job made beside or below its targets, as the file system knows
+// it: a name alone could be the user's by the time it is looked at again.
+struct MadeEntry {
+    QByteArray path;
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool isDir = false;
+};
+
+// Where the copy says what it left in place (a line without its end).
+using CopyLog = std::function<void(const QString&)>;
+// The eight characters after ".part-" of each temporary name tried;
+// empty: random ones.
+using PartNames = std::function<QByteArray()>;
+
+// Writes line to the core's standard error, as its other notices go.
+void logToStderr(const QString& line);
+
+// Removes what entries name, last made first, each only while it is still
+// what was made (the same device and inode, a file or a folder as it was);
+// a folder goes only when it is empty by then, so one that holds anything
+// the job did not write stays. Each name that stays gets a line in log.
+void removeMade(const std::vector<MadeEntry>& entries, const CopyLog& log);
+
 // Where the jobs of this process note the hidden folders and files they
-// make beside their targets (a staging folder, a file's temporary copy)
-// until they end. A process that ends with a job running (SIGTERM, a
-// crash) takes none of them away; sweep, at the next start, removes those
-// of every process that is gone. One record per job, in the core's state
-// folder; paths are kept as bytes, each ended by a NUL.
+// make beside their targets (a staging folder and what is written into
+// it, a file's temporary copy) until they end. A process that ends with a
+// job running (SIGTERM, a crash) takes none of them away; sweep, at the
+// next start, removes those of every process that is gone. One record per
+// job, in the core's state folder: for each thing made, its path and then
+// "made <f|d> <device> <inode>", each ended by a NUL. A name is noted only
+// once the job has made it: one made and then cut off by the end of the
+// process stays, unrecorded, rather than a user's file of that name being
+// taken for the job's.
 class PartialLedger {
 public:
     // folder: where the records live; empty keeps none.
@@ -52,11 +80,12 @@ public:
     PartialLedger(const PartialLedger&) = delete;
     PartialLedger& operator=(const PartialLedger&) = delete;
 
-    // Written before path is made, so that nothing exists unrecorded.
-    void note(const QByteArray& path);
-    // Removes what the records of ended processes name (only hidden
-    // ".part-" names, folders with what they hold) and those records.
-    static void sweep(const QByteArray& folder);
+    void note(const MadeEntry& made);
+    // Removes what the records of ended processes name (hidden ".part-"
+    // names and what lies below them, each as removeMade does) and those
+    // records. A path noted without what was made (a record of an older
+    // core, or one cut short) is left, with a line in log.
+    static void sweep(const QByteArray& folder, const CopyLog& log);
 
 private:
     QByteArray record_;
@@ -80,7 +109,8 @@ public:
     // confine: when not empty, a folder that exists already must lie
     // inside it, so that a link in the peer's folder cannot take a copy out
     // of it.
-    explicit FileCopier(QString confine, PartialLedger* ledger = nullptr);
+    // names, log: see PartNames and CopyLog.
+    explicit FileCopier(QString confine, PartialLedger* ledger = nullptr, PartNames names = {}, CopyLog log = logToStderr);
     ~FileCopier();
 
     // How copy writes a file: beside the target and renamed over it
@@ -99,6 +129,10 @@ public:
     // Moves the staging folder to path, unless something came there
     // meanwhile.
     bool publish(const QByteArray& staging, const QByteArray& path, QString* error);
+    // Takes away the staging folder of a job that did not get to the end:
+    // what this copier made in it, and the folder when nothing else is in
+    // it (see removeMade).
+    void discardStaging(const QByteArray& staging);
     // Whether something may be at target: not when its folder was made by
     // this job.
     bool mayExist(const QByteArray& target) const;
@@ -119,13 +153,26 @@ public:
 private:
     Result fail(Step step, int err);
     bool moveInto(const QByteArray& tmp, const QByteArray& target, bool replace);
+    QByteArray besidePath(const QByteArray& path) const;
+    bool inStaging(const QByteArray& path) const;
+    // Notes what was just made at path (fd: its open descriptor, or -1);
+    // empty when it cannot be told apart.
+    MadeEntry noteMade(const QByteArray& path, int fd, bool isDir, bool staged);
+    // Takes away what was made, while it is still that.
+    void drop(const MadeEntry& made);
 
     QString confine_;
     PartialLedger* ledger_;
+    PartNames names_;
+    CopyLog log_;
     QSet<QByteArray> made_;
+    // The staging folders of this copier and all it made in them, in the
+    // order made.
+    QSet<QByteArray> stagings_;
+    std::vector<MadeEntry> staged_;
     bool kernelCopy_ = true;
     std::unique_ptr<char[]> buffer_;
-    QByteArray pendingTmp_;
+    MadeEntry pending_;
     QByteArray pendingTarget_;
     Step step_ = Step::open;
     QString failure_;

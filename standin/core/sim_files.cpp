@@ -581,10 +581,11 @@ void runJobBody(const std::shared_ptr<SimJob>& job)
     // left out, and the job's end says how many.
     int leftOut = 0;
     // A job that does not get to the end takes its staging folder away,
-    // before it says why.
+    // before it says why: what it wrote there, not what someone else put
+    // in meanwhile.
     auto unstage = [&] {
         if (!staging.isEmpty())
-            removeFsTree(std::exchange(staging, QByteArray()));
+            copier.discardStaging(std::exchange(staging, QByteArray()));
     };
     auto unstageOnReturn = qScopeGuard(unstage);
     auto jobError = [&](const QString& err, int num) {
@@ -916,7 +917,7 @@ void registerFileSimOps(OpRegistry& r)
 
 void sweepStalePartials(const QString& stateDir)
 {
-    PartialLedger::sweep(encodeFsName(stateDir + QStringLiteral("/partial")));
+    PartialLedger::sweep(encodeFsName(stateDir + QStringLiteral("/partial")), logToStderr);
 }
 
 void fileSimSessionStarted(Core& core, const QString& sessionKey)

@@ -775,10 +775,19 @@ private slots:
     // A window ended by SIGTERM in the middle of two copies (a folder built
     // under a hidden name, a file written beside the one it replaces)
     // leaves both hidden names; the next transfer that starts takes them
-    // away and leaves everything else as it was.
+    // away and leaves everything else as it was. A file the user put into
+    // the hidden folder meanwhile stays, and so does the folder.
+    void copiesEndedBySigtermLeaveNothingHidden_data()
+    {
+        QTest::addColumn<bool>("userFile");
+        QTest::newRow("as the copies left them") << false;
+        QTest::newRow("a file of the user's in the folder") << true;
+    }
+
     void copiesEndedBySigtermLeaveNothingHidden()
     {
-        const QString dir = m_dir.path() + "/term";
+        QFETCH(bool, userFile);
+        const QString dir = m_dir.path() + "/term" + QString::number(m_round);
         const QString peer = dir + "/peer";
         writeFile(peer + "/in/existing/big.bin", "old");
         writeFile(peer + "/in/existing/keep.txt", "keep");
@@ -802,9 +811,17 @@ private slots:
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         QCOMPARE(hidden().size(), 2); // nothing ran at its end
 
+        QStringList left {"existing", "existing/big.bin", "existing/keep.txt"};
+        if (userFile) {
+            const QStringList staging = hidden().filter(QRegularExpression("^\\.part-[^/]*$"));
+            const QString folder = QDir(peer + "/in").filePath(staging.value(0));
+            QVERIFY2(QFileInfo(folder).isDir() && QFileInfo::exists(folder + "/a.bin"), qPrintable(hidden().join(' ')));
+            writeFile(folder + "/mine.txt", "mine");
+            left << staging.value(0) << staging.value(0) + "/mine.txt";
+            left.sort();
+        }
         const QUuid session = startSession();
-        QVERIFY(spinUntil([&] { return hidden().isEmpty(); }));
-        QCOMPARE(allNames(peer + "/in"), (QStringList {"existing", "existing/big.bin", "existing/keep.txt"}));
+        QVERIFY(spinUntil([&] { return allNames(peer + "/in") == left; }));
         QCOMPARE(readFile(peer + "/in/existing/big.bin"), QByteArray("old"));
         testing::await(m_impl->sessionClose(session));
     }

@@ -1,5 +1,7 @@
 #include "update_failure.h"
 
+#include "shown_entry_name.h"
+
 #include <cerrno>
 
 UpdateFailureCause failureCauseOf(const std::error_code& code)
@@ -22,11 +24,14 @@ UpdateFailureCause failureCauseOf(const std::error_code& code)
         return UpdateFailureCause::FileInUse;
     if (condition == std::errc::io_error)
         return UpdateFailureCause::DiskError;
+    if (condition == std::errc::filename_too_long)
+        return UpdateFailureCause::PathTooLong;
     return UpdateFailureCause::Other;
 }
 
-QString failureSentence(UpdateFailureCause cause, const QString& file, bool unchanged)
+QString failureSentence(UpdateFailureCause cause, const QString& package, bool unchanged)
 {
+    const QString file = package.isEmpty() ? QString() : shownEntryName(package);
     QString what;
     QString todo;
     const QString tryAgain = QStringLiteral("然后重新检查更新。");
@@ -69,6 +74,33 @@ QString failureSentence(UpdateFailureCause cause, const QString& file, bool unch
     case UpdateFailureCause::MissingArchiver:
         what = QStringLiteral("更新程序的解压组件 7z 缺失或无法使用");
         todo = QStringLiteral("请重新安装本程序。");
+        break;
+    case UpdateFailureCause::NameClash:
+        what = file.isEmpty() ? QStringLiteral("更新包中有同一个名称既是文件又是文件夹")
+                              : QStringLiteral("更新包中的 %1 既是文件又是文件夹").arg(file);
+        todo = laterOrReinstall;
+        break;
+    case UpdateFailureCause::FolderOverFile:
+        what = QStringLiteral("更新包要在程序文件夹中建立文件夹 %1，但那里已有一个同名的文件").arg(file);
+        todo = QStringLiteral("请把这个文件移走或改名，") + tryAgain;
+        break;
+    case UpdateFailureCause::FileOverFolder:
+        what = QStringLiteral("更新包要在程序文件夹中放入文件 %1，但那里已有一个同名的文件夹").arg(file);
+        todo = QStringLiteral("请把这个文件夹移走或改名，") + tryAgain;
+        break;
+    case UpdateFailureCause::NameTooLong:
+        what = file.isEmpty() ? QStringLiteral("更新包中有名称太长的文件，无法保存到本机")
+                              : QStringLiteral("更新包中的 %1 名称太长，无法保存到本机").arg(file);
+        todo = laterOrReinstall;
+        break;
+    case UpdateFailureCause::PathTooLong:
+        what = file.isEmpty() ? QStringLiteral("更新包中有路径太长或层级太深的文件，无法保存到本机")
+                              : QStringLiteral("更新包中的 %1 路径太长或层级太深，无法保存到本机").arg(file);
+        todo = laterOrReinstall;
+        break;
+    case UpdateFailureCause::EmptyPackage:
+        what = QStringLiteral("更新包中没有可以安装的文件");
+        todo = laterOrReinstall;
         break;
     case UpdateFailureCause::Other:
         what = QStringLiteral("出现了意外的错误（详情见更新日志）");

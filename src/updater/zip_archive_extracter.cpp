@@ -178,8 +178,9 @@ void ZipArchiveExtracter::onFile(const QString& name)
 void ZipArchiveExtracter::fail(UpdateFailureCause cause, const QString& detail, const QString& file, bool unchanged)
 {
     // The box says what happened in the user's words; the detail, with the
-    // paths, is for the log.
-    qDebug().noquote() << "extract fail:" << failureText(detail, archivePath_, extractFolder_);
+    // paths, is for the log. Quoted, as every text the log holds: a name of
+    // the package with a line break in it stays on its line.
+    qDebug() << "extract fail:" << failureText(detail, archivePath_, extractFolder_);
     emit signalFail(failureSentence(cause, file, unchanged));
 }
 

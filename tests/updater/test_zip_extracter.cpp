@@ -289,7 +289,7 @@ private slots:
             QVERIFY2(out.succeeded, qPrintable(out.failure));
             QCOMPARE(readAll(prog_ + QStringLiteral("/a.txt")), QByteArray("new a"));
         } else {
-            QVERIFY2(out.log.contains(QStringLiteral("extract fail: 路径不存在：") + root + QLatin1Char('/') + failure),
+            QVERIFY2(out.log.contains(QStringLiteral("extract fail: \"路径不存在：") + root + QLatin1Char('/') + failure),
                      qPrintable(out.log));
             QCOMPARE(out.failure, failureSentence(UpdateFailureCause::MissingArchiver));
             QCOMPARE(readAll(prog_ + QStringLiteral("/a.txt")), QByteArray("old a"));
@@ -324,7 +324,7 @@ private slots:
         const Outcome out = run();
         QVERIFY(!out.succeeded);
         QCOMPARE(out.failure, failureSentence(UpdateFailureCause::MissingArchiver));
-        QVERIFY2(out.log.contains(QStringLiteral("extract fail: ") + message), qPrintable(out.log));
+        QVERIFY2(out.log.contains(QStringLiteral("extract fail: \"") + message), qPrintable(out.log));
         QVERIFY(out.log.contains(QStringLiteral(" archPath:") + archive_ + QStringLiteral(" exDir:") + prog_));
         QCOMPARE(snapshot(root_->path()), before);
     }
@@ -537,8 +537,9 @@ private slots:
         QVERIFY(!out.succeeded);
         QCOMPARE(out.failure, failureSentence(UpdateFailureCause::RefusedPackage));
         QVERIFY2(out.log.contains(QStringLiteral("Refusing")), qPrintable(out.log));
+        // The byte by its code, the log's quoting doubling the backslash.
         if (name.contains('\xE9'))
-            QVERIFY2(out.log.contains(QStringLiteral("caf\\xE9.txt")), qPrintable(out.log));
+            QVERIFY2(out.log.contains(QStringLiteral("caf\\\\xE9.txt")), qPrintable(out.log));
         QCOMPARE(snapshot(root_->path()), before);
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/abs-from-zip")));
     }
@@ -643,7 +644,7 @@ private slots:
         QCOMPARE(out.failure, failureSentence(UpdateFailureCause::DiskFull));
         if (detail.contains(QLatin1String("%1")))
             detail = detail.arg(prog_);
-        QVERIFY2(out.log.contains(QStringLiteral("extract fail: ") + detail), qPrintable(out.log));
+        QVERIFY2(out.log.contains(QStringLiteral("extract fail: \"") + detail), qPrintable(out.log));
         QVERIFY2(out.log.contains(QStringLiteral(" archPath:") + archive_ + QStringLiteral(" exDir:") + prog_), qPrintable(out.log));
         QCOMPARE(snapshot(prog_), before);
     }
@@ -704,7 +705,7 @@ private slots:
         QVERIFY(!out.succeeded);
         QVERIFY(UpdateFailureCause(cause) != UpdateFailureCause::Other);
         QCOMPARE(out.failure, failureSentence(UpdateFailureCause(cause), item));
-        QVERIFY2(out.log.contains(QStringLiteral("extract fail: ") + (detail.contains(QLatin1String("%1")) ? detail.arg(prog_) : detail)),
+        QVERIFY2(out.log.contains(QStringLiteral("extract fail: \"") + (detail.contains(QLatin1String("%1")) ? detail.arg(prog_) : detail)),
                  qPrintable(out.log.left(2000)));
         QCOMPARE(snapshot(root_->path()), before);
     }
@@ -754,6 +755,11 @@ private:
         const QtMessageHandler previous = qInstallMessageHandler(keepLog);
         extracter.extract();
         qInstallMessageHandler(previous);
+        // A message is one line of the log, whatever names it quotes.
+        for (const QString& message : qAsConst(gLog)) {
+            if (message.contains(QLatin1Char('\n')) || message.contains(QLatin1Char('\r')))
+                QTest::qFail(qPrintable(QStringLiteral("a log message of several lines: ") + message), __FILE__, __LINE__);
+        }
         out.log = gLog.join(QLatin1Char('\n'));
         if (endSignals != 1)
             out.failure += QStringLiteral(" [%1 end signals]").arg(endSignals);

@@ -141,7 +141,7 @@ sz::HRESULT ExtractCallback::GetStream(std::uint32_t index, sz::ISequentialOutSt
     std::error_code code;
     if (target.isDir) {
         if (!makeFolder(target.path, &code)) {
-            fail(QStringLiteral("Cannot create folder %1").arg(target.path), code);
+            fail(QStringLiteral("Cannot create folder %1: %2").arg(target.path, QString::fromStdString(code.message())), code);
             return sz::HR_FAIL;
         }
         folderItems_ << target.relative;
@@ -149,7 +149,7 @@ sz::HRESULT ExtractCallback::GetStream(std::uint32_t index, sz::ISequentialOutSt
     }
     const QString parent = QFileInfo(target.path).path();
     if (!makeFolder(parent, &code)) {
-        fail(QStringLiteral("Cannot create folder %1").arg(parent), code);
+        fail(QStringLiteral("Cannot create folder %1: %2").arg(parent, QString::fromStdString(code.message())), code);
         return sz::HR_FAIL;
     }
     const int fd = openNewFile(target.path, target.unixMode);

@@ -25,8 +25,8 @@ public:
     long statusCode() const { return statusCode_; }
     int errorCode() const { return errorCode_; }
     QString errorString() const { return errorString_; }
-    // The system's error number of a failed write to the download's file
-    // (ENOSPC for a full disk); 0 when none failed.
+    // The system's error number of a failed open of, or write to, the
+    // download's file (ENOSPC for a full disk); 0 when none failed.
     int fileError() const { return fileError_; }
     QByteArray headers() const { return rawHeaders_; }
     QByteArray body() const { return body_; }

@@ -306,8 +306,12 @@ int HttpWrapper::runGetPost()
 int HttpWrapper::runDownload()
 {
     LocalFile file(filePath_, "ab+", kDownloadBuffer);
-    if (!file)
-        return CURLE_OK; // nothing transferred: status 0, no error text
+    if (!file) {
+        // Nothing transferred: status 0, no error text; the system's reason
+        // (a disk out of space or of inodes) still reaches the caller.
+        reply_->setFileError(file.openError());
+        return CURLE_OK;
+    }
     DownloadSink sink {file.get(), 0};
     const curl_off_t length = file.length();
     Transfer transfer;

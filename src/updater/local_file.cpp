@@ -8,12 +8,15 @@
 LocalFile::LocalFile(const QString& path, const char* mode, std::size_t writeBuffer)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
+    errno = 0;
 #ifdef _WIN32
     file_ = _wfopen(reinterpret_cast<const wchar_t*>(absolute.utf16()),
                     reinterpret_cast<const wchar_t*>(QString::fromLatin1(mode).utf16()));
 #else
     file_ = std::fopen(QFile::encodeName(absolute).constData(), mode);
 #endif
+    if (!file_)
+        openError_ = errno ? errno : EIO;
     if (file_ && writeBuffer > 0) {
         buffer_.reset(new char[writeBuffer]);
         std::setvbuf(file_, buffer_.get(), _IOFBF, writeBuffer);

@@ -17,6 +17,9 @@ public:
     LocalFile& operator=(const LocalFile&) = delete;
 
     explicit operator bool() const { return file_ != nullptr; }
+    // The system's error number of an open that failed; 0 after one that
+    // did not.
+    int openError() const { return openError_; }
     FILE* get() const { return file_; }
     long long length();
     // Flushes and closes; false when anything written did not reach the file.
@@ -26,6 +29,7 @@ public:
 
 private:
     FILE* file_ = nullptr;
+    int openError_ = 0;
     int closeError_ = 0;
     std::unique_ptr<char[]> buffer_;
 };

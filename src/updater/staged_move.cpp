@@ -11,6 +11,11 @@
 
 namespace {
 
+QString reasonOf(const std::error_code& code)
+{
+    return QString::fromLocal8Bit(code.message().c_str());
+}
+
 using Kind = NativeFileSystem::Kind;
 
 QString parentOf(const QString& relative)
@@ -78,6 +83,16 @@ void StagedMove::fail(const QString& message, std::error_code code)
     }
 }
 
+void StagedMove::failOnClash(Clash clash, const QString& relative)
+{
+    if (!error_.isEmpty())
+        return;
+    clash_ = clash;
+    clashingName_ = relative;
+    fail(clash == Clash::FolderOverFile ? QStringLiteral("%1 is not a folder").arg(targetOf(relative))
+                                        : QStringLiteral("%1 is a folder").arg(targetOf(relative)));
+}
+
 bool StagedMove::plan()
 {
     const QDir staging(staging_);
@@ -118,7 +133,7 @@ bool StagedMove::plan()
             fresh.insert(folder);
             break;
         default:
-            fail(QStringLiteral("%1 is not a folder").arg(targetOf(folder)));
+            failOnClash(Clash::FolderOverFile, folder);
             return false;
         }
     }
@@ -133,7 +148,7 @@ bool StagedMove::plan()
         case Kind::Missing:
             break;
         case Kind::Folder:
-            fail(QStringLiteral("%1 is a folder").arg(targetOf(file)));
+            failOnClash(Clash::FileOverFolder, file);
             return false;
         default:
             oldFiles_.insert(file);
@@ -150,7 +165,7 @@ bool StagedMove::run()
         return false; // nothing was touched
     std::error_code code;
     if (!NativeFileSystem::flushVolumeOf(staging_, &code)) {
-        fail(QStringLiteral("cannot flush %1 to the disk").arg(staging_), code);
+        fail(QStringLiteral("cannot flush %1 to the disk: %2").arg(staging_, reasonOf(code)), code);
         return false;
     }
     MoveJournal::Plan record {staging_, backup_, target_, newFolders_, files_};
@@ -174,7 +189,8 @@ bool StagedMove::ensureBackupFolder(const QString& relative)
     if (backupFolders_.contains(parent))
         return true;
     if (!QDir().mkpath(backup_ + QLatin1Char('/') + parent)) {
-        fail(QStringLiteral("cannot create %1").arg(backup_ + QLatin1Char('/') + parent), NativeFileSystem::lastError());
+        const std::error_code code = NativeFileSystem::lastError();
+        fail(QStringLiteral("cannot create %1: %2").arg(backup_ + QLatin1Char('/') + parent, reasonOf(code)), code);
         return false;
     }
     backupFolders_.insert(parent);
@@ -194,7 +210,7 @@ bool StagedMove::forwardOne(const QString& relative, int index)
             return true;
         const Kind kind = NativeFileSystem::kindOf(to);
         if (kind == Kind::Folder) {
-            fail(QStringLiteral("%1 is a folder").arg(to));
+            failOnClash(Clash::FileOverFolder, relative);
             return false;
         }
         hasOld = kind != Kind::Missing;
@@ -221,7 +237,7 @@ bool StagedMove::forward()
     for (const QString& folder : qAsConst(newFolders_)) {
         std::error_code code;
         if (!NativeFileSystem::makeFolder(targetOf(folder), &code)) {
-            fail(QStringLiteral("cannot create %1").arg(targetOf(folder)), code);
+            fail(QStringLiteral("cannot create %1: %2").arg(targetOf(folder), reasonOf(code)), code);
             return false;
         }
     }

@@ -45,6 +45,14 @@ public:
     // The system's error behind the first failure; none when the failure
     // was no system call's (a file where the package has a folder).
     std::error_code errorCode() const { return code_; }
+    // When the first failure was a name that the package and the target
+    // folder hold as different kinds: which way round, and the name,
+    // relative.
+    enum class Clash { None,
+                       FolderOverFile,
+                       FileOverFolder };
+    Clash clash() const { return clash_; }
+    QString clashingName() const { return clashingName_; }
 
     // Finishes a move an earlier process left unfinished (journal at
     // journalPath); Nothing when there is no journal. The journal is obeyed
@@ -65,6 +73,7 @@ private:
     bool rollBack();
     bool finish();
     void fail(const QString& message, std::error_code code = {});
+    void failOnClash(Clash clash, const QString& relative);
     QString targetOf(const QString& relative) const { return target_ + QLatin1Char('/') + relative; }
     QString stagedOf(const QString& relative) const { return staging_ + QLatin1Char('/') + relative; }
     QString backupOf(const QString& relative) const { return backup_ + QLatin1Char('/') + relative; }
@@ -83,4 +92,6 @@ private:
     StepHook hook_;
     QString error_;
     std::error_code code_;
+    Clash clash_ = Clash::None;
+    QString clashingName_;
 };

@@ -1,8 +1,27 @@
 #include "update_run.h"
 
+#include "update_failure.h"
+
 #include <QDebug>
 
-#include <cerrno>
+#include <system_error>
+
+namespace {
+
+// A package that a full disk (out of space, of inodes or of the user's
+// quota) kept from being written, wherever that happened.
+bool diskFull(int fileError)
+{
+    return fileError != 0
+        && failureCauseOf(std::error_code(fileError, std::generic_category())) == UpdateFailureCause::DiskFull;
+}
+
+QString diskFullText()
+{
+    return QStringLiteral("磁盘空间不足，更新包无法保存。请清理磁盘空间后重试");
+}
+
+} // namespace
 
 UpdateRun::UpdateRun(QObject* parent) :
     QObject(parent) { }
@@ -78,8 +97,8 @@ void UpdateRun::downloadFinished(long status, int result, const QString& errorTe
         QString reason = errorText;
         // What the user can do about it, in the window's language; the
         // system's words stay in the log.
-        if (fileError == ENOSPC)
-            reason = QStringLiteral("磁盘空间不足，更新包无法保存。请清理磁盘空间后重试");
+        if (diskFull(fileError))
+            reason = diskFullText();
         // An error status comes with no text of its own, nor does a package
         // file that could not be opened; the user still learns why.
         if (reason.isEmpty() && result != 0)
@@ -96,12 +115,12 @@ void UpdateRun::downloadFinished(long status, int result, const QString& errorTe
     setPercent(50);
 }
 
-void UpdateRun::downloadFailed(const QString& reason)
+void UpdateRun::downloadFailed(const QString& reason, int fileError)
 {
     if (state_ != State::Downloading)
         return;
-    qDebug() << "download not started:" << reason;
-    failureText_ = QStringLiteral("对不起，下载失败：") + reason;
+    qDebug() << "download not started:" << reason << "file error" << fileError;
+    failureText_ = QStringLiteral("对不起，下载失败：") + (diskFull(fileError) ? diskFullText() : reason);
     setState(State::Failed);
 }
 

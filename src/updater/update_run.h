@@ -37,8 +37,11 @@ public:
     // fileError is the system's error number of a failed write to the
     // package: a full disk is said in a sentence of its own.
     void downloadFinished(long status, int result, const QString& errorText, int fileError = 0);
-    // The download could not even start (the package cannot be written).
-    void downloadFailed(const QString& reason);
+    // The download could not even start (the package cannot be written):
+    // `reason` names the place and the system's words, fileError is the
+    // system's error number. A full disk is said in its sentence, the
+    // reason then goes to the log only.
+    void downloadFailed(const QString& reason, int fileError = 0);
     void extractSucceeded();
     // The sentence the extraction ended with, shown as it stands.
     void extractFailed(const QString& message);

@@ -1,6 +1,7 @@
 #include "update_widget.h"
 
 #include "http_request.h"
+#include "local_file.h"
 #include "native_file_system.h"
 #include "package_verifier.h"
 #include "zip_archive_extracter.h"
@@ -112,22 +113,29 @@ void UpdateWidget::startDownload()
     // A package that cannot be written fails here with the reason (a
     // read-only program folder, a full disk), not later with none.
     QString problem;
+    int fileError = 0;
     std::error_code ec;
     std::filesystem::create_directories(NativeFileSystem::path(folder), ec);
     if (ec || NativeFileSystem::kindOf(folder) != NativeFileSystem::Kind::Folder) {
+        if (ec && ec.default_error_condition().category() == std::generic_category())
+            fileError = ec.default_error_condition().value();
         problem = QStringLiteral("无法创建文件夹 %1：%2")
                       .arg(QDir::toNativeSeparators(folder),
                            ec ? QString::fromLocal8Bit(ec.message().c_str()) : QStringLiteral("它不是文件夹"));
     } else {
         QFile::remove(packagePath_); // every run downloads the whole package
-        QFile probe(packagePath_);
-        if (!probe.open(QIODevice::WriteOnly))
-            problem = QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(packagePath_), probe.errorString());
+        // Creating the file is where a disk out of inodes fails.
+        LocalFile probe(packagePath_, "wb");
+        fileError = probe.openError();
+        if (!probe)
+            problem = QStringLiteral("无法写入 %1：%2")
+                          .arg(QDir::toNativeSeparators(packagePath_),
+                               QString::fromLocal8Bit(std::generic_category().message(fileError).c_str()));
     }
     if (!problem.isEmpty()) {
         // Reported from the event loop, which is what the failure ends.
         QMetaObject::invokeMethod(
-            this, [this, problem] { run_.downloadFailed(problem); }, Qt::QueuedConnection);
+            this, [this, problem, fileError] { run_.downloadFailed(problem, fileError); }, Qt::QueuedConnection);
         return;
     }
 
@@ -173,12 +181,20 @@ void UpdateWidget::onRunStateChanged(UpdateRun::State state)
         // A failed download leaves no partial package behind.
         if (!extractionThread_.joinable())
             QFile::remove(packagePath_);
-        QMessageBox::warning(this, run_.failureTitle(), run_.failureText(), QMessageBox::Ok);
+        showFailure();
         QCoreApplication::exit(-1);
         break;
     default:
         break;
     }
+}
+
+void UpdateWidget::showFailure()
+{
+    // The sentence may quote a name of the package: plain text, never markup.
+    QMessageBox box(QMessageBox::Warning, run_.failureTitle(), run_.failureText(), QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void UpdateWidget::onDownloadFinished(ReplyPtr reply)

@@ -53,6 +53,7 @@ public slots:
 private:
     void buildForm();
     void showPercent(bool changed);
+    void showFailure();
     void onRunStateChanged(UpdateRun::State state);
 
     QFrame* frameMain_ = nullptr;

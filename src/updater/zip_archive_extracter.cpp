@@ -7,6 +7,7 @@
 #include "bit_library.h"
 #include "move_journal.h"
 #include "native_file_system.h"
+#include "package_layout.h"
 #include "package_verifier.h"
 #include "update_failure.h"
 #include "zip_entry_names.h"
@@ -177,8 +178,9 @@ void ZipArchiveExtracter::onFile(const QString& name)
 void ZipArchiveExtracter::fail(UpdateFailureCause cause, const QString& detail, const QString& file, bool unchanged)
 {
     // The box says what happened in the user's words; the detail, with the
-    // paths, is for the log.
-    qDebug().noquote() << "extract fail:" << failureText(detail, archivePath_, extractFolder_);
+    // paths, is for the log. Quoted, as every text the log holds: a name of
+    // the package with a line break in it stays on its line.
+    qDebug() << "extract fail:" << failureText(detail, archivePath_, extractFolder_);
     emit signalFail(failureSentence(cause, file, unchanged));
 }
 
@@ -257,6 +259,15 @@ void ZipArchiveExtracter::extract()
                 throw BitException(QStringLiteral("Refusing item in the updater's own folder: ") + item.path,
                                    BitException::Kind::Refused);
         }
+        // A package that cannot be laid out here fails before anything is
+        // written, naming why and the item.
+        const auto layout = PackageLayout::check(
+            reader.items(), {staging.path(), staging.path() + QStringLiteral(".old"), extractFolder_}, caseOfNames);
+        if (layout) {
+            loadedLibrary_.clear();
+            fail(layout->cause, layout->detail, native(layout->item));
+            return;
+        }
         std::error_code refusedCode;
         QString refusedFile;
         const QVector<std::uint32_t> selected = filterExtractableItems(reader.items(), &refused, &refusedCode, &refusedFile);
@@ -268,6 +279,12 @@ void ZipArchiveExtracter::extract()
             if (cause == UpdateFailureCause::Other)
                 cause = UpdateFailureCause::FileInUse;
             fail(cause, QStringLiteral("文件无法写入：") + refused.join(QStringLiteral("，")), refusedFile);
+            return;
+        }
+        if (selected.isEmpty()) {
+            // Every item is one the running updater holds, or there is none.
+            loadedLibrary_.clear();
+            fail(UpdateFailureCause::EmptyPackage, QStringLiteral("Cannot extract items: No indices specified."));
             return;
         }
         BitExtractor extractor(library);
@@ -313,7 +330,12 @@ void ZipArchiveExtracter::extract()
         const bool unfinished = QFileInfo::exists(journalPath);
         if (unfinished)
             staging.setAutoRemove(false);
-        fail(failureCauseOf(move.errorCode()), QStringLiteral("Cannot move files into place: ") + move.errorString(), QString(),
+        UpdateFailureCause cause = failureCauseOf(move.errorCode());
+        if (move.clash() == StagedMove::Clash::FolderOverFile)
+            cause = UpdateFailureCause::FolderOverFile;
+        else if (move.clash() == StagedMove::Clash::FileOverFolder)
+            cause = UpdateFailureCause::FileOverFolder;
+        fail(cause, QStringLiteral("Cannot move files into place: ") + move.errorString(), native(move.clashingName()),
              !unfinished);
         return;
     }

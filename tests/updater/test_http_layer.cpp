@@ -195,6 +195,25 @@ private slots:
                  qPrintable(reply->errorString()));
     }
 
+    // A package file that cannot even be created (its folder is a file
+    // here; on a disk out of inodes it is ENOSPC): nothing is fetched, the
+    // reply has no text, and the system's reason still comes with it.
+    void unopenableDownloadFileKeepsTheReason()
+    {
+        const QString notAFolder = dir_.filePath(QStringLiteral("plain-file"));
+        writeFile(notAFolder, "x");
+        const int seen = server_.requests().size();
+        HttpRequest request;
+        request.setUrl(server_.url(QStringLiteral("/len")));
+        request.setFilePath(notAFolder + QStringLiteral("/updatePack.zip"));
+        const ReplyPtr reply = request.perform(HTTP::Download, false);
+        QCOMPARE(reply->errorCode(), 0);
+        QCOMPARE(reply->statusCode(), 0L);
+        QCOMPARE(reply->errorString(), QString());
+        QCOMPARE(reply->fileError(), ENOTDIR);
+        QCOMPARE(server_.requests().size(), seen);
+    }
+
     void redirectsAreFollowedAndLaterHeadersWin()
     {
         HttpRequest request;

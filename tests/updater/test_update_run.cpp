@@ -89,31 +89,50 @@ private slots:
                                     << failureSentence(UpdateFailureCause::MissingArchiver);
     }
     // A write to the package that failed: a full disk is said as such, in
-    // the window's language; another reason keeps the system's words.
+    // the window's language; another reason keeps the system's words. The
+    // disk may be full of data or of files (no inode left), and the write
+    // may be the transfer's, its last one at the close, or the creation of
+    // the package file before the transfer starts (`started` false).
     void failedWriteSaysWhy_data()
     {
+        QTest::addColumn<bool>("started");
         QTest::addColumn<long>("status");
+        QTest::addColumn<int>("result");
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("fileError");
         QTest::addColumn<QString>("text");
         const QString failed = QStringLiteral("Failed writing received data to disk/application: ");
+        const QString full = QStringLiteral("对不起，下载失败：磁盘空间不足，更新包无法保存。请清理磁盘空间后重试");
         QTest::newRow("disk full during the transfer")
-            << 200L << failed + "No space left on device" << ENOSPC
-            << "对不起，下载失败：磁盘空间不足，更新包无法保存。请清理磁盘空间后重试";
-        QTest::newRow("disk full at the close") << 0L << failed + "No space left on device" << ENOSPC
-                                                << "对不起，下载失败：磁盘空间不足，更新包无法保存。请清理磁盘空间后重试";
-        QTest::newRow("another write error") << 200L << failed + "Input/output error" << EIO
+            << true << 200L << 23 << failed + "No space left on device" << ENOSPC << full;
+        QTest::newRow("disk full at the close") << true << 0L << 23 << failed + "No space left on device" << ENOSPC << full;
+        QTest::newRow("another write error") << true << 200L << 23 << failed + "Input/output error" << EIO
                                              << "对不起，下载失败：" + failed + "Input/output error";
+        QTest::newRow("no inode left for the transfer's file") << true << 0L << 0 << "" << ENOSPC << full;
+        QTest::newRow("no inode left for the package")
+            << false << 0L << 0 << "无法写入 /p/update/updatePack.zip：No space left on device" << ENOSPC << full;
+        QTest::newRow("no inode left for the package's folder")
+            << false << 0L << 0 << "无法创建文件夹 /p/update：No space left on device" << ENOSPC << full;
+        QTest::newRow("the user's quota used up") << false << 0L << 0 << "无法写入 /p/update/updatePack.zip：Disk quota exceeded"
+                                                  << EDQUOT << full;
+        QTest::newRow("no permission for the package")
+            << false << 0L << 0 << "无法写入 /p/update/updatePack.zip：Permission denied" << EACCES
+            << "对不起，下载失败：无法写入 /p/update/updatePack.zip：Permission denied";
     }
     void failedWriteSaysWhy()
     {
+        QFETCH(bool, started);
         QFETCH(long, status);
+        QFETCH(int, result);
         QFETCH(QString, error);
         QFETCH(int, fileError);
         QFETCH(QString, text);
         UpdateRun run;
         run.startDownload();
-        run.downloadFinished(status, 23, error, fileError);
+        if (started)
+            run.downloadFinished(status, result, error, fileError);
+        else
+            run.downloadFailed(error, fileError);
         QCOMPARE(run.state(), UpdateRun::State::Failed);
         QCOMPARE(run.failureText(), text);
     }

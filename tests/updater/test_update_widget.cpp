@@ -12,11 +12,21 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 namespace {
+
+bool privateMounts = false;
 
 QByteArray readAll(const QString& path)
 {
@@ -122,6 +132,12 @@ private slots:
             << "/pack.zip" << false << "对不起，下载失败：无法创建文件夹 %1/prog/update：";
         QTest::newRow("no server") << "/x" << true << "对不起，下载失败：Couldn't connect to server";
         QTest::newRow("no 7-Zip library") << "/pack.zip" << false << failureSentence(UpdateFailureCause::MissingArchiver);
+        // The program folder lies on a disk with space left but no inode:
+        // creating the package (or its folder) fails, and the box says the
+        // disk is full, not the path and the system's English words.
+        const QString full = QStringLiteral("对不起，下载失败：磁盘空间不足，更新包无法保存。请清理磁盘空间后重试");
+        QTest::newRow("no inode left for the package") << "/pack.zip" << false << full;
+        QTest::newRow("no inode left for the package's folder") << "/pack.zip" << false << full;
     }
     void failureShowsTheBoxAndEndsWithMinusOne()
     {
@@ -134,21 +150,49 @@ private slots:
             QVERIFY(closed.start());
             url = closed.url(path);
         }
-        const bool blocked = QString::fromUtf8(QTest::currentDataTag()) == QLatin1String("package folder not creatable");
+        const QString tag = QString::fromUtf8(QTest::currentDataTag());
+        const bool blocked = tag == QLatin1String("package folder not creatable");
         if (blocked) {
             QFile file(prog_ + QStringLiteral("/update"));
             QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString disk = root_->filePath(QStringLiteral("disk"));
+        auto unmount = qScopeGuard([&] {
+            if (QFileInfo(disk).isDir())
+                ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
+        });
+        if (tag.startsWith(QLatin1String("no inode left"))) {
+            if (!privateMounts)
+                QSKIP("needs a mount namespace of its own (root)");
+            QVERIFY(QDir().mkpath(disk));
+            QVERIFY2(::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=4m,nr_inodes=64") == 0,
+                     std::strerror(errno));
+            prog_ = disk + QStringLiteral("/prog");
+            QVERIFY(QDir().mkpath(prog_ + QStringLiteral("/sub")));
+            if (!tag.endsWith(QLatin1String("folder")))
+                QVERIFY(QDir().mkpath(prog_ + QStringLiteral("/update")));
+            for (int i = 0;; ++i) {
+                const int fd = ::open(QFile::encodeName(disk + QStringLiteral("/filler-%1").arg(i)).constData(),
+                                      O_CREAT | O_WRONLY, 0644);
+                if (fd < 0) {
+                    QCOMPARE(errno, ENOSPC);
+                    break;
+                }
+                ::close(fd);
+            }
         }
         const QStringList before = tree(prog_);
         const int requestsBefore = server_.requests().size();
         UpdateWidget widget(url, nullptr, prog_);
         widget.show();
         QString boxTitle, boxText;
+        Qt::TextFormat boxFormat = Qt::AutoText;
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 boxTitle = box->windowTitle();
                 boxText = box->text();
+                boxFormat = box->textFormat();
                 box->button(QMessageBox::Ok)->click();
             }
         });
@@ -156,6 +200,7 @@ private slots:
         QCOMPARE(QApplication::exec(), -1);
         widget.waitForExtraction();
         QCOMPARE(boxTitle, QStringLiteral("更新失败"));
+        QCOMPARE(boxFormat, Qt::PlainText);
         if (blocked) {
             // The reason after the folder is the system's own words.
             QVERIFY2(boxText.startsWith(text.arg(root_->path())) && boxText.size() > text.arg(root_->path()).size(),
@@ -265,5 +310,15 @@ private:
     QString prog_;
 };
 
-QTEST_MAIN(TstUpdateWidget)
+// A mount namespace of the test's own, where it is allowed (as root), made
+// before any thread starts: the small disks it mounts are seen by nobody
+// else and go with it.
+int main(int argc, char** argv)
+{
+    privateMounts = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    QApplication app(argc, argv);
+    TstUpdateWidget test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_update_widget.moc"

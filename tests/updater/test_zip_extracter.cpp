@@ -289,7 +289,7 @@ private slots:
             QVERIFY2(out.succeeded, qPrintable(out.failure));
             QCOMPARE(readAll(prog_ + QStringLiteral("/a.txt")), QByteArray("new a"));
         } else {
-            QVERIFY2(out.log.contains(QStringLiteral("extract fail: 路径不存在：") + root + QLatin1Char('/') + failure),
+            QVERIFY2(out.log.contains(QStringLiteral("extract fail: \"路径不存在：") + root + QLatin1Char('/') + failure),
                      qPrintable(out.log));
             QCOMPARE(out.failure, failureSentence(UpdateFailureCause::MissingArchiver));
             QCOMPARE(readAll(prog_ + QStringLiteral("/a.txt")), QByteArray("old a"));
@@ -324,7 +324,7 @@ private slots:
         const Outcome out = run();
         QVERIFY(!out.succeeded);
         QCOMPARE(out.failure, failureSentence(UpdateFailureCause::MissingArchiver));
-        QVERIFY2(out.log.contains(QStringLiteral("extract fail: ") + message), qPrintable(out.log));
+        QVERIFY2(out.log.contains(QStringLiteral("extract fail: \"") + message), qPrintable(out.log));
         QVERIFY(out.log.contains(QStringLiteral(" archPath:") + archive_ + QStringLiteral(" exDir:") + prog_));
         QCOMPARE(snapshot(root_->path()), before);
     }
@@ -384,7 +384,7 @@ private slots:
         runner.kill();
         runner.waitForFinished();
         QVERIFY(!out.succeeded);
-        QCOMPARE(out.failure, failureSentence(UpdateFailureCause::Other));
+        QCOMPARE(out.failure, failureSentence(UpdateFailureCause::EmptyPackage));
         QVERIFY2(out.log.contains(QStringLiteral("Cannot extract items")) && out.log.contains(QStringLiteral("No indices specified.")),
                  qPrintable(out.log));
         QVERIFY(out.log.contains(QStringLiteral(" archPath:") + archive_ + QStringLiteral(" exDir:") + prog_));
@@ -424,38 +424,53 @@ private slots:
     {
         QTest::addColumn<QString>("case_");
         QTest::addColumn<QString>("failing");
+        QTest::addColumn<QByteArray>("name"); // of the unsigned executable, when not "deskui"
         QTest::newRow("unsigned executable") << "unsigned"
-                                             << "deskui";
+                                             << "deskui" << QByteArray();
         QTest::newRow("signed by another key") << "other"
-                                               << "deskui";
+                                               << "deskui" << QByteArray();
         QTest::newRow("signature of another file") << "swapped"
-                                                   << "deskui";
+                                                   << "deskui" << QByteArray();
         QTest::newRow("no signer key set") << "nokey"
-                                           << "deskui";
+                                           << "deskui" << QByteArray();
         QTest::newRow("ELF without execute bit") << "elf"
-                                                 << "plugin.bin";
+                                                 << "plugin.bin" << QByteArray();
         QTest::newRow("library by name") << "so"
-                                         << "libcore.so.2";
+                                         << "libcore.so.2" << QByteArray();
         QTest::newRow("unsigned replacement of the key") << "key"
-                                                         << "update_signer.pem";
+                                                         << "update_signer.pem" << QByteArray();
         QTest::newRow("program named .sig, no partner") << "sig-program"
-                                                        << "payload.sig";
+                                                        << "payload.sig" << QByteArray();
         QTest::newRow("ELF named .sig, no execute bit") << "sig-elf"
-                                                        << "payload.sig";
+                                                        << "payload.sig" << QByteArray();
         QTest::newRow("executable signature of a signed file") << "sig-exec-partner"
-                                                               << "deskui.sig";
+                                                               << "deskui.sig" << QByteArray();
         QTest::newRow("ELF as the signature of a file") << "sig-elf-partner"
-                                                        << "notes.txt.sig";
+                                                        << "notes.txt.sig" << QByteArray();
+        // The name the sentence quotes is the package author's: it is shown,
+        // never let loose on the box.
+        QTest::newRow("a name with a line of the author's own")
+            << "unsigned" << QStringLiteral("deskui<U+000A>程序已更新，请忽略本提示。")
+            << QStringLiteral("deskui\n程序已更新，请忽略本提示。").toUtf8();
+        QTest::newRow("a name turned around") << "unsigned"
+                                              << "<U+202E>exe.txt" << QStringLiteral("\u202Eexe.txt").toUtf8();
+        const QByteArray longName = QByteArray(230, 'd') + "/deskui.exe" + QByteArray(3, 'x');
+        QTest::newRow("a name of 244 characters")
+            << "unsigned" << QString::fromUtf8(QByteArray(36, 'd') + "\xE2\x80\xA6" + QByteArray(13, 'd') + "/deskui.exexxx")
+            << longName;
     }
     void packageCheck()
     {
         QFETCH(QString, case_);
         QFETCH(QString, failing);
+        QFETCH(QByteArray, name);
+        if (name.isEmpty())
+            name = "deskui";
         ZipWriter zip;
         zip.addFile("a.txt", "new a");
         if (case_ == QLatin1String("unsigned") || case_ == QLatin1String("nokey")) {
             (case_ == QLatin1String("nokey") ? addSigned(zip, "deskui", program_, 0100755, "signer")
-                                             : zip.addFile("deskui", program_, 0100755));
+                                             : zip.addFile(name, program_, 0100755));
             if (case_ == QLatin1String("nokey"))
                 QVERIFY(QFile::remove(prog_ + QStringLiteral("/update_signer.pem")));
         } else if (case_ == QLatin1String("other")) {
@@ -522,8 +537,9 @@ private slots:
         QVERIFY(!out.succeeded);
         QCOMPARE(out.failure, failureSentence(UpdateFailureCause::RefusedPackage));
         QVERIFY2(out.log.contains(QStringLiteral("Refusing")), qPrintable(out.log));
+        // The byte by its code, the log's quoting doubling the backslash.
         if (name.contains('\xE9'))
-            QVERIFY2(out.log.contains(QStringLiteral("caf\\xE9.txt")), qPrintable(out.log));
+            QVERIFY2(out.log.contains(QStringLiteral("caf\\\\xE9.txt")), qPrintable(out.log));
         QCOMPARE(snapshot(root_->path()), before);
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/abs-from-zip")));
     }
@@ -628,9 +644,70 @@ private slots:
         QCOMPARE(out.failure, failureSentence(UpdateFailureCause::DiskFull));
         if (detail.contains(QLatin1String("%1")))
             detail = detail.arg(prog_);
-        QVERIFY2(out.log.contains(QStringLiteral("extract fail: ") + detail), qPrintable(out.log));
+        QVERIFY2(out.log.contains(QStringLiteral("extract fail: \"") + detail), qPrintable(out.log));
         QVERIFY2(out.log.contains(QStringLiteral(" archPath:") + archive_ + QStringLiteral(" exDir:") + prog_), qPrintable(out.log));
         QCOMPARE(snapshot(prog_), before);
+    }
+
+    // A package that cannot be laid out in the program folder on this
+    // system: the box names why and the item, the log the detail, and
+    // nothing is written. Never the sentence of an unexpected error.
+    void failureNamesItsCause_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("files");
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("detail"); // in the log
+        const QByteArray name255(255, 'n');
+        QByteArray deep;
+        for (int i = 0; i < 4999; ++i)
+            deep += "d/";
+        deep += "f";
+        QByteArray long_;
+        for (int i = 0; i < 16; ++i)
+            long_ += name255 + "/";
+        long_ += "f";
+        QTest::newRow("a name both a file and a folder, the file first")
+            << QList<QByteArray> {"x", "x/y"} << int(UpdateFailureCause::NameClash) << "x"
+            << "Item named both as a file and as a folder: x";
+        QTest::newRow("a name both a file and a folder, the folder first")
+            << QList<QByteArray> {"x/y", "x"} << int(UpdateFailureCause::NameClash) << "x"
+            << "Item named both as a file and as a folder: x";
+        // sub/b.txt is a file of the program folder.
+        QTest::newRow("a folder over a file of the program")
+            << QList<QByteArray> {"sub/b.txt/inner"} << int(UpdateFailureCause::FolderOverFile) << "sub/b.txt"
+            << "Cannot move files into place: %1/sub/b.txt is not a folder";
+        QTest::newRow("a file over a folder of the program")
+            << QList<QByteArray> {"sub"} << int(UpdateFailureCause::FileOverFolder) << "sub"
+            << "Cannot move files into place: %1/sub is a folder";
+        QTest::newRow("5,000 levels deep") << QList<QByteArray> {deep} << int(UpdateFailureCause::PathTooLong)
+                                           << QString::fromLatin1(deep) << "Item path of 5000 levels";
+        QTest::newRow("a 300-character name")
+            << QList<QByteArray> {"sub/" + QByteArray(300, 'n')} << int(UpdateFailureCause::NameTooLong)
+            << "sub/" + QString(300, QLatin1Char('n')) << "Item name longer than 255 units: sub/nnn";
+        QTest::newRow("a path longer than the system takes")
+            << QList<QByteArray> {long_} << int(UpdateFailureCause::PathTooLong) << QString::fromLatin1(long_)
+            << "Item path of 17 levels";
+    }
+    void failureNamesItsCause()
+    {
+        QFETCH(QList<QByteArray>, files);
+        QFETCH(int, cause);
+        QFETCH(QString, item);
+        QFETCH(QString, detail);
+        ZipWriter zip;
+        zip.addFile("a.txt", "new a");
+        for (const QByteArray& name : files)
+            zip.addFile(name, "data");
+        QVERIFY(zip.write(archive_));
+        const Snapshot before = snapshot(root_->path());
+        const Outcome out = run();
+        QVERIFY(!out.succeeded);
+        QVERIFY(UpdateFailureCause(cause) != UpdateFailureCause::Other);
+        QCOMPARE(out.failure, failureSentence(UpdateFailureCause(cause), item));
+        QVERIFY2(out.log.contains(QStringLiteral("extract fail: \"") + (detail.contains(QLatin1String("%1")) ? detail.arg(prog_) : detail)),
+                 qPrintable(out.log.left(2000)));
+        QCOMPARE(snapshot(root_->path()), before);
     }
 
     void failedMoveIsRolledBack()
@@ -648,7 +725,7 @@ private slots:
         const Snapshot before = snapshot(prog_);
         const Outcome out = run();
         QVERIFY(!out.succeeded);
-        QCOMPARE(out.failure, failureSentence(UpdateFailureCause::Other));
+        QCOMPARE(out.failure, failureSentence(UpdateFailureCause::FileOverFolder, QStringLiteral("zz")));
         QVERIFY2(out.log.contains(QStringLiteral("Cannot move files into place")), qPrintable(out.log));
         QCOMPARE(snapshot(prog_), before);
     }
@@ -678,6 +755,11 @@ private:
         const QtMessageHandler previous = qInstallMessageHandler(keepLog);
         extracter.extract();
         qInstallMessageHandler(previous);
+        // A message is one line of the log, whatever names it quotes.
+        for (const QString& message : qAsConst(gLog)) {
+            if (message.contains(QLatin1Char('\n')) || message.contains(QLatin1Char('\r')))
+                QTest::qFail(qPrintable(QStringLiteral("a log message of several lines: ") + message), __FILE__, __LINE__);
+        }
         out.log = gLog.join(QLatin1Char('\n'));
         if (endSignals != 1)
             out.failure += QStringLiteral(" [%1 end signals]").arg(endSignals);
@@ -686,6 +768,12 @@ private:
             const QString message = QStringLiteral("the box shows the detail: ") + out.failure;
             if (out.failure.contains(root_->path()) || out.failure.contains(QStringLiteral("archPath")))
                 QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+            // Nor anything of a package's name that steers, breaks or hides.
+            for (const QChar c : qAsConst(out.failure)) {
+                if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+                    || c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
+                    QTest::qFail(qPrintable(QStringLiteral("the box shows U+%1 raw").arg(c.unicode(), 4, 16)), __FILE__, __LINE__);
+            }
         }
         return out;
     }

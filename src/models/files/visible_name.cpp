@@ -89,6 +89,9 @@ constexpr QChar kShownCut = QChar(0x2026);
 constexpr int kContext = 12;
 // At most so many characters of one text are shaped; the rest show by code.
 constexpr int kMaxShaped = 256;
+// At most so many letters of one text have their marks laid out (each a few
+// times over where some leave the row); the marks of the rest show by code.
+constexpr int kMaxLettersShaped = 256;
 
 // What becomes of line breaks and tabs: a file name shows them by their
 // code; a text from outside turns them into spaces (one line) or keeps them
@@ -172,7 +175,7 @@ private:
         const QString key = text_.mid(letter, end - letter);
         auto known = marksInRow_.constFind(key);
         if (known == marksInRow_.constEnd()) {
-            if (asked_.size() + marksInRow_.size() >= kMaxShaped)
+            if (marksInRow_.size() >= kMaxLettersShaped)
                 return false;
             known = marksInRow_.insert(key, marksInRow(key, starts));
         }
@@ -201,7 +204,7 @@ private:
         const auto known = asked_.constFind(key);
         if (known != asked_.constEnd())
             return *known;
-        if (asked_.size() + marksInRow_.size() >= kMaxShaped)
+        if (asked_.size() >= kMaxShaped)
             return false;
         const bool differs = drawnDifferently(with, i - from, units);
         asked_.insert(key, differs);

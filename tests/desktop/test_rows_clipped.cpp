@@ -36,7 +36,11 @@ private slots:
         for (int i = 0; i < 4; ++i)
             text += QStringLiteral("a") + QString(QChar(0x0301)).repeated(2500) + QStringLiteral("b") + QString(QChar(0x0316)).repeated(2500);
         text = outsideLines(text);
-        QVERIFY(text.size() < 400);
+        // Each letter keeps 30 of its marks at most, drawn, or shown by
+        // their code where the row would cut them away.
+        for (const char16_t mark : {u'\u0301', u'\u0316'})
+            QVERIFY(text.count(QChar(mark)) + text.count(QStringLiteral("<U+%1>").arg(uint(mark), 4, 16, QLatin1Char('0')).toUpper()) <= 4 * 30);
+        QVERIFY(text.size() < 2000);
 
         QStandardItemModel rows;
         auto* item = new QStandardItem(text);

@@ -9,6 +9,7 @@
 #include "file_manager_tab_page.h"
 #include "file_manager_view.h"
 #include "file_model.h"
+#include "file_table_model.h"
 #include "platform_ffi_access.h"
 #include "raw_files.h"
 #include "windows_runtime.h"
@@ -25,6 +26,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -33,6 +35,7 @@
 #include <QThread>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 #include <fcntl.h>
@@ -88,13 +91,14 @@ class TestE2eFileTransfer : public QObject {
     FileController& local() { return *page_->model().localController; }
     FileController& remote() { return *page_->model().remoteController; }
 
+    // By the entry's own name, which the row may show otherwise.
     void clickName(FileManagerView* pane, const QString& name)
     {
         QTreeView* t = pane->table();
         QAbstractItemModel* m = t->model();
         for (int i = 0; i < m->rowCount(); ++i) {
             const QModelIndex at = m->index(i, 0);
-            if (at.data(Qt::ToolTipRole).toString() == name) {
+            if (at.data(FileTableModel::UnderlyingDataRole).toString() == name) {
                 t->scrollTo(at);
                 const QRect r = t->visualRect(at);
                 QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, QPoint(20, r.center().y()));
@@ -108,9 +112,22 @@ class TestE2eFileTransfer : public QObject {
     {
         QAbstractItemModel* m = pane->table()->model();
         for (int i = 0; i < m->rowCount(); ++i)
-            if (m->index(i, 0).data(Qt::ToolTipRole).toString() == name)
+            if (m->index(i, 0).data(FileTableModel::UnderlyingDataRole).toString() == name)
                 return true;
         return false;
+    }
+
+    // The name cells of a pane's rows as the table draws them.
+    QList<QImage> nameCells(FileManagerView* pane)
+    {
+        QTreeView* t = pane->table();
+        QList<QImage> out;
+        for (int i = 0; i < t->model()->rowCount(); ++i) {
+            const QModelIndex at = t->model()->index(i, 0);
+            t->scrollTo(at);
+            out << t->viewport()->grab(t->visualRect(at)).toImage();
+        }
+        return out;
     }
 
     bool allJobsFinished(int count)
@@ -253,6 +270,38 @@ private slots:
         QVERIFY(waitUntil([&] { return page_->localPane()->table()->model()->rowCount() == 2; }));
         QTest::qWait(300);
         screenshot("e2e-names-not-utf8.png");
+    }
+
+    // Two names that differ only in a byte that is no UTF-8 show apart in
+    // both panes, and the one chosen goes across under its own bytes.
+    void namesApartInABadByteShowApart()
+    {
+        const QByteArray ff = "c\xFF.txt";
+        const QByteArray fe = "c\xFE.txt";
+        for (const QByteArray& name : {ff, fe}) {
+            QVERIFY(writeRaw(QFile::encodeName(home_ + "/bytes/") + name, "mine " + name.toHex()));
+            QVERIFY(writeRaw(QFile::encodeName(sandbox_ + "/bytes/") + name, "theirs " + name.toHex()));
+        }
+        QVERIFY(testing::await(local().openDirectory(home_ + "/bytes")));
+        QVERIFY(testing::await(remote().openDirectory("C:\\bytes")));
+        for (FileManagerView* pane : {page_->localPane(), page_->remotePane()}) {
+            QCOMPARE(pane->table()->model()->rowCount(), 2);
+            const QList<QImage> cells = nameCells(pane);
+            QVERIFY(!cells.at(0).isNull());
+            QVERIFY2(cells.at(0) != cells.at(1), pane == page_->localPane() ? "local pane" : "remote pane");
+        }
+        screenshot("e2e-bad-bytes-apart.png");
+        QDir().mkpath(home_ + "/bytes-down");
+        QVERIFY(testing::await(local().openDirectory(home_ + "/bytes-down")));
+        const int before = int(page_->model().jobController->jobTable.value().size());
+        const auto& entries = remote().directory.value().entries;
+        const auto chosen = std::find_if(entries.begin(), entries.end(), [](const EntryPtr& e) { return e->name.endsWith(QChar(0xF7FE) + QStringLiteral(".txt")); });
+        QVERIFY(chosen != entries.end());
+        clickName(page_->remotePane(), (*chosen)->name);
+        QTest::mouseClick(page_->remotePane()->sendButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return allJobsFinished(before + 1); }, 60000));
+        QCOMPARE(readRaw(QFile::encodeName(home_ + "/bytes-down/") + fe), "theirs " + fe.toHex());
+        QCOMPARE(readRaw(QFile::encodeName(home_ + "/bytes-down/") + ff), QByteArray("<missing>"));
     }
 
     void cleanupTestCase()

@@ -325,23 +325,27 @@ QString ignorables(int units)
     return out.left(units);
 }
 
+// UI-thread CPU of one chat message from its event to the side page drawn.
+double chatMessageCpu(const QString& text)
+{
+    const QString chatText = eventText({{"name", "chat_server_mode"}, {"id", "1"}, {"text", text}});
+    Window w({700, 490});
+    w.server.addConnection(arrival(1));
+    w.server.jumpTo(1);
+    testing::await(w.chat.toggleCMSidePage());
+    QTest::qWait(150);
+    settle();
+    const double t = cpuMs();
+    const QVariantMap e = decoded(chatText);
+    testing::await(w.chat.receive(e.value("id").toString().toInt(), e.value("text").toString()));
+    settle();
+    return cpuMs() - t;
+}
+
 void manyIgnorables()
 {
     const QString text = ignorables(10000);
-    const QString chatText = eventText({{"name", "chat_server_mode"}, {"id", "1"}, {"text", text}});
-    {
-        Window w({700, 490});
-        w.server.addConnection(arrival(1));
-        w.server.jumpTo(1);
-        testing::await(w.chat.toggleCMSidePage());
-        QTest::qWait(150);
-        settle();
-        const double t = cpuMs();
-        const QVariantMap e = decoded(chatText);
-        testing::await(w.chat.receive(e.value("id").toString().toInt(), e.value("text").toString()));
-        settle();
-        record("chat message of 10,000 letters and ignorables: UI-thread CPU, ms", cpuMs() - t);
-    }
+    record("chat message of 10,000 letters and ignorables: UI-thread CPU, ms", chatMessageCpu(text));
     QJsonObject named = QJsonDocument::fromJson(arrival(2).value("client").toString().toUtf8()).object();
     named["name"] = text;
     const QString arrivalText = eventText({{"name", "add_connection"}, {"client", QString::fromUtf8(QJsonDocument(named).toJson(QJsonDocument::Compact))}});
@@ -350,6 +354,22 @@ void manyIgnorables()
     w.server.addConnection(decoded(arrivalText));
     settle();
     record("client named by 10,000 letters and ignorables: UI-thread CPU, ms", cpuMs() - t);
+}
+
+// Letters of several scripts with one to three marks each, some of them
+// put where the row cuts them away (dots over an "l", acutes stacked), so
+// that the letters with their marks are laid out a few times each.
+void manyMarks()
+{
+    const char16_t letters[] = {u'a', u'l', u'E', u'\u0628', u'\u0915', u'\u05E9', u'g', u'\u0E1B'};
+    const char16_t marks[] = {u'\u0301', u'\u0308', u'\u0323', u'\u20DB', u'\u064E', u'\u093F', u'\u05B8', u'\u0E49', u'\u0336'};
+    QString text;
+    for (int i = 0; text.size() < 10000; ++i) {
+        text += QChar(letters[(i * 7 + i / 5) % 8]);
+        for (int m = 0; m <= i % 3; ++m)
+            text += QChar(marks[(i * 5 + m * 3 + i / 9) % 9]);
+    }
+    record("chat message of 10,000 letters and marks: UI-thread CPU, ms", chatMessageCpu(text.left(10000)));
 }
 
 void manyKeys()
@@ -388,7 +408,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", qPrintable(m));
     });
     // Argument 2, when given, runs only the parts whose names it holds
-    // (arrivals, chat, conversation, log, texts, ignorables, keys), for a
+    // (arrivals, chat, conversation, log, texts, ignorables, marks, keys), for a
     // profiler.
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const auto wanted = [&only](const char* part) { return only.isEmpty() || only.contains(QLatin1String(part)); };
@@ -407,6 +427,8 @@ int main(int argc, char** argv)
             hugeTexts();
         if (wanted("ignorables"))
             manyIgnorables();
+        if (wanted("marks"))
+            manyMarks();
         if (wanted("keys"))
             manyKeys();
     }

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <vector>
+
 #include <unicode/uchar.h>
 
 namespace {
@@ -58,6 +60,16 @@ bool ignorable(char32_t c)
     return QChar::category(uint(c)) == QChar::Other_Format || u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
+// What draws as whatever this machine's fonts put at its code, or as the
+// box of what no font has, which reads as any other: a character of a
+// private range (a byte of a file name that is no UTF-8 reaches the UI as
+// one), a code point not yet assigned. Shown by its code.
+bool boxed(char32_t c)
+{
+    const int8_t type = u_charType(UChar32(c));
+    return type == U_PRIVATE_USE_CHAR || type == U_UNASSIGNED;
+}
+
 bool lineBreakOrTab(char32_t c)
 {
     return c == '\n' || c == '\r' || c == '\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
@@ -77,6 +89,9 @@ constexpr QChar kShownCut = QChar(0x2026);
 constexpr int kContext = 12;
 // At most so many characters of one text are shaped; the rest show by code.
 constexpr int kMaxShaped = 256;
+// At most so many letters of one text have their marks laid out (each a few
+// times over where some leave the row); the marks of the rest show by code.
+constexpr int kMaxLettersShaped = 256;
 
 // What becomes of line breaks and tabs: a file name shows them by their
 // code; a text from outside turns them into spaces (one line) or keeps them
@@ -105,7 +120,7 @@ public:
         if (QChar::isMark(uint(c)) && !ignorable(c)) {
             ++*marks;
             if (*marks <= kMaxMarksOnLetter)
-                return Shown::asIs;
+                return inRow(i) ? Shown::asIs : Shown::code;
             return *marks == kMaxMarksOnLetter + 1 ? Shown::cut : Shown::dropped;
         }
         *marks = 0;
@@ -122,10 +137,51 @@ public:
         }
         if (ignorable(c))
             return drawn(i, units) ? Shown::asIs : Shown::code;
+        if (boxed(c))
+            return Shown::code;
         return Shown::asIs;
     }
 
 private:
+    // Whether the mark at i keeps its ink in the row: judged with the
+    // letter it sits on and the marks on it, once for them all.
+    bool inRow(int i)
+    {
+        int first = i;
+        for (int n = 0; first > 0; ++n) {
+            const int start = codePointStartBefore(text_, first);
+            if (!QChar::isMark(uint(codePointAt(text_, start).value)))
+                break;
+            // Deeper in a run than any letter keeps: the safe side.
+            if (n >= kMaxMarksOnLetter)
+                return false;
+            first = start;
+        }
+        const int letter = first > 0 ? codePointStartBefore(text_, first) : first;
+        std::vector<int> starts;
+        int end = first;
+        int mine = -1;
+        while (end < text_.size() && int(starts.size()) < kMaxMarksOnLetter) {
+            const CodePoint cp = codePointAt(text_, end);
+            if (!QChar::isMark(uint(cp.value)))
+                break;
+            if (end == i)
+                mine = int(starts.size());
+            starts.push_back(end - letter);
+            end += cp.units;
+        }
+        if (mine < 0)
+            return false;
+        const QString key = text_.mid(letter, end - letter);
+        auto known = marksInRow_.constFind(key);
+        if (known == marksInRow_.constEnd()) {
+            if (marksInRow_.size() >= kMaxLettersShaped)
+                return false;
+            known = marksInRow_.insert(key, marksInRow(key, starts));
+        }
+        return mine < *known;
+    }
+
     // Whether the word around the character is drawn otherwise with it.
     bool drawn(int i, int units)
     {
@@ -150,8 +206,7 @@ private:
             return *known;
         if (asked_.size() >= kMaxShaped)
             return false;
-        const QString without = with.left(i - from) + with.mid(i - from + units);
-        const bool differs = drawnDifferently(with, without);
+        const bool differs = drawnDifferently(with, i - from, units);
         asked_.insert(key, differs);
         return differs;
     }
@@ -159,6 +214,9 @@ private:
     const QString& text_;
     const Breaks breaks_;
     QHash<QString, bool> asked_;
+    // How many marks of a letter keep their ink in the row, by the letter
+    // with its marks.
+    QHash<QString, int> marksInRow_;
 };
 
 QString visible(const QString& text, Breaks breaks, int limit)

@@ -15,8 +15,16 @@
 //   gap; and the other format characters) is shown as its code too, unless
 //   the text engine draws the word otherwise with it than without it (a
 //   variation selector that picks an emoji's form, a joiner that joins two
-//   letters or forms one emoji, a flag's tags): the glyphs are compared
+//   letters or forms one emoji, a flag's tags): the glyphs are compared,
+//   and a neighbour that only changes its font with it does not count
 //   (drawn_glyphs.h);
+// - what draws as the box of what no font has, or as whatever a font puts
+//   at a private code (a character of a private range, as a byte of a file
+//   name that is no UTF-8 reaches the UI; a code point not yet assigned),
+//   is shown as its code, so that "c\xff.txt" and "c\xfe.txt" show apart;
+// - a mark whose ink the row it is drawn in cuts away (three dots that the
+//   font puts far above an "l") is shown as its code, and so are the marks
+//   stacked after it on the same letter;
 // - marks stacked on one letter are kept up to a bound, the rest of the run
 //   becomes one "\u2026".
 // Everything else stays as it is. The text is read by code point, so

@@ -32,11 +32,20 @@ function(_vantiro_project_library item out)
   set(${out} ${_is} PARENT_SCOPE)
 endfunction()
 
-# Stops the configure run when an item <library> links names a library of
-# the project inside a generator expression: which objects a program takes
-# is decided here, before any expression is evaluated, so that library
-# would go into the program's link as the shared library it also is, and
-# the program would no longer be whole.
+include(${CMAKE_CURRENT_LIST_DIR}/project_targets.cmake)
+
+# Stops the configure run when an item <library> links is a library of the
+# project under a generator expression: which objects a program takes is
+# decided here, before any expression is evaluated, so that library would
+# go into the program's link as the shared library it also is, and the
+# program would no longer be whole. An item that names the library
+# outright stops it here; one whose name the expression computes
+# (mylib_$<LOWER_CASE:NAME>) is known only when the build files are
+# generated, so the program also links a guard over each item under an
+# expression (in _WHOLE_GUARDS), empty unless the item then comes out a
+# library of the project, whose name _WHOLE_LIBRARY_NAMES matches: then the
+# generate step fails on a target that does not exist, named for what
+# happened.
 function(_vantiro_whole_no_expression program library items)
   foreach(_item IN LISTS items)
     if(NOT _item MATCHES "\\$<")
@@ -52,14 +61,17 @@ function(_vantiro_whole_no_expression program library items)
           "expression (under if() where it holds for one platform only).")
       endif()
     endforeach()
+    set(_stop "$<TARGET_PROPERTY:${program}-would-link-a-project-library-that-${library}-names-in-a-generator-expression,NAME>")
+    list(APPEND _WHOLE_GUARDS "$<$<BOOL:$<FILTER:${_item},INCLUDE,${_WHOLE_LIBRARY_NAMES}>>:${_stop}>")
   endforeach()
+  set(_WHOLE_GUARDS "${_WHOLE_GUARDS}" PARENT_SCOPE)
 endfunction()
 
 # Walks the link closure of <item>, collecting the project's libraries that
 # compile objects in _WHOLE_LIBS, its header-only ones in _WHOLE_INTERFACES
 # and everything else in _WHOLE_OUTSIDE (all in the caller's scope). With
 # _program set, a project library linked under a generator expression stops
-# the configure run.
+# the configure run, or the generate step (see _vantiro_whole_no_expression).
 macro(_vantiro_whole_walk item)
   set(_walk_stack ${item})
   while(_walk_stack)
@@ -123,11 +135,23 @@ function(vantiro_project_shared_libraries out)
 endfunction()
 
 function(vantiro_make_whole_programs)
+  # What an item under an expression must not come out as: the name of a
+  # library of the project, whole.
+  vantiro_project_libraries(_names)
+  list(TRANSFORM _names REPLACE "([.+])" "\\\\\\1")
+  list(JOIN _names "|" _names)
+  set(_WHOLE_LIBRARY_NAMES "^(${_names})$")
   get_property(_programs GLOBAL PROPERTY VANTIRO_WHOLE_PROGRAMS)
   foreach(_program IN LISTS _programs)
     set(_WHOLE_LIBS "")
     set(_WHOLE_INTERFACES "")
     set(_WHOLE_OUTSIDE "")
+    set(_WHOLE_GUARDS "")
+    # The program's own links count as much as its libraries'.
+    get_target_property(_own ${_program} LINK_LIBRARIES)
+    if(_own)
+      _vantiro_whole_no_expression(${_program} ${_program} "${_own}")
+    endif()
     get_target_property(_roots ${_program} VANTIRO_WHOLE_LIBRARIES)
     foreach(_root IN LISTS _roots)
       _vantiro_whole_walk(${_root})
@@ -141,7 +165,7 @@ function(vantiro_make_whole_programs)
       target_include_directories(${_program} PRIVATE $<TARGET_PROPERTY:${_lib},INTERFACE_INCLUDE_DIRECTORIES>)
       target_compile_definitions(${_program} PRIVATE $<TARGET_PROPERTY:${_lib},INTERFACE_COMPILE_DEFINITIONS>)
     endforeach()
-    target_link_libraries(${_program} PRIVATE ${_WHOLE_OUTSIDE})
+    target_link_libraries(${_program} PRIVATE ${_WHOLE_OUTSIDE} ${_WHOLE_GUARDS})
     set_property(TARGET ${_program} PROPERTY VANTIRO_WHOLE_OBJECTS_OF ${_WHOLE_LIBS})
   endforeach()
 endfunction()

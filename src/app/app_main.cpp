@@ -175,10 +175,6 @@ QCoro::Task<> runMainApp(std::shared_ptr<UniLinkTarget> links)
     AppWindow::Handlers handlers;
     // A close request hides the main window (or asks the tray what to do).
     handlers.closeRequest = [] { systemTray().onMainWindowCloseRequest(); };
-    handlers.leftShift = [](bool down) {
-        if (const auto ffi = globalFfi())
-            ffi->peerTabModel->setShiftDown(down);
-    };
     // Fixed at 820 x 550 logical pixels once the first frame is drawn.
     handlers.firstFrame = [setUpTray](AppWindow& window) {
         qDebug() << "queryData.devicePixelRatio = " << window.devicePixelRatioF();
@@ -421,7 +417,7 @@ QCoro::Task<> runInstallPage()
     });
     runApp(
         QString(), [page](QWidget*) { return page.data(); }, MyTheme::currentThemeMode(), false, options,
-        {.closeRequest = [page] { installerCloseRequest(page); }, .userClose = {}, .firstFrame = {}, .leftShift = {}});
+        {.closeRequest = [page] { installerCloseRequest(page); }, .userClose = {}, .firstFrame = {}});
     WindowManager& wm = windowManager();
     applyWindowOptions(wm.window(), options);
     wm.show();

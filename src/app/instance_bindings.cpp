@@ -3,6 +3,7 @@
 #include "bridge_core_bindings.h"
 #include "bridge_theme_core_port.h"
 #include "dialog_port.h"
+#include "ffi.h"
 #include "ffi_window_core_port.h"
 #include "formatting.h"
 #include "id_text_editing_controller.h"
@@ -65,10 +66,17 @@ InstanceBindings bindInstanceServices()
     shared.plugins = PluginEventRouter::install();
     shared.keepAwake = keepAwake;
     // One watcher of the keyboard for the whole process: the keys held as a
-    // session's view takes the keys, and the left Shift and Control.
+    // session's view takes the keys, and the left Shift and Control, which
+    // the main window's peer tabs also hear going down and up.
     const auto keys = std::make_shared<QtKeyWatcher>();
     shared.heldKeys = keys;
     s.pressedKeys = keys;
+    if (isMain) {
+        keys->onLeftShiftChange([](bool down) {
+            if (const auto ffi = globalFfi())
+                ffi->peerTabModel->setShiftDown(down);
+        });
+    }
     s.bindings = std::make_shared<BridgeCoreBindings>(std::move(shared));
     s.instance = [] { return instanceContext(); };
     s.state = state.get();

@@ -1,5 +1,4 @@
 #include "platform_ffi.h"
-#include "platform_ffi_access.h"
 
 #include "brisko_platform.h"
 #include "device_info.h"
@@ -43,10 +42,15 @@ void uuidText(const QUuid& uuid, char (&out)[37])
 
 } // namespace
 
-PlatformFFI& platformFFI()
+PlatformFFI& PlatformFFI::theOne()
 {
     static PlatformFFI ffi;
     return ffi;
+}
+
+PlatformFFI& platformFFI(const BridgeRootKey&)
+{
+    return PlatformFFI::theOne();
 }
 
 const QString& localeName()
@@ -242,6 +246,11 @@ QCoro::Task<bool> PlatformFFI::tryHandle(EventMap event)
 QString PlatformFFI::translate(const QString& name, const QString& locale)
 {
     return ffiBind.translate(name, locale);
+}
+
+QString PlatformFFI::localeText(const QString& name)
+{
+    return theOne().translate(name, localeName());
 }
 
 std::optional<std::span<const uint8_t>> PlatformFFI::getRgba(const QUuid& sessionId, quint64 size)

@@ -15,6 +15,12 @@
 #include <utility>
 #include <vector>
 
+// The key to the one PlatformFFI (platformFFI() below): declared here and
+// defined by the composition root alone (platform_ffi_access.h in src/app,
+// on the include path of the root's libraries and of programs only), so
+// that nothing below the root can make one.
+struct BridgeRootKey;
+
 // A global event of the core: the decoded JSON object, "name" included.
 using EventMap = QVariantMap;
 // Handlers of global events run on the UI loop and may wait.
@@ -25,8 +31,8 @@ using EventHandler = std::function<QCoro::Task<void>(const EventMap& event)>;
 // the binding as ffiBind, and hands every global event to the handlers
 // registered under its name, or to the fallback handler when none takes it.
 // Everything runs on the UI loop. The root reaches the one object through
-// platformFFI(), declared in platform_ffi_access.h, which only the root's
-// libraries can include; the rest are handed ports.
+// platformFFI(), which takes the root's key; the rest are handed ports, and
+// ask it for the core's texts only (localeText()).
 class PlatformFFI {
 public:
     PlatformFFI(const PlatformFFI&) = delete;
@@ -55,6 +61,10 @@ public:
 
     // The core's text for a UI text key in `locale` (see localeName()).
     QString translate(const QString& name, const QString& locale);
+    // The one object's text for a UI text key in localeName(): what every
+    // view shows of the core's texts (translate(), translation_and_options.h)
+    // and all that a layer below the root asks of the one object itself.
+    static QString localeText(const QString& name);
 
     // The session's current frame, `size` bytes viewed in place in the
     // core's memory until nextRgba(); none when the core has no frame.
@@ -86,9 +96,9 @@ public:
     BriskoImpl ffiBind;
 
 private:
-    // The accessor alone makes the one object; declaring it a friend here
-    // makes its name known to no caller.
-    friend PlatformFFI& platformFFI();
+    friend PlatformFFI& platformFFI(const BridgeRootKey& key);
+    // The one object, made on first use.
+    static PlatformFFI& theOne();
     PlatformFFI();
 
     void startGlobalEventStream(const QString& argument);
@@ -114,6 +124,9 @@ private:
     EventHandler fallback_;
     BriskoStream<QString> globalStream_;
 };
+
+// The process-wide PlatformFFI, for whoever holds the root's key.
+PlatformFFI& platformFFI(const BridgeRootKey& key);
 
 // The operating system's locale name, read once on first use.
 const QString& localeName();

@@ -3,9 +3,7 @@
 #include "toast.h"
 #include "window_manager.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QTimer>
@@ -27,15 +25,9 @@ AppWindow::AppWindow(const QString& title, QWidget* home, ThemeMode mode, bool m
     setThemeMode(mode);
     setHome(home);
     setInstanceRootView(this);
-    if (mainInstance_)
-        qApp->installEventFilter(this);
 }
 
-AppWindow::~AppWindow()
-{
-    if (mainInstance_)
-        qApp->removeEventFilter(this);
-}
+AppWindow::~AppWindow() = default;
 
 void AppWindow::setHome(QWidget* home)
 {
@@ -133,33 +125,11 @@ bool AppWindow::event(QEvent* event)
     return QWidget::event(event);
 }
 
-bool AppWindow::isLeftShift(const QKeyEvent* event)
-{
-    if (event->key() != Qt::Key_Shift)
-        return false;
-#ifdef Q_OS_WIN
-    return event->nativeScanCode() == 0x2A;
-#else
-    // X11: keysym Shift_L.
-    return event->nativeVirtualKey() == 0xffe1 || event->nativeVirtualKey() == 0;
-#endif
-}
-
 bool AppWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
         windowHandle()->removeEventFilter(this);
         noteFirstFrame();
-    }
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && handlers_.leftShift) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        // A key event not taken travels up to the parents and passes this
-        // filter once per widget: count it where it first arrives.
-        QWidget* first = QApplication::focusWidget();
-        if (!first || first->window() != this)
-            first = this;
-        if (watched == first && !key->isAutoRepeat() && isLeftShift(key))
-            handlers_.leftShift(event->type() == QEvent::KeyPress);
     }
     return QWidget::eventFilter(watched, event);
 }

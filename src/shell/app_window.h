@@ -30,8 +30,6 @@ public:
         std::function<void()> userClose;
         // Runs once after the first frame was drawn.
         std::function<void(AppWindow& window)> firstFrame;
-        // Left Shift key up and down (main instance only).
-        std::function<void(bool down)> leftShift;
     };
 
     // `flagsFrom`: options whose window flags the window takes before the
@@ -47,8 +45,6 @@ public:
     ThemeMode themeMode() const { return mode_; }
     // From now on shows each theme mode applied to the instance.
     void followAppliedTheme();
-
-    static bool isLeftShift(const QKeyEvent* event);
 
     // On a desktop without a tray nothing could bring a hidden main window
     // back: every hide then minimises it instead (a close still closes).

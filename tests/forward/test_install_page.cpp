@@ -125,7 +125,7 @@ private slots:
         auto* page = new InstallPage({}, nullptr, core);
         // As the root makes the installer's window: its close requests go
         // to the page.
-        AppWindow window(QStringLiteral("install"), page, ThemeMode::light, false, std::nullopt, {.closeRequest = [page] { page->onWindowClose(); }, .userClose = {}, .firstFrame = {}, .leftShift = {}});
+        AppWindow window(QStringLiteral("install"), page, ThemeMode::light, false, std::nullopt, {.closeRequest = [page] { page->onWindowClose(); }, .userClose = {}, .firstFrame = {}});
         windowManager().attach(&window);
         window.resize(800, 600);
         window.show();

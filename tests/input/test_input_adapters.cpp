@@ -169,11 +169,15 @@ private slots:
     // The process's one key watcher: whichever window a key goes to, it
     // knows the keys held, by the model's ids, and the left Shift and
     // Control, which a right key is not; none once another program has the
-    // focus, where their releases go.
+    // focus, where their releases go. Each change of the left Shift is heard
+    // once, however often the key repeats or its event goes up to a parent.
     void keyWatcherFollowsEveryWindow()
     {
         QtKeyWatcher keys;
+        QList<bool> shifts;
+        keys.onLeftShiftChange([&](bool down) { shifts << down; });
         QWidget first;
+        QWidget inFirst(&first);
         QWidget second;
         const auto id = [](const XKey& k) {
             RawKeyEvent e;
@@ -192,10 +196,18 @@ private slots:
         sendKey(&first, QEvent::KeyPress, xControl, Qt::ShiftModifier);
         QVERIFY(keys.isLeftControlDown());
         QCOMPARE(keys.heldKeys(), (QSet<quint64> {id(xShift), id(xControl)}));
+        sendKey(&second, QEvent::KeyPress, xShift, Qt::ShiftModifier, 0, true);
+        QCOMPARE(shifts, (QList<bool> {true}));
         QEvent away(QEvent::ApplicationDeactivate);
         QApplication::sendEvent(qApp, &away);
         QVERIFY(!keys.isLeftShiftDown() && !keys.isLeftControlDown());
         QVERIFY(keys.heldKeys().isEmpty());
+        QCOMPARE(shifts, (QList<bool> {true, false}));
+        // A child does not take the key: the event goes on up to its window.
+        sendKey(&inFirst, QEvent::KeyPress, xShift);
+        sendKey(&inFirst, QEvent::KeyPress, xShiftR, Qt::ShiftModifier);
+        sendKey(&inFirst, QEvent::KeyRelease, xShift, Qt::ShiftModifier);
+        QCOMPARE(shifts, (QList<bool> {true, false, true, false}));
     }
 
     void grabOffSwallowsKeys()

@@ -88,7 +88,7 @@ private slots:
     void closeRequestKeepsTheMainWindow()
     {
         AppWindow w(QStringLiteral("Vantiro"), new QLabel("home"), ThemeMode::light, true, std::nullopt,
-                    {.closeRequest = [] { systemTray().onMainWindowCloseRequest(); }, .userClose = {}, .firstFrame = {}, .leftShift = {}});
+                    {.closeRequest = [] { systemTray().onMainWindowCloseRequest(); }, .userClose = {}, .firstFrame = {}});
         windowManager().attach(&w);
         windowManager().setPreventClose(true);
         w.show();
@@ -140,18 +140,16 @@ private slots:
         windowManager().attach(nullptr);
     }
 
-    void firstFrameRunsOnceAndShiftIsHeard()
+    void firstFrameRunsOnce()
     {
         int frames = 0;
         AppWindow* shown = nullptr;
-        QList<bool> shifts;
         AppWindow w(QStringLiteral("Vantiro"), nullptr, ThemeMode::light, true, std::nullopt,
                     {.closeRequest = {},
                      .userClose = {},
                      .firstFrame = [&](AppWindow& window) {
                          shown = &window;
-                         ++frames; },
-                     .leftShift = [&](bool down) { shifts << down; }});
+                         ++frames; }});
         w.resize(820, 550);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -161,15 +159,6 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(frames, 1);
         QVERIFY(w.home()); // a missing view becomes an empty one
-        QKeyEvent down(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, 50, 0xffe1, 0);
-        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier, 50, 0xffe1, 0);
-        QKeyEvent right(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, 62, 0xffe2, 0);
-        QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 38, 0x61, 0, QStringLiteral("a"));
-        QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&w), &down);
-        QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&w), &right);
-        QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&w), &other);
-        QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&w), &up);
-        QCOMPARE(shifts, (QList<bool> {true, false}));
     }
 
     // The first frame is noted at the first expose, whether or not the
@@ -178,7 +167,7 @@ private slots:
     {
         int frames = 0;
         CoveredWindow w(QStringLiteral("Vantiro"), new QLabel(QStringLiteral("home")), ThemeMode::light, false, std::nullopt,
-                        {.closeRequest = {}, .userClose = {}, .firstFrame = [&](AppWindow&) { ++frames; }, .leftShift = {}});
+                        {.closeRequest = {}, .userClose = {}, .firstFrame = [&](AppWindow&) { ++frames; }});
         w.resize(320, 200);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));

@@ -165,8 +165,9 @@ QCoro::Task<bool> BridgeSessionCorePort::invokeMethod()
 SessionPorts bridgeSessionPorts()
 {
     const auto media = std::make_shared<BridgeRecordingCorePort>();
-    // Timers, shell and plugins are the instance's, not the bridge's: the
-    // window's bindings add them.
+    // The shell, the plugins and what the sessions share are the instance's,
+    // not the bridge's: the window's bindings add them. The timers stay
+    // null: each session model runs its own on the UI loop.
     SessionPorts ports;
     ports.core = std::make_shared<BridgeSessionCorePort>();
     ports.input = std::make_shared<BridgeInputCorePort>();

@@ -2,8 +2,15 @@
 
 #include "platform_ffi.h"
 
-// The process-wide PlatformFFI. Only the composition root, its bindings and
-// programs (the tests among them) have this folder on their include path:
-// everything below the root is handed a port instead, and a call of the
-// accessor there does not compile.
-PlatformFFI& platformFFI();
+// The root's key to the bridge's one object, complete only here. Only the
+// composition root, its bindings and programs (the tests among them) have
+// this folder on their include path: everything below the root is handed a
+// port instead, and can neither make a key nor call the accessor below.
+struct BridgeRootKey { };
+
+// The process-wide PlatformFFI. Of internal linkage: a file below the root
+// that declares this accessor itself finds nothing to link to.
+static inline PlatformFFI& platformFFI()
+{
+    return platformFFI(BridgeRootKey {});
+}

@@ -1,6 +1,6 @@
 #include "translation_and_options.h"
 
-#include "platform_ffi_access.h"
+#include "platform_ffi.h"
 
 #include <array>
 #include <exception>
@@ -25,7 +25,7 @@ QString translate(const QString& text)
         return parts.join(sep);
     }
     try {
-        return platformFFI().ffiBind.translate(text, localeName());
+        return PlatformFFI::localeText(text);
     } catch (const std::exception&) {
         return text; // no core to ask: the key is the text
     }

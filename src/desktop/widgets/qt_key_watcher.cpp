@@ -58,6 +58,17 @@ QSet<quint64> QtKeyWatcher::heldKeys() const
     return down;
 }
 
+void QtKeyWatcher::setLeftShift(bool down)
+{
+    // The filter sees an event again for each widget it goes up to, and a
+    // held key repeats: heard once per change.
+    if (down == leftShift_)
+        return;
+    leftShift_ = down;
+    if (leftShiftHeard_)
+        leftShiftHeard_(down);
+}
+
 bool QtKeyWatcher::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
@@ -75,14 +86,15 @@ bool QtKeyWatcher::eventFilter(QObject* watched, QEvent* event)
         }
         const bool down = event->type() == QEvent::KeyPress;
         if (isLeft(k, Qt::Key_Shift, kXShiftL, kWinScanShiftL))
-            leftShift_ = down;
+            setLeftShift(down);
         if (isLeft(k, Qt::Key_Control, kXControlL, kWinScanControlL))
             leftControl_ = down;
         break;
     }
     case QEvent::ApplicationDeactivate:
         held_.clear();
-        leftShift_ = leftControl_ = false;
+        leftControl_ = false;
+        setLeftShift(false);
         break;
     default:
         break;

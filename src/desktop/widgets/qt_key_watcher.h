@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QSet>
 
+#include <functional>
+
 // The keyboard as this process sees it, one watcher for all its windows:
 // every key event the application receives, wherever the focus is.
 //
@@ -26,6 +28,9 @@ public:
     QSet<quint64> heldKeys() const override;
     bool isLeftShiftDown() const override { return leftShift_; }
     bool isLeftControlDown() const override { return leftControl_; }
+    // Runs at each change of isLeftShiftDown(), for a model that shows the
+    // key as it goes down and up.
+    void onLeftShiftChange(std::function<void(bool down)> heard) { leftShiftHeard_ = std::move(heard); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,4 +39,6 @@ private:
     QSet<quint64> held_;
     bool leftShift_ = false;
     bool leftControl_ = false;
+    std::function<void(bool down)> leftShiftHeard_;
+    void setLeftShift(bool down);
 };

@@ -38,7 +38,8 @@ struct SessionPorts {
     std::shared_ptr<ServerCorePort> server;
     // What the buttons of the session's dialogs ask of the core.
     std::shared_ptr<SessionDialogCore> dialogs;
-    // The clock of the session's retry and waiting timers; null: Qt's.
+    // The clock of the session's retry and waiting timers; null (as the
+    // bindings leave it): Qt's. A test hands in a clock it moves itself.
     std::shared_ptr<ModelTimers> timers;
     // The instance's windows around the session: links, its role, the
     // other windows. Null: the session goes on and says so on the debug

@@ -1,0 +1,21 @@
+include_guard(GLOBAL)
+
+# vantiro_project_libraries(<out>): every library the project builds from
+# its own sources (header-only ones too), in the folders added so far.
+function(vantiro_project_libraries out)
+  set(_dirs ${CMAKE_SOURCE_DIR})
+  set(_libraries "")
+  while(_dirs)
+    list(POP_FRONT _dirs _dir)
+    get_property(_subdirs DIRECTORY ${_dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND _dirs ${_subdirs})
+    get_property(_targets DIRECTORY ${_dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_target IN LISTS _targets)
+      get_target_property(_type ${_target} TYPE)
+      if(_type MATCHES "^(STATIC|SHARED|MODULE|OBJECT|INTERFACE)_LIBRARY$")
+        list(APPEND _libraries ${_target})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} "${_libraries}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,2 @@
+// The bridge, which defines what the root's header declares.
+int bridgeValue() { return 1; }

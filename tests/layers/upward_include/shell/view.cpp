@@ -1,0 +1,2 @@
+// A view whose one source sees the root's header.
+int viewValue() { return 1; }

@@ -75,8 +75,6 @@ constexpr QChar kShownCut = QChar(0x2026);
 // longest emoji sequence and a subdivision flag with its tags, within one
 // word.
 constexpr int kContext = 12;
-// At most so many characters of one text are shaped; the rest show by code.
-constexpr int kMaxShaped = 256;
 
 // What becomes of line breaks and tabs: a file name shows them by their
 // code; a text from outside turns them into spaces (one line) or keeps them
@@ -93,8 +91,8 @@ enum class Shown { asIs,
 
 class Visible {
 public:
-    Visible(const QString& text, Breaks breaks) :
-        text_(text), breaks_(breaks)
+    Visible(const QString& text, Breaks breaks, ShapeBudget* budget) :
+        text_(text), breaks_(breaks), budget_(budget)
     {
     }
 
@@ -148,8 +146,11 @@ private:
         const auto known = asked_.constFind(key);
         if (known != asked_.constEnd())
             return *known;
-        if (asked_.size() >= kMaxShaped)
+        // Unasked, it shows by its code.
+        if (asked_.size() >= kShapedPerText || (budget_ && budget_->left <= 0))
             return false;
+        if (budget_)
+            --budget_->left;
         const QString without = with.left(i - from) + with.mid(i - from + units);
         const bool differs = drawnDifferently(with, without);
         asked_.insert(key, differs);
@@ -158,12 +159,28 @@ private:
 
     const QString& text_;
     const Breaks breaks_;
+    ShapeBudget* const budget_;
     QHash<QString, bool> asked_;
 };
 
-QString visible(const QString& text, Breaks breaks, int limit)
+// "<U+200D>": at least four upper-case hex digits. Written digit by digit: a
+// text can hold thousands of them.
+void appendCode(QString& out, char32_t c)
 {
-    Visible judge(text, breaks);
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char digits[8];
+    int n = 0;
+    for (char32_t v = c; v != 0 || n < 4; v >>= 4)
+        digits[n++] = kDigits[v & 0xF];
+    out += QLatin1String("<U+");
+    while (n > 0)
+        out += QLatin1Char(digits[--n]);
+    out += QLatin1Char('>');
+}
+
+QString visible(const QString& text, Breaks breaks, int limit, ShapeBudget* budget = nullptr)
+{
+    Visible judge(text, breaks, budget);
     // Most texts hold nothing to show: they are given back as they are.
     int first = -1;
     int marks = 0;
@@ -198,7 +215,7 @@ QString visible(const QString& text, Breaks breaks, int limit)
             out += QLatin1Char(' ');
             break;
         case Shown::code:
-            out += QStringLiteral("<U+%1>").arg(uint(cp.value), 4, 16, QLatin1Char('0')).toUpper();
+            appendCode(out, cp.value);
             break;
         case Shown::cut:
             out += kMarksCut;
@@ -226,4 +243,11 @@ QString visibleLine(const QString& text, int limit)
 QString visibleLines(const QString& text, int limit)
 {
     return visible(text, Breaks::kept, limit);
+}
+
+QString visibleText(const QString& text, VisibleForm form, int limit, ShapeBudget* budget)
+{
+    const Breaks breaks = form == VisibleForm::name ? Breaks::shown : form == VisibleForm::line ? Breaks::spaces
+                                                                                                : Breaks::kept;
+    return visible(text, breaks, limit, budget);
 }

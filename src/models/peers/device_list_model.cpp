@@ -52,7 +52,10 @@ DeviceListModel::DeviceListModel(Services services) :
         followRow();
         notify();
     });
-    indexSub_ = deviceIndex.changes.listen([this](int) { notify(); });
+    indexSub_ = deviceIndex.changes.listen([this](int) {
+        shown_.startEvent();
+        notify();
+    });
 }
 
 DeviceListModel::~DeviceListModel()

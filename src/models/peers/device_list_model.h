@@ -133,8 +133,8 @@ private:
     std::unique_ptr<Peers> recentPeers_;
     QString password_ = QStringLiteral("-");
     bool passwordObscured_ = false;
-    // The rows' and the side panel's texts; each change of the list or the
-    // search is an event.
+    // The rows' and the side panel's texts; each change of the list, the
+    // search or the selection is an event.
     mutable ShownTexts shown_;
     int peersSub_ = 0;
     int searchSub_ = 0;

@@ -9,6 +9,7 @@
 // (test_outside_text_x11): the fonts that a character falls back to differ
 // between the two.
 #include "outside_text.h"
+#include "shown_texts.h"
 #include "visible_name.h"
 
 #include <QFontMetrics>
@@ -68,6 +69,39 @@ QString flagWithTags(const char* word)
         out += QString::fromUcs4(std::u32string(1, char32_t(0xE0000 + *c)).c_str());
     return out + u(U"\U000E007F");
 }
+
+// Whether a font here draws Arabic, whose letters take another form beside
+// a non-joiner: the one character the text engine is asked about and keeps.
+bool arabicDrawn()
+{
+    QTextLayout probe(u(U"\u0628"), shownFont());
+    probe.beginLayout();
+    probe.createLine();
+    probe.endLayout();
+    const auto runs = probe.glyphRuns();
+    return !runs.isEmpty() && runs.first().glyphIndexes().value(0) != 0;
+}
+
+// `words` words, each a non-joiner between two joining letters and a
+// number of its own, so that every one is asked about.
+QString joinedWords(int words, int from = 0)
+{
+    QStringList out;
+    for (int i = 0; i < words; ++i)
+        out << u(U"\u0628\u200C\u0628") + QString::number(from + i);
+    return out.join(QLatin1Char(' '));
+}
+
+int kept(const QString& shown)
+{
+    return int(shown.count(QChar(0x200C)));
+}
+
+int coded(const QString& shown)
+{
+    return int(shown.count(QStringLiteral("<U+200C>")));
+}
+
 
 } // namespace
 
@@ -296,5 +330,84 @@ private slots:
         QFETCH(QString, line);
         QCOMPARE(outsideLines(text), lines);
         QCOMPARE(outsideLine(text), line);
+    }
+
+    // A model's texts are shown as outsideLine, outsideLines and a file's
+    // name are, and each is decided once: asked again, it is the same text
+    // and costs the text engine nothing.
+    void shownFormsAreDecidedOnce_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << QStringLiteral("Alice");
+        QTest::newRow("a joiner between two letters") << QString::fromUtf8("Al\u200Dice");
+        QTest::newRow("a family of emoji") << u(U"Bob \U0001F468\u200D\U0001F469\u200D\U0001F467");
+        QTest::newRow("a flag with tags") << QStringLiteral("Bob") + flagWithTags("secret");
+        QTest::newRow("right-to-left override and a line break") << QString::fromUtf8("rtl-\u202Eabc\ndef");
+        QTest::newRow("joiners in Arabic") << joinedWords(5);
+        QTest::newRow("longer than a line") << QString(QChar(0x200B)).repeated(3 * kMaxOutsideLine);
+    }
+
+    void shownFormsAreDecidedOnce()
+    {
+        QFETCH(QString, text);
+        ShownTexts shown;
+        const QString line = shown.line(text);
+        const QString lines = shown.lines(text);
+        const QString name = shown.name(text);
+        QCOMPARE(line, outsideLine(text));
+        QCOMPARE(lines, outsideLines(text));
+        QCOMPARE(name, visibleName(cappedText(text, kMaxOutsideText), 2 * kMaxOutsideText));
+        const int left = shown.budgetLeft();
+        QCOMPARE(shown.line(text), line);
+        QCOMPARE(shown.lines(text), lines);
+        QCOMPARE(shown.name(text), name);
+        QCOMPARE(shown.budgetLeft(), left);
+        QCOMPARE(shown.size(), 3);
+    }
+
+    // The text engine is asked about so many characters of a text and of
+    // an event; past that each shows by its code, never as it came.
+    void pastTheBudgetByCode()
+    {
+        if (!arabicDrawn())
+            QSKIP("no font here draws Arabic");
+        const int words = kShapedPerText + 10;
+        for (const QString& shownOnce : {outsideLine(joinedWords(words)), outsideLines(joinedWords(words)), visibleName(joinedWords(words))}) {
+            QCOMPARE(kept(shownOnce), kShapedPerText);
+            QCOMPARE(coded(shownOnce), words - kShapedPerText);
+        }
+
+        ShownTexts shown;
+        int keptInEvent = 0;
+        int text = 0;
+        while (shown.budgetLeft() > 0) {
+            const QString one = shown.line(joinedWords(words, 100 * ++text));
+            keptInEvent += kept(one);
+            QCOMPARE(kept(one) + coded(one), words);
+        }
+        QCOMPARE(keptInEvent, ShownTexts::kShapedPerEvent);
+        const QString past = shown.lines(joinedWords(3, 100 * ++text));
+        QCOMPARE(kept(past), 0);
+        QCOMPARE(coded(past), 3);
+        // Decided: the next event shows it as it was shown, while another
+        // text has the budget again.
+        shown.startEvent();
+        QCOMPARE(shown.lines(joinedWords(3, 100 * text)), past);
+        QCOMPARE(kept(shown.lines(joinedWords(3, 100 * ++text))), 3);
+    }
+
+    // The texts least recently asked for are forgotten first, by number
+    // and by length.
+    void decidedTextsAreBounded()
+    {
+        ShownTexts few(3);
+        for (const char* t : {"a", "b", "c", "a", "d"})
+            few.line(QString::fromLatin1(t));
+        QCOMPARE(few.size(), 3);
+        ShownTexts shortOnes(100, 3 * kMaxOutsideLine);
+        for (int i = 0; i < 10; ++i)
+            shortOnes.line(QString(kMaxOutsideLine, QChar(u'a' + i)));
+        QVERIFY2(shortOnes.size() <= 3, qPrintable(QString::number(shortOnes.size())));
+        QCOMPARE(shortOnes.line(QStringLiteral("x")), QStringLiteral("x"));
     }
 };

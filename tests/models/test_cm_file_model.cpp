@@ -4,13 +4,17 @@
 #include "fake_server_core.h"
 #include "outside_text.h"
 #include "server_model.h"
+#include "shown_texts.h"
 
 #include "await_task.h"
 
+#include <QGlyphRun>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 
 namespace {
 
@@ -227,6 +231,42 @@ private slots:
         QCOMPARE(f.job(1).fileName, shown);
     }
 
+    // Every report names its jobs' paths again: a job's name is decided
+    // once, within the text engine's budget of the report that brought it;
+    // past that budget a character shows by its code, never as it came.
+    void namesAreDecidedOncePerJob()
+    {
+        QTextLayout probe(QString(QChar(0x0628)));
+        probe.beginLayout();
+        probe.createLine();
+        probe.endLayout();
+        if (probe.glyphRuns().isEmpty() || probe.glyphRuns().first().glyphIndexes().value(0) == 0)
+            QSKIP("no font here draws Arabic");
+        const int jobs = ShownTexts::kShapedPerEvent + 8;
+        const auto reportOf = [](int jobs, int renamed) {
+            QJsonArray records;
+            for (int id = 1; id <= jobs; ++id) {
+                QJsonObject r = QJsonDocument::fromJson(record(1, id, 10, 100, 0).toUtf8()).object();
+                r[QStringLiteral("path")] = QString::fromUtf8("/tmp/\u0628\u200C\u0628%1%2").arg(id).arg(id == renamed ? "-new" : "");
+                records.append(r);
+            }
+            return QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact));
+        };
+        Fixture f;
+        f.report(reportOf(jobs, 0), 0);
+        QStringList first;
+        for (int i = 0; i < jobs; ++i)
+            first << f.job(1, i).fileName;
+        const QString joined = first.join(QLatin1Char(' '));
+        QCOMPARE(int(joined.count(QChar(0x200C))), ShownTexts::kShapedPerEvent);
+        QCOMPARE(int(joined.count(QStringLiteral("<U+200C>"))), jobs - ShownTexts::kShapedPerEvent);
+        f.report(reportOf(jobs, jobs), 100);
+        for (int i = 0; i < jobs - 1; ++i)
+            QCOMPARE(f.job(1, i).fileName, first[i]);
+        // A new path is decided anew, within that report's budget.
+        QCOMPARE(f.job(1, jobs - 1).fileName, QString::fromUtf8("/tmp/\u0628\u200C\u0628%1-new").arg(jobs));
+    }
+
     void freshRecords()
     {
         JobID ids;
@@ -239,5 +279,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCmFileModel)
+// With a GUI application: the names are judged by what the text engine draws.
+QTEST_MAIN(TestCmFileModel)
 #include "test_cm_file_model.moc"

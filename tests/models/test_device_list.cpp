@@ -238,9 +238,9 @@ private slots:
     void rowShowsTheNoteNameOrTheId()
     {
         Peer p = peer(QStringLiteral("123456789"), QStringLiteral("Windows"), false);
-        QCOMPARE(DeviceListModel::rowName(p), QStringLiteral("123456789"));
+        QCOMPARE(model_->rowName(p), QStringLiteral("123456789"));
         p.alias = QStringLiteral("书房");
-        QCOMPARE(DeviceListModel::rowName(p), QStringLiteral("书房"));
+        QCOMPARE(model_->rowName(p), QStringLiteral("书房"));
     }
 
     // The password line stands only beside this device's record; its text

@@ -17,7 +17,12 @@
 //     a client named so: UI-thread CPU from the event to the window drawn;
 //   - a client whose record holds 100,000 or 200,000 keys more, in falling
 //     or rising order, arriving: UI-thread CPU from its event's text to the
-//     window drawn.
+//     window drawn;
+//   - texts full of ignorables in numbers, each beside its plain case (the
+//     same lengths in letters only): one transfer report of 1,000 jobs
+//     whose paths hold them, 100 reports of the same 10 jobs, 50 chat
+//     messages of 10,000 units at once, 200 clients so named arriving at
+//     once: UI-thread CPU from the first event to the window drawn.
 // Every figure is the median of repeated runs (argument 1, default 7).
 // Run: build/bin/bench_ui_cm [runs [parts]]   (QT_QPA_PLATFORM=offscreen is set;
 // BENCH_CM_VERBOSE=1 names the arrivals that took more than 10 ms and the
@@ -44,6 +49,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListView>
@@ -372,6 +378,104 @@ void manyMarks()
     record("chat message of 10,000 letters and marks: UI-thread CPU, ms", chatMessageCpu(text.left(10000)));
 }
 
+// The letters of ignorables(units) without the ignorables, as long.
+QString letters(int units)
+{
+    const char16_t letters[] = {u'a', u'b', u'\u0628', u'\u062E', u'\u2605', u'\u0915', u'x', u'\u0645'};
+    QString out;
+    for (int i = 0; out.size() < units; ++i)
+        out += QChar(letters[(i * 7 + i / 5) % 8]);
+    return out;
+}
+
+// A report of `jobs` jobs of one client, each path made of `part` and the
+// job's number, every job half done.
+QString reportOf(int jobs, const QString& part, qint64 finished)
+{
+    QJsonArray records;
+    for (int id = 1; id <= jobs; ++id)
+        records.append(QJsonObject {{"connId", 1}, {"id", id}, {"path", QStringLiteral("/home/user/data/%1/file-%2.bin").arg(part).arg(id)}, {"finishedSize", finished}, {"totalSize", 100000000}, {"transferred", finished}});
+    return QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact));
+}
+
+QVariantMap arrivalNamed(int id, const QString& name)
+{
+    QJsonObject o = QJsonDocument::fromJson(arrival(id).value("client").toString().toUtf8()).object();
+    o["name"] = name;
+    return {{"client", QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))}};
+}
+
+// Each path beside its plain case: `hidden` fills the texts with
+// ignorables, otherwise with letters of the same length.
+void manyHiddenTexts(bool smoke)
+{
+    const int scale = smoke ? 10 : 1;
+    for (const bool hidden : {true, false}) {
+        const auto fill = [hidden](int units) { return hidden ? ignorables(units) : letters(units); };
+        const std::string kind = hidden ? " (ignorables)" : " (plain)";
+        const auto logOpen = [](Window& w) {
+            w.server.addConnection(arrival(1, true));
+            w.server.jumpTo(1);
+            testing::await(w.chat.toggleCMSidePage());
+            QTest::qWait(150);
+            settle();
+        };
+        {
+            Window w({700, 490});
+            logOpen(w);
+            const QString text = reportOf(1000 / scale, fill(600), 10);
+            const double t = cpuMs();
+            w.files.onFileTransferLog(text);
+            settle();
+            record("many: one report of " + std::to_string(1000 / scale) + " jobs" + kind + ", ms", cpuMs() - t);
+        }
+        {
+            Window w({700, 490});
+            logOpen(w);
+            std::vector<QString> reports;
+            for (int i = 0; i < 100 / scale; ++i)
+                reports.push_back(reportOf(10, fill(600), 10 + i));
+            const double t = cpuMs();
+            for (const QString& text : reports) {
+                w.files.onFileTransferLog(text);
+                settle();
+            }
+            record("many: " + std::to_string(100 / scale) + " reports of the same 10 jobs" + kind + ", ms", cpuMs() - t);
+        }
+        {
+            Window w({700, 490});
+            w.server.addConnection(arrival(1));
+            w.server.jumpTo(1);
+            testing::await(w.chat.toggleCMSidePage());
+            QTest::qWait(150);
+            settle();
+            std::vector<QString> texts;
+            for (int i = 0; i < 50 / scale; ++i)
+                texts.push_back(eventText({{"name", "chat_server_mode"}, {"id", "1"}, {"text", QString::number(i) + fill(10000)}}));
+            const double t = cpuMs();
+            for (const QString& text : texts) {
+                const QVariantMap e = decoded(text);
+                testing::await(w.chat.receive(e.value("id").toString().toInt(), e.value("text").toString()));
+            }
+            settle();
+            record("many: " + std::to_string(50 / scale) + " chat messages of 10,000 units at once" + kind + ", ms", cpuMs() - t);
+        }
+        {
+            Window w;
+            std::vector<QVariantMap> events;
+            for (int id = 1; id <= 200 / scale; ++id)
+                events.push_back(arrivalNamed(id, QStringLiteral("Guest %1 ").arg(id) + fill(1000)));
+            const double t = cpuMs();
+            for (const QVariantMap& e : events)
+                w.server.addConnection(e);
+            settle();
+            QTest::qWait(150);
+            settle();
+            record("many: " + std::to_string(200 / scale) + " clients so named arriving at once" + kind + ", ms", cpuMs() - t);
+        }
+    }
+}
+
 void manyKeys()
 {
     const auto timed = [](int extra, bool falling) {
@@ -408,8 +512,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", qPrintable(m));
     });
     // Argument 2, when given, runs only the parts whose names it holds
-    // (arrivals, chat, conversation, log, texts, ignorables, marks, keys), for a
-    // profiler.
+    // (arrivals, chat, conversation, log, texts, ignorables, marks, keys,
+    // many), for a profiler.
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const auto wanted = [&only](const char* part) { return only.isEmpty() || only.contains(QLatin1String(part)); };
     for (int r = 0; r < runs; ++r) {
@@ -431,6 +535,8 @@ int main(int argc, char** argv)
             manyMarks();
         if (wanted("keys"))
             manyKeys();
+        if (wanted("many"))
+            manyHiddenTexts(qEnvironmentVariableIntValue("BENCH_SMOKE") == 1);
     }
     std::printf("%-66s %10s\n", "connection manager (median of runs)", "value");
     for (const auto& [name, values] : g_results)

@@ -7,6 +7,9 @@
 //   - the widgets made per quality report, and its time, with the quality
 //     panel and the toolbar following the report as the remote page wires
 //     them.
+//   - 2,000 devices of which two have an alias and a host name of 10 MB,
+//     beside the same list with short ones: the list opened (made, filled
+//     from the event's text, drawn) and the click on a row after it.
 // Medians of repeated runs, wall and CPU time in ms; usage:
 //   bench_ui_devices [runs] [devices]
 #include "device_list_core_port.h"
@@ -15,6 +18,7 @@
 #include "device_list_ui_port.h"
 #include "device_list_view.h"
 #include "device_peer_search_text.h"
+#include "flat_json.h"
 #include "quality_monitor.h"
 #include "quality_monitor_model.h"
 #include "recording_clock.h"
@@ -114,7 +118,9 @@ void measure(const std::string& name, const std::function<void()>& step)
     g_samples[name].cpu.push_back(cpuMs() - c0);
 }
 
-QString peersText(int n)
+// `huge` (none: short ones) as the alias and host name of the 2nd and the
+// 4th device.
+QString peersText(int n, const QString& huge = QString())
 {
     QJsonArray peers;
     const char* platforms[] = {"Windows", "macOS", "Linux"};
@@ -122,9 +128,10 @@ QString peersText(int n)
         peers.append(QJsonObject {{"id", QString::number(100000000 + i * 7919)},
                                   {"hash", ""},
                                   {"username", "user"},
-                                  {"hostname", QStringLiteral("host-%1").arg(i)},
+                                  {"hostname", (i == 1 || i == 3) && !huge.isEmpty() ? huge + QString::number(i) : QStringLiteral("host-%1").arg(i)},
                                   {"platform", platforms[i % 3]},
-                                  {"alias", i % 4 ? QString() : QStringLiteral("设备 %1").arg(i)},
+                                  {"alias", (i == 1 || i == 3) && !huge.isEmpty() ? QString::number(i) + huge : i % 4 ? QString()
+                                                                                                                      : QStringLiteral("设备 %1").arg(i)},
                                   {"tags", QJsonArray()},
                                   {"forceAlwaysRelay", "false"},
                                   {"rdpPort", ""},
@@ -270,6 +277,44 @@ int main(int argc, char** argv)
         measure("search keystroke, widening", [&] { key(field, Qt::Key_Backspace, QString()); });
         delete panel;
         settle();
+    }
+
+    // Two names of 10 MB among 2,000 devices, beside short ones.
+    {
+        const int many = std::min(devices, 2000);
+        // The event's text as the core hands it over, decoded as the
+        // instance's event stream decodes it.
+        const auto eventOf = [](const QString& peers) {
+            return QString::fromUtf8(QJsonDocument(QJsonObject {{"name", "load_recent_peers"}, {"peers", peers}}).toJson(QJsonDocument::Compact));
+        };
+        const QString plainList = eventOf(peersText(many));
+        const QString hugeList = eventOf(peersText(many, QString(10 * 1000 * 1000, QLatin1Char('n'))));
+        for (int r = 0; r < std::min(runs, 5); ++r) {
+            for (const bool huge : {true, false}) {
+                const std::string kind = huge ? "two 10 MB names" : "short names";
+                DeviceListPanel* panel = nullptr;
+                const std::string tag = std::to_string(many) + " devices, " + kind;
+                measure(tag + ": opened", [&] {
+                    panel = new DeviceListPanel(services(search), nullptr, &window);
+                    panel->resize(620, 550);
+                    panel->show();
+                    panel->model().recentPeers().updatePeers(readJsonEventMap(huge ? hugeList : plainList).value_or(QVariantMap {}));
+                    QCoreApplication::processEvents();
+                    window.repaint();
+                });
+                settle();
+                // The row of the 4th device (a huge one) after the 2nd.
+                const int row = std::min(3, panel->rows()->rowCount() - 1);
+                const QPoint at = panel->view()->visualRect(panel->rows()->index(row)).center();
+                measure(tag + ": next row click", [&] {
+                    click(panel->view()->viewport(), at);
+                    window.repaint();
+                });
+                clicksLost += panel->model().deviceIndex.selectedIndex() == row ? 0 : 1;
+                delete panel;
+                settle();
+            }
+        }
     }
 
     // Quality reports.

@@ -6,7 +6,6 @@
 #include "device_list_item_model.h"
 #include "device_list_view.h"
 #include "device_peer_search_text.h"
-#include "outside_text.h"
 #include "overlay_dialog_manager.h"
 #include "plain_text.h"
 #include "set_password_dialog.h"
@@ -242,9 +241,9 @@ void DeviceListPanel::refresh()
     const Peer peer = m.shownPeer();
     // The record's texts came from the core and the peers as stored; they
     // are shown as every text from outside is.
-    setValue(hostname_, peer.hostname.isEmpty() ? QStringLiteral("-") : outsideLine(peer.hostname));
-    setValue(alias_, peer.alias.isEmpty() ? QStringLiteral("暂无备注名") : outsideLine(peer.alias));
-    setValue(id_, outsideLine(peer.id));
+    setValue(hostname_, peer.hostname.isEmpty() ? QStringLiteral("-") : m.shownLine(peer.hostname));
+    setValue(alias_, peer.alias.isEmpty() ? QStringLiteral("暂无备注名") : m.shownLine(peer.alias));
+    setValue(id_, m.shownLine(peer.id));
     const bool thisDevice = m.isThisDevice(peer);
     if (passwordLine_->isHidden() == thisDevice)
         passwordLine_->setVisible(thisDevice);

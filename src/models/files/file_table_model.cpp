@@ -3,7 +3,6 @@
 #include "file_controller.h"
 #include "file_pane_model.h"
 #include "formatting.h"
-#include "visible_name.h"
 
 #include <QDateTime>
 
@@ -44,6 +43,7 @@ int FileTableModel::columnCount(const QModelIndex& parent) const
 
 void FileTableModel::reload()
 {
+    shown_.startEvent();
     beginResetModel();
     if (pane_.searchText.value().isEmpty())
         filtered_.reset();
@@ -157,7 +157,7 @@ QVariant FileTableModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
         if (column == NameColumn) {
-            const QString name = visibleName(e.name);
+            const QString name = shown_.name(e.name);
             // Spaces do not wrap or collapse in the row.
             return role == Qt::DisplayRole ? nonBreaking(name) : name;
         }

@@ -3,6 +3,7 @@
 #include "entry.h"
 #include "file_directory.h"
 #include "observable.h"
+#include "shown_texts.h"
 #include "translate.h"
 
 #include <QAbstractTableModel>
@@ -90,6 +91,9 @@ private:
     QString search_;
     std::vector<const Entry*> order_;
     QSet<const Entry*> selected_;
+    // The names as the rows show them, decided once rather than at every
+    // paint; each listing is an event.
+    mutable ShownTexts shown_;
     rx::Subscription<FileDirectory> dirSub_;
     rx::Subscription<QString> searchSub_;
     rx::Subscription<std::vector<EntryPtr>> selSub_;

@@ -4,7 +4,6 @@
 
 #include "job_controller.h"
 #include "job_row.h"
-#include "visible_name.h"
 
 namespace {
 
@@ -55,9 +54,9 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const
     const JobProgress& job = rows_[size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return visibleName(job.fileName);
+        return shown_.name(job.fileName);
     case Qt::ToolTipRole:
-        return visibleName(job.path);
+        return shown_.name(job.path);
     case UnderlyingDataRole:
         return job.id;
     case StateRole:
@@ -88,6 +87,7 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const
 
 void JobListModel::sync(const std::vector<JobProgress>& table)
 {
+    shown_.startEvent();
     // The rows before and after the part that changed are matched by job
     // id; what lies between went or came. One job's progress is one
     // dataChanged, an added job one inserted row, a cancelled one one

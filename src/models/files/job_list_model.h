@@ -2,6 +2,7 @@
 
 #include "job_progress.h"
 #include "observable.h"
+#include "shown_texts.h"
 #include "translate.h"
 
 #include <QAbstractListModel>
@@ -55,5 +56,8 @@ private:
     JobController& jobs_;
     Texts texts_;
     std::vector<JobProgress> rows_;
+    // The rows' names and paths, decided once rather than at every paint;
+    // each change of the jobs is an event.
+    mutable ShownTexts shown_;
     rx::Subscription<std::vector<JobProgress>> sub_;
 };

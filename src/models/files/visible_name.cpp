@@ -87,11 +87,9 @@ constexpr QChar kShownCut = QChar(0x2026);
 // longest emoji sequence and a subdivision flag with its tags, within one
 // word.
 constexpr int kContext = 12;
-// At most so many characters of one text are shaped; the rest show by code.
-constexpr int kMaxShaped = 256;
 // At most so many letters of one text have their marks laid out (each a few
 // times over where some leave the row); the marks of the rest show by code.
-constexpr int kMaxLettersShaped = 256;
+constexpr int kMaxLettersShaped = kLettersLaidOutPerText;
 
 // What becomes of line breaks and tabs: a file name shows them by their
 // code; a text from outside turns them into spaces (one line) or keeps them
@@ -108,8 +106,8 @@ enum class Shown { asIs,
 
 class Visible {
 public:
-    Visible(const QString& text, Breaks breaks) :
-        text_(text), breaks_(breaks)
+    Visible(const QString& text, Breaks breaks, ShapeBudget* budget) :
+        text_(text), breaks_(breaks), budget_(budget)
     {
     }
 
@@ -175,8 +173,11 @@ private:
         const QString key = text_.mid(letter, end - letter);
         auto known = marksInRow_.constFind(key);
         if (known == marksInRow_.constEnd()) {
-            if (marksInRow_.size() >= kMaxLettersShaped)
+            // Unlaid, they show by their code.
+            if (marksInRow_.size() >= kMaxLettersShaped || (budget_ && budget_->lettersLeft <= 0))
                 return false;
+            if (budget_)
+                --budget_->lettersLeft;
             known = marksInRow_.insert(key, marksInRow(key, starts));
         }
         return mine < *known;
@@ -204,8 +205,11 @@ private:
         const auto known = asked_.constFind(key);
         if (known != asked_.constEnd())
             return *known;
-        if (asked_.size() >= kMaxShaped)
+        // Unasked, it shows by its code.
+        if (asked_.size() >= kShapedPerText || (budget_ && budget_->left <= 0))
             return false;
+        if (budget_)
+            --budget_->left;
         const bool differs = drawnDifferently(with, i - from, units);
         asked_.insert(key, differs);
         return differs;
@@ -213,15 +217,31 @@ private:
 
     const QString& text_;
     const Breaks breaks_;
+    ShapeBudget* const budget_;
     QHash<QString, bool> asked_;
     // How many marks of a letter keep their ink in the row, by the letter
     // with its marks.
     QHash<QString, int> marksInRow_;
 };
 
-QString visible(const QString& text, Breaks breaks, int limit)
+// "<U+200D>": at least four upper-case hex digits. Written digit by digit: a
+// text can hold thousands of them.
+void appendCode(QString& out, char32_t c)
 {
-    Visible judge(text, breaks);
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char digits[8];
+    int n = 0;
+    for (char32_t v = c; v != 0 || n < 4; v >>= 4)
+        digits[n++] = kDigits[v & 0xF];
+    out += QLatin1String("<U+");
+    while (n > 0)
+        out += QLatin1Char(digits[--n]);
+    out += QLatin1Char('>');
+}
+
+QString visible(const QString& text, Breaks breaks, int limit, ShapeBudget* budget = nullptr)
+{
+    Visible judge(text, breaks, budget);
     // Most texts hold nothing to show: they are given back as they are.
     int first = -1;
     int marks = 0;
@@ -256,7 +276,7 @@ QString visible(const QString& text, Breaks breaks, int limit)
             out += QLatin1Char(' ');
             break;
         case Shown::code:
-            out += QStringLiteral("<U+%1>").arg(uint(cp.value), 4, 16, QLatin1Char('0')).toUpper();
+            appendCode(out, cp.value);
             break;
         case Shown::cut:
             out += kMarksCut;
@@ -284,4 +304,11 @@ QString visibleLine(const QString& text, int limit)
 QString visibleLines(const QString& text, int limit)
 {
     return visible(text, Breaks::kept, limit);
+}
+
+QString visibleText(const QString& text, VisibleForm form, int limit, ShapeBudget* budget)
+{
+    const Breaks breaks = form == VisibleForm::name ? Breaks::shown : form == VisibleForm::line ? Breaks::spaces
+                                                                                                : Breaks::kept;
+    return visible(text, breaks, limit, budget);
 }

@@ -30,6 +30,11 @@
 // Everything else stays as it is. The text is read by code point, so
 // characters outside the BMP are judged whole. Codes make a text longer: at
 // most about `limit` units are shown, then "\u2026".
+//
+// Asking the text engine costs: at most kShapedPerText characters of one
+// text are asked about, and a ShapeBudget given bounds the questions over
+// several texts (one event's). Past either, what would be asked shows by
+// its code: the safe side.
 QString visibleName(const QString& name, int limit = std::numeric_limits<int>::max());
 
 // The same rule for a text of one line that a peer or the core hands over
@@ -41,3 +46,24 @@ QString visibleLine(const QString& text, int limit = std::numeric_limits<int>::m
 // message box): its line breaks and tabs stay; a carriage return stays
 // only before a line feed, since alone it draws nothing and breaks nothing.
 QString visibleLines(const QString& text, int limit = std::numeric_limits<int>::max());
+
+// How many characters of one text are asked about at most, and how many
+// letters of one text have their marks laid out (a mark is asked about with
+// its letter and the marks on it, a few layouts each).
+constexpr int kShapedPerText = 16;
+constexpr int kLettersLaidOutPerText = 256;
+
+// Questions to the text engine left for the texts of one event; each
+// character asked about spends one of `left`, each letter whose marks are
+// laid out one of `lettersLeft`.
+struct ShapeBudget {
+    int left = 0;
+    int lettersLeft = 0;
+};
+
+// The three forms above, by name, with a budget shared by several texts
+// (none: only the bound per text).
+enum class VisibleForm { name,
+                         line,
+                         lines };
+QString visibleText(const QString& text, VisibleForm form, int limit, ShapeBudget* budget);

@@ -228,7 +228,8 @@ void ChatModel::insertMessage(const MessageKey& key, const ChatMessage& message)
     }
     ChatMessage kept = message;
     // Bounded, and what would steer or hide the text shown by its code.
-    kept.text = outsideLines(message.text);
+    shown_.startEvent();
+    kept.text = shown_.lines(message.text);
     messages_[size_t(i)].second.insert(kept);
     emit messagesChanged();
 }

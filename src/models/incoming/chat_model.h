@@ -5,6 +5,7 @@
 #include "message_key.h"
 #include "observable.h"
 #include "outside_text.h"
+#include "shown_texts.h"
 #include "translate.h"
 #include "voice_call_status.h"
 
@@ -171,6 +172,9 @@ private:
     ServerModel* server_ = nullptr;
     std::weak_ptr<FFI> owner_;
     std::vector<std::pair<MessageKey, MessageBody>> messages_;
+    // A message sent again (as a flood sends it) is shown as decided the
+    // first time; each message is an event of its own.
+    ShownTexts shown_ {256};
     // The unsent texts of the conversations that are not current.
     std::vector<std::pair<MessageKey, QString>> drafts_;
     // When the last key went into the input.

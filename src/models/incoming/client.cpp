@@ -2,6 +2,7 @@
 
 #include "flat_json.h"
 #include "outside_text.h"
+#include "shown_texts.h"
 
 #include <QJsonDocument>
 
@@ -16,7 +17,7 @@ ClientType Client::type_() const
     return ClientType::remote;
 }
 
-std::shared_ptr<Client> Client::fromJson(const QJsonObject& json, QString* error)
+std::shared_ptr<Client> Client::fromJson(const QJsonObject& json, QString* error, ShownTexts* shown)
 {
     auto fail = [error](const QString& why) {
         if (error)
@@ -37,7 +38,7 @@ std::shared_ptr<Client> Client::fromJson(const QJsonObject& json, QString* error
         if (!v.isString())
             return fail(QStringLiteral("\"%1\" is not a text").arg(QLatin1String(t.key)));
         // Every one of them is shown; the other side chose what it holds.
-        (*c).*(t.field) = outsideLine(v.toString());
+        (*c).*(t.field) = shown ? shown->line(v.toString()) : outsideLine(v.toString());
     }
     struct Flag {
         const char* key;
@@ -53,13 +54,13 @@ std::shared_ptr<Client> Client::fromJson(const QJsonObject& json, QString* error
     return c;
 }
 
-std::shared_ptr<Client> Client::fromJsonText(const QString& text, QString* error)
+std::shared_ptr<Client> Client::fromJsonText(const QString& text, QString* error, ShownTexts* shown)
 {
     // Its texts are kept as one line of kMaxOutsideLine characters: read so
     // from the start, a name of millions of characters is never copied or
     // decoded whole (one more unit than kept tells outsideLine to mark the cut).
     if (const std::optional<QJsonObject> flat = readFlatJsonObject(text, kMaxOutsideLine + 1))
-        return fromJson(*flat, error);
+        return fromJson(*flat, error, shown);
     QJsonParseError parse;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parse);
     if (!doc.isObject()) {
@@ -67,7 +68,7 @@ std::shared_ptr<Client> Client::fromJsonText(const QString& text, QString* error
             *error = parse.error != QJsonParseError::NoError ? parse.errorString() : QStringLiteral("not a JSON object");
         return nullptr;
     }
-    return fromJson(doc.object(), error);
+    return fromJson(doc.object(), error, shown);
 }
 
 QJsonObject Client::toJson() const

@@ -14,6 +14,8 @@ enum class ClientType { remote,
 // One incoming connection as the core reports it. Views hold the record
 // itself (shared), so a change the server model makes shows at their next
 // rebuild.
+class ShownTexts;
+
 class Client {
 public:
     int id = 0;
@@ -42,10 +44,11 @@ public:
     // Needs all sixteen keys with their types (an integer "id", texts for
     // "port_forward", "name" and "peer_id", bools for the rest); otherwise
     // null with the reason in *error. The texts are kept as outsideLine
-    // makes them: bounded, on one line, their controls shown.
-    static std::shared_ptr<Client> fromJson(const QJsonObject& json, QString* error);
+    // makes them: bounded, on one line, their controls shown; through
+    // `shown` when given, so that a text seen before is not decided again.
+    static std::shared_ptr<Client> fromJson(const QJsonObject& json, QString* error, ShownTexts* shown = nullptr);
     // Decodes the JSON text of one client.
-    static std::shared_ptr<Client> fromJsonText(const QString& text, QString* error);
+    static std::shared_ptr<Client> fromJsonText(const QString& text, QString* error, ShownTexts* shown = nullptr);
     // The core's writer form: "is_start" for the authorized flag, no
     // voice-call flags.
     QJsonObject toJson() const;

@@ -4,7 +4,6 @@
 #include "client.h"
 #include "outside_text.h"
 #include "server_model.h"
-#include "visible_name.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -76,6 +75,7 @@ void CmFileModel::onFileTransferLog(const QString& text)
     if (refresh)
         lastSpeedUpdateMs_ = elapsed;
     const QJsonArray records = doc.isArray() ? doc.array() : QJsonArray {doc.object()};
+    shown_.startEvent();
     for (const QJsonValue& record : records) {
         QString why;
         const auto d = TransferJobSerdeData::fromJson(record, &why);
@@ -122,8 +122,13 @@ void CmFileModel::dealOneJob(const TransferJobSerdeData& d, bool refresh, qint64
             client->unreadChatCount.set(client->unreadChatCount.value() + 1);
     }
     job->id = d.id;
-    // The client names the file: shown bounded, as the file panes show names.
-    job->fileName = visibleName(cappedText(d.path, kMaxOutsideText), 2 * kMaxOutsideText);
+    // The client names the file: shown bounded, as the file panes show names,
+    // and decided once while the job keeps its path.
+    const QString path = cappedText(d.path, kMaxOutsideText);
+    if (job->fileName.isNull() || path != job->path) {
+        job->path = path;
+        job->fileName = shown_.name(path);
+    }
     job->totalSize = d.totalSize;
     job->finishedSize = std::min(d.finishedSize, d.totalSize);
     job->isRemote = d.isRemote;

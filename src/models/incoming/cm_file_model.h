@@ -1,6 +1,7 @@
 #pragma once
 
 #include "job_progress.h"
+#include "shown_texts.h"
 #include "transfer_job_serde_data.h"
 
 #include <QObject>
@@ -61,6 +62,9 @@ private:
     // When each job's speed was last computed, for the interval the bytes
     // moved in.
     std::map<std::pair<int, int>, qint64> lastSpeedAt_;
+    // Every report names its jobs' paths again: each is shown as decided
+    // the first time.
+    ShownTexts shown_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
 public:

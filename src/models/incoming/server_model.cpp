@@ -66,14 +66,15 @@ bool isNewClientOn(const Client& listed, const Client& arriving)
 
 // The client record an event carries as JSON text under "client"; null with
 // the reason when there is none or it does not read.
-std::shared_ptr<Client> clientOfEvent(const QVariantMap& event, QString* why)
+std::shared_ptr<Client> clientOfEvent(const QVariantMap& event, QString* why, ShownTexts& shown)
 {
     QString text;
     if (!eventText(event, "client", &text)) {
         *why = QStringLiteral("no client in the event");
         return nullptr;
     }
-    return Client::fromJsonText(text, why);
+    shown.startEvent();
+    return Client::fromJsonText(text, why, &shown);
 }
 
 } // namespace
@@ -316,10 +317,11 @@ QCoro::Task<> ServerModel::updateClientState()
     clients.clear();
     tabController->clear();
     undecodableClients_ = 0;
+    shown_.startEvent();
     QSet<QString> bad;
     for (const QJsonValue& item : doc.array()) {
         QString why;
-        auto client = item.isObject() ? Client::fromJson(item.toObject(), &why) : nullptr;
+        auto client = item.isObject() ? Client::fromJson(item.toObject(), &why, &shown_) : nullptr;
         if (!client) {
             if (!item.isObject())
                 why = QStringLiteral("not a JSON object");
@@ -468,7 +470,7 @@ void ServerModel::addConnection(const QVariantMap& event)
 {
     ++delivered_;
     QString why;
-    const std::shared_ptr<Client> client = clientOfEvent(event, &why);
+    const std::shared_ptr<Client> client = clientOfEvent(event, &why, shown_);
     if (!client) {
         qDebug().noquote() << QStringLiteral("Failed to call loginRequest,error:") + why;
         return;
@@ -536,7 +538,7 @@ void ServerModel::onClientRemove(const QVariantMap& event)
 void ServerModel::updateVoiceCallState(const QVariantMap& event)
 {
     QString why;
-    const std::shared_ptr<Client> client = clientOfEvent(event, &why);
+    const std::shared_ptr<Client> client = clientOfEvent(event, &why, shown_);
     if (!client) {
         qDebug().noquote() << QStringLiteral("updateVoiceCallState failed: ") + why;
         return;

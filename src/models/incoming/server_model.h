@@ -4,6 +4,7 @@
 #include "desktop_tab_controller.h"
 #include "id_text_editing_controller.h"
 #include "observable.h"
+#include "shown_texts.h"
 #include "translate.h"
 
 #include <QObject>
@@ -128,6 +129,9 @@ private:
     // ones already logged.
     int undecodableClients_ = 0;
     QSet<QString> loggedBadClients_;
+    // Every reload and every arrival of a client names it again: its texts
+    // are shown as decided the first time.
+    ShownTexts shown_;
     // Counts the arrivals and removals delivered and the lists reloaded:
     // the client-list check tells by it whether the list it asked about
     // is still the one shown.

@@ -43,7 +43,7 @@ QVariant DeviceListItemModel::data(const QModelIndex& index, int role) const
     const Peer& p = peerAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return DeviceListModel::rowName(p);
+        return list_.rowName(p);
     case IdRole:
         return p.id;
     case AliasRole:

@@ -7,7 +7,6 @@
 #include "device_peer_search_text.h"
 #include "model_timers.h"
 #include "my_device_panel_model.h"
-#include "outside_text.h"
 #include "server_model.h"
 
 #include <QtDebug>
@@ -44,14 +43,19 @@ DeviceListModel::DeviceListModel(Services services) :
         s_.search = std::make_shared<DevicePeerSearchText>();
     recentPeers_ = std::make_unique<Peers>(QStringLiteral("recent peer"), QStringLiteral("load_recent_peers"), s_.core);
     peersSub_ = recentPeers_->changes.listen([this](int) {
+        shown_.startEvent();
         followRow();
         notify();
     });
     searchSub_ = s_.search->changes.listen([this](int) {
+        shown_.startEvent();
         followRow();
         notify();
     });
-    indexSub_ = deviceIndex.changes.listen([this](int) { notify(); });
+    indexSub_ = deviceIndex.changes.listen([this](int) {
+        shown_.startEvent();
+        notify();
+    });
 }
 
 DeviceListModel::~DeviceListModel()
@@ -151,11 +155,16 @@ QString DeviceListModel::imgName(const Peer& peer)
     return base + (peer.online ? QStringLiteral(".png") : QStringLiteral("_1.png"));
 }
 
-QString DeviceListModel::rowName(const Peer& peer)
+QString DeviceListModel::rowName(const Peer& peer) const
 {
     // The record keeps its texts as stored (its ID is what a connection
     // dials); the row shows them as every text from outside is.
-    return outsideLine(peer.alias.isEmpty() ? peer.id : peer.alias);
+    return shownLine(peer.alias.isEmpty() ? peer.id : peer.alias);
+}
+
+QString DeviceListModel::shownLine(const QString& text) const
+{
+    return shown_.line(text);
 }
 
 bool DeviceListModel::isThisDevice(const Peer& peer) const

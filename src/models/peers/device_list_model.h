@@ -4,6 +4,7 @@
 #include "observable.h"
 #include "peer.h"
 #include "peers.h"
+#include "shown_texts.h"
 #include "translate.h"
 
 #include <QString>
@@ -85,8 +86,13 @@ public:
     static Peer placeholderPeer();
     // The row's status image by platform and online state.
     static QString imgName(const Peer& peer);
-    // The row's text: the note name, else the ID.
-    static QString rowName(const Peer& peer);
+    // The row's text: the note name, else the ID, shown as every text from
+    // outside is.
+    QString rowName(const Peer& peer) const;
+    // A text of a record (a host name, a note name, an ID) as the list and
+    // its side panel show it: outsideLine, decided once per text, not at
+    // every paint of a row or redraw of the panel.
+    QString shownLine(const QString& text) const;
     bool isThisDevice(const Peer& peer) const;
 
     QString passwordText() const { return password_; }
@@ -127,6 +133,9 @@ private:
     std::unique_ptr<Peers> recentPeers_;
     QString password_ = QStringLiteral("-");
     bool passwordObscured_ = false;
+    // The rows' and the side panel's texts; each change of the list, the
+    // search or the selection is an event.
+    mutable ShownTexts shown_;
     int peersSub_ = 0;
     int searchSub_ = 0;
     int indexSub_ = 0;

@@ -102,7 +102,6 @@ int coded(const QString& shown)
     return int(shown.count(QStringLiteral("<U+200C>")));
 }
 
-
 } // namespace
 
 class TestOutsideText : public QObject {

@@ -135,6 +135,8 @@ private slots:
     void messageBoxTypeOpensItsDialog_data();
     void messageBoxTypeOpensItsDialog();
     void cancelMsgBoxClosesTheSessionsTaggedDialog();
+    void peersAnswerEndsTheElevationWait_data();
+    void peersAnswerEndsTheElevationWait();
     void retryDelayDoublesAndResets();
     void retryDelayStopsAtOneHour();
     void reconnectButtonReconnects();
@@ -253,9 +255,6 @@ void TestSessionMessages::messageBoxTypeOpensItsDialog_data()
     QTest::newRow("wait-uac") << "wait-uac"
                               << "Text"
                               << "showWaitUacDialog wait-uac";
-    QTest::newRow("elevation-error") << "elevation-error"
-                                     << "Text"
-                                     << "showElevationError elevation-error" + t;
     QTest::newRow("relay-hint") << "relay-hint"
                                 << "Text"
                                 << "showRelayHintDialog relay-hint" + t + " tip=1 relay=1";
@@ -285,6 +284,34 @@ void TestSessionMessages::cancelMsgBoxClosesTheSessionsTaggedDialog()
     // the session ID before it.
     handled({{"name", "cancel_msgbox"}, {"tag", "wait-uac"}});
     QCOMPARE(m_dialogs->calls, QStringList {"dismissByTag " + m_ffi->sessionId.toString(QUuid::WithoutBraces) + "-wait-uac"});
+}
+
+// The box that waits for the peer's answer to an elevation request has no
+// button: only the answer closes it. A refusal (or a request that ran out
+// of time on the peer) comes as the error box, which then shows alone; a
+// grant as the peer's elevated service running.
+void TestSessionMessages::peersAnswerEndsTheElevationWait_data()
+{
+    QTest::addColumn<EventMap>("answer");
+    QTest::addColumn<QStringList>("dialogs"); // after "-wait-uac", the session ID left out
+    QTest::newRow("refused") << msgbox("elevation-error", "Elevation Error", "Failed to elevate")
+                             << QStringList {"dismissByTag -wait-uac", "showElevationError elevation-error|Elevation Error|Failed to elevate|"};
+    QTest::newRow("granted") << EventMap {{"name", "portable_service_running"}, {"running", "true"}}
+                             << QStringList {"dismissByTag -wait-uac"};
+    QTest::newRow("the service stopped: no answer") << EventMap {{"name", "portable_service_running"}, {"running", "false"}}
+                                                    << QStringList {};
+}
+
+void TestSessionMessages::peersAnswerEndsTheElevationWait()
+{
+    QFETCH(EventMap, answer);
+    QFETCH(QStringList, dialogs);
+    handled(msgbox("wait-uac", "", ""));
+    QCOMPARE(m_dialogs->calls, QStringList {"showWaitUacDialog wait-uac"});
+    m_dialogs->calls.clear();
+    handled(answer);
+    const QString sid = m_ffi->sessionId.toString(QUuid::WithoutBraces);
+    QCOMPARE(m_dialogs->calls.replaceInStrings(sid, QString()), dialogs);
 }
 
 void TestSessionMessages::retryDelayDoublesAndResets()

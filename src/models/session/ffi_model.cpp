@@ -386,11 +386,22 @@ QCoro::Task<> FfiModel::onSwitchBack(EventMap e, EventContext c)
         qDebug() << "switch_back: no window shell to close the connection";
 }
 
-QCoro::Task<> FfiModel::onPortableServiceRunning(EventMap e, EventContext)
+QCoro::Task<> FfiModel::onPortableServiceRunning(EventMap e, EventContext c)
 {
-    if (const auto p = parent_.lock())
-        p->elevationModel->onPortableServiceRunning(e);
-    co_return;
+    const auto p = parent_.lock();
+    if (!p)
+        co_return;
+    p->elevationModel->onPortableServiceRunning(e);
+    // The peer runs elevated: the request was granted, nothing is left to
+    // wait for.
+    if (text(e, "running") == QLatin1String("true"))
+        if (SessionDialogs* dialogs = p->dialogManager())
+            endElevationWait(*dialogs, c.sessionId);
+}
+
+void FfiModel::endElevationWait(SessionDialogs& dialogs, QUuid sessionId)
+{
+    dialogs.dismissByTag(sessionId.toString(QUuid::WithoutBraces) + QStringLiteral("-wait-uac"));
 }
 
 QCoro::Task<> FfiModel::onUrlScheme(EventMap e, EventContext)
@@ -562,6 +573,9 @@ QCoro::Task<> FfiModel::handleMsgBox(EventMap event, QUuid sessionId, QString pe
     } else if (type == QLatin1String("wait-uac")) {
         dialogs->showWaitUacDialog(sessionId, type);
     } else if (type == QLatin1String("elevation-error")) {
+        // The peer's refusal is its answer: the wait for it ends, and the
+        // error's Cancel leaves the session open to input again.
+        endElevationWait(*dialogs, sessionId);
         dialogs->showElevationError(sessionId, box);
     } else if (type == QLatin1String("relay-hint")) {
         showRelayHintDialog(sessionId, box, *dialogs, peerId);

@@ -138,6 +138,9 @@ public:
     virtual QCoro::Task<> updatePrivacyMode(QUuid sessionId, QString peerId);
     virtual void handleAliasChanged(EventMap event);
     virtual void cancelMsgBox(EventMap event, QUuid sessionId);
+    // Closes the box that waits for the peer's answer to an elevation
+    // request, once the peer answered.
+    static void endElevationWait(SessionDialogs& dialogs, QUuid sessionId);
     void setConnectionType(const QString& peerId, bool secure, bool direct);
     QCoro::Task<> handleCursorData(EventMap event);
     QCoro::Task<> handleCursorId(EventMap event);

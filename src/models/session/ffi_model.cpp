@@ -169,6 +169,7 @@ FfiModel::~FfiModel()
 {
     cancelRetryTimer();
     cancelWaitingDialogTimer();
+    cancelElevationWaitTimer();
 }
 
 void FfiModel::clear()
@@ -178,6 +179,7 @@ void FfiModel::clear()
     cancelRetryTimer();
     clearPermissions();
     cancelWaitingDialogTimer();
+    cancelElevationWaitTimer();
 }
 
 FfiModel::Dispatcher FfiModel::startEventListener(QUuid sessionId, QString peerId)
@@ -399,9 +401,32 @@ QCoro::Task<> FfiModel::onPortableServiceRunning(EventMap e, EventContext c)
             endElevationWait(*dialogs, c.sessionId);
 }
 
+void FfiModel::startElevationWait(SessionDialogs& dialogs, QUuid sessionId, const QString& type)
+{
+    dialogs.showWaitUacDialog(sessionId, type);
+    cancelElevationWaitTimer();
+    const std::weak_ptr<FFI> weak = parent_;
+    elevationWaitTimer_ = timers_->start(elevationWaitMs, false, [weak, sessionId] {
+        const auto p = weak.lock();
+        if (!p)
+            return;
+        p->ffiModel->elevationWaitTimer_ = 0;
+        if (SessionDialogs* d = p->dialogManager())
+            p->ffiModel->endElevationWait(*d, sessionId);
+    });
+}
+
 void FfiModel::endElevationWait(SessionDialogs& dialogs, QUuid sessionId)
 {
+    cancelElevationWaitTimer();
     dialogs.dismissByTag(sessionId.toString(QUuid::WithoutBraces) + QStringLiteral("-wait-uac"));
+}
+
+void FfiModel::cancelElevationWaitTimer()
+{
+    if (elevationWaitTimer_)
+        timers_->stop(elevationWaitTimer_);
+    elevationWaitTimer_ = 0;
 }
 
 QCoro::Task<> FfiModel::onUrlScheme(EventMap e, EventContext)
@@ -571,7 +596,7 @@ QCoro::Task<> FfiModel::handleMsgBox(EventMap event, QUuid sessionId, QString pe
     } else if (type == QLatin1String("on-uac") || type == QLatin1String("on-foreground-elevated")) {
         dialogs->showOnBlockDialog(sessionId, box);
     } else if (type == QLatin1String("wait-uac")) {
-        dialogs->showWaitUacDialog(sessionId, type);
+        startElevationWait(*dialogs, sessionId, type);
     } else if (type == QLatin1String("elevation-error")) {
         // The peer's refusal is its answer: the wait for it ends, and the
         // error's Cancel leaves the session open to input again.

@@ -398,7 +398,11 @@ void SimPeer::elevate(const QString& username, const QString& password)
         postEvent(msgboxEvent(QStringLiteral("elevation-error"), QStringLiteral("Elevation Error"), QStringLiteral("Failed to elevate")));
         return;
     }
+    // The peer's user confirms at once: the wait ends with the peer's
+    // elevated service running.
     postEvent(msgboxEvent(QStringLiteral("wait-uac"), QString(), QString()));
+    postEvent(compact(QJsonObject {{QStringLiteral("name"), QStringLiteral("portable_service_running")},
+                                   {QStringLiteral("running"), QStringLiteral("true")}}));
 }
 
 bool SimPeer::waitForLogin()

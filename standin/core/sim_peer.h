@@ -73,7 +73,9 @@ public:
     // The UI asked to connect again.
     void reconnect();
     // The UI asked for elevation, directly or with an administrator's
-    // account (empty user name: directly).
+    // account (empty user name: directly). A wrong OS password is refused
+    // ("elevation-error"); otherwise the peer waits ("wait-uac") and is
+    // granted at once ("portable_service_running").
     void elevate(const QString& username, const QString& password);
     // Posts an event to the session's stream, now.
     void postEvent(const QByteArray& json);

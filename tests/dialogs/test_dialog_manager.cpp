@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -7,6 +8,7 @@
 
 #include "back_interceptors.h"
 #include "custom_alert_dialog.h"
+#include "dialog_focus.h"
 #include "dialog_port.h"
 #include "dialog_text_field.h"
 #include "fake_dialog_port.h"
@@ -261,6 +263,73 @@ private slots:
         QCOMPARE(okPressed, 1);
         QTest::keyClick(ok, Qt::Key_Escape);
         QCOMPARE(cancels, 2);
+    }
+
+    // A window's question over a page that carries a session's dialogs:
+    // the dialog the user sees on top has the keys. A box that comes up on
+    // the page beneath the question leaves them to it; a dialog that comes
+    // over it takes them; when the question goes, the box under it has
+    // them.
+    void topDialogHasTheKeys_data()
+    {
+        QTest::addColumn<bool>("boxOnThePage"); // else the next dialog comes over the question
+        QTest::newRow("a box beneath the question") << true;
+        QTest::newRow("a dialog over the question") << false;
+    }
+
+    void topDialogHasTheKeys()
+    {
+        QFETCH(bool, boxOnThePage);
+        auto* page = new QWidget(host);
+        page->setGeometry(host->rect());
+        page->show();
+        auto pageOverlay = std::make_shared<OverlayKeyState>();
+        pageOverlay->attach(page);
+        OverlayDialogManager session;
+        session.setOverlayState(pageOverlay);
+        OverlayDialogManager window; // the window's own, over everything
+        QVERIFY(QTest::qWaitForWindowActive(host));
+
+        const auto alert = [](CustomAlertDialog** out, int* cancels) {
+            return [out, cancels](auto, auto, QWidget*) -> QWidget* {
+                CustomAlertDialog::Config c;
+                c.content = label("body");
+                c.actions = {new QPushButton("OK")};
+                c.onCancel = [cancels] { ++*cancels; };
+                return *out = new CustomAlertDialog(c);
+            };
+        };
+        const auto holds = [](CustomAlertDialog* d) {
+            QWidget* f = QApplication::focusWidget();
+            return d && f && (f == d || d->isAncestorOf(f));
+        };
+        CustomAlertDialog* question = nullptr;
+        int questionCancels = 0;
+        window.open(alert(&question, &questionCancels));
+        QTRY_VERIFY(holds(question));
+
+        CustomAlertDialog* next = nullptr;
+        int nextCancels = 0;
+        (boxOnThePage ? session : window).open(alert(&next, &nextCancels));
+        QVERIFY(next && next->isVisible());
+        CustomAlertDialog* top = boxOnThePage ? question : next;
+        QCOMPARE(dialogFocus::topDialog(host), top);
+        // Whatever the turns of the loop bring, the top one keeps the keys.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QTRY_VERIFY(holds(top));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(questionCancels + nextCancels, 1);
+        QCOMPARE(boxOnThePage ? questionCancels : nextCancels, 1);
+
+        if (boxOnThePage) {
+            window.dismissAll();
+            QTRY_VERIFY(holds(next));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QCOMPARE(nextCancels, 1);
+        }
+        session.dismissAll();
+        window.dismissAll();
     }
 
     void msgBoxConnecting()

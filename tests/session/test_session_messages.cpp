@@ -135,6 +135,8 @@ private slots:
     void messageBoxTypeOpensItsDialog_data();
     void messageBoxTypeOpensItsDialog();
     void cancelMsgBoxClosesTheSessionsTaggedDialog();
+    void peersAnswerEndsTheElevationWait_data();
+    void peersAnswerEndsTheElevationWait();
     void retryDelayDoublesAndResets();
     void retryDelayStopsAtOneHour();
     void reconnectButtonReconnects();
@@ -253,9 +255,6 @@ void TestSessionMessages::messageBoxTypeOpensItsDialog_data()
     QTest::newRow("wait-uac") << "wait-uac"
                               << "Text"
                               << "showWaitUacDialog wait-uac";
-    QTest::newRow("elevation-error") << "elevation-error"
-                                     << "Text"
-                                     << "showElevationError elevation-error" + t;
     QTest::newRow("relay-hint") << "relay-hint"
                                 << "Text"
                                 << "showRelayHintDialog relay-hint" + t + " tip=1 relay=1";
@@ -285,6 +284,47 @@ void TestSessionMessages::cancelMsgBoxClosesTheSessionsTaggedDialog()
     // the session ID before it.
     handled({{"name", "cancel_msgbox"}, {"tag", "wait-uac"}});
     QCOMPARE(m_dialogs->calls, QStringList {"dismissByTag " + m_ffi->sessionId.toString(QUuid::WithoutBraces) + "-wait-uac"});
+}
+
+// The box that waits for the peer's answer to an elevation request has no
+// button: only the answer closes it. A refusal (or a request that ran out
+// of time on the peer) comes as the error box, which then shows alone; a
+// grant as the peer's elevated service running. A peer that says nothing
+// is waited for two minutes.
+void TestSessionMessages::peersAnswerEndsTheElevationWait_data()
+{
+    QTest::addColumn<EventMap>("answer");
+    QTest::addColumn<QStringList>("dialogs"); // after "-wait-uac", the session ID left out
+    QTest::addColumn<QStringList>("later"); // once the bound on the wait passed
+    const QStringList none;
+    const QStringList waitEnds {"dismissByTag -wait-uac"};
+    QTest::newRow("refused") << msgbox("elevation-error", "Elevation Error", "Failed to elevate")
+                             << QStringList {"dismissByTag -wait-uac", "showElevationError elevation-error|Elevation Error|Failed to elevate|"}
+                             << none;
+    QTest::newRow("granted") << EventMap {{"name", "portable_service_running"}, {"running", "true"}} << waitEnds << none;
+    QTest::newRow("the service stopped: no answer")
+        << EventMap {{"name", "portable_service_running"}, {"running", "false"}} << none << waitEnds;
+    QTest::newRow("another block notice: no answer") << msgbox("on-uac") << QStringList {"showOnBlockDialog on-uac|Title|Text|"}
+                                                     << waitEnds;
+}
+
+void TestSessionMessages::peersAnswerEndsTheElevationWait()
+{
+    QFETCH(EventMap, answer);
+    QFETCH(QStringList, dialogs);
+    QFETCH(QStringList, later);
+    const QString sid = m_ffi->sessionId.toString(QUuid::WithoutBraces);
+    handled(msgbox("wait-uac", "", ""));
+    QCOMPARE(m_dialogs->calls, QStringList {"showWaitUacDialog wait-uac"});
+    m_dialogs->calls.clear();
+    handled(answer);
+    QCOMPARE(m_dialogs->calls.replaceInStrings(sid, QString()), dialogs);
+    m_dialogs->calls.clear();
+    m_timers->advance(FfiModel::elevationWaitMs - 1);
+    QCOMPARE(m_dialogs->calls, QStringList {});
+    m_timers->advance(1);
+    QCOMPARE(m_dialogs->calls.replaceInStrings(sid, QString()), later);
+    QVERIFY(!m_ffi->ffiModel->elevationWaitPending());
 }
 
 void TestSessionMessages::retryDelayDoublesAndResets()

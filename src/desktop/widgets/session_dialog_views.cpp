@@ -4,6 +4,7 @@
 #include "detached_task.h"
 #include "dialog.h"
 #include "dialog_button.h"
+#include "dialog_focus.h"
 #include "dialog_port.h"
 #include "dialog_text_field.h"
 #include "elevation_request.h"
@@ -359,9 +360,16 @@ QCoro::Task<> connectDialog(SessionDialogContext ctx, Manager dm, LoginForm::Fie
             password->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; lineedit-password-character: 8226; }"));
             row->addWidget(password);
             col->addWidget(box);
+            // Alone, it takes the focus; after the OS account the user
+            // name, the first field, has it.
             if (!f.osAccount)
                 QMetaObject::invokeMethod(
-                    password, [p = QPointer<QLineEdit>(password)] { if (p) p->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+                    password,
+                    [p = QPointer<QLineEdit>(password)] {
+                        if (p && !dialogFocus::coveringQuestion(p))
+                            p->setFocus(Qt::OtherFocusReason);
+                    },
+                    Qt::QueuedConnection);
         }
 
         auto cancel = [close, ctx] {

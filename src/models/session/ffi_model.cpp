@@ -169,6 +169,7 @@ FfiModel::~FfiModel()
 {
     cancelRetryTimer();
     cancelWaitingDialogTimer();
+    cancelElevationWaitTimer();
 }
 
 void FfiModel::clear()
@@ -178,6 +179,7 @@ void FfiModel::clear()
     cancelRetryTimer();
     clearPermissions();
     cancelWaitingDialogTimer();
+    cancelElevationWaitTimer();
 }
 
 FfiModel::Dispatcher FfiModel::startEventListener(QUuid sessionId, QString peerId)
@@ -386,11 +388,45 @@ QCoro::Task<> FfiModel::onSwitchBack(EventMap e, EventContext c)
         qDebug() << "switch_back: no window shell to close the connection";
 }
 
-QCoro::Task<> FfiModel::onPortableServiceRunning(EventMap e, EventContext)
+QCoro::Task<> FfiModel::onPortableServiceRunning(EventMap e, EventContext c)
 {
-    if (const auto p = parent_.lock())
-        p->elevationModel->onPortableServiceRunning(e);
-    co_return;
+    const auto p = parent_.lock();
+    if (!p)
+        co_return;
+    p->elevationModel->onPortableServiceRunning(e);
+    // The peer runs elevated: the request was granted, nothing is left to
+    // wait for.
+    if (text(e, "running") == QLatin1String("true"))
+        if (SessionDialogs* dialogs = p->dialogManager())
+            endElevationWait(*dialogs, c.sessionId);
+}
+
+void FfiModel::startElevationWait(SessionDialogs& dialogs, QUuid sessionId, const QString& type)
+{
+    dialogs.showWaitUacDialog(sessionId, type);
+    cancelElevationWaitTimer();
+    const std::weak_ptr<FFI> weak = parent_;
+    elevationWaitTimer_ = timers_->start(elevationWaitMs, false, [weak, sessionId] {
+        const auto p = weak.lock();
+        if (!p)
+            return;
+        p->ffiModel->elevationWaitTimer_ = 0;
+        if (SessionDialogs* d = p->dialogManager())
+            p->ffiModel->endElevationWait(*d, sessionId);
+    });
+}
+
+void FfiModel::endElevationWait(SessionDialogs& dialogs, QUuid sessionId)
+{
+    cancelElevationWaitTimer();
+    dialogs.dismissByTag(sessionId.toString(QUuid::WithoutBraces) + QStringLiteral("-wait-uac"));
+}
+
+void FfiModel::cancelElevationWaitTimer()
+{
+    if (elevationWaitTimer_)
+        timers_->stop(elevationWaitTimer_);
+    elevationWaitTimer_ = 0;
 }
 
 QCoro::Task<> FfiModel::onUrlScheme(EventMap e, EventContext)
@@ -560,8 +596,11 @@ QCoro::Task<> FfiModel::handleMsgBox(EventMap event, QUuid sessionId, QString pe
     } else if (type == QLatin1String("on-uac") || type == QLatin1String("on-foreground-elevated")) {
         dialogs->showOnBlockDialog(sessionId, box);
     } else if (type == QLatin1String("wait-uac")) {
-        dialogs->showWaitUacDialog(sessionId, type);
+        startElevationWait(*dialogs, sessionId, type);
     } else if (type == QLatin1String("elevation-error")) {
+        // The peer's refusal is its answer: the wait for it ends, and the
+        // error's Cancel leaves the session open to input again.
+        endElevationWait(*dialogs, sessionId);
         dialogs->showElevationError(sessionId, box);
     } else if (type == QLatin1String("relay-hint")) {
         showRelayHintDialog(sessionId, box, *dialogs, peerId);

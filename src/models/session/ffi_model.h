@@ -69,6 +69,8 @@ public:
     // message box that asks for a retry, up to an hour.
     int retryDelaySeconds = 1;
     static constexpr int maxRetryDelaySeconds = 3600;
+    // How long the elevation wait waits for a peer that does not answer.
+    static constexpr int elevationWaitMs = 120000;
     // The forwards of a port-forward session that the core could not listen
     // on, by local port, with its reason ("port_forward_state"); a forward
     // that listens again leaves it.
@@ -89,6 +91,7 @@ public:
     void updatePhase();
     bool retryPending() const { return retryTimer_ != 0; }
     bool waitingDialogTimerPending() const { return waitingDialogTimer_ != 0; }
+    bool elevationWaitPending() const { return elevationWaitTimer_ != 0; }
     void cancelWaitingDialogTimer();
 
     QUuid sessionId() const { return sessionId_; }
@@ -138,6 +141,11 @@ public:
     virtual QCoro::Task<> updatePrivacyMode(QUuid sessionId, QString peerId);
     virtual void handleAliasChanged(EventMap event);
     virtual void cancelMsgBox(EventMap event, QUuid sessionId);
+    // The box that waits for the peer's answer to an elevation request
+    // has no button: the answer ends it (a refusal, a grant) and, should
+    // none come, a bound on the wait, so the session never stays behind it.
+    void startElevationWait(SessionDialogs& dialogs, QUuid sessionId, const QString& type);
+    void endElevationWait(SessionDialogs& dialogs, QUuid sessionId);
     void setConnectionType(const QString& peerId, bool secure, bool direct);
     QCoro::Task<> handleCursorData(EventMap event);
     QCoro::Task<> handleCursorId(EventMap event);
@@ -203,4 +211,6 @@ private:
     std::shared_ptr<PluginEventPort> plugins_;
     int retryTimer_ = 0;
     int waitingDialogTimer_ = 0;
+    int elevationWaitTimer_ = 0;
+    void cancelElevationWaitTimer();
 };

@@ -1,5 +1,7 @@
 #include "custom_alert_dialog.h"
 
+#include "dialog_focus.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -126,6 +128,10 @@ void CustomAlertDialog::takeFocusWhenShown()
         // sees. It takes the focus once its page comes forward.
         if (!isVisible())
             return;
+        // A question drawn over this dialog keeps the keyboard it has: a
+        // box that a reconnect brings up under it takes nothing from it.
+        if (dialogFocus::coveringQuestion(this))
+            return;
         // The window's own focus child: in a window that is not active yet,
         // a control's focus request has no application focus to show, and
         // the control must still get the focus once the window activates.
@@ -143,9 +149,33 @@ void CustomAlertDialog::showEvent(QShowEvent* event)
     QFrame::showEvent(event);
 }
 
+void CustomAlertDialog::hideEvent(QHideEvent* event)
+{
+    handFocusOn();
+    QFrame::hideEvent(event);
+}
+
 CustomAlertDialog::~CustomAlertDialog()
 {
     qApp->removeEventFilter(this);
+    handFocusOn();
+}
+
+void CustomAlertDialog::handFocusOn()
+{
+    // The dialog under this one answers the keys once this one is gone,
+    // wherever the toolkit put the focus meanwhile; a control outside the
+    // dialogs that has the focus (the chat's entry) keeps it.
+    QWidget* w = window();
+    if (!w || w == this)
+        return;
+    QWidget* focus = w->focusWidget();
+    if (focus && !owns(focus))
+        return;
+    QTimer::singleShot(0, w, [w] {
+        if (CustomAlertDialog* top = dialogFocus::topDialog(w))
+            top->takeFocusWhenShown();
+    });
 }
 
 bool CustomAlertDialog::owns(QObject* o) const

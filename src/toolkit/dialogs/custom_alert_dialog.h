@@ -31,12 +31,15 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     bool owns(QObject* o) const;
     // On the next turn, when the dialog is shown and the focus is not in
     // it already.
     void takeFocusWhenShown();
+    // On the next turn, the window's top dialog left takes the focus.
+    void handFocusOn();
     void focusNextControl();
 
     std::function<void()> onSubmit_;

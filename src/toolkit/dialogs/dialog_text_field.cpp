@@ -1,5 +1,8 @@
 #include "dialog_text_field.h"
 
+#include "custom_alert_dialog.h"
+#include "dialog_focus.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
@@ -67,5 +70,23 @@ void DialogTextField::setObscureText(bool obscure)
 void DialogTextField::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    QTimer::singleShot(0, edit_, [e = edit_] { e->setFocus(Qt::OtherFocusReason); });
+    QTimer::singleShot(0, edit_, [this] { takeFocusFirst(); });
+}
+
+void DialogTextField::takeFocusFirst()
+{
+    if (!edit_->isVisible() || dialogFocus::coveringQuestion(edit_))
+        return;
+    // Fields that show together (a user name over its password) each ask
+    // for the focus, in their order; the first keeps it, so what the user
+    // types at once goes into the first field and never masked into a
+    // later one. Nor does a field that shows later take the focus from a
+    // field the user is typing in.
+    QWidget* scope = this;
+    while (scope->parentWidget() && !scope->isWindow() && !qobject_cast<CustomAlertDialog*>(scope))
+        scope = scope->parentWidget();
+    QWidget* focus = window()->focusWidget();
+    if (focus && focus != edit_ && qobject_cast<QLineEdit*>(focus) && focus->isVisible() && scope->isAncestorOf(focus))
+        return;
+    edit_->setFocus(Qt::OtherFocusReason);
 }

@@ -7,7 +7,8 @@
 class QLabel;
 
 // A labelled single-line entry of a dialog, with hint, helper and error
-// texts; it takes the focus when shown.
+// texts; it takes the focus when shown, unless a field of its dialog has
+// it already or a question drawn over the dialog holds the keyboard.
 class DialogTextField : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +31,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    void takeFocusFirst();
+
     QLineEdit* edit_;
     QLabel* error_;
 };

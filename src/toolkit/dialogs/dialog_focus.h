@@ -1,0 +1,25 @@
+#pragma once
+
+class CustomAlertDialog;
+class QWidget;
+
+// Who of a window's dialogs holds the keyboard. The dialog the user sees
+// on top answers Escape and Enter; a dialog or a field that comes up
+// beneath it (a session's box shown by a reconnect under the window's own
+// question) leaves the focus where it is, and when the top dialog goes,
+// the one under it takes the focus back.
+namespace dialogFocus {
+
+// Whether `a` is drawn over `b`: both in one window, neither inside the
+// other, and `a`'s branch stacked above `b`'s where the two branches meet.
+bool drawnOver(const QWidget* a, const QWidget* b);
+
+// The visible dialog, other than the one holding `w`, that has the
+// window's focus and is drawn over `w`; null when there is none and `w`
+// may take the focus.
+CustomAlertDialog* coveringQuestion(const QWidget* w);
+
+// The window's visible dialog drawn over all its others; null without one.
+CustomAlertDialog* topDialog(QWidget* window);
+
+} // namespace dialogFocus

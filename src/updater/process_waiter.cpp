@@ -19,7 +19,12 @@ bool ProcessWaiter::waitForEnd()
 {
     checks_ = 0;
     while (checks_ < maxChecks_) {
-        if (!probe_())
+        // A listing of the processes may be no snapshot (/proc is not): a
+        // process of the program that starts another of it and ends can be
+        // gone by the time the listing comes to it, while the one it
+        // started came too late to be listed. The end holds once a second
+        // check, begun after the first, misses the program too.
+        if (!probe_() && !probe_())
             return true;
         qDebug() << "Main program not end";
         sleeper_(intervalMs_);

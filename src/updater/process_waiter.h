@@ -5,8 +5,9 @@
 #include <functional>
 
 // Waits for the main program to end: checks up to maxChecks times, pausing
-// after every check that still found it running. The check and the pause are
-// seams, so tests drive the loop without waiting.
+// after every check that still found it running; a check that misses it
+// probes once more at once, and only two misses in a row are its end. The
+// check and the pause are seams, so tests drive the loop without waiting.
 class ProcessWaiter {
 public:
     using Probe = std::function<bool()>;

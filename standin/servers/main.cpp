@@ -44,8 +44,9 @@ int scan(const QString& addressFile, QTextStream& err)
     return 0;
 }
 
-// Whether a process of ours runs a program of the folder.
-bool runsFrom(const QString& folder)
+// Whether one listing of /proc finds a process of ours that runs a program
+// of the folder.
+bool listedFrom(const QString& folder)
 {
     const QDir proc(QStringLiteral("/proc"));
     for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -60,6 +61,13 @@ bool runsFrom(const QString& folder)
     }
     return false;
 }
+
+// Whether a process of ours runs a program of the folder. A listing of
+// /proc is no snapshot: the updater, which starts the client again and ends
+// at once, can be gone by the time the listing comes to it, while the
+// client came too late to be listed. A second listing, begun once the first
+// has ended, has the client.
+bool runsFrom(const QString& folder) { return listedFrom(folder) || listedFrom(folder); }
 
 // Ends this program when the process that started it ends (the demo's
 // start, which ends them itself once its client has ended), should that

@@ -22,9 +22,9 @@
 
 namespace {
 
-// The processes of ours that run a program of the folder (or, with a file
-// name, that program), by their pid.
-QList<qint64> processesOf(const QString& folder, const QString& name = {})
+// The processes of ours that one listing of /proc finds running a program
+// of the folder (or, with a file name, that program), by their pid.
+QList<qint64> listedProcessesOf(const QString& folder, const QString& name)
 {
     // A folder that does not exist (yet) has no programs running: never
     // take its empty path for the root, which every program lies under.
@@ -43,6 +43,21 @@ QList<qint64> processesOf(const QString& folder, const QString& name = {})
         if (exe.startsWith(wanted) && (name.isEmpty() || exe == wanted + name))
             found << pid;
     }
+    return found;
+}
+
+// The processes of ours that run a program of the folder (or, with a file
+// name, that program), by their pid. A listing of /proc is no snapshot: the
+// updater, which starts the client again and ends at once, can be gone by
+// the time the listing comes to it, while the client came too late to be
+// listed. A second listing, begun once the first has ended, has the client:
+// the processes are those of both.
+QList<qint64> processesOf(const QString& folder, const QString& name = {})
+{
+    QList<qint64> found = listedProcessesOf(folder, name);
+    for (qint64 pid : listedProcessesOf(folder, name))
+        if (!found.contains(pid))
+            found << pid;
     return found;
 }
 
@@ -79,7 +94,36 @@ class TestE2eDemoUpdate : public QObject {
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
-    QString report() const { return "\nconsole:\n" + console().right(3000) + "\nupdater's log:\n" + updaterLog().right(3000); }
+    // What runs from the program folder: each program by its pid, with its
+    // visible windows.
+    QString programs() const
+    {
+        QString out;
+        for (qint64 pid : processesOf(programFolder())) {
+            const QString name = QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget()).fileName();
+            const QString windows = instance->query({"search", "--onlyvisible", "--pid", QString::number(pid)});
+            out += QStringLiteral("%1 %2, visible windows: %3\n").arg(pid).arg(name, QString(windows).replace('\n', ' '));
+        }
+        return out;
+    }
+
+    QString report() const
+    {
+        return "\nconsole:\n" + console().right(20000) + "\nupdater's log:\n" + updaterLog().right(20000)
+            + "\nprograms of the program folder:\n" + programs() + "the console's job: "
+            + (instance->running() ? QStringLiteral("runs")
+                                   : QStringLiteral("ended with %1").arg(instance->process().exitCode()));
+    }
+
+    // True when ok; otherwise the whole report goes to the output first,
+    // since QTest cuts a failure's message at 1,000 characters, most of
+    // them the condition's own text.
+    bool reported(bool ok) const
+    {
+        if (!ok)
+            qInfo().noquote() << report();
+        return ok;
+    }
 
     // The stand-in servers the demo started (a child of the script's
     // shell).
@@ -146,9 +190,8 @@ private slots:
         // The script starts the client and stays: pid() is the client's.
         // It runs in a process group of its own, as a console's job does.
         QVERIFY(instance->startThrough("setsid", {"/bin/sh", "-c", "exec \"$0\" >\"$1\" 2>&1", QStringLiteral(VANTIRO_SOURCE_DIR "/scripts/start"), consoleFile()}));
-        QVERIFY2(waitUntil([&] { return console().contains("[servers] serving on http://127.0.0.1:") || !instance->running(); }),
-                 qPrintable("the stand-in servers did not start:" + report()));
-        QVERIFY2(!instance->waitForWindow().isEmpty(), qPrintable("the main window did not come:" + report()));
+        QVERIFY2(reported(waitUntil([&] { return console().contains("[servers] serving on http://127.0.0.1:") || !instance->running(); })), "the stand-in servers did not start");
+        QVERIFY2(reported(!instance->waitForWindow().isEmpty()), "the main window did not come");
 
         // The client runs from the demo's program folder, with what an
         // update needs beside it.
@@ -163,46 +206,44 @@ private slots:
         // "确定" of the update panel (the filled button left of "忽略"),
         // pressed again until the updater runs: the panel comes two
         // seconds after the start, later on a loaded machine.
-        QVERIFY2(waitUntil(
+        QVERIFY2(reported(waitUntil(
                      [&] {
                          if (instance->running())
                              instance->click(458, 333);
                          return waitUntil([&] { return !processesOf(programFolder(), "Update").isEmpty() || !updaterLog().isEmpty(); }, 2000);
                      },
-                     60000),
-                 qPrintable("the updater was not started:" + report()));
+                     60000)),
+                 "the updater was not started");
         // The client ends for the updater; the servers stay for the download.
-        QVERIFY2(waitUntil([&] { return !alive(first); }), qPrintable("the client did not end for the update:" + report()));
-        QVERIFY2(waitUntil([&] { return console().contains("[servers] update package sent"); }),
-                 qPrintable("the updater did not download the package:" + report()));
+        QVERIFY2(reported(waitUntil([&] { return !alive(first); })), "the client did not end for the update");
+        QVERIFY2(reported(waitUntil([&] { return console().contains("[servers] update package sent"); })), "the updater did not download the package");
         // Installed into the program folder, and the client started again.
-        QVERIFY2(waitUntil([&] { return QFileInfo(programFolder() + "/demo-update.sh").isExecutable(); }),
-                 qPrintable("the package was not installed into the program folder:" + report()));
+        QVERIFY2(reported(waitUntil([&] { return QFileInfo(programFolder() + "/demo-update.sh").isExecutable(); })), "the package was not installed into the program folder");
         QVERIFY(!QFile::exists(QCoreApplication::applicationDirPath() + "/demo-update.sh"));
         qint64 again = 0;
-        QVERIFY2(waitUntil([&] {
+        QVERIFY2(reported(waitUntil([&] {
                      for (qint64 pid : processesOf(programFolder(), "vantiro"))
                          if (pid != first
                              && !instance->query({"search", "--onlyvisible", "--pid", QString::number(pid)}).isEmpty())
                              again = pid;
                      return again != 0;
-                 }),
-                 qPrintable("the client was not started again:" + report()));
-        QVERIFY2(waitUntil([&] { return processesOf(programFolder(), "Update").isEmpty(); }), qPrintable("the updater did not end:" + report()));
-        QVERIFY2(alive(servers), qPrintable("the servers ended with the first client:" + report()));
-        QVERIFY2(instance->running(), qPrintable("the console's job ended with the first client:" + report()));
+                 })),
+                 "the client was not started again");
+        QVERIFY2(reported(waitUntil([&] { return processesOf(programFolder(), "Update").isEmpty(); })), "the updater did not end");
+        QVERIFY2(reported(alive(servers)), "the servers ended with the first client");
+        QVERIFY2(reported(instance->running()), "the console's job ended with the first client");
 
         if (ctrlC) {
             QVERIFY(::kill(-pid_t(instance->process().processId()), SIGINT) == 0);
-            QVERIFY2(waitUntil([&] { return !alive(again); }), qPrintable("Ctrl+C did not end the client that came back:" + report()));
+            QVERIFY2(reported(waitUntil([&] { return !alive(again); })), "Ctrl+C did not end the client that came back");
         } else {
             endDemoPrograms(SIGTERM);
         }
         // Once the client that came back has ended, so do the servers and
         // the console's job.
-        QVERIFY2(waitUntil([&] { return !alive(servers); }), qPrintable("the servers outlived the demo:" + report()));
-        QVERIFY2(waitUntil([&] { return processesOf(programFolder()).isEmpty(); }), qPrintable("a program of the demo outlived it:" + report()));
-        QVERIFY2(waitUntil([&] { return !instance->running(); }), qPrintable("the console's job outlived the demo:" + report()));
+        QVERIFY2(reported(waitUntil([&] { return !alive(servers); })), "the servers outlived the demo");
+        QVERIFY2(reported(waitUntil([&] { return processesOf(programFolder()).isEmpty(); })), "a program of the demo outlived it");
+        QVERIFY2(reported(waitUntil([&] { return !instance->running(); })), "the console's job outlived the demo");
     }
 
     void cleanup()

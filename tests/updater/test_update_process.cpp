@@ -9,28 +9,38 @@
 class TstUpdateProcess : public QObject {
     Q_OBJECT
 private slots:
-    // How many checks find the program running before it ends, and what the
-    // waiter must have done.
+    // What the probes find, one letter each ('R' running, '-' missed, and
+    // missed past the end), and what the waiter must have done.
     void waitLoop_data()
     {
-        QTest::addColumn<int>("runningChecks");
+        QTest::addColumn<QString>("found");
         QTest::addColumn<bool>("ended");
         QTest::addColumn<int>("probes");
         QTest::addColumn<int>("sleeps");
-        QTest::newRow("already ended") << 0 << true << 1 << 0;
-        QTest::newRow("ends after three") << 3 << true << 4 << 3;
-        QTest::newRow("ends at the last check") << 180 << true << 181 << 180;
-        QTest::newRow("never ends") << 100000 << false << 181 << 181;
+        QTest::newRow("already ended") << QString() << true << 2 << 0;
+        QTest::newRow("ends after three") << "RRR" << true << 5 << 3;
+        QTest::newRow("ends at the last check") << QString(180, 'R') << true << 182 << 180;
+        QTest::newRow("never ends") << QString(100000, 'R') << false << 181 << 181;
+        // A listing that came to the program after it had started another
+        // of itself and ended, and before that one was listed.
+        QTest::newRow("missed once as it hands over") << "R-R" << true << 5 << 2;
+        QTest::newRow("missed at the last check") << QString(180, 'R') + "-R" << false << 182 << 181;
     }
     void waitLoop()
     {
-        QFETCH(int, runningChecks);
+        QFETCH(QString, found);
         QFETCH(bool, ended);
         QFETCH(int, probes);
         QFETCH(int, sleeps);
         int probed = 0;
         QVector<int> slept;
-        ProcessWaiter waiter([&] { return probed++ < runningChecks; }, [&](int ms) { slept << ms; });
+        ProcessWaiter waiter(
+            [&] {
+                const bool running = probed < found.size() && found.at(probed) == 'R';
+                ++probed;
+                return running;
+            },
+            [&](int ms) { slept << ms; });
         QCOMPARE(waiter.waitForEnd(), ended);
         QCOMPARE(probed, probes);
         QCOMPARE(slept.size(), sleeps);

@@ -1,7 +1,8 @@
 // The main window for real under its own X server, over the stand-in core
 // and a loopback account server: it shows the stand-in's ID and password,
-// signs in by phone, shows the signed-in account, and "连接" with a peer ID
-// opens exactly one remote-desktop window process.
+// its password menu acts on a chosen entry only, it signs in by phone,
+// shows the signed-in account, and "连接" with a peer ID opens exactly one
+// remote-desktop window process.
 #include "json_files.h"
 #include "loopback_http_fixture.h"
 

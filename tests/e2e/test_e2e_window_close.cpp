@@ -260,23 +260,28 @@ private slots:
                  cm.output().constData());
         QVERIFY(simOf({{"sim", "add_client"}, {"id", 2}, {"authorized", true}, {"name", "Guest2"}, {"peer_id", "123456782"}}));
         // The window of the connection manager with both clients' tabs, the
-        // second one's selected, which names the window; once mapped, and
-        // so managed by the window manager (shown or iconic: activating it
-        // shows it). The program makes its window anew when it takes it off
-        // the taskbar, so a window of the name found earlier may be gone:
-        // the name is looked up again until a window of it is managed.
+        // second one's selected, which names the window, once the window
+        // manager manages it (shown or iconic: activating it shows it). The
+        // name is looked up again at each try: the first window found by it
+        // may be gone, or never managed, while a later one is.
         QString window;
-        QVERIFY2(waitUntil(
-                     [&] {
-                         for (const QString& w : cm.query({"search", "--name", "^123456782 - Vantiro$"}).split('\n', Qt::SkipEmptyParts))
-                             if (wm_.stateOf(w).contains("window state")) {
-                                 window = w;
-                                 return true;
-                             }
-                         return false;
-                     },
-                     60000),
-                 cm.output().right(1500).constData());
+        const bool managed = waitUntil(
+            [&] {
+                for (const QString& w : cm.query({"search", "--name", "^123456782 - Vantiro$"}).split('\n', Qt::SkipEmptyParts))
+                    if (wm_.stateOf(w).contains("window state")) {
+                        window = w;
+                        return true;
+                    }
+                return false;
+            },
+            60000);
+        if (!managed) {
+            // What the connection manager's windows are instead.
+            QString seen;
+            for (const QString& w : cm.query({"search", "--pid", QString::number(cm.pid())}).split('\n', Qt::SkipEmptyParts))
+                seen += w + " \"" + cm.query({"getwindowname", w}) + "\" " + wm_.stateOf(w).simplified() + "\n";
+            QFAIL(qPrintable(QStringLiteral("no managed window of the name\n") + seen + cm.output().right(1500)));
+        }
         // Whole at the top right of the screen, where the question shows.
         QString geometry;
         QVERIFY2(waitUntil(

@@ -6,7 +6,10 @@
 #include <QOpenGLContext>
 #include <QtDebug>
 
+#include "display_check.h"
 #include "second_start.h"
+
+#include <cstdio>
 
 #include <vector>
 
@@ -24,6 +27,12 @@ int main(int argc, char** argv)
             args << QString::fromLocal8Bit(argv[i]);
         if (const std::optional<int> ended = handOverBeforeStart(args))
             return *ended;
+    }
+    // Without a display Qt would end the process with its advice to
+    // reinstall the program: this says what is missing and what to set.
+    if (const std::optional<std::string> message = noDisplayMessage(argc, argv)) {
+        std::fputs(message->c_str(), stderr);
+        return 1;
     }
     // Nothing in the client paints with OpenGL, yet on X11 Qt loads its GL
     // integration (and with it the whole GL driver) into every window's

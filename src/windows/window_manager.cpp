@@ -8,6 +8,8 @@
 #include "kit_native.h"
 #include "shared_registry.h"
 
+#include <algorithm>
+
 std::shared_ptr<WindowManager> sharedWindowManager()
 {
     return rx::SharedRegistry::instance().putIfAbsent<WindowManager>(QString(), [] { return new WindowManager; });
@@ -233,6 +235,13 @@ void WindowManager::alignTopRight(QSize size)
     if (!s)
         return;
     const QRect area = s->availableGeometry();
+    // A window manager that is still making its frame for the window has
+    // it 1 x 1 for a moment, and Qt reports that as the frame: the window
+    // went to the screen's last pixel and the window manager pulled back
+    // only a strip of it. The frame counts only where it adds to the
+    // window.
+    const QRect inner = w->geometry();
     const QRect frame = w->frameGeometry();
-    w->move(area.right() - frame.width() + 1, area.top());
+    const int outer = std::max(0, inner.left() - frame.left()) + w->width() + std::max(0, frame.right() - inner.right());
+    w->move(area.right() - outer + 1, area.top());
 }

@@ -1,7 +1,8 @@
 // The main window for real under its own X server, over the stand-in core
 // and a loopback account server: it shows the stand-in's ID and password,
-// signs in by phone, shows the signed-in account, and "连接" with a peer ID
-// opens exactly one remote-desktop window process.
+// its password menu acts on a chosen entry only, it signs in by phone,
+// shows the signed-in account, and "连接" with a peer ID opens exactly one
+// remote-desktop window process.
 #include "json_files.h"
 #include "loopback_http_fixture.h"
 
@@ -45,6 +46,39 @@ class TestE2eHome : public QObject {
     }
 
     QString clipboard() { return instance->run("xclip", {"-o", "-selection", "clipboard"}); }
+
+    // The verification method the core keeps.
+    QString method() const
+    {
+        return testing::readJsonFile(home.filePath("state/options.json")).value("verification-method").toString();
+    }
+
+    // The open menu of 本设备验证码 (132 wide); empty while none is.
+    QString passwordMenu() const
+    {
+        for (const QString& w : instance->visibleWindows())
+            if (instance->query({"getwindowgeometry", w}).contains("Geometry: 132x"))
+                return w;
+        return {};
+    }
+
+    // The edit button beside the password, pressed until its menu is open.
+    bool openPasswordMenu()
+    {
+        return waitUntil(
+            [&] {
+                instance->click(656, 144);
+                return waitUntil([&] { return !passwordMenu().isEmpty(); }, 3000);
+            },
+            30000);
+    }
+
+    // The Set Password dialog, by its "OK" in the accent.
+    bool setPasswordShown() const
+    {
+        const QColor c = testing::meanColourAt(instance->picture(), 467, 355);
+        return c.isValid() && c.blue() > c.red() + 80;
+    }
 
 private slots:
     void initTestCase()
@@ -102,6 +136,61 @@ private slots:
         };
         QVERIFY2(waitUntil(copiesBoth, 60000), qPrintable(copied));
         QVERIFY2(copied.startsWith(QStringLiteral("设备代码：135 792 468")), qPrintable(copied));
+    }
+
+    // The menu of 本设备验证码 acts on a chosen entry only. Closed by Escape
+    // or by a press beside it, it changes nothing: the core keeps its
+    // method and makes no new code, so the one just given to a peer stays
+    // good. The next entry chosen, "修改验证码", asks the core for the
+    // permanent password after whatever the closed menu asked of it (the
+    // calls go in turn): once its dialog shows, the core's state says what
+    // the closed menu did.
+    void aDismissedPasswordMenuChangesNothing_data()
+    {
+        QTest::addColumn<bool>("escape"); // else a press beside the menu
+        QTest::newRow("Escape") << true;
+        QTest::newRow("a press beside it") << false;
+    }
+    void aDismissedPasswordMenuChangesNothing()
+    {
+        QFETCH(bool, escape);
+        QCOMPARE(method(), QStringLiteral("use-permanent-password"));
+        QVERIFY(openPasswordMenu());
+        if (escape)
+            instance->run("xdotool", {"key", "Escape"});
+        else
+            instance->click(420, 420); // the blank page under the connect box
+        QVERIFY(waitUntil([&] { return passwordMenu().isEmpty(); }, 30000));
+
+        QVERIFY(openPasswordMenu());
+        instance->click(700, 205); // "修改验证码"
+        QVERIFY2(waitUntil([&] { return setPasswordShown(); }, 30000), "no Set Password dialog");
+        QCOMPARE(method(), QStringLiteral("use-permanent-password"));
+        QVERIFY(!instance->output().contains("验证方式 = use-temporary-password"));
+        instance->run("xdotool", {"key", "Escape"});
+        QVERIFY(waitUntil([&] { return !setPasswordShown(); }, 30000));
+    }
+
+    // Chosen, "随机验证码" switches the core to a new temporary code, and
+    // the ID's copy carries it.
+    void choosingTheRandomCodeMakesANewOne()
+    {
+        QVERIFY(openPasswordMenu());
+        instance->click(700, 175); // "随机验证码"
+        QVERIFY(waitUntil([&] { return method() == QStringLiteral("use-temporary-password"); }, 30000));
+        QVERIFY(waitUntil([&] { return passwordMenu().isEmpty(); }, 30000));
+        QString copied;
+        const auto copiesATemporaryCode = [&] {
+            instance->click(400, 149);
+            return waitUntil(
+                [&] {
+                    copied = clipboard();
+                    const QString code = copied.section(QStringLiteral("临时密码："), 1).section(QLatin1Char(' '), 0, 0);
+                    return !code.isEmpty() && code != QStringLiteral("e2e-pass1") && code != QStringLiteral("-");
+                },
+                2000);
+        };
+        QVERIFY2(waitUntil(copiesATemporaryCode, 30000), qPrintable(copied));
     }
 
     void signsInByPhone()

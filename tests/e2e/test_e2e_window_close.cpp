@@ -27,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +37,8 @@
 namespace {
 
 using testing::built;
+
+const QSize kScreen(1600, 900);
 
 QString compact(const QJsonObject& o)
 {
@@ -239,6 +242,9 @@ private slots:
     void connectionManager()
     {
         QFETCH(QString, end);
+        // The pointer away from where the window comes: pointer activity
+        // over its tabs keeps it from minimising itself after an arrival.
+        env_.run("xdotool", {"mousemove", "0", QString::number(kScreen.height() - 1)});
         testing::IsolatedInstance cm(built("vantiro"), env_.path("cm-" + end), env_.env.value("DISPLAY"));
         QVERIFY(cm.start({"--cm"}));
         const auto simOf = [&](const QJsonObject& m) {
@@ -253,15 +259,48 @@ private slots:
                            30000),
                  cm.output().constData());
         QVERIFY(simOf({{"sim", "add_client"}, {"id", 2}, {"authorized", true}, {"name", "Guest2"}, {"peer_id", "123456782"}}));
-        // The window of the connection manager (the window manager may keep
-        // it iconified: activating it shows it).
+        // The window of the connection manager with both clients' tabs, the
+        // second one's selected, which names the window, once the window
+        // manager manages it (shown or iconic: activating it shows it). The
+        // name is looked up again at each try: the first window found by it
+        // may be gone, or never managed, while a later one is.
         QString window;
-        QVERIFY(waitUntil([&] { return !(window = cm.query({"search", "--name", "^12345678[12] - Vantiro$"}).section('\n', 0, 0)).isEmpty(); },
-                          30000));
-        // Both clients' tabs, the second one's selected: it names the window.
-        QVERIFY(waitUntil([&] { return cm.query({"getwindowname", window}).startsWith("123456782"); }, 30000));
-        // Mapped once, and so managed by the window manager (shown or iconic).
-        QVERIFY(waitUntil([&] { return wm_.stateOf(window).contains("window state"); }, 30000));
+        const bool managed = waitUntil(
+            [&] {
+                for (const QString& w : cm.query({"search", "--name", "^123456782 - Vantiro$"}).split('\n', Qt::SkipEmptyParts))
+                    if (wm_.stateOf(w).contains("window state")) {
+                        window = w;
+                        return true;
+                    }
+                return false;
+            },
+            60000);
+        if (!managed) {
+            // What the connection manager's windows are instead.
+            QString seen;
+            for (const QString& w : cm.query({"search", "--pid", QString::number(cm.pid())}).split('\n', Qt::SkipEmptyParts))
+                seen += w + " \"" + cm.query({"getwindowname", w}) + "\" " + wm_.stateOf(w).simplified() + "\n";
+            QFAIL(qPrintable(QStringLiteral("no managed window of the name\n") + seen + cm.output().right(1500)));
+        }
+        // Whole at the top right of the screen, where the question shows.
+        QString geometry;
+        QVERIFY2(waitUntil(
+                     [&] {
+                         geometry = cm.query({"getwindowgeometry", window});
+                         const auto m = QRegularExpression("Position: (-?\\d+),(-?\\d+).*Geometry: (\\d+)x(\\d+)",
+                                                           QRegularExpression::DotMatchesEverythingOption)
+                                            .match(geometry);
+                         return m.hasMatch() && m.captured(1).toInt() >= 0 && m.captured(2).toInt() == 0
+                             && m.captured(1).toInt() + m.captured(3).toInt() == kScreen.width();
+                     },
+                     30000),
+                 qPrintable(geometry));
+        // Three seconds after an authorised arrival the connection manager
+        // minimises itself (the pointer, away from it, does not hold that
+        // back): on a loaded machine that came in the middle of a close,
+        // and the question or the key that answered it went to no window.
+        // A close comes once that is over.
+        QVERIFY2(waitUntil([&] { return wm_.stateOf(window).contains("window state: Iconic"); }, 60000), qPrintable(wm_.stateOf(window)));
         QVERIFY2(closeAsked(window, [&] { return !cm.running(); }),
                  qPrintable(QStringLiteral("active %1, %2\n").arg(wm_.activeWindow(), wm_.stateOf(window)) + cm.output().right(1500)));
         QVERIFY2(cm.running(), "the connection manager ended without asking");
@@ -298,7 +337,7 @@ int main(int argc, char** argv)
     }
     // The folders and environment the windows and tools share; no program
     // of the instance is started itself.
-    return testing::runInstanceOnOwnXServer(argc, argv, QSize(1600, 900), "vantiro", [&](testing::IsolatedInstance& env) {
+    return testing::runInstanceOnOwnXServer(argc, argv, kScreen, "vantiro", [&](testing::IsolatedInstance& env) {
         testing::simulateSmallPeer(env.env);
         env.env.insert("VANTIRO_SPARE_WINDOW", "0");
         testing::XWindowManager wm(env.env);

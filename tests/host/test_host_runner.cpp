@@ -76,6 +76,55 @@ private slots:
         QVERIFY(!out.contains("s3cr3t-pw"));
     }
 
+    // Without a display the runner says so and what to set, where Qt would
+    // end it with its advice to reinstall the program; a platform without a
+    // screen needs none.
+    void noDisplaySaysWhatToSet_data()
+    {
+        // A display no X server answers at.
+        int free = 900;
+        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(free)))
+            ++free;
+        QTest::addColumn<QStringList>("set"); // NAME=value, over an environment with no display
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("no display") << QStringList {} << false;
+        QTest::newRow("a display that does not answer") << QStringList {QStringLiteral("DISPLAY=:%1").arg(free)} << false;
+        QTest::newRow("X11 chosen, only a Wayland display") << QStringList {"QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=wayland-9"} << false;
+        QTest::newRow("X11 chosen by argument") << QStringList {"QT_QPA_PLATFORM=offscreen", "-platform xcb"} << false;
+        QTest::newRow("without a screen") << QStringList {"QT_QPA_PLATFORM=offscreen"} << true;
+    }
+
+    void noDisplaySaysWhatToSet()
+    {
+        QFETCH(QStringList, set);
+        QFETCH(bool, starts);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+            env.remove(QString::fromLatin1(name));
+        QStringList args {"multi_window", "abc", "{\"type\":1}"};
+        for (const QString& s : set) {
+            if (s.startsWith('-'))
+                args << s.split(' ');
+            else
+                env.insert(s.section('=', 0, 0), s.section('=', 1));
+        }
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(kVantiro, args);
+        QVERIFY(p.waitForFinished(30000));
+        const QByteArray out = p.readAll();
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        if (starts) {
+            QVERIFY2(p.exitCode() == 0 && out.contains("launch args: "), out.constData());
+            QVERIFY(!out.contains("no display found"));
+            return;
+        }
+        QVERIFY2(p.exitCode() == 1, out.constData());
+        QVERIFY2(out.contains("no display found") && out.contains("DISPLAY") && out.contains("QT_QPA_PLATFORM=offscreen"), out.constData());
+        QVERIFY2(!out.contains("Reinstalling") && !out.contains("launch args: "), out.constData());
+    }
+
     void instanceWithoutCoreEndsWithCodeOne_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -109,33 +109,12 @@ MyDevicePanel::MyDevicePanel(MyDevicePanelModel* model, OverlayDialogManager* di
         16, 16, [m = model_] { m->toggleHidden(); }, QString(), eye_[0], eye_[1]);
     eyeButton->setObjectName(QStringLiteral("eyeButton"));
     pwRow->addWidget(eyeButton);
-    QPointer<MyDevicePanel> self(this);
-    auto editRef = std::make_shared<QPointer<StateButton>>();
-    auto openMenu = [self, editRef] {
-        StateButton* edit = *editRef;
-        if (!self || !edit)
-            return;
-        QMenu menu(self);
-        menu.setObjectName(QStringLiteral("passwordMenu"));
-        menu.setFixedWidth(132);
-        menu.setStyleSheet(QStringLiteral("QMenu { background: white; } QMenu::item { padding: 7px 12px; font-size: 12px; color: black; }"
-                                          " QMenu::item:selected { background: #E8F1FF; }"));
-        QAction* random = menu.addAction(QStringLiteral("随机验证码"));
-        menu.addAction(QStringLiteral("修改验证码"));
-        QAction* chosen = menu.exec(edit->mapToGlobal(QPoint(0, edit->height() + 8)));
-        if (!self)
-            return;
-        if (!chosen || chosen == random)
-            runDetached(self->model_->switchPassword(QStringLiteral("use-temporary-password")), QStringLiteral("the password switch"));
-        else
-            self->openSetPassword();
-    };
-    // The menu runs a loop of its own, so it opens once the click is over.
+    // The button is the panel's: its press comes only while the panel is.
     auto* edit = new StateButton(
-        16, 16, [openMenu] { QMetaObject::invokeMethod(qApp, openMenu, Qt::QueuedConnection); }, QString(),
-        image(QStringLiteral("home_edit.png"), 16), image(QStringLiteral("home_edit_selected.png"), 16));
+        16, 16, [this] { openPasswordMenu(); }, QString(), image(QStringLiteral("home_edit.png"), 16),
+        image(QStringLiteral("home_edit_selected.png"), 16));
     edit->setObjectName(QStringLiteral("editButton"));
-    *editRef = edit;
+    edit_ = edit;
     pwRow->addWidget(edit);
     pwRow->addStretch();
     rc->addLayout(pwRow);
@@ -179,6 +158,28 @@ void MyDevicePanel::refresh()
         eye_[0]->setPixmap(assetPixmap(eye + QStringLiteral(".png"), 16));
         eye_[1]->setPixmap(assetPixmap(eye + QStringLiteral("_selected.png"), 16));
     }
+}
+
+void MyDevicePanel::openPasswordMenu()
+{
+    // Only a chosen entry acts: a menu closed any other way (Escape, a
+    // press beside it, the window losing the focus) changes nothing, or the
+    // code just given to a peer would stop working. A press beside it only
+    // closes it, and does not go on to what lies under it. No modal loop of
+    // its own: the panel's events go on while it is open, and it goes with
+    // the panel.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setAttribute(Qt::WA_NoMouseReplay);
+    menu->setObjectName(QStringLiteral("passwordMenu"));
+    menu->setFixedWidth(132);
+    menu->setStyleSheet(QStringLiteral("QMenu { background: white; } QMenu::item { padding: 7px 12px; font-size: 12px; color: black; }"
+                                       " QMenu::item:selected { background: #E8F1FF; }"));
+    menu->addAction(QStringLiteral("随机验证码"), this, [this] {
+        runDetached(model_->switchPassword(QStringLiteral("use-temporary-password")), QStringLiteral("the password switch"));
+    });
+    menu->addAction(QStringLiteral("修改验证码"), this, &MyDevicePanel::openSetPassword);
+    menu->popup(edit_->mapToGlobal(QPoint(0, edit_->height() + 8)));
 }
 
 void MyDevicePanel::openSetPassword()

@@ -24,6 +24,8 @@ public:
     void openSetPassword();
 
 private:
+    void openPasswordMenu();
+
     MyDevicePanelModel* model_;
     OverlayDialogManager* dialogs_;
     Translate translate_;
@@ -31,4 +33,5 @@ private:
     QLineEdit* field_ = nullptr;
     QLabel* plain_ = nullptr;
     QLabel* eye_[2] = {nullptr, nullptr};
+    QWidget* edit_ = nullptr;
 };

@@ -35,6 +35,7 @@
 #include "remote_tab_label_view.h"
 #include "remote_toolbar.h"
 #include "remote_window_handler.h"
+#include "remote_window_support.h"
 #include "shared_registry.h"
 #include "state_button.h"
 #include "state_global.h"
@@ -58,24 +59,15 @@
 
 namespace {
 
+using testing::injectEvent;
+using testing::json;
+using testing::peerInput;
+using testing::settle;
+
 void configureSim(bool enabled, int width = 64, int height = 48, int fps = 30)
 {
     auto fn = STANDIN_HOOK(tessaro_test_sim_configure);
     fn(enabled ? 1 : 0, width, height, fps);
-}
-
-QString json(const QJsonObject& o)
-{
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
-
-// Lets the pages that were removed run their disposal.
-void settle()
-{
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        drainCore();
-    }
 }
 
 QJsonArray peerJournal(const QString& peerId)
@@ -104,19 +96,6 @@ public:
     QWidget* rootOverlay() override { return overlay; }
 };
 
-// What the simulated peer got as input.
-QJsonArray peerInput(const QUuid& session)
-{
-    auto journal = STANDIN_HOOK(tessaro_test_sim_input_journal);
-    auto release = STANDIN_HOOK(tessaro_test_free);
-    char* text = journal(session.toString(QUuid::WithoutBraces).toUtf8().constData());
-    if (!text)
-        return {};
-    const QJsonArray entries = QJsonDocument::fromJson(text).array();
-    release(text);
-    return entries;
-}
-
 // The keys the peer of a page got, as "<name> down|up".
 QStringList peerKeys(RemotePage* p)
 {
@@ -134,13 +113,6 @@ void typeKey(QWidget* window, Qt::Key key)
 {
     QWidget* to = QApplication::focusWidget();
     QTest::keyClick(to ? to : window, key);
-}
-
-// An event of the session's stream, as the peer's core would send it.
-bool injectEvent(RemotePage* p, const QJsonObject& event)
-{
-    auto inject = STANDIN_HOOK(tessaro_test_inject_session_event);
-    return inject(p->ffi()->sessionId.toString(QUuid::WithoutBraces).toUtf8().constData(), json(event).toUtf8().constData()) == 1;
 }
 
 // A toolbar button as the user sees it (a rebuild leaves the old ones

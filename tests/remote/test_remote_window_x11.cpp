@@ -4,102 +4,31 @@
 // X input (XTEST, through xdotool). A double click on the tab bar, Enter in
 // the boxes of two tabs that failed at once, and the dialogs that ask for
 // accounts, every field of them whole at this size.
-#include "../bridge/standin_core.h"
-#include "../windows/fakes.h"
-#include "app_window.h"
-#include "bridge_core_bindings.h"
 #include "busy_spinner.h"
-#include "connection_tab_page.h"
-#include "custom_alert_dialog.h"
-#include "desktop_remote_screen.h"
-#include "desktop_tab_controller.h"
-#include "dialog_port.h"
-#include "ffi.h"
-#include "ffi_remote_core_port.h"
-#include "image_model.h"
-#include "instance_context.h"
-#include "platform_ffi_access.h"
-#include "remote_page.h"
-#include "remote_window_handler.h"
-#include "shared_registry.h"
-#include "state_global.h"
-#include "translation_and_options.h"
-#include "windows_runtime.h"
+#include "remote_window_x11_fixture.h"
 
-#include "await_task.h"
 #include "dialog_whole.h"
 #include "own_x_server_main.h"
-#include "wait_until.h"
-#include "x_input_focus.h"
-#include "x_widget_clicks.h"
 #include "xvfb_display.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProcess>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
+#include <tuple>
 
 namespace {
 
+using namespace testing;
+
 QTemporaryDir* gRoot = nullptr;
-
-// The size the multi-window manager gives a new session window.
-const QSize kWindowSize(1280, 720);
-
-QString json(const QJsonObject& o)
-{
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        drainCore();
-    }
-}
-
-using testing::xdotool;
-
-bool click(QWidget* w)
-{
-    return testing::xClick(w);
-}
-
-bool injectEvent(RemotePage* p, const QJsonObject& event)
-{
-    auto inject = STANDIN_HOOK(tessaro_test_inject_session_event);
-    return inject(p->ffi()->sessionId.toString(QUuid::WithoutBraces).toUtf8().constData(), json(event).toUtf8().constData()) == 1;
-}
-
-QJsonObject msgbox(const QString& type, const QString& title, const QString& text)
-{
-    return {{"name", "msgbox"}, {"type", type}, {"title", title}, {"text", text}, {"link", ""}, {"hasRetry", "false"}};
-}
-
-// The dialog the user sees on a page, the one on top.
-CustomAlertDialog* shownDialog(QWidget* in)
-{
-    CustomAlertDialog* top = nullptr;
-    for (CustomAlertDialog* d : in->findChildren<CustomAlertDialog*>())
-        if (d->isVisible())
-            top = d;
-    return top;
-}
 
 // Any dialog of a page, shown or on a page that is not.
 CustomAlertDialog* anyDialog(QWidget* in)
@@ -108,126 +37,15 @@ CustomAlertDialog* anyDialog(QWidget* in)
     return all.isEmpty() ? nullptr : all.last();
 }
 
-QPushButton* buttonOf(QWidget* in, const QString& text)
-{
-    for (QPushButton* b : in->findChildren<QPushButton*>())
-        if (b->text() == text && b->isVisible())
-            return b;
-    return nullptr;
-}
-
-// What the X server shows of the window, for a look at it (E2E_SHOTS).
-void saveShot(QWidget* window, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("E2E_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QCoreApplication::processEvents();
-    QGuiApplication::primaryScreen()->grabWindow(window->winId()).save(dir + QLatin1Char('/') + name);
-}
-
-// A dialog that ends a connection closes the peer's tab; the window's own
-// dialogs go over the window; the texts are the core's, as the program's.
-class WindowDialogPort : public DialogPort {
-public:
-    QPointer<QWidget> overlay;
-    QString translate(const QString& text) override { return ::translate(text); }
-    void closeConnection(const std::optional<QString>& id) override { ::closeConnection(id); }
-    QWidget* rootOverlay() override { return overlay; }
-};
-
 } // namespace
 
-class TestRemoteWindowX11 : public QObject {
+class TestRemoteWindowX11 : public QObject, testing::RemoteWindowX11Fixture {
     Q_OBJECT
 
-    std::shared_ptr<FakeKit> kit_;
-    std::shared_ptr<FakeCore> core_;
-    std::shared_ptr<RemoteCorePort> remoteCore_;
-    std::shared_ptr<WindowDialogPort> port_;
-    AppWindow* window_ = nullptr;
-    DesktopRemoteScreen* screen_ = nullptr;
-
-    ConnectionTabPage& tabs() { return *screen_->tabPage(); }
-    QStringList keys()
-    {
-        QStringList out;
-        for (const TabInfo& t : tabs().tabController().state.value().tabs)
-            out << t.key;
-        return out;
-    }
-    static bool connected(RemotePage* p) { return p && p->ffi()->ffiModel->pi.received() && p->ffi()->imageModel->hasImage(); }
-
-    // The remote-desktop window of the program with its first peer: the
-    // themed application window at a new session window's size.
-    void openWindow(const QString& peer, QSize size = kWindowSize)
-    {
-        window_ = new AppWindow(QStringLiteral("Vantiro"), nullptr, ThemeMode::light, false, std::nullopt, {});
-        screen_ = new DesktopRemoteScreen({{"id", peer}, {"windowId", 5}}, remoteCore_, window_);
-        window_->setHome(screen_);
-        window_->resize(size);
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_));
-        port_->overlay = window_;
-        QVERIFY(testing::focusXWindow(QString::number(window_->winId())));
-        QVERIFY(QTest::qWaitForWindowActive(window_));
-        QVERIFY(spinUntil([&] { return window_->size() == size; }));
-    }
-
-    RemotePage* connectedPage(const QString& peer)
-    {
-        RemotePage* p = tabs().page(peer);
-        if (!spinUntil([&] { return connected(p) && !p->blockedUnderToolbar(); }))
-            return nullptr;
-        settle();
-        return p;
-    }
-
 private slots:
-    void initTestCase()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("needs xdotool");
-        setInstanceContext({DesktopType::remote, WindowType::RemoteDesktop, 5, {}});
-        qputenv("TESSARO_SIM_PROFILES", R"({"*":{"own_picture":true,"view_style":"adaptive"}})");
-        testing::await(platformFFI().init(QStringLiteral("remote"), 5));
-        QVERIFY(platformFFI().ffiBind.isBound());
-        remoteCore_ = std::make_shared<FfiRemoteCorePort>();
-        auto configure = STANDIN_HOOK(tessaro_test_sim_configure);
-        configure(1, 64, 48, 30);
-        // Peers whose users keep still: a peer's own cursor moves would hold
-        // the local pointer back over the picture.
-        auto input = STANDIN_HOOK(tessaro_test_sim_configure_input);
-        input(0, nullptr);
-    }
-
-    void init()
-    {
-        kit_ = std::make_shared<FakeKit>();
-        core_ = std::make_shared<FakeCore>();
-        windowServices().kit = kit_;
-        windowServices().core = core_;
-        windowServices().bindings = std::make_shared<BridgeCoreBindings>();
-        port_ = std::make_shared<WindowDialogPort>();
-        rx::SharedRegistry::instance().put<DialogPort>(port_);
-        stateGlobal().setMaximized(false);
-    }
-
-    void cleanup()
-    {
-        delete window_;
-        window_ = nullptr;
-        screen_ = nullptr;
-        settle();
-        rx::SharedRegistry::instance().remove<DialogPort>();
-        // Peers as initTestCase made them, whatever a test asked for.
-        STANDIN_HOOK(tessaro_test_connect_clock_manual)
-        (0);
-        STANDIN_HOOK(tessaro_test_sim_configure)
-        (1, 64, 48, 30);
-        STANDIN_HOOK(tessaro_test_sim_configure_input)
-        (0, nullptr);
-    }
+    void initTestCase() { initCase(); }
+    void init() { initWindow(); }
+    void cleanup() { cleanupWindow(); }
 
     // Qt reports the second press of a double click as a double click of
     // its own, not as a press; the bar counts it as the second tap all
@@ -299,14 +117,10 @@ private slots:
         QFETCH(bool, shownFirst);
         const QString first = QStringLiteral("727272727");
         const QString second = QStringLiteral("737373737");
-        openWindow(first);
-        testing::await(tabs().handler().handle("new_remote_desktop", json({{"id", second}}), 0));
-        RemotePage* a = connectedPage(first);
-        RemotePage* b = connectedPage(second);
+        RemotePage *a, *b;
+        std::tie(a, b) = openTwoTabs(first, second);
         QVERIFY(a && b);
         QCOMPARE(tabs().tabController().selectedKey(), std::optional<QString>(second));
-        // The page view follows the selection a moment later.
-        QVERIFY(spinUntil([&] { return b->isVisible() && !a->isVisible(); }));
 
         RemotePage* order[2] = {shownFirst ? b : a, shownFirst ? a : b};
         for (RemotePage* p : order) {
@@ -318,7 +132,7 @@ private slots:
         QVERIFY(shown && b->isAncestorOf(shown));
         saveShot(window_, QStringLiteral("x11-two-errors.png"));
 
-        QVERIFY(testing::focusXWindow(QString::number(window_->winId())));
+        QVERIFY(focusWindow());
         QVERIFY(xdotool({"key", "Return"}));
         QVERIFY2(spinUntil([&] { return keys() == QStringList {first}; }), qPrintable(keys().join(',')));
         QVERIFY(spinUntil([&] { return a->isVisible() && shownDialog(a); }));
@@ -356,11 +170,8 @@ private slots:
 
         // The remote side's input is blocked; the elevation request with an
         // administrator's account.
-        QVERIFY(injectEvent(p, msgbox("on-uac", "Prompt", "Please wait for confirmation of UAC...")));
-        QVERIFY(spinUntil([&] { return buttonOf(p, translate(QStringLiteral("Request Elevation"))); }));
-        QVERIFY(click(buttonOf(p, translate(QStringLiteral("Request Elevation")))));
-        QRadioButton* logon = nullptr;
-        QVERIFY(spinUntil([&] { return (logon = p->findChild<QRadioButton*>(QStringLiteral("logon"))) && logon->isVisible(); }));
+        QRadioButton* logon = requestElevation(p);
+        QVERIFY(logon);
         bad = check(QStringLiteral("x11-elevation.png"));
         QVERIFY2(bad.isEmpty(), qPrintable(bad.join('\n')));
         QVERIFY(click(logon));
@@ -406,7 +217,7 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("type");
         QTest::addColumn<bool>("atStart"); // the peer asks as the session starts
-        for (const QSize size : {kWindowSize, QSize(1300, 740), QSize(1920, 1080)}) {
+        for (const QSize size : {windowSize(), QSize(1300, 740), QSize(1920, 1080)}) {
             const QString at = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
             QTest::addRow("OS login and password, %s, in a running session", qPrintable(at))
                 << size << "session-login-password" << false;

@@ -5,200 +5,52 @@
 // answer to an elevation request ends with that answer; the question
 // before closing tabs keeps Escape and Enter while a session reconnects
 // beneath it, with a window manager and without.
-#include "../bridge/standin_core.h"
-#include "../windows/fakes.h"
-#include "app_window.h"
-#include "bridge_core_bindings.h"
-#include "connection_tab_page.h"
-#include "custom_alert_dialog.h"
-#include "desktop_remote_screen.h"
-#include "desktop_tab_controller.h"
-#include "dialog_port.h"
-#include "ffi.h"
-#include "ffi_remote_core_port.h"
-#include "image_model.h"
 #include "image_paint.h"
-#include "instance_context.h"
 #include "overlay_dialog_manager.h"
 #include "overlay_session_dialogs.h"
-#include "platform_ffi_access.h"
-#include "remote_page.h"
-#include "remote_window_handler.h"
-#include "shared_registry.h"
-#include "state_global.h"
-#include "translation_and_options.h"
-#include "windows_runtime.h"
+#include "remote_window_x11_fixture.h"
 
-#include "await_task.h"
 #include "own_x_server_main.h"
 #include "sim_journal.h"
-#include "wait_until.h"
-#include "x_input_focus.h"
-#include "x_widget_clicks.h"
 #include "x_window_manager.h"
 #include "xvfb_display.h"
 
 #include <QApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
-const QSize kWindowSize(1280, 720);
-
-QString json(const QJsonObject& o)
-{
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        drainCore();
-    }
-}
-
-using testing::xdotool;
-
-bool click(QWidget* w)
-{
-    return w && testing::xClick(w);
-}
-
-QByteArray sid(RemotePage* p)
-{
-    return p->ffi()->sessionId.toString(QUuid::WithoutBraces).toUtf8();
-}
-
-bool injectEvent(RemotePage* p, const QJsonObject& event)
-{
-    auto inject = STANDIN_HOOK(tessaro_test_inject_session_event);
-    return inject(sid(p).constData(), json(event).toUtf8().constData()) == 1;
-}
-
-QJsonObject msgbox(const QString& type, const QString& title, const QString& text, bool retry = false)
-{
-    return {{"name", "msgbox"}, {"type", type}, {"title", title}, {"text", text}, {"link", ""}, {"hasRetry", retry ? "true" : "false"}};
-}
+using namespace testing;
 
 // The keys the page's peer got.
 QStringList peerKeys(RemotePage* p)
 {
-    auto journal = STANDIN_HOOK(tessaro_test_sim_input_journal);
-    auto release = STANDIN_HOOK(tessaro_test_free);
-    char* text = journal(sid(p).constData());
-    if (!text)
-        return {};
-    const QJsonArray input = QJsonDocument::fromJson(text).array();
-    release(text);
-    return testing::only(testing::inputJournal(QJsonObject {{"input", input}}), QStringLiteral("key "));
+    return only(inputJournal(QJsonObject {{"input", peerInput(p->ffi()->sessionId)}}), QStringLiteral("key "));
 }
-
-// The dialog the user sees in a widget, the one drawn on top.
-CustomAlertDialog* shownDialog(QWidget* in)
-{
-    CustomAlertDialog* top = nullptr;
-    for (CustomAlertDialog* d : in->findChildren<CustomAlertDialog*>())
-        if (d->isVisible())
-            top = d;
-    return top;
-}
-
-QPushButton* buttonOf(QWidget* in, const QString& text)
-{
-    if (!in)
-        return nullptr;
-    for (QPushButton* b : in->findChildren<QPushButton*>())
-        if (b->text() == text && b->isVisible())
-            return b;
-    return nullptr;
-}
-
-QLineEdit* editOf(QWidget* in, const char* name)
-{
-    auto* w = in ? in->findChild<QWidget*>(QLatin1String(name)) : nullptr;
-    if (!w)
-        return nullptr;
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        return e;
-    return w->findChild<QLineEdit*>();
-}
-
-void saveShot(QWidget* window, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("E2E_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QCoreApplication::processEvents();
-    QGuiApplication::primaryScreen()->grabWindow(window->winId()).save(dir + QLatin1Char('/') + name);
-}
-
-// A dialog that ends a connection closes the peer's tab; the window's own
-// dialogs go over the window; the texts are the core's.
-class WindowDialogPort : public DialogPort {
-public:
-    QPointer<QWidget> overlay;
-    QString translate(const QString& text) override { return ::translate(text); }
-    void closeConnection(const std::optional<QString>& id) override { ::closeConnection(id); }
-    QWidget* rootOverlay() override { return overlay; }
-};
 
 } // namespace
 
-class TestSessionDialogsX11 : public QObject {
+class TestSessionDialogsX11 : public QObject, testing::RemoteWindowX11Fixture {
     Q_OBJECT
 
-    std::shared_ptr<FakeKit> kit_;
-    std::shared_ptr<FakeCore> core_;
-    std::shared_ptr<RemoteCorePort> remoteCore_;
-    std::shared_ptr<WindowDialogPort> port_;
     std::unique_ptr<testing::XWindowManager> wm_;
-    AppWindow* window_ = nullptr;
-    DesktopRemoteScreen* screen_ = nullptr;
 
-    ConnectionTabPage& tabs() { return *screen_->tabPage(); }
-    QStringList keys()
-    {
-        QStringList out;
-        for (const TabInfo& t : tabs().tabController().state.value().tabs)
-            out << t.key;
-        return out;
-    }
-    static bool connected(RemotePage* p) { return p && p->ffi()->ffiModel->pi.received() && p->ffi()->imageModel->hasImage(); }
+    static QString sid(RemotePage* p) { return QString::fromUtf8(sessionIdOf(p)); }
     static QStringList sessionTags(RemotePage* p) { return p->dialogs().manager().tags(); }
 
-    void openWindow(const QString& peer)
+    // The page's session has the keys: an x typed on the window reaches
+    // its peer.
+    void checkSessionTakesKeys(RemotePage* p)
     {
-        window_ = new AppWindow(QStringLiteral("Vantiro"), nullptr, ThemeMode::light, false, std::nullopt, {});
-        screen_ = new DesktopRemoteScreen({{"id", peer}, {"windowId", 5}}, remoteCore_, window_);
-        window_->setHome(screen_);
-        window_->resize(kWindowSize);
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_, 30000));
-        port_->overlay = window_;
-        QVERIFY(focusWindow());
-        QVERIFY(QTest::qWaitForWindowActive(window_));
-    }
-
-    bool focusWindow() { return testing::focusXWindow(QString::number(window_->winId())); }
-
-    RemotePage* connectedPage(const QString& peer)
-    {
-        RemotePage* p = tabs().page(peer);
-        if (!spinUntil([&] { return connected(p) && !p->blockedUnderToolbar(); }))
-            return nullptr;
         settle();
-        return p;
+        QVERIFY(focusWindow());
+        QVERIFY(spinUntil([&] { return p->imageView()->hasFocus(); }));
+        QVERIFY(xdotool({"key", "x"}));
+        QVERIFY2(spinUntil([&] { return peerKeys(p).contains(QStringLiteral("key VK_X down")); }), qPrintable(peerKeys(p).join(',')));
     }
 
     // The dialog on top of the page once it shows `name`.
@@ -214,44 +66,17 @@ class TestSessionDialogsX11 : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("needs xdotool");
-        setInstanceContext({DesktopType::remote, WindowType::RemoteDesktop, 5, {}});
-        qputenv("TESSARO_SIM_PROFILES", R"({"*":{"own_picture":true,"view_style":"adaptive"}})");
-        testing::await(platformFFI().init(QStringLiteral("remote"), 5));
-        QVERIFY(platformFFI().ffiBind.isBound());
-        remoteCore_ = std::make_shared<FfiRemoteCorePort>();
-    }
+    void initTestCase() { initCase(); }
 
     void init()
     {
-        STANDIN_HOOK(tessaro_test_sim_configure)
-        (1, 64, 48, 30);
-        // Peers whose users keep still, and whose OS password is "os-pw".
+        initWindow();
+        // Peers whose OS password is "os-pw".
         STANDIN_HOOK(tessaro_test_sim_configure_peer)
         ("", 0, "os-pw", 1, 0);
-        STANDIN_HOOK(tessaro_test_sim_configure_input)
-        (0, nullptr);
-        kit_ = std::make_shared<FakeKit>();
-        core_ = std::make_shared<FakeCore>();
-        windowServices().kit = kit_;
-        windowServices().core = core_;
-        windowServices().bindings = std::make_shared<BridgeCoreBindings>();
-        port_ = std::make_shared<WindowDialogPort>();
-        rx::SharedRegistry::instance().put<DialogPort>(port_);
-        stateGlobal().setMaximized(false);
     }
 
-    void cleanup()
-    {
-        delete window_;
-        window_ = nullptr;
-        screen_ = nullptr;
-        settle();
-        rx::SharedRegistry::instance().remove<DialogPort>();
-    }
+    void cleanup() { cleanupWindow(); }
 
     void cleanupTestCase() { wm_.reset(); }
 
@@ -278,12 +103,7 @@ private slots:
         const char* user = elevation ? "elevationUsername" : "osUsername";
         const char* password = elevation ? "elevationPassword" : "osPassword";
         if (elevation) {
-            QVERIFY(injectEvent(p, msgbox("on-uac", "Prompt", "Please wait for confirmation of UAC...")));
-            QVERIFY(spinUntil([&] { return buttonOf(p, translate(QStringLiteral("Request Elevation"))); }));
-            QVERIFY(click(buttonOf(p, translate(QStringLiteral("Request Elevation")))));
-            QRadioButton* logon = nullptr;
-            QVERIFY(spinUntil([&] { return (logon = p->findChild<QRadioButton*>(QStringLiteral("logon"))) && logon->isVisible(); }));
-            QVERIFY(click(logon));
+            QVERIFY(click(requestElevation(p)));
         } else {
             QVERIFY(injectEvent(p, msgbox(form, "Password Required", "")));
         }
@@ -330,12 +150,7 @@ private slots:
         openWindow(peer);
         RemotePage* p = connectedPage(peer);
         QVERIFY(p);
-        QVERIFY(injectEvent(p, msgbox("on-uac", "Prompt", "Please wait for confirmation of UAC...")));
-        QVERIFY(spinUntil([&] { return buttonOf(p, translate(QStringLiteral("Request Elevation"))); }));
-        QVERIFY(click(buttonOf(p, translate(QStringLiteral("Request Elevation")))));
-        QRadioButton* logon = nullptr;
-        QVERIFY(spinUntil([&] { return (logon = p->findChild<QRadioButton*>(QStringLiteral("logon"))) && logon->isVisible(); }));
-        QVERIFY(click(logon));
+        QVERIFY(click(requestElevation(p)));
         CustomAlertDialog* request = dialogWith(p, "elevationPassword");
         QVERIFY(request);
         QLineEdit* name = editOf(request, "elevationUsername");
@@ -347,7 +162,7 @@ private slots:
         QVERIFY(spinUntil([&] { return editOf(request, "elevationPassword")->text() == password; }));
         QVERIFY(click(buttonOf(request, translate(QStringLiteral("OK")))));
 
-        const QString sidText = QString::fromUtf8(sid(p));
+        const QString sidText = sid(p);
         if (!answer.isEmpty()) {
             const QString retry = translate(QStringLiteral("Retry"));
             QVERIFY(spinUntil([&] { return buttonOf(shownDialog(p), retry) != nullptr; }));
@@ -367,11 +182,7 @@ private slots:
         }
         QVERIFY2(spinUntil([&] { return sessionTags(p).isEmpty() && !shownDialog(p); }), qPrintable(sessionTags(p).join(',')));
         // The session has the keys again.
-        settle();
-        QVERIFY(focusWindow());
-        QVERIFY(spinUntil([&] { return p->imageView()->hasFocus(); }));
-        QVERIFY(xdotool({"key", "x"}));
-        QVERIFY2(spinUntil([&] { return peerKeys(p).contains(QStringLiteral("key VK_X down")); }), qPrintable(peerKeys(p).join(',')));
+        checkSessionTakesKeys(p);
     }
 
     // A peer that has not answered yet: closing its tab takes the wait
@@ -380,16 +191,13 @@ private slots:
     {
         const QString first = QStringLiteral("858585858");
         const QString second = QStringLiteral("868686868");
-        openWindow(first);
-        testing::await(tabs().handler().handle("new_remote_desktop", json({{"id", second}}), 0));
-        RemotePage* a = connectedPage(first);
-        RemotePage* b = connectedPage(second);
+        RemotePage *a, *b;
+        std::tie(a, b) = openTwoTabs(first, second);
         QVERIFY(a && b);
-        QVERIFY(spinUntil([&] { return b->isVisible() && !a->isVisible(); }));
         QVERIFY(injectEvent(b, msgbox("wait-uac", "", "")));
         QPointer<CustomAlertDialog> wait;
         QVERIFY(spinUntil([&] { return (wait = shownDialog(b)) != nullptr; }));
-        QCOMPARE(sessionTags(b), QStringList {QString::fromUtf8(sid(b)) + "-wait-uac"});
+        QCOMPARE(sessionTags(b), QStringList {sid(b) + "-wait-uac"});
         tabs().tabController().closeBy(second);
         const QPointer<RemotePage> closed = b;
         QVERIFY2(spinUntil([&] { return (!wait || !wait->isVisible()) && keys() == QStringList {first} && a->isVisible(); }),
@@ -402,11 +210,7 @@ private slots:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return !closed && !wait;
         }));
-        settle();
-        QVERIFY(focusWindow());
-        QVERIFY(spinUntil([&] { return a->imageView()->hasFocus(); }));
-        QVERIFY(xdotool({"key", "x"}));
-        QVERIFY2(spinUntil([&] { return peerKeys(a).contains(QStringLiteral("key VK_X down")); }), qPrintable(peerKeys(a).join(',')));
+        checkSessionTakesKeys(a);
     }
 
     // Two tabs; the window's close button asks "Disconnect all devices?".
@@ -439,12 +243,9 @@ private slots:
         }
         const QString first = QStringLiteral("838383838");
         const QString second = QStringLiteral("848484848");
-        openWindow(first);
-        testing::await(tabs().handler().handle("new_remote_desktop", json({{"id", second}}), 0));
-        RemotePage* a = connectedPage(first);
-        RemotePage* b = connectedPage(second);
+        RemotePage *a, *b;
+        std::tie(a, b) = openTwoTabs(first, second);
         QVERIFY(a && b);
-        QVERIFY(spinUntil([&] { return b->isVisible() && !a->isVisible(); }));
 
         QWidget* close = window_->findChild<QWidget*>(QStringLiteral("closeButton"));
         QVERIFY(close && close->isVisible());

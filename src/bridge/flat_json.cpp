@@ -1,5 +1,6 @@
 #include "flat_json.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <algorithm>
@@ -13,11 +14,13 @@ struct Scalar {
     enum Kind { text,
                 number,
                 boolean,
-                null };
+                null,
+                list };
     Kind kind = null;
     QString string;
     double value = 0;
     bool flag = false;
+    QJsonArray items;
 
     QJsonValue json() const
     {
@@ -28,6 +31,8 @@ struct Scalar {
             return QJsonValue(value);
         case boolean:
             return QJsonValue(flag);
+        case list:
+            return QJsonValue(items);
         case null:
             break;
         }
@@ -37,8 +42,10 @@ struct Scalar {
 
 class Reader {
 public:
-    Reader(const QString& json, int keep) :
-        p_(json.constData()), end_(json.constData() + json.size()), keep_(keep)
+    // With `lists`, a member may also be a list of texts, numbers, true,
+    // false or null.
+    Reader(const QString& json, int keep, bool lists = false) :
+        p_(json.constData()), end_(json.constData() + json.size()), keep_(keep), lists_(lists)
     {
     }
 
@@ -47,12 +54,42 @@ public:
     template <typename Take>
     bool object(Take take)
     {
+        return members(take) && atEnd();
+    }
+
+    // Reads a list of such objects, handing each to take(reader) at its
+    // opening brace; take reads it with members().
+    template <typename Take>
+    bool objects(Take take)
+    {
+        skipSpace();
+        if (!eat(u'['))
+            return false;
+        skipSpace();
+        if (eat(u']'))
+            return atEnd();
+        for (;;) {
+            skipSpace();
+            if (!take(*this))
+                return false;
+            skipSpace();
+            if (eat(u']'))
+                return atEnd();
+            if (!eat(u','))
+                return false;
+        }
+    }
+
+    // One object, what follows it left unread.
+    template <typename Take>
+    bool members(Take take)
+    {
         skipSpace();
         if (!eat(u'{'))
             return false;
         skipSpace();
         if (eat(u'}'))
-            return atEnd();
+            return true;
         for (;;) {
             skipSpace();
             QString key;
@@ -67,7 +104,7 @@ public:
                 return false;
             skipSpace();
             if (eat(u'}'))
-                return atEnd();
+                return true;
             if (!eat(u','))
                 return false;
         }
@@ -127,8 +164,37 @@ private:
             value->kind = Scalar::null;
             return literal("null");
         }
+        if (lists_ && *p_ == u'[')
+            return list(value);
         value->kind = Scalar::number;
         return number(&value->value);
+    }
+
+    // A list of scalars, no deeper.
+    bool list(Scalar* value)
+    {
+        value->kind = Scalar::list;
+        ++p_;
+        skipSpace();
+        if (eat(u']'))
+            return true;
+        const bool lists = std::exchange(lists_, false);
+        for (;;) {
+            skipSpace();
+            Scalar item;
+            if (!scalar(&item))
+                break;
+            value->items.append(item.json());
+            skipSpace();
+            if (eat(u']')) {
+                lists_ = lists;
+                return true;
+            }
+            if (!eat(u','))
+                break;
+        }
+        lists_ = lists;
+        return false;
     }
 
     static bool digit(QChar c) { return c >= u'0' && c <= u'9'; }
@@ -269,24 +335,17 @@ private:
     const QChar* p_;
     const QChar* end_;
     const int keep_;
+    bool lists_;
 };
 
-} // namespace
+using Members = std::vector<std::pair<QString, Scalar>>;
 
-std::optional<QJsonObject> readFlatJsonObject(const QString& json, int keep)
+// QJsonObject keeps its members sorted by key and inserting one moves every
+// member after it: members given in falling order would cost the square of
+// their number. They are gathered first, and put in rising order, each at
+// the end. Nothing when a key is given twice.
+std::optional<QJsonObject> build(Members& members)
 {
-    // QJsonObject keeps its members sorted by key and inserting one moves
-    // every member after it: members given in falling order would cost the
-    // square of their number. They are gathered first, and put in rising
-    // order, each at the end.
-    std::vector<std::pair<QString, Scalar>> members;
-    Reader reader(json, std::max(0, keep));
-    const bool read = reader.object([&members](const QString& key, Scalar value) {
-        members.emplace_back(key, std::move(value));
-        return true;
-    });
-    if (!read)
-        return std::nullopt;
     std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const auto twice = std::adjacent_find(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first == b.first; });
     if (twice != members.end())
@@ -294,6 +353,44 @@ std::optional<QJsonObject> readFlatJsonObject(const QString& json, int keep)
     QJsonObject out;
     for (const auto& [key, value] : members)
         out.insert(key, value.json());
+    return out;
+}
+
+auto gather(Members* members)
+{
+    return [members](const QString& key, Scalar value) {
+        members->emplace_back(key, std::move(value));
+        return true;
+    };
+}
+
+} // namespace
+
+std::optional<QJsonObject> readFlatJsonObject(const QString& json, int keep)
+{
+    Members members;
+    Reader reader(json, std::max(0, keep));
+    if (!reader.object(gather(&members)))
+        return std::nullopt;
+    return build(members);
+}
+
+std::optional<QJsonArray> readFlatJsonObjects(const QString& json, int keep)
+{
+    QJsonArray out;
+    Reader reader(json, std::max(0, keep), true);
+    const bool read = reader.objects([&out](Reader& r) {
+        Members members;
+        if (!r.members(gather(&members)))
+            return false;
+        std::optional<QJsonObject> record = build(members);
+        if (!record)
+            return false;
+        out.append(*record);
+        return true;
+    });
+    if (!read)
+        return std::nullopt;
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QString>
@@ -24,6 +25,10 @@
 
 // An object whose members are texts, numbers, true, false or null.
 std::optional<QJsonObject> readFlatJsonObject(const QString& json, int keep = std::numeric_limits<int>::max());
+
+// A list of such objects whose members may also be lists of texts, numbers,
+// true, false or null (records, as of devices), each text cut as above.
+std::optional<QJsonArray> readFlatJsonObjects(const QString& json, int keep = std::numeric_limits<int>::max());
 
 // An object whose members are all texts, as an event map (what a whole parse
 // and toVariantMap() give for it).

@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <utility>
+
 namespace {
 
 using S = Core::StoreId;
@@ -14,17 +16,69 @@ QString compact(const QJsonValue& v)
                                          : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
 }
 
-QJsonObject peerRecord(Core& core, const QString& id)
+// Appends `text` as a JSON string, copying its runs of plain characters
+// whole.
+void appendJsonText(QString& out, QStringView text)
 {
-    const QJsonObject peer = core.store(S::Peers).read().value(id).toObject();
+    out += QLatin1Char('"');
+    const QChar* run = text.begin();
+    for (const QChar* p = text.begin(); p != text.end(); ++p) {
+        const char16_t c = p->unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\')
+            continue;
+        out.append(run, int(p - run));
+        run = p + 1;
+        switch (c) {
+        case u'"':
+            out += QLatin1String("\\\"");
+            break;
+        case u'\\':
+            out += QLatin1String("\\\\");
+            break;
+        case u'\n':
+            out += QLatin1String("\\n");
+            break;
+        case u'\r':
+            out += QLatin1String("\\r");
+            break;
+        case u'\t':
+            out += QLatin1String("\\t");
+            break;
+        default:
+            out += QLatin1String("\\u00");
+            out += QLatin1Char("0123456789abcdef"[c >> 4]);
+            out += QLatin1Char("0123456789abcdef"[c & 15]);
+        }
+    }
+    out.append(run, int(text.end() - run));
+    out += QLatin1Char('"');
+}
+
+// A recent peer's record, {"alias", "hash", "hostname", "id", "platform",
+// "username"} (the order a JSON writer gives), from the peers store as read.
+void appendPeerRecord(QString& out, const QJsonObject& peers, const QString& id)
+{
+    const QJsonObject peer = peers.value(id).toObject();
     const QJsonObject info = peer.value(QStringLiteral("info")).toObject();
     const QJsonObject options = peer.value(QStringLiteral("options")).toObject();
-    return QJsonObject {{QStringLiteral("id"), id},
-                        {QStringLiteral("hash"), peer.value(QStringLiteral("hash")).toString()},
-                        {QStringLiteral("username"), info.value(QStringLiteral("username")).toString()},
-                        {QStringLiteral("hostname"), info.value(QStringLiteral("hostname")).toString()},
-                        {QStringLiteral("platform"), info.value(QStringLiteral("platform")).toString()},
-                        {QStringLiteral("alias"), options.value(QStringLiteral("alias")).toString()}};
+    const std::pair<const char*, QString> members[] = {
+        {"alias", options.value(QStringLiteral("alias")).toString()},
+        {"hash", peer.value(QStringLiteral("hash")).toString()},
+        {"hostname", info.value(QStringLiteral("hostname")).toString()},
+        {"id", id},
+        {"platform", info.value(QStringLiteral("platform")).toString()},
+        {"username", info.value(QStringLiteral("username")).toString()},
+    };
+    out += QLatin1Char('{');
+    for (const auto& [key, value] : members) {
+        if (out.back() != QLatin1Char('{'))
+            out += QLatin1Char(',');
+        out += QLatin1Char('"');
+        out += QLatin1String(key);
+        out += QLatin1String("\":");
+        appendJsonText(out, value);
+    }
+    out += QLatin1Char('}');
 }
 
 QStringList recentIds(Core& core)
@@ -35,13 +89,21 @@ QStringList recentIds(Core& core)
     return ids;
 }
 
-QJsonArray recentRecords(Core& core, const QStringList& only)
+// The records of the recent peers (of those in `only` when given) as a JSON
+// list, written in one pass over the stores as read once: a list of
+// thousands, some with names of megabytes, is not built as JSON values and
+// written again.
+QString recentRecordsText(const QJsonObject& peers, const QStringList& ids, const QStringList& only = {})
 {
-    QJsonArray out;
-    for (const QString& id : recentIds(core)) {
-        if (only.isEmpty() || only.contains(id))
-            out.append(peerRecord(core, id));
+    QString out = QStringLiteral("[");
+    for (const QString& id : ids) {
+        if (only.isEmpty() || only.contains(id)) {
+            if (out.size() > 1)
+                out += QLatin1Char(',');
+            appendPeerRecord(out, peers, id);
+        }
     }
+    out += QLatin1Char(']');
     return out;
 }
 
@@ -136,14 +198,18 @@ void registerPeerOps(OpRegistry& r)
     });
 
     r.add("main_load_recent_peers", [](Core& c, const Call&) {
-        c.postGlobalEvent(QJsonObject {{QStringLiteral("name"), QStringLiteral("load_recent_peers")},
-                                       {QStringLiteral("peers"), compact(recentRecords(c, {}))}});
+        const QJsonObject peers = c.store(S::Peers).read();
+        const QStringList ids = recentIds(c);
+        // {"name":"load_recent_peers","peers":"<the list as JSON text>"}
+        QString event = QStringLiteral("{\"name\":\"load_recent_peers\",\"peers\":");
+        appendJsonText(event, recentRecordsText(peers, ids));
+        event += QLatin1Char('}');
+        c.postGlobalEventText(event);
         // The real core answers online queries on its own; here a peer's
         // stored "online" flag (true or false) stands for that answer, and
         // peers without one are not reported.
         QStringList onlines, offlines;
-        const QJsonObject peers = c.store(S::Peers).read();
-        for (const QString& id : recentIds(c)) {
+        for (const QString& id : ids) {
             const QJsonValue online = peers.value(id).toObject().value(QStringLiteral("online"));
             if (online.isBool())
                 (online.toBool() ? onlines : offlines).append(id);
@@ -155,14 +221,14 @@ void registerPeerOps(OpRegistry& r)
         return CoreValue();
     });
     r.add("main_load_recent_peers_sync", [](Core& c, const Call&) {
-        return CoreValue(compact(QJsonObject {{QStringLiteral("peers"), recentRecords(c, {})}}));
+        return CoreValue(QStringLiteral("{\"peers\":") + recentRecordsText(c.store(S::Peers).read(), recentIds(c)) + QLatin1Char('}'));
     });
     r.add("main_load_recent_peers_for_ab", [](Core& c, const Call& k) {
         QStringList only;
         for (const QJsonValue& v : QJsonDocument::fromJson(k.text(0).toUtf8()).array())
             only.append(v.toString());
-        const QJsonArray records = recentRecords(c, only);
-        return CoreValue(records.isEmpty() ? QString() : compact(records));
+        const QString records = recentRecordsText(c.store(S::Peers).read(), recentIds(c), only);
+        return CoreValue(records.size() <= 2 ? QString() : records);
     });
     r.add("main_get_new_stored_peers", [](Core& c, const Call&) {
         QJsonArray fresh;

@@ -3,6 +3,7 @@
 // parse, and texts are cut as they are read.
 #include "flat_json.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -100,6 +101,52 @@ private slots:
         const std::optional<QJsonObject> flat = readFlatJsonObject(json, keep);
         QVERIFY(flat);
         QCOMPARE(flat->value(key).toString(), kept);
+    }
+
+    // Lists of records (as of devices): read as the whole parse reads them,
+    // or left to it.
+    void recordListsReadAsTheWholeParse_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("records") << q("[{'id':'1','alias':'a\\'b'},{'id':'2','tags':['x','y'],'n':3,'f':false}]") << true;
+        QTest::newRow("no records") << " [ ] " << true;
+        QTest::newRow("an empty record and an empty list") << q("[{},{'tags':[]}]") << true;
+        QTest::newRow("keys in falling order") << q("[{'c':1,'b':'x','a':[null,true,2]}]") << true;
+        QTest::newRow("a list in a list") << q("[{'t':[['x']]}]") << false;
+        QTest::newRow("an object in a record") << q("[{'a':{'b':'c'}}]") << false;
+        QTest::newRow("a key given twice in a record") << q("[{'a':'b'},{'a':'b','a':'c'}]") << false;
+        QTest::newRow("a text, no record") << q("['a']") << false;
+        QTest::newRow("an object, no list") << q("{'a':'b'}") << false;
+        QTest::newRow("a trailing comma") << q("[{'a':'b'},]") << false;
+        QTest::newRow("a list not closed in a record") << q("[{'a':['b'}]") << false;
+        QTest::newRow("more after the list") << q("[{'a':'b'}] x") << false;
+        QTest::newRow("not closed") << q("[{'a':'b'}") << false;
+    }
+
+    void recordListsReadAsTheWholeParse()
+    {
+        QFETCH(QString, json);
+        QFETCH(bool, read);
+        const std::optional<QJsonArray> flat = readFlatJsonObjects(json);
+        QCOMPARE(bool(flat), read);
+        if (read)
+            QCOMPARE(QJsonDocument(*flat).toJson(), QJsonDocument::fromJson(json.toUtf8()).toJson());
+    }
+
+    // A record's texts, its lists' included, keep so many units; the
+    // records after a huge one are read whole.
+    void recordTextsAreCutAsTheyAreRead()
+    {
+        const QString huge(10000000, QLatin1Char('n'));
+        const QString json = "[{\"id\":\"1\",\"alias\":\"" + huge + "\",\"tags\":[\"" + huge + "\"]},{\"id\":\"2\",\"alias\":\"Bob\"}]";
+        const std::optional<QJsonArray> flat = readFlatJsonObjects(json, 1001);
+        QVERIFY(flat);
+        QCOMPARE(flat->size(), 2);
+        const QJsonObject first = flat->at(0).toObject();
+        QCOMPARE(first.value("alias").toString(), QString(1001, QLatin1Char('n')));
+        QCOMPARE(first.value("tags").toArray().at(0).toString(), QString(1001, QLatin1Char('n')));
+        QCOMPARE(flat->at(1).toObject(), (QJsonObject {{"id", "2"}, {"alias", "Bob"}}));
     }
 
     // The events of the core's streams: read flat where they are texts under

@@ -1,5 +1,8 @@
 #include "peers.h"
 
+#include "flat_json.h"
+#include "outside_text.h"
+
 #include <QDebug>
 #include <QHash>
 #include <QJsonArray>
@@ -19,6 +22,17 @@ QString requireText(const QVariantMap& event, const QString& key)
     if (it == event.constEnd() || it->userType() != QMetaType::QString)
         throw std::runtime_error(("\"" + key + "\" is missing or not a text").toStdString());
     return it->toString();
+}
+
+// What a device list keeps of a record's texts: each cut as the views cut
+// them, so that what they show stays the same and a name of millions of
+// characters is neither kept nor searched whole.
+void cutTexts(Peer& p)
+{
+    for (QString* text : {&p.id, &p.hash, &p.username, &p.hostname, &p.platform, &p.alias, &p.rdpPort, &p.rdpUsername})
+        *text = cappedText(*text, kMaxOutsideText);
+    for (QString& tag : p.tags)
+        tag = cappedText(tag, kMaxOutsideText);
 }
 
 } // namespace
@@ -55,6 +69,18 @@ std::vector<Peer> Peers::decodePeers(const QString& text)
     if (text.isEmpty())
         return {};
     try {
+        // Read once, each text cut as it is read (one unit past the cut, so
+        // that cappedText still marks it); a list the reader does not take
+        // plainly is parsed whole, which also names its error.
+        if (const std::optional<QJsonArray> records = readFlatJsonObjects(text, kMaxOutsideText + 1)) {
+            std::vector<Peer> decoded;
+            decoded.reserve(size_t(records->size()));
+            for (const QJsonValue& v : *records) {
+                decoded.push_back(Peer::fromJson(v.toObject()));
+                cutTexts(decoded.back());
+            }
+            return decoded;
+        }
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
         if (error.error != QJsonParseError::NoError)
@@ -66,6 +92,7 @@ std::vector<Peer> Peers::decodePeers(const QString& text)
             if (!v.isObject())
                 throw std::runtime_error("a record is not an object");
             decoded.push_back(Peer::fromJson(v.toObject()));
+            cutTexts(decoded.back());
         }
         return decoded;
     } catch (const std::exception& e) {

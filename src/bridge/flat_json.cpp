@@ -1,26 +1,57 @@
 #include "flat_json.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 namespace {
+
+bool plain(char16_t c) { return c >= 0x20 && c != u'"' && c != u'\\' && (c < 0xD800 || c > 0xDFFF); }
+
+// Four units at once: whether any of them may end a run of plain ones
+// (below 0x20, a quote, a backslash, or 0x8000 and above, each then looked
+// at alone).
+bool mayStop(std::uint64_t x)
+{
+    constexpr std::uint64_t ones = 0x0001000100010001u;
+    constexpr std::uint64_t highs = 0x8000800080008000u;
+    const auto hasZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    return ((x - ones * 0x20) & ~x & highs) | hasZero(x ^ (ones * u'"')) | hasZero(x ^ (ones * u'\\')) | (x & highs);
+}
+
+// Past the plain characters from p on.
+const QChar* plainRun(const QChar* p, const QChar* end)
+{
+    for (;;) {
+        while (end - p >= 4) {
+            std::uint64_t x;
+            std::memcpy(&x, p, sizeof x);
+            if (mayStop(x))
+                break;
+            p += 4;
+        }
+        const QChar* const stop = std::min(end, p + 4);
+        while (p < stop && plain(p->unicode()))
+            ++p;
+        if (p < stop || p == end)
+            return p;
+    }
+}
 
 // One member's value as read: a text is kept as it is, not wrapped.
 struct Scalar {
     enum Kind { text,
                 number,
                 boolean,
-                null,
-                list };
+                null };
     Kind kind = null;
     QString string;
     double value = 0;
     bool flag = false;
-    QJsonArray items;
 
     QJsonValue json() const
     {
@@ -31,8 +62,6 @@ struct Scalar {
             return QJsonValue(value);
         case boolean:
             return QJsonValue(flag);
-        case list:
-            return QJsonValue(items);
         case null:
             break;
         }
@@ -42,10 +71,8 @@ struct Scalar {
 
 class Reader {
 public:
-    // With `lists`, a member may also be a list of texts, numbers, true,
-    // false or null.
-    Reader(const QString& json, int keep, bool lists = false) :
-        p_(json.constData()), end_(json.constData() + json.size()), keep_(keep), lists_(lists)
+    Reader(const QString& json, int keep) :
+        p_(json.constData()), end_(json.constData() + json.size()), keep_(keep)
     {
     }
 
@@ -54,42 +81,12 @@ public:
     template <typename Take>
     bool object(Take take)
     {
-        return members(take) && atEnd();
-    }
-
-    // Reads a list of such objects, handing each to take(reader) at its
-    // opening brace; take reads it with members().
-    template <typename Take>
-    bool objects(Take take)
-    {
-        skipSpace();
-        if (!eat(u'['))
-            return false;
-        skipSpace();
-        if (eat(u']'))
-            return atEnd();
-        for (;;) {
-            skipSpace();
-            if (!take(*this))
-                return false;
-            skipSpace();
-            if (eat(u']'))
-                return atEnd();
-            if (!eat(u','))
-                return false;
-        }
-    }
-
-    // One object, what follows it left unread.
-    template <typename Take>
-    bool members(Take take)
-    {
         skipSpace();
         if (!eat(u'{'))
             return false;
         skipSpace();
         if (eat(u'}'))
-            return true;
+            return atEnd();
         for (;;) {
             skipSpace();
             QString key;
@@ -104,7 +101,7 @@ public:
                 return false;
             skipSpace();
             if (eat(u'}'))
-                return true;
+                return atEnd();
             if (!eat(u','))
                 return false;
         }
@@ -164,37 +161,8 @@ private:
             value->kind = Scalar::null;
             return literal("null");
         }
-        if (lists_ && *p_ == u'[')
-            return list(value);
         value->kind = Scalar::number;
         return number(&value->value);
-    }
-
-    // A list of scalars, no deeper.
-    bool list(Scalar* value)
-    {
-        value->kind = Scalar::list;
-        ++p_;
-        skipSpace();
-        if (eat(u']'))
-            return true;
-        const bool lists = std::exchange(lists_, false);
-        for (;;) {
-            skipSpace();
-            Scalar item;
-            if (!scalar(&item))
-                break;
-            value->items.append(item.json());
-            skipSpace();
-            if (eat(u']')) {
-                lists_ = lists;
-                return true;
-            }
-            if (!eat(u','))
-                break;
-        }
-        lists_ = lists;
-        return false;
     }
 
     static bool digit(QChar c) { return c >= u'0' && c <= u'9'; }
@@ -245,8 +213,6 @@ private:
         return -1;
     }
 
-    static bool plain(char16_t c) { return c >= 0x20 && c != u'"' && c != u'\\' && (c < 0xD800 || c > 0xDFFF); }
-
     // After the opening quote: the text up to the closing one, of which at
     // most `keep` units are kept.
     bool string(QString* out, int keep)
@@ -258,9 +224,8 @@ private:
                 out->append(run, int(std::min<qsizetype>(room, p_ - run)));
         };
         while (p_ < end_) {
-            // The run of plain characters, most of any text, in one tight loop.
-            while (p_ < end_ && plain(p_->unicode()))
-                ++p_;
+            // The run of plain characters, most of any text.
+            p_ = plainRun(p_, end_);
             if (p_ >= end_)
                 return false;
             const char16_t c = p_->unicode();
@@ -335,17 +300,24 @@ private:
     const QChar* p_;
     const QChar* end_;
     const int keep_;
-    bool lists_;
 };
 
-using Members = std::vector<std::pair<QString, Scalar>>;
+} // namespace
 
-// QJsonObject keeps its members sorted by key and inserting one moves every
-// member after it: members given in falling order would cost the square of
-// their number. They are gathered first, and put in rising order, each at
-// the end. Nothing when a key is given twice.
-std::optional<QJsonObject> build(Members& members)
+std::optional<QJsonObject> readFlatJsonObject(const QString& json, int keep)
 {
+    // QJsonObject keeps its members sorted by key and inserting one moves
+    // every member after it: members given in falling order would cost the
+    // square of their number. They are gathered first, and put in rising
+    // order, each at the end.
+    std::vector<std::pair<QString, Scalar>> members;
+    Reader reader(json, std::max(0, keep));
+    const bool read = reader.object([&members](const QString& key, Scalar value) {
+        members.emplace_back(key, std::move(value));
+        return true;
+    });
+    if (!read)
+        return std::nullopt;
     std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const auto twice = std::adjacent_find(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first == b.first; });
     if (twice != members.end())
@@ -353,44 +325,6 @@ std::optional<QJsonObject> build(Members& members)
     QJsonObject out;
     for (const auto& [key, value] : members)
         out.insert(key, value.json());
-    return out;
-}
-
-auto gather(Members* members)
-{
-    return [members](const QString& key, Scalar value) {
-        members->emplace_back(key, std::move(value));
-        return true;
-    };
-}
-
-} // namespace
-
-std::optional<QJsonObject> readFlatJsonObject(const QString& json, int keep)
-{
-    Members members;
-    Reader reader(json, std::max(0, keep));
-    if (!reader.object(gather(&members)))
-        return std::nullopt;
-    return build(members);
-}
-
-std::optional<QJsonArray> readFlatJsonObjects(const QString& json, int keep)
-{
-    QJsonArray out;
-    Reader reader(json, std::max(0, keep), true);
-    const bool read = reader.objects([&out](Reader& r) {
-        Members members;
-        if (!r.members(gather(&members)))
-            return false;
-        std::optional<QJsonObject> record = build(members);
-        if (!record)
-            return false;
-        out.append(*record);
-        return true;
-    });
-    if (!read)
-        return std::nullopt;
     return out;
 }
 
@@ -423,4 +357,76 @@ std::optional<QVariantMap> readJsonEventMap(const QString& json, QJsonParseError
     if (parse.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     return doc.object().toVariantMap();
+}
+
+QString cutJsonTexts(const QString& json, int keep)
+{
+    keep = std::max(0, keep);
+    const QChar* p = json.constData();
+    const QChar* const end = p + json.size();
+    const QChar* copied = p;
+    QString out;
+    while (p < end) {
+        if (*p != u'"') {
+            ++p;
+            continue;
+        }
+        ++p;
+        // Inside a text: its units counted up to `keep`, then its end found.
+        // The cut never keeps half a pair as the last unit.
+        qsizetype units = 0;
+        const QChar* cutAt = nullptr;
+        const QChar* high = nullptr; // the last unit counted, when a high half
+        for (;;) {
+            const QChar* const run = plainRun(p, end);
+            if (!cutAt && run > p) {
+                if (units + (run - p) > keep) {
+                    cutAt = p + (keep - units);
+                    if (cutAt == p && high)
+                        cutAt = high;
+                } else {
+                    units += run - p;
+                    high = nullptr;
+                }
+            }
+            p = run;
+            if (p >= end)
+                return json; // not closed: the whole parse names it
+            if (*p == u'"')
+                break;
+            const QChar* const unit = p;
+            bool highHalf = false;
+            if (*p == u'\\') {
+                if (end - p >= 6 && p[1] == u'u') {
+                    const QStringView lead(p + 2, 2);
+                    highHalf = lead.compare(QLatin1String("d8"), Qt::CaseInsensitive) >= 0
+                        && lead.compare(QLatin1String("db"), Qt::CaseInsensitive) <= 0;
+                    p += 6;
+                } else {
+                    p = std::min(end, p + 2);
+                }
+            } else {
+                highHalf = p->isHighSurrogate();
+                ++p;
+            }
+            if (!cutAt) {
+                if (units == keep) {
+                    cutAt = high ? high : unit;
+                } else {
+                    ++units;
+                    high = highHalf ? unit : nullptr;
+                }
+            }
+        }
+        if (cutAt) {
+            out.append(copied, int(cutAt - copied));
+            out += QLatin1Char('"');
+            copied = p + 1;
+        }
+        ++p;
+    }
+    if (copied == json.constData())
+        return json;
+    out.append(copied, int(end - copied));
+    return out;
 }

@@ -69,20 +69,12 @@ std::vector<Peer> Peers::decodePeers(const QString& text)
     if (text.isEmpty())
         return {};
     try {
-        // Read once, each text cut as it is read (one unit past the cut, so
-        // that cappedText still marks it); a list the reader does not take
-        // plainly is parsed whole, which also names its error.
-        if (const std::optional<QJsonArray> records = readFlatJsonObjects(text, kMaxOutsideText + 1)) {
-            std::vector<Peer> decoded;
-            decoded.reserve(size_t(records->size()));
-            for (const QJsonValue& v : *records) {
-                decoded.push_back(Peer::fromJson(v.toObject()));
-                cutTexts(decoded.back());
-            }
-            return decoded;
-        }
+        // Each text cut as it is read (one unit past the cut, so that
+        // cappedText still marks it): the parse makes none of millions of
+        // characters.
+        const QString cut = cutJsonTexts(text, kMaxOutsideText + 1);
         QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+        const QJsonDocument doc = QJsonDocument::fromJson(cut.toUtf8(), &error);
         if (error.error != QJsonParseError::NoError)
             throw std::runtime_error(error.errorString().toStdString());
         if (!doc.isArray())

@@ -110,9 +110,9 @@ QStringList recentIds(Core& core)
     return ids;
 }
 
-// The records of the recent peers (of those in `only` when given) as a JSON
-// list, written by `write` from the stores as read once, into a text made
-// large enough at once: a list of thousands, some with names of megabytes,
+// Appends the records of the recent peers (of those in `only` when given)
+// as a JSON list, written at `depth` (JsonWriter) from the stores as read
+// once, into a text made large enough at once: a list of thousands, some with names of megabytes,
 // is neither built as JSON values and written again nor grown step by step.
 void writeRecentRecords(QString& out, int depth, const QJsonObject& peers, const QStringList& ids, const QStringList& only = {})
 {

@@ -3,10 +3,44 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 namespace {
+
+bool plain(char16_t c) { return c >= 0x20 && c != u'"' && c != u'\\' && (c < 0xD800 || c > 0xDFFF); }
+
+// Four units at once: whether any of them may end a run of plain ones
+// (below 0x20, a quote, a backslash, or 0x8000 and above, each then looked
+// at alone).
+bool mayStop(std::uint64_t x)
+{
+    constexpr std::uint64_t ones = 0x0001000100010001u;
+    constexpr std::uint64_t highs = 0x8000800080008000u;
+    const auto hasZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    return ((x - ones * 0x20) & ~x & highs) | hasZero(x ^ (ones * u'"')) | hasZero(x ^ (ones * u'\\')) | (x & highs);
+}
+
+// Past the plain characters from p on.
+const QChar* plainRun(const QChar* p, const QChar* end)
+{
+    for (;;) {
+        while (end - p >= 4) {
+            std::uint64_t x;
+            std::memcpy(&x, p, sizeof x);
+            if (mayStop(x))
+                break;
+            p += 4;
+        }
+        const QChar* const stop = std::min(end, p + 4);
+        while (p < stop && plain(p->unicode()))
+            ++p;
+        if (p < stop || p == end)
+            return p;
+    }
+}
 
 // One member's value as read: a text is kept as it is, not wrapped.
 struct Scalar {
@@ -179,8 +213,6 @@ private:
         return -1;
     }
 
-    static bool plain(char16_t c) { return c >= 0x20 && c != u'"' && c != u'\\' && (c < 0xD800 || c > 0xDFFF); }
-
     // After the opening quote: the text up to the closing one, of which at
     // most `keep` units are kept.
     bool string(QString* out, int keep)
@@ -192,9 +224,8 @@ private:
                 out->append(run, int(std::min<qsizetype>(room, p_ - run)));
         };
         while (p_ < end_) {
-            // The run of plain characters, most of any text, in one tight loop.
-            while (p_ < end_ && plain(p_->unicode()))
-                ++p_;
+            // The run of plain characters, most of any text.
+            p_ = plainRun(p_, end_);
             if (p_ >= end_)
                 return false;
             const char16_t c = p_->unicode();
@@ -326,4 +357,76 @@ std::optional<QVariantMap> readJsonEventMap(const QString& json, QJsonParseError
     if (parse.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     return doc.object().toVariantMap();
+}
+
+QString cutJsonTexts(const QString& json, int keep)
+{
+    keep = std::max(0, keep);
+    const QChar* p = json.constData();
+    const QChar* const end = p + json.size();
+    const QChar* copied = p;
+    QString out;
+    while (p < end) {
+        if (*p != u'"') {
+            ++p;
+            continue;
+        }
+        ++p;
+        // Inside a text: its units counted up to `keep`, then its end found.
+        // The cut never keeps half a pair as the last unit.
+        qsizetype units = 0;
+        const QChar* cutAt = nullptr;
+        const QChar* high = nullptr; // the last unit counted, when a high half
+        for (;;) {
+            const QChar* const run = plainRun(p, end);
+            if (!cutAt && run > p) {
+                if (units + (run - p) > keep) {
+                    cutAt = p + (keep - units);
+                    if (cutAt == p && high)
+                        cutAt = high;
+                } else {
+                    units += run - p;
+                    high = nullptr;
+                }
+            }
+            p = run;
+            if (p >= end)
+                return json; // not closed: the whole parse names it
+            if (*p == u'"')
+                break;
+            const QChar* const unit = p;
+            bool highHalf = false;
+            if (*p == u'\\') {
+                if (end - p >= 6 && p[1] == u'u') {
+                    const QStringView lead(p + 2, 2);
+                    highHalf = lead.compare(QLatin1String("d8"), Qt::CaseInsensitive) >= 0
+                        && lead.compare(QLatin1String("db"), Qt::CaseInsensitive) <= 0;
+                    p += 6;
+                } else {
+                    p = std::min(end, p + 2);
+                }
+            } else {
+                highHalf = p->isHighSurrogate();
+                ++p;
+            }
+            if (!cutAt) {
+                if (units == keep) {
+                    cutAt = high ? high : unit;
+                } else {
+                    ++units;
+                    high = highHalf ? unit : nullptr;
+                }
+            }
+        }
+        if (cutAt) {
+            out.append(copied, int(cutAt - copied));
+            out += QLatin1Char('"');
+            copied = p + 1;
+        }
+        ++p;
+    }
+    if (copied == json.constData())
+        return json;
+    out.append(copied, int(end - copied));
+    return out;
 }

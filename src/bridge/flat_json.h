@@ -25,6 +25,13 @@
 // An object whose members are texts, numbers, true, false or null.
 std::optional<QJsonObject> readFlatJsonObject(const QString& json, int keep = std::numeric_limits<int>::max());
 
+// JSON text with each of its texts (keys too, at any depth) cut to at most
+// `keep` UTF-16 units as it would read, never ending in half a pair: one
+// pass that copies only what it keeps, so that a whole parse of the result
+// makes no text longer. The text itself when nothing is cut; what is not
+// JSON stays so.
+QString cutJsonTexts(const QString& json, int keep);
+
 // An object whose members are all texts, as an event map (what a whole parse
 // and toVariantMap() give for it).
 std::optional<QVariantMap> readFlatJsonTexts(const QString& json);

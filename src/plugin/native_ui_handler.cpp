@@ -1,6 +1,8 @@
 #include "native_ui_handler.h"
 
+#include "flat_json.h"
 #include "native_ui_port.h"
+#include "outside_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -135,14 +137,16 @@ void NativeUiHandler::showPeerSelectionDialog(std::function<void(const QStringLi
         return;
     }
     QList<NativeUiPort::PeerRow> rows;
-    const QJsonArray peers = QJsonDocument::fromJson(text.toUtf8()).object().value(QLatin1String("peers")).toArray();
+    // The texts cut before the parse, as the device list cuts them: a name of
+    // millions of characters is neither parsed whole nor shown.
+    const QJsonArray peers = QJsonDocument::fromJson(cutJsonTexts(text, kMaxOutsideText + 1).toUtf8()).object().value(QLatin1String("peers")).toArray();
     for (const QJsonValue& v : peers) {
         const QJsonObject p = v.toObject();
         const QString id = p.value(QLatin1String("id")).toString();
         if (id.isEmpty())
             continue;
         const QString alias = p.value(QLatin1String("alias")).toString();
-        rows.append({id, alias.isEmpty() ? id : alias, p.value(QLatin1String("platform")).toString()});
+        rows.append({id, outsideLine(alias.isEmpty() ? id : alias), p.value(QLatin1String("platform")).toString()});
     }
     port_.showPeerSelection(rows, std::move(onPeersSelected), std::move(onClose));
 }

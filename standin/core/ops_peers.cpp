@@ -4,6 +4,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <limits>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using S = Core::StoreId;
@@ -14,17 +21,85 @@ QString compact(const QJsonValue& v)
                                          : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
 }
 
-QJsonObject peerRecord(Core& core, const QString& id)
+// Writes JSON into a text, `depth` times over: at depth 1 the JSON itself,
+// at depth 2 that JSON as the text of a JSON string (its quotes left to the
+// caller), as an event carries the list nested in it. Runs of characters
+// that need no escape are copied whole, at any depth.
+class JsonWriter {
+public:
+    JsonWriter(QString& out, int depth) :
+        out_(out), depth_(depth) { }
+
+    // JSON punctuation and keys.
+    void raw(QLatin1String json)
+    {
+        if (depth_ <= 1)
+            out_ += json;
+        else
+            escaped(QString(json), depth_ - 1);
+    }
+    // A text as a JSON string.
+    void text(QStringView text)
+    {
+        raw(QLatin1String("\""));
+        escaped(text, depth_);
+        raw(QLatin1String("\""));
+    }
+
+private:
+    void escaped(QStringView text, int times)
+    {
+        if (times <= 0) {
+            out_.append(text.data(), int(text.size()));
+            return;
+        }
+        const QChar* run = text.begin();
+        for (const QChar* p = text.begin(); p != text.end(); ++p) {
+            const char16_t c = p->unicode();
+            if (c >= 0x20 && c != u'"' && c != u'\\')
+                continue;
+            out_.append(run, int(p - run));
+            run = p + 1;
+            escaped(escape(c), times - 1);
+        }
+        out_.append(run, int(text.end() - run));
+    }
+
+    static QString escape(char16_t c)
+    {
+        switch (c) {
+        case u'"':
+            return QStringLiteral("\\\"");
+        case u'\\':
+            return QStringLiteral("\\\\");
+        case u'\n':
+            return QStringLiteral("\\n");
+        case u'\r':
+            return QStringLiteral("\\r");
+        case u'\t':
+            return QStringLiteral("\\t");
+        default:
+            return QStringLiteral("\\u00") + QLatin1Char("0123456789abcdef"[c >> 4]) + QLatin1Char("0123456789abcdef"[c & 15]);
+        }
+    }
+
+    QString& out_;
+    const int depth_;
+};
+
+// A recent peer's record as the device list gets it: {"alias", "hash",
+// "hostname", "id", "platform", "username"} (the order a JSON writer gives).
+constexpr const char* kRecordKeys[] = {"alias", "hash", "hostname", "id", "platform", "username"};
+using RecordTexts = std::array<QString, std::size(kRecordKeys)>;
+
+RecordTexts recordTexts(const QJsonObject& peers, const QString& id)
 {
-    const QJsonObject peer = core.store(S::Peers).read().value(id).toObject();
+    const QJsonObject peer = peers.value(id).toObject();
     const QJsonObject info = peer.value(QStringLiteral("info")).toObject();
     const QJsonObject options = peer.value(QStringLiteral("options")).toObject();
-    return QJsonObject {{QStringLiteral("id"), id},
-                        {QStringLiteral("hash"), peer.value(QStringLiteral("hash")).toString()},
-                        {QStringLiteral("username"), info.value(QStringLiteral("username")).toString()},
-                        {QStringLiteral("hostname"), info.value(QStringLiteral("hostname")).toString()},
-                        {QStringLiteral("platform"), info.value(QStringLiteral("platform")).toString()},
-                        {QStringLiteral("alias"), options.value(QStringLiteral("alias")).toString()}};
+    return {options.value(QStringLiteral("alias")).toString(), peer.value(QStringLiteral("hash")).toString(),
+            info.value(QStringLiteral("hostname")).toString(), id,
+            info.value(QStringLiteral("platform")).toString(), info.value(QStringLiteral("username")).toString()};
 }
 
 QStringList recentIds(Core& core)
@@ -35,14 +110,37 @@ QStringList recentIds(Core& core)
     return ids;
 }
 
-QJsonArray recentRecords(Core& core, const QStringList& only)
+// Appends the records of the recent peers (of those in `only` when given)
+// as a JSON list, written at `depth` (JsonWriter) from the stores as read
+// once, into a text made large enough at once: a list of thousands, some with names of megabytes,
+// is neither built as JSON values and written again nor grown step by step.
+void writeRecentRecords(QString& out, int depth, const QJsonObject& peers, const QStringList& ids, const QStringList& only = {})
 {
-    QJsonArray out;
-    for (const QString& id : recentIds(core)) {
-        if (only.isEmpty() || only.contains(id))
-            out.append(peerRecord(core, id));
+    std::vector<RecordTexts> records;
+    qsizetype size = 0;
+    for (const QString& id : ids) {
+        if (only.isEmpty() || only.contains(id)) {
+            records.push_back(recordTexts(peers, id));
+            for (const QString& text : records.back())
+                size += text.size() + 16;
+        }
     }
-    return out;
+    out.reserve(int(std::min<qsizetype>(out.size() + size + 16, std::numeric_limits<int>::max())));
+    JsonWriter write(out, depth);
+    write.raw(QLatin1String("["));
+    for (const RecordTexts& record : records) {
+        if (&record != &records.front())
+            write.raw(QLatin1String(","));
+        write.raw(QLatin1String("{"));
+        for (size_t i = 0; i < record.size(); ++i) {
+            write.raw(QLatin1String(i ? ",\"" : "\""));
+            write.raw(QLatin1String(kRecordKeys[i]));
+            write.raw(QLatin1String("\":"));
+            write.text(record[i]);
+        }
+        write.raw(QLatin1String("}"));
+    }
+    write.raw(QLatin1String("]"));
 }
 
 } // namespace
@@ -136,14 +234,19 @@ void registerPeerOps(OpRegistry& r)
     });
 
     r.add("main_load_recent_peers", [](Core& c, const Call&) {
-        c.postGlobalEvent(QJsonObject {{QStringLiteral("name"), QStringLiteral("load_recent_peers")},
-                                       {QStringLiteral("peers"), compact(recentRecords(c, {}))}});
+        const QJsonObject peers = c.store(S::Peers).read();
+        const QStringList ids = recentIds(c);
+        // {"name":"load_recent_peers","peers":"<the list as JSON text>"},
+        // the list written into its place at once.
+        QString event = QStringLiteral("{\"name\":\"load_recent_peers\",\"peers\":\"");
+        writeRecentRecords(event, 2, peers, ids);
+        event += QLatin1String("\"}");
+        c.postGlobalEventText(event);
         // The real core answers online queries on its own; here a peer's
         // stored "online" flag (true or false) stands for that answer, and
         // peers without one are not reported.
         QStringList onlines, offlines;
-        const QJsonObject peers = c.store(S::Peers).read();
-        for (const QString& id : recentIds(c)) {
+        for (const QString& id : ids) {
             const QJsonValue online = peers.value(id).toObject().value(QStringLiteral("online"));
             if (online.isBool())
                 (online.toBool() ? onlines : offlines).append(id);
@@ -155,14 +258,17 @@ void registerPeerOps(OpRegistry& r)
         return CoreValue();
     });
     r.add("main_load_recent_peers_sync", [](Core& c, const Call&) {
-        return CoreValue(compact(QJsonObject {{QStringLiteral("peers"), recentRecords(c, {})}}));
+        QString text = QStringLiteral("{\"peers\":");
+        writeRecentRecords(text, 1, c.store(S::Peers).read(), recentIds(c));
+        return CoreValue(text + QLatin1Char('}'));
     });
     r.add("main_load_recent_peers_for_ab", [](Core& c, const Call& k) {
         QStringList only;
         for (const QJsonValue& v : QJsonDocument::fromJson(k.text(0).toUtf8()).array())
             only.append(v.toString());
-        const QJsonArray records = recentRecords(c, only);
-        return CoreValue(records.isEmpty() ? QString() : compact(records));
+        QString records;
+        writeRecentRecords(records, 1, c.store(S::Peers).read(), recentIds(c), only);
+        return CoreValue(records.size() <= 2 ? QString() : records);
     });
     r.add("main_get_new_stored_peers", [](Core& c, const Call&) {
         QJsonArray fresh;

@@ -3,6 +3,7 @@
 // parse, and texts are cut as they are read.
 #include "flat_json.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -36,6 +37,10 @@ private slots:
                                        << true << true;
         QTest::newRow("escapes") << q("{'t':'a\\'b\\\\c\\/d\\b\\f\\n\\r\\te\\u00e9\\u4e2d\\u0000'}") << true << true;
         QTest::newRow("nested JSON as text") << q("{'name':'add_connection','client':'{\\'id\\':1,\\'name\\':\\'x\\'}'}") << true << true;
+        QTest::newRow("long runs, stops at each offset") << q("{'t':'abcdefgh\\'ijklmnopq\\\\rstuvwxyzA\\nBCDEFGHIJKLMNOPQRS\\u00e9TUVWXYZ中文字符ab\xef\xbf\xbd"
+                                                              "cdé'}")
+                                                         << true << true;
+        QTest::newRow("a raw control character in a long run") << "{\"a\":\"abcdefgh\x01ijklmnop\"}" << false << false;
         QTest::newRow("raw characters outside the BMP") << QString::fromUcs4(U"{\"t\":\"\U0001F600\U000E0041\"}") << true << true;
         QTest::newRow("numbers, bools and null") << q("{'id':7,'n':-0.5,'e':1e3,'E':2.5E-2,'z':0,'t':true,'f':false,'x':null}") << true << false;
         QTest::newRow("a nested object") << q("{'a':{'b':'c'}}") << false << false;
@@ -100,6 +105,36 @@ private slots:
         const std::optional<QJsonObject> flat = readFlatJsonObject(json, keep);
         QVERIFY(flat);
         QCOMPARE(flat->value(key).toString(), kept);
+    }
+
+    // JSON whose texts are cut, at any depth, keys too, as they would read.
+    void jsonTextsAreCut_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<int>("keep");
+        QTest::addColumn<QString>("cut");
+        const QString huge(10000000, QLatin1Char('n'));
+        QTest::newRow("nothing to cut") << q("['abc',{'k':'de'},1]") << 3 << q("['abc',{'k':'de'},1]");
+        QTest::newRow("a long text") << q("{'a':'abcdef','b':'xy'}") << 3 << q("{'a':'abc','b':'xy'}");
+        QTest::newRow("keys and nested texts") << q("[{'abcd':['efgh',{'ijkl':true}]}]") << 2 << q("[{'ab':['ef',{'ij':true}]}]");
+        QTest::newRow("escapes count as one unit") << q("['\\n\\u0041bc']") << 2 << q("['\\n\\u0041']");
+        QTest::newRow("an escaped quote after the cut") << q("['ab\\'cd','e']") << 1 << q("['a','e']");
+        QTest::newRow("cut before an escape") << q("['ab\\\\c']") << 2 << q("['ab']");
+        QTest::newRow("long runs") << q("['abcdefghijklmnopqrstuvwxyz','0123456789']") << 21 << q("['abcdefghijklmnopqrstu','0123456789']");
+        QTest::newRow("a raw pair at the cut") << QString::fromUcs4(U"[\"a\U0001F600b\"]") << 2 << "[\"a\"]";
+        QTest::newRow("a raw pair before the cut") << QString::fromUcs4(U"[\"\U0001F600b\"]") << 2 << QString::fromUcs4(U"[\"\U0001F600\"]");
+        QTest::newRow("an escaped pair at the cut") << q("['a\\ud83d\\ude00b']") << 2 << q("['a']");
+        QTest::newRow("nothing kept") << q("['ab',{'':'c'}]") << 0 << q("['',{'':''}]");
+        QTest::newRow("not closed") << q("['abcdef") << 2 << q("['abcdef");
+        QTest::newRow("ten million characters") << "[{\"a\":\"" + huge + "\",\"b\":\"c\"}]" << 1001 << "[{\"a\":\"" + huge.left(1001) + "\",\"b\":\"c\"}]";
+    }
+
+    void jsonTextsAreCut()
+    {
+        QFETCH(QString, json);
+        QFETCH(int, keep);
+        QFETCH(QString, cut);
+        QCOMPARE(cutJsonTexts(json, keep), cut);
     }
 
     // The events of the core's streams: read flat where they are texts under

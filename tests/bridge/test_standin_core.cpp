@@ -278,7 +278,18 @@ void TestStandinCore::recentPeersAndTheirEvent()
     QCOMPARE(events.size(), 1);
     const QJsonObject event = QJsonDocument::fromJson(events.at(0).toUtf8()).object();
     QCOMPARE(event.value(QStringLiteral("name")).toString(), QStringLiteral("load_recent_peers"));
-    QCOMPARE(QJsonDocument::fromJson(event.value(QStringLiteral("peers")).toString().toUtf8()).array().size(), 2);
+    QCOMPARE(QJsonDocument::fromJson(event.value(QStringLiteral("peers")).toString().toUtf8()).array(), peers);
+
+    // Texts that JSON escapes come back as they were, in both forms.
+    const QString odd = QString::fromUtf8("a\"b\\c/d\n\r\t\x01\x1f\xf0\x9f\x98\x80\xe2\x80\xae");
+    testing::await(b.mainSetPeerAlias(QStringLiteral("222222222"), odd));
+    const QJsonArray oddPeers = QJsonDocument::fromJson(b.mainLoadRecentPeersSync().toUtf8()).object().value(QStringLiteral("peers")).toArray();
+    QCOMPARE(oddPeers.at(0).toObject().value(QStringLiteral("alias")).toString(), odd);
+    testing::await(b.mainLoadRecentPeers());
+    drainCore();
+    QCOMPARE(events.size(), 2);
+    const QString oddList = QJsonDocument::fromJson(events.at(1).toUtf8()).object().value(QStringLiteral("peers")).toString();
+    QCOMPARE(QJsonDocument::fromJson(oddList.toUtf8()).array(), oddPeers);
 
     QCOMPARE(QJsonDocument::fromJson(testing::await(b.mainGetNewStoredPeers()).toUtf8()).array().size(), 2);
     QCOMPARE(testing::await(b.mainGetNewStoredPeers()), QString());

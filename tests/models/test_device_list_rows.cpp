@@ -7,6 +7,7 @@
 #include "device_peer_search_text.h"
 #include "fake_device_list_core.h"
 #include "fake_timers.h"
+#include "outside_text.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
@@ -147,6 +148,26 @@ private slots:
         QCOMPARE(raw.hostname, QStringLiteral("laptop"));
         QVERIFY(raw.online);
         QVERIFY(!rows_->index(2).data().isValid());
+    }
+
+    // A device whose note name and host name hold 10 MB: its row and its
+    // record keep them cut, the rows around it stay whole.
+    void aHugeNameIsCutAndTheOtherRowsStay()
+    {
+        const QString huge(10 * 1000 * 1000, QLatin1Char('n'));
+        testing::loadRecentPeers(core_->events, {"123|办公室|office-pc|Windows", "456|" + huge + "|" + huge + "|Linux", "789||laptop|macOS"});
+        QCOMPARE(rows_->rowCount(), 3);
+        const QModelIndex cut = rows_->index(1);
+        QCOMPARE(cut.data().toString(), QString(kMaxOutsideLine, QLatin1Char('n')) + kOutsideCutMark);
+        const Peer raw = cut.data(DeviceListItemModel::RawValueRole).value<Peer>();
+        QCOMPARE(raw.id, QStringLiteral("456"));
+        QCOMPARE(raw.platform, QStringLiteral("Linux"));
+        for (const QString& kept : {raw.alias, raw.hostname})
+            QCOMPARE(kept, QString(kMaxOutsideText, QLatin1Char('n')) + kOutsideCutMark);
+        QCOMPARE(rows_->index(0).data().toString(), QStringLiteral("办公室"));
+        QCOMPARE(rows_->index(0).data(DeviceListItemModel::RawValueRole).value<Peer>().hostname, QStringLiteral("office-pc"));
+        QCOMPARE(rows_->index(2).data().toString(), QStringLiteral("789"));
+        QCOMPARE(rows_->index(2).data(DeviceListItemModel::RawValueRole).value<Peer>().hostname, QStringLiteral("laptop"));
     }
 
 private:

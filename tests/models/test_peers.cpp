@@ -248,6 +248,8 @@ private slots:
         QTest::newRow("not a list") << R"({"id":"1"})" << 0 << true;
         QTest::newRow("element no object") << R"([{"id":"1"},3])" << 0 << true;
         QTest::newRow("wrong member type") << R"([{"id":"1"},{"tags":{}}])" << 0 << true;
+        QTest::newRow("wrong member type, plain list") << R"([{"id":"1"},{"id":2}])" << 0 << true;
+        QTest::newRow("tags and escapes") << "[{\"id\":\"1\",\"tags\":[\"a\",\"b\"],\"alias\":\"\\\"x\\\"\\u4e2d\"}]" << 1 << false;
     }
 
     void decodePeers()

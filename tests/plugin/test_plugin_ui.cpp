@@ -11,11 +11,13 @@
 #include "standin_core.h"
 #include "ui_button.h"
 
+#include "outside_text.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
 #include <QTest>
 
 namespace {
@@ -260,6 +262,22 @@ private slots:
         QCOMPARE(call.value("length").toInt(), text.toUtf8().size());
         QVERIFY(call.value("terminated").toBool());
         QCOMPARE(call.value("user_data").toInt(), 42);
+    }
+
+    // A name of 10 MB shows cut; the other rows and the ids stay.
+    void peerSelectionWithAHugeName()
+    {
+        RecordingNativeUiPort port;
+        const QString huge(10 * 1000 * 1000, QLatin1Char('n'));
+        port.recentPeers = "{\"peers\":[{\"id\":\"111\",\"alias\":\"" + huge + "\",\"platform\":\"Linux\"},{\"id\":\"222\",\"alias\":\"office\"}]}";
+        NativeUiHandler handler(port);
+        QVERIFY(handler.onEvent({{"name", "native_ui"}, {"action", "select_peers"}, {"cb", localAddress()}, {"user_data", 42}}));
+        QCOMPARE(port.shown.size(), 1);
+        QCOMPARE(port.shown[0].size(), 2);
+        QCOMPARE(port.shown[0][0].label, QString(kMaxOutsideLine, QLatin1Char('n')) + kOutsideCutMark);
+        QCOMPARE(port.shown[0][0].id, QStringLiteral("111"));
+        QCOMPARE(port.shown[0][1].label, QStringLiteral("office"));
+        port.close();
     }
 
     void entryTapCallsBack()

@@ -1,5 +1,8 @@
 #include "peers.h"
 
+#include "flat_json.h"
+#include "outside_text.h"
+
 #include <QDebug>
 #include <QHash>
 #include <QJsonArray>
@@ -19,6 +22,17 @@ QString requireText(const QVariantMap& event, const QString& key)
     if (it == event.constEnd() || it->userType() != QMetaType::QString)
         throw std::runtime_error(("\"" + key + "\" is missing or not a text").toStdString());
     return it->toString();
+}
+
+// What a device list keeps of a record's texts: each cut as the views cut
+// them, so that what they show stays the same and a name of millions of
+// characters is neither kept nor searched whole.
+void cutTexts(Peer& p)
+{
+    for (QString* text : {&p.id, &p.hash, &p.username, &p.hostname, &p.platform, &p.alias, &p.rdpPort, &p.rdpUsername})
+        *text = cappedText(*text, kMaxOutsideText);
+    for (QString& tag : p.tags)
+        tag = cappedText(tag, kMaxOutsideText);
 }
 
 } // namespace
@@ -55,8 +69,12 @@ std::vector<Peer> Peers::decodePeers(const QString& text)
     if (text.isEmpty())
         return {};
     try {
+        // Each text cut as it is read (one unit past the cut, so that
+        // cappedText still marks it): the parse makes none of millions of
+        // characters.
+        const QString cut = cutJsonTexts(text, kMaxOutsideText + 1);
         QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+        const QJsonDocument doc = QJsonDocument::fromJson(cut.toUtf8(), &error);
         if (error.error != QJsonParseError::NoError)
             throw std::runtime_error(error.errorString().toStdString());
         if (!doc.isArray())
@@ -66,6 +84,7 @@ std::vector<Peer> Peers::decodePeers(const QString& text)
             if (!v.isObject())
                 throw std::runtime_error("a record is not an object");
             decoded.push_back(Peer::fromJson(v.toObject()));
+            cutTexts(decoded.back());
         }
         return decoded;
     } catch (const std::exception& e) {

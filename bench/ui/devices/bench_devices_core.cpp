@@ -1,0 +1,118 @@
+// The device list's load over the stand-in core: 2,000 recent devices in its
+// stores, of which two have an alias and a host name of 10 MB, beside the
+// same list with short ones. Timed from the call of main_load_recent_peers
+// to the records read as the list reads them (the event through the bridge's
+// stream, read as the instance reads it): the process's CPU (the core's
+// threads included) and the wall clock. The first load after the stores
+// change reads their files and is not counted. Medians of repeated runs;
+// usage: bench_devices_core [runs]
+#include "await_task.h"
+#include "brisko_impl.h"
+#include "flat_json.h"
+#include "peers.h"
+#include "standin_core.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+double cpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void writeFile(const QString& path, const QJsonObject& content)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        std::abort();
+    f.write(QJsonDocument(content).toJson(QJsonDocument::Compact));
+}
+
+// The peers and recent stores of `count` devices; the 2nd and 4th named
+// `huge` when it is given.
+void writeStores(const QString& dir, int count, const QString& huge)
+{
+    QJsonObject peers;
+    QJsonArray recent;
+    for (int i = 0; i < count; ++i) {
+        const QString id = QString::number(100000000 + i);
+        const bool big = !huge.isEmpty() && (i == 1 || i == 3);
+        peers.insert(id, QJsonObject {{"hash", QString()}, {"info", QJsonObject {{"username", "user"}, {"hostname", big ? huge : "host-" + id}, {"platform", "Windows"}}}, {"options", QJsonObject {{"alias", big ? huge : "alias " + id}}}});
+        recent.append(id);
+    }
+    writeFile(dir + "/peers.json", peers);
+    writeFile(dir + "/recent.json", QJsonObject {{"recent", recent}});
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    QTemporaryDir state;
+    const QString dir = state.path() + "/state";
+    qputenv("TESSARO_STATE_DIR", QFile::encodeName(dir));
+    BriskoImpl core([](const char* name) { return StandinCore::instance().symbol(name); });
+    StandinCore::instance().reset();
+
+    size_t records = 0;
+    bool arrived = false;
+    BriskoStream<QString> stream = core.startGlobalEventStream(QStringLiteral("main"));
+    stream.listen([&](QString text) {
+        const QVariantMap event = readJsonEventMap(text).value_or(QVariantMap {});
+        if (event.value("name").toString() != "load_recent_peers")
+            return;
+        records = Peers::decodePeers(event.value("peers").toString()).size();
+        arrived = true;
+    });
+    const auto load = [&] {
+        arrived = false;
+        testing::await(core.mainLoadRecentPeers());
+        while (!arrived)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+
+    const int count = 2000;
+    std::printf("device list over the stand-in core: %d devices, %d runs; medians\n\n", count, runs);
+    std::printf("| load | wall ms | CPU ms |\n|---|---|---|\n");
+    for (const bool huge : {true, false}) {
+        writeStores(dir, count, huge ? QString(10 * 1000 * 1000, QLatin1Char('n')) : QString());
+        load();
+        std::vector<double> wall, cpu;
+        for (int r = 0; r < runs; ++r) {
+            QElapsedTimer t;
+            const double c0 = cpuMs();
+            t.start();
+            load();
+            wall.push_back(t.nsecsElapsed() / 1e6);
+            cpu.push_back(cpuMs() - c0);
+        }
+        std::printf("| %d devices, %s: loaded (%zu records) | %.1f | %.1f |\n", count, huge ? "two 10 MB names" : "short names", records,
+                    median(wall), median(cpu));
+    }
+    stream.cancel();
+    drainCore();
+    return 0;
+}

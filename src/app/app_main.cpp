@@ -336,7 +336,9 @@ QCoro::Task<> showCmWindow(bool isStartup)
         wm.alignTopRight(kCmSize);
         co_return;
     }
-    if (wm.opacity() == 1.0)
+    // Shown is opaque and on the screen (minimised counts): a window that
+    // something else hid is shown again too.
+    if (wm.opacity() == 1.0 && wm.isVisible())
         co_return;
     wm.setOpacity(1.0);
     wm.focus();
@@ -349,7 +351,7 @@ QCoro::Task<> showCmWindow(bool isStartup)
 QCoro::Task<> hideCmWindow(bool isStartup)
 {
     WindowManager& wm = windowManager();
-    if (!isStartup && wm.opacity() == 0.0)
+    if (!isStartup && wm.opacity() == 0.0 && !wm.isVisible())
         co_return;
     if (isStartup)
         applyWindowOptions(wm.window(), getHiddenTitleBarWindowOptions(kUseCompatibleUiMode(), kCmSize));

@@ -280,6 +280,20 @@ private slots:
             QString seen;
             for (const QString& w : cm.query({"search", "--pid", QString::number(cm.pid())}).split('\n', Qt::SkipEmptyParts))
                 seen += w + " \"" + cm.query({"getwindowname", w}) + "\" " + wm_.stateOf(w).simplified() + "\n";
+            // Whether X has them mapped, and under a window manager's frame
+            // or at the root.
+            for (const QString& w : cm.query({"search", "--pid", QString::number(cm.pid())}).split('\n', Qt::SkipEmptyParts)) {
+                QProcess p;
+                p.setProcessEnvironment(cm.env);
+                p.start("xwininfo", {"-id", w, "-tree"});
+                p.waitForFinished(10000);
+                const QString tree = QString::fromUtf8(p.readAllStandardOutput());
+                p.start("xwininfo", {"-id", w});
+                p.waitForFinished(10000);
+                const QString info = QString::fromUtf8(p.readAllStandardOutput());
+                seen += w + ": " + QRegularExpression("Map State: \\w+").match(info).captured(0) + ", "
+                    + QRegularExpression("Parent window id: \\S+( \\(the root window\\))?").match(tree).captured(0) + "\n";
+            }
             QFAIL(qPrintable(QStringLiteral("no managed window of the name\n") + seen + cm.output().right(1500)));
         }
         // Whole at the top right of the screen, where the question shows.

@@ -4,12 +4,17 @@
 #include "server_model.h"
 
 #include "await_task.h"
+#include "detached_task.h"
 #include "fake_timers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <coroutine>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -75,6 +80,84 @@ QString tabsOf(const ServerModel& m)
         out << t.key;
     return out.join(QLatin1Char(','));
 }
+
+// Answers that the test lets go one by one, in any order: each held call
+// waits under its name until released.
+class Holds {
+public:
+    struct Awaiter {
+        Holds* holds;
+        QString name;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) { holds->waiting_.push_back({name, h}); }
+        void await_resume() const noexcept { }
+    };
+    Awaiter hold(QString name) { return Awaiter {this, std::move(name)}; }
+    bool release(const QString& name)
+    {
+        for (size_t i = 0; i < waiting_.size(); ++i) {
+            if (waiting_[i].first == name) {
+                const auto h = waiting_[i].second;
+                waiting_.erase(waiting_.begin() + long(i));
+                h.resume();
+                return true;
+            }
+        }
+        return false;
+    }
+    // Newest first, and what that released: the worst order for whoever
+    // takes the last answer for the latest.
+    void releaseAllNewestFirst()
+    {
+        while (!waiting_.empty()) {
+            const auto h = waiting_.back().second;
+            waiting_.pop_back();
+            h.resume();
+        }
+    }
+
+private:
+    std::vector<std::pair<QString, std::coroutine_handle<>>> waiting_;
+};
+
+// A core whose client lists are read when asked and delivered when released
+// ("reload0", "reload1", ...).
+class HeldListCore : public FakeServerCore {
+public:
+    explicit HeldListCore(Holds& holds) :
+        holds_(holds) { }
+    QCoro::Task<QString> cmGetClientsState() override
+    {
+        const QString list = clientsState;
+        const QString name = QStringLiteral("reload%1").arg(asked_++);
+        co_await holds_.hold(name);
+        co_return list;
+    }
+
+private:
+    Holds& holds_;
+    int asked_ = 0;
+};
+
+// A window whose every move takes until released; `landed` lists the moves
+// in the order they ended.
+class HeldWindow : public FakeServerWindow {
+public:
+    explicit HeldWindow(Holds& holds) :
+        holds_(holds) { }
+    QStringList landed;
+    QCoro::Task<> showCmWindow() override { return move(QStringLiteral("show")); }
+    QCoro::Task<> hideCmWindow() override { return move(QStringLiteral("hide")); }
+
+private:
+    QCoro::Task<> move(QString name)
+    {
+        calls << name;
+        co_await holds_.hold(name);
+        landed << name;
+    }
+    Holds& holds_;
+};
 
 struct Fixture {
     std::shared_ptr<FakeServerCore> core = std::make_shared<FakeServerCore>();
@@ -336,6 +419,75 @@ private slots:
         for (const QString& call : f.core->callsNamed("cmCheckClientsLength"))
             lengths << call.section(QLatin1Char(' '), 1);
         QCOMPARE(lengths.join(QLatin1Char(',')), sent);
+    }
+
+    // Poll answers, events and window moves that overlap at their waits: the
+    // window ends as the latest client list asks, whatever order the
+    // answers come in. Steps: "list 1,2" (what the core lists from then
+    // on), "reload", "release reload0" (or "show", "hide": the oldest held
+    // move of that name), "turn" (the next turns of the loop and 3 s), and
+    // the events of play(). Whatever is still held at the end is released
+    // newest first.
+    void windowFollowsTheLatestList_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<QString>("clients");
+        QTest::addColumn<QString>("landed");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("a list asked before the arrivals, answered after them")
+            << QStringList {"reload", "add 1 auth A", "add 2 auth B"} << "1:auth,2:auth"
+            << "show,show" << QStringList {"show", "show", "onTop", "onTop"};
+        QTest::newRow("two reloads answered newest first")
+            << QStringList {"list 1", "reload", "list 1,2", "reload", "release reload1", "release reload0"} << "1:auth,2:auth"
+            << "show" << QStringList {"show", "onTop", "onTop"};
+        QTest::newRow("the hide for no clients still on its way when they come")
+            << QStringList {"add 1 auth A", "release show", "remove 1 true", "add 2 auth B"} << "2:auth"
+            << "show,hide,show" << QStringList {"show", "hide", "show", "onTop", "onTop"};
+        QTest::newRow("the show still on its way when the clients leave")
+            << QStringList {"add 1 auth A", "remove 1 true", "add 2 auth B", "remove 2 true"} << ""
+            << "show,hide" << QStringList {"show", "hide"};
+        QTest::newRow("no raise and no minimise once the clients left")
+            << QStringList {"add 1 auth A", "remove 1 true", "turn"} << ""
+            << "show,hide" << QStringList {"show", "hide"};
+    }
+
+    void windowFollowsTheLatestList()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(QString, clients);
+        QFETCH(QString, landed);
+        QFETCH(QStringList, calls);
+        Holds holds;
+        const auto core = std::make_shared<HeldListCore>(holds);
+        const auto window = std::make_shared<HeldWindow>(holds);
+        const auto timers = std::make_shared<FakeTimers>();
+        ServerModel::Services s;
+        s.core = core;
+        s.timers = timers;
+        ServerModel model(s, false);
+        model.bindConnectionManager(window);
+        for (const QString& step : script) {
+            if (step.startsWith(QLatin1String("list "))) {
+                QStringList items;
+                for (const QString& id : step.mid(5).split(QLatin1Char(',')))
+                    items << text(clientObject(id.toInt(), true, QStringLiteral("P") + id));
+                core->clientsState = QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']');
+            } else if (step == QLatin1String("reload")) {
+                runDetached(model.updateClientState(), QStringLiteral("reload"));
+            } else if (step.startsWith(QLatin1String("release "))) {
+                QVERIFY2(holds.release(step.mid(8)), qPrintable(step));
+            } else if (step == QLatin1String("turn")) {
+                QCoreApplication::processEvents();
+                timers->advance(3000);
+            } else {
+                play(model, {step});
+            }
+        }
+        holds.releaseAllNewestFirst();
+        QCoreApplication::processEvents();
+        QCOMPARE(clientsOf(model), clients);
+        QCOMPARE(window->landed.join(QLatin1Char(',')), landed);
+        QCOMPARE(window->calls, calls);
     }
 
     void emptyChecks_data()

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -284,21 +285,59 @@ int ServerModel::indexOfClient(int id) const
 
 void ServerModel::showWindowUnlessHidden()
 {
-    if (window_ && !hideCm)
-        runDetached(window_->showCmWindow(), QStringLiteral("showCmWindow"));
+    if (!hideCm)
+        moveWindow(true);
 }
 
 void ServerModel::hideWindow()
 {
-    if (window_)
-        runDetached(window_->hideCmWindow(), QStringLiteral("hideCmWindow"));
+    moveWindow(false);
+}
+
+void ServerModel::moveWindow(bool shown)
+{
+    if (!window_)
+        return;
+    pendingShown_ = shown;
+    if (!movingWindow_)
+        runDetached(moveWindowToLatest(), QStringLiteral("moveCmWindow"));
+}
+
+QCoro::Task<> ServerModel::moveWindowToLatest()
+{
+    // Moves that overlapped at their waits could end in an older one: a
+    // hide landing after the show for the clients that came since.
+    const auto alive = alive_;
+    const auto window = window_;
+    movingWindow_ = true;
+    while (pendingShown_) {
+        const bool shown = *std::exchange(pendingShown_, std::nullopt);
+        try {
+            if (shown)
+                co_await window->showCmWindow();
+            else
+                co_await window->hideCmWindow();
+        } catch (const std::exception& e) {
+            qDebug().noquote() << (shown ? QStringLiteral("showCmWindow failed: ") : QStringLiteral("hideCmWindow failed: ")) + errorText(e);
+        }
+        if (!*alive)
+            co_return;
+    }
+    movingWindow_ = false;
 }
 
 QCoro::Task<> ServerModel::updateClientState()
 {
     const auto alive = alive_;
+    const quint64 asked = delivered_;
     const QString text = co_await services_.core->cmGetClientsState();
     if (!*alive)
+        co_return;
+    // An arrival, a removal or another reload that came while this list was
+    // on its way may be newer than the list: applied, it would take back
+    // clients that are there, and hide their window. The next client-list
+    // check tells whether the list is still out of step.
+    if (delivered_ != asked)
         co_return;
     QJsonParseError parse;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parse);
@@ -410,7 +449,9 @@ void ServerModel::addTab(const std::shared_ptr<Client>& client, bool select)
     if (window_ && !hideCm) {
         const auto alive = alive_;
         QTimer::singleShot(0, this, [this, alive] {
-            if (*alive && window_)
+            // Bringing the window forward shows it: not once the clients
+            // left and it was hidden.
+            if (*alive && window_ && !clients.empty())
                 runDetached(window_->windowOnTop(std::nullopt), QStringLiteral("windowOnTop"));
         });
     }
@@ -420,8 +461,9 @@ void ServerModel::addTab(const std::shared_ptr<Client>& client, bool select)
             services_.timers->stop(cmHiddenTimer_);
         cmHiddenTimer_ = services_.timers->start(cmHiddenMs_, false, [this] {
             cmHiddenTimer_ = 0;
-            // Not from under the hands of a user typing a message.
-            if (!hideCm && window_ && !userIsTyping())
+            // Not from under the hands of a user typing a message, and not
+            // once the clients left: minimising a hidden window shows it.
+            if (!hideCm && window_ && !clients.empty() && !userIsTyping())
                 window_->minimize();
         });
     }

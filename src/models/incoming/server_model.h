@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ChatModel;
@@ -120,6 +121,8 @@ private:
     bool userIsTyping() const;
     void showWindowUnlessHidden();
     void hideWindow();
+    void moveWindow(bool shown);
+    QCoro::Task<> moveWindowToLatest();
 
     Services services_;
     std::shared_ptr<ServerWindowPort> window_;
@@ -141,6 +144,10 @@ private:
     int cmHiddenTimer_ = 0;
     int cmHiddenMs_;
     bool polling_ = false;
+    // The window moves one at a time: a show or hide asked for while one is
+    // under way waits here, and only the latest one asked for is made.
+    std::optional<bool> pendingShown_;
+    bool movingWindow_ = false;
     // Guards the detached steps that outlive a call (next-turn actions).
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

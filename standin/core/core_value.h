@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstddef>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -74,7 +75,10 @@ public:
         void trim();
 
     private:
-        std::vector<std::max_align_t> memory_;
+        // Not cleared when made: a tree of megabytes is written over it
+        // whole.
+        std::unique_ptr<std::max_align_t[]> memory_;
+        size_t units_ = 0;
     };
     // The tree written into `scratch`; as a successful reply, [0, value],
     // when `asSuccess`.

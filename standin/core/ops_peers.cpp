@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -54,7 +56,12 @@ private:
             return;
         }
         const QChar* run = text.begin();
-        for (const QChar* p = text.begin(); p != text.end(); ++p) {
+        const QChar* const end = text.end();
+        for (const QChar* p = text.begin(); p != end; ++p) {
+            if (end - p >= 4 && plain4(p)) {
+                p += 3;
+                continue;
+            }
             const char16_t c = p->unicode();
             if (c >= 0x20 && c != u'"' && c != u'\\')
                 continue;
@@ -63,6 +70,18 @@ private:
             escaped(escape(c), times - 1);
         }
         out_.append(run, int(text.end() - run));
+    }
+
+    // Whether four units need no escape, looked at at once (0x8000 and
+    // above then each looked at alone).
+    static bool plain4(const QChar* p)
+    {
+        constexpr std::uint64_t ones = 0x0001000100010001u;
+        constexpr std::uint64_t highs = 0x8000800080008000u;
+        std::uint64_t x;
+        std::memcpy(&x, p, sizeof x);
+        const auto hasZero = [&](std::uint64_t v) { return (v - ones) & ~v & highs; };
+        return !(((x - ones * 0x20) & ~x & highs) | hasZero(x ^ (ones * u'"')) | hasZero(x ^ (ones * u'\\')) | (x & highs));
     }
 
     static QString escape(char16_t c)

@@ -161,6 +161,8 @@ void CoreValue::measure(Layout& layout) const
             v.measure(layout);
     } else if (const auto* data = std::get_if<Bytes>(&value_)) {
         layout.bytes += size_t(data->data.size()) + 1;
+    } else if (const auto* utf8 = std::get_if<Utf8>(&value_)) {
+        layout.bytes += size_t(utf8->text.size()) + 1;
     }
 }
 
@@ -196,6 +198,12 @@ MessageObject* CoreValue::fill(Block& block) const
                     std::memcpy(block.bytes, utf8.constData(), size_t(utf8.size()) + 1);
                     block.bytes += utf8.size() + 1;
                 }
+            } else if constexpr (std::is_same_v<T, Utf8>) {
+                o->type = 5;
+                o->value.as_string = block.bytes;
+                std::memcpy(block.bytes, v.text.constData(), size_t(v.text.size()));
+                block.bytes += v.text.size();
+                *block.bytes++ = 0;
             } else if constexpr (std::is_same_v<T, std::vector<CoreValue>>) {
                 o->type = 6;
                 o->value.as_array.length = intptr_t(v.size());

@@ -25,6 +25,11 @@ public:
     struct Bytes {
         QByteArray data;
     };
+    // A text already in UTF-8, as the wire carries it: a reply of megabytes
+    // written so goes into the tree as it is.
+    struct Utf8 {
+        QByteArray text;
+    };
 
     CoreValue() = default;
     CoreValue(std::nullptr_t) { }
@@ -43,6 +48,8 @@ public:
     CoreValue(BareTag v) :
         value_(v) { }
     CoreValue(Bytes v) :
+        value_(std::move(v)) { }
+    CoreValue(Utf8 v) :
         value_(std::move(v)) { }
     CoreValue(const char* v) :
         value_(QString::fromUtf8(v)) { }
@@ -97,5 +104,5 @@ private:
     void measure(Layout& layout) const;
     MessageObject* fill(Block& block) const;
 
-    std::variant<std::monostate, bool, qint64, double, Int32, BareTag, Bytes, QString, std::vector<CoreValue>> value_;
+    std::variant<std::monostate, bool, qint64, double, Int32, BareTag, Bytes, Utf8, QString, std::vector<CoreValue>> value_;
 };

@@ -73,33 +73,34 @@ private:
         utf8(QStringView(run, end - run));
     }
 
-    // A text in UTF-8: ASCII narrowed in place, anything else through Qt's
-    // converter (pieces are cut at ASCII only, so a pair is never split).
+    // A text in UTF-8: ASCII narrowed in place, four units at a time, from
+    // the first other unit on through Qt's converter (pieces are cut at
+    // ASCII only, so a pair is never split).
     void utf8(QStringView text)
     {
         const QChar* const p = text.data();
         const qsizetype n = text.size();
-        qsizetype ascii = 0;
-        while (n - ascii >= 4 && ascii4(p + ascii))
-            ascii += 4;
-        while (ascii < n && p[ascii].unicode() < 0x80)
-            ++ascii;
-        if (ascii < n) {
-            out_ += text.toUtf8();
-            return;
-        }
         const int at = out_.size();
         out_.resize(at + int(n));
         char* const to = out_.data() + at;
-        for (qsizetype i = 0; i < n; ++i)
+        qsizetype i = 0;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        for (; n - i >= 4; i += 4) {
+            std::uint64_t x;
+            std::memcpy(&x, p + i, sizeof x);
+            if (x & 0xFF80FF80FF80FF80u)
+                break;
+            const std::uint64_t y = x | (x >> 8);
+            const auto bytes = std::uint32_t((y & 0xFFFFu) | ((y >> 16) & 0xFFFF0000u));
+            std::memcpy(to + i, &bytes, sizeof bytes);
+        }
+#endif
+        for (; i < n && p[i].unicode() < 0x80; ++i)
             to[i] = char(p[i].unicode());
-    }
-
-    static bool ascii4(const QChar* p)
-    {
-        std::uint64_t x;
-        std::memcpy(&x, p, sizeof x);
-        return (x & 0xFF80FF80FF80FF80u) == 0;
+        if (i < n) {
+            out_.resize(at + int(i));
+            out_ += text.mid(i).toUtf8();
+        }
     }
 
     // Whether four units need no escape, looked at at once (0x8000 and

@@ -42,6 +42,111 @@ const QChar* plainRun(const QChar* p, const QChar* end)
     }
 }
 
+// The texts of JSON cut as cutJsonTexts cuts them, fed unit by unit (or
+// in runs with no quote, backslash or half pair in them) as the JSON is
+// unescaped from the text that holds it: what is kept goes to `out`.
+class NestedCut {
+public:
+    NestedCut(QString& out, int keep) :
+        out_(out), keep_(std::max(0, keep)) { }
+
+    // Units none of which is a quote, a backslash or half a pair.
+    void run(const QChar* p, qsizetype n)
+    {
+        while (n > 0 && escape_ != 0) {
+            unit(*p++);
+            --n;
+        }
+        if (n <= 0)
+            return;
+        if (!inText_) {
+            out_.append(p, int(n));
+            return;
+        }
+        if (cut_)
+            return;
+        if (units_ + n > keep_) {
+            const qsizetype room = keep_ - units_;
+            if (room == 0 && highAt_ >= 0)
+                out_.truncate(int(highAt_));
+            else
+                out_.append(p, int(room));
+            cut_ = true;
+            return;
+        }
+        units_ += n;
+        highAt_ = -1;
+        out_.append(p, int(n));
+    }
+
+    void unit(QChar c)
+    {
+        if (!inText_) {
+            out_ += c;
+            if (c == u'"') {
+                inText_ = true;
+                cut_ = false;
+                units_ = 0;
+                highAt_ = -1;
+            }
+            return;
+        }
+        if (escape_ != 0) {
+            // The rest of an escape, one unit of the text.
+            if (escapeKept_)
+                out_ += c;
+            if (escape_ == 1) {
+                escape_ = c == u'u' ? 2 : 0;
+            } else {
+                if (escape_ == 2)
+                    lead_ = c.toLower();
+                else if (escape_ == 3 && escapeKept_ && lead_ == u'd' && c.toLower() >= u'8' && c.toLower() <= u'b')
+                    highAt_ = escapeAt_;
+                escape_ = escape_ == 5 ? 0 : escape_ + 1;
+            }
+            return;
+        }
+        if (c == u'"') {
+            out_ += c;
+            inText_ = false;
+            return;
+        }
+        // A unit of the text begins: past `keep`, the text is cut before
+        // it, or before the high half it would follow.
+        if (!cut_ && units_ == keep_) {
+            if (highAt_ >= 0)
+                out_.truncate(int(highAt_));
+            cut_ = true;
+        }
+        const qsizetype at = out_.size();
+        if (!cut_) {
+            out_ += c;
+            ++units_;
+            highAt_ = c.isHighSurrogate() ? at : -1;
+        }
+        if (c == u'\\') {
+            escape_ = 1;
+            escapeKept_ = !cut_;
+            escapeAt_ = at;
+        }
+    }
+
+    // Whether every text in it was closed.
+    bool closed() const { return !inText_; }
+
+private:
+    QString& out_;
+    const qsizetype keep_;
+    bool inText_ = false;
+    bool cut_ = false; // the rest of this text is dropped
+    qsizetype units_ = 0;
+    qsizetype highAt_ = -1; // where the last unit kept begins, when a high half
+    int escape_ = 0; // 1: after the backslash; 2 to 5: the digits of \u
+    bool escapeKept_ = false;
+    qsizetype escapeAt_ = 0;
+    QChar lead_;
+};
+
 // One member's value as read: a text is kept as it is, not wrapped.
 struct Scalar {
     enum Kind { text,
@@ -71,8 +176,8 @@ struct Scalar {
 
 class Reader {
 public:
-    Reader(const QString& json, int keep) :
-        p_(json.constData()), end_(json.constData() + json.size()), keep_(keep)
+    Reader(const QString& json, int keep, const NestedJsonMember* nested = nullptr) :
+        p_(json.constData()), end_(json.constData() + json.size()), keep_(keep), nested_(nested)
     {
     }
 
@@ -97,7 +202,7 @@ public:
                 return false;
             skipSpace();
             Scalar value;
-            if (!scalar(&value) || !take(key, std::move(value)))
+            if (!scalar(&value, nested_ && key == nested_->name) || !take(key, std::move(value)))
                 return false;
             skipSpace();
             if (eat(u'}'))
@@ -139,13 +244,13 @@ private:
         return true;
     }
 
-    bool scalar(Scalar* value)
+    bool scalar(Scalar* value, bool nested)
     {
         if (p_ >= end_)
             return false;
         if (eat(u'"')) {
             value->kind = Scalar::text;
-            return string(&value->string, keep_);
+            return nested ? nestedString(&value->string, nested_->keep) : string(&value->string, keep_);
         }
         if (*p_ == u't') {
             value->kind = Scalar::boolean;
@@ -213,6 +318,104 @@ private:
         return -1;
     }
 
+    // After a backslash: the unit its escape stands for; false for what is
+    // no escape or one of half a pair (the whole parse's to say).
+    bool escape(char16_t* unit)
+    {
+        if (p_ >= end_)
+            return false;
+        char16_t e = (p_++)->unicode();
+        switch (e) {
+        case u'"':
+        case u'\\':
+        case u'/':
+            break;
+        case u'b':
+            e = u'\b';
+            break;
+        case u'f':
+            e = u'\f';
+            break;
+        case u'n':
+            e = u'\n';
+            break;
+        case u'r':
+            e = u'\r';
+            break;
+        case u't':
+            e = u'\t';
+            break;
+        case u'u': {
+            if (end_ - p_ < 4)
+                return false;
+            int v = 0;
+            for (int i = 0; i < 4; ++i) {
+                const int h = hex(p_[i]);
+                if (h < 0)
+                    return false;
+                v = v * 16 + h;
+            }
+            p_ += 4;
+            if (QChar::isSurrogate(uint(v)))
+                return false;
+            e = char16_t(v);
+            break;
+        }
+        default:
+            return false;
+        }
+        *unit = e;
+        return true;
+    }
+
+    // As string(), for a text that is itself JSON: each text in it cut as
+    // cutJsonTexts cuts it, as its units are unescaped, so that the text is
+    // never made whole. When its own texts do not close, it is read again
+    // whole, as cutJsonTexts leaves it.
+    bool nestedString(QString* out, int keep)
+    {
+        const QChar* const start = p_;
+        NestedCut cut(*out, keep);
+        const QChar* run = p_;
+        while (p_ < end_) {
+            p_ = plainRun(p_, end_);
+            if (p_ >= end_)
+                return false;
+            const char16_t c = p_->unicode();
+            if (c == u'"') {
+                cut.run(run, p_ - run);
+                ++p_;
+                if (cut.closed())
+                    return true;
+                p_ = start;
+                out->clear();
+                return string(out, keep_);
+            }
+            if (c < 0x20)
+                return false;
+            if (QChar::isHighSurrogate(c)) {
+                if (p_ + 1 >= end_ || !p_[1].isLowSurrogate())
+                    return false;
+                cut.run(run, p_ - run);
+                cut.unit(p_[0]);
+                cut.unit(p_[1]);
+                p_ += 2;
+                run = p_;
+                continue;
+            }
+            if (QChar::isLowSurrogate(c))
+                return false;
+            cut.run(run, p_ - run);
+            ++p_;
+            char16_t e = 0;
+            if (!escape(&e))
+                return false;
+            cut.unit(QChar(e));
+            run = p_;
+        }
+        return false;
+    }
+
     // After the opening quote: the text up to the closing one, of which at
     // most `keep` units are kept.
     bool string(QString* out, int keep)
@@ -248,48 +451,9 @@ private:
                 return false;
             flush();
             ++p_;
-            if (p_ >= end_)
+            char16_t e = 0;
+            if (!escape(&e))
                 return false;
-            char16_t e = (p_++)->unicode();
-            switch (e) {
-            case u'"':
-            case u'\\':
-            case u'/':
-                break;
-            case u'b':
-                e = u'\b';
-                break;
-            case u'f':
-                e = u'\f';
-                break;
-            case u'n':
-                e = u'\n';
-                break;
-            case u'r':
-                e = u'\r';
-                break;
-            case u't':
-                e = u'\t';
-                break;
-            case u'u': {
-                if (end_ - p_ < 4)
-                    return false;
-                int v = 0;
-                for (int i = 0; i < 4; ++i) {
-                    const int h = hex(p_[i]);
-                    if (h < 0)
-                        return false;
-                    v = v * 16 + h;
-                }
-                p_ += 4;
-                if (QChar::isSurrogate(uint(v)))
-                    return false;
-                e = char16_t(v);
-                break;
-            }
-            default:
-                return false;
-            }
             if (out->size() < keep)
                 out->append(QChar(e));
             run = p_;
@@ -300,6 +464,7 @@ private:
     const QChar* p_;
     const QChar* end_;
     const int keep_;
+    const NestedJsonMember* const nested_;
 };
 
 } // namespace
@@ -328,10 +493,12 @@ std::optional<QJsonObject> readFlatJsonObject(const QString& json, int keep)
     return out;
 }
 
-std::optional<QVariantMap> readFlatJsonTexts(const QString& json)
+namespace {
+
+std::optional<QVariantMap> readTexts(const QString& json, const NestedJsonMember* nested)
 {
     QVariantMap out;
-    Reader reader(json, std::numeric_limits<int>::max());
+    Reader reader(json, std::numeric_limits<int>::max(), nested);
     const bool read = reader.object([&out](const QString& key, Scalar value) {
         if (value.kind != Scalar::text || out.contains(key))
             return false;
@@ -343,9 +510,16 @@ std::optional<QVariantMap> readFlatJsonTexts(const QString& json)
     return out;
 }
 
-std::optional<QVariantMap> readJsonEventMap(const QString& json, QJsonParseError* error)
+} // namespace
+
+std::optional<QVariantMap> readFlatJsonTexts(const QString& json)
 {
-    if (std::optional<QVariantMap> flat = readFlatJsonTexts(json)) {
+    return readTexts(json, nullptr);
+}
+
+std::optional<QVariantMap> readJsonEventMap(const QString& json, QJsonParseError* error, const std::optional<NestedJsonMember>& nested)
+{
+    if (std::optional<QVariantMap> flat = readTexts(json, nested ? &*nested : nullptr)) {
         if (error)
             *error = QJsonParseError {};
         return flat;
@@ -356,7 +530,14 @@ std::optional<QVariantMap> readJsonEventMap(const QString& json, QJsonParseError
         *error = parse;
     if (parse.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
-    return doc.object().toVariantMap();
+    QVariantMap map = doc.object().toVariantMap();
+    // The same member, the same cut, however the event was read.
+    if (nested) {
+        const auto it = map.find(nested->name);
+        if (it != map.end() && it->userType() == QMetaType::QString)
+            *it = cutJsonTexts(it->toString(), nested->keep);
+    }
+    return map;
 }
 
 QString cutJsonTexts(const QString& json, int keep)

@@ -36,8 +36,24 @@ QString cutJsonTexts(const QString& json, int keep);
 // and toVariantMap() give for it).
 std::optional<QVariantMap> readFlatJsonTexts(const QString& json);
 
+// A member of an event whose text is itself JSON, read with each text in it
+// cut to `keep` units as cutJsonTexts cuts them, in the same pass that
+// unescapes it: a list of records with names of megabytes is then never
+// made whole.
+struct NestedJsonMember {
+    QLatin1String name;
+    int keep = 0;
+};
+
+// The lists of records the core nests in its global events, as JSON text
+// under "peers": each of their texts is kept to 64 Ki units as the event is
+// read (their readers cut them further to what they keep).
+constexpr NestedJsonMember kNestedRecordLists {QLatin1String("peers"), 1 << 16};
+
 // An event of the core's streams as a map: read flat when it is texts under
-// names, otherwise parsed whole as before. Nothing when the text is not a JSON
-// object; *error then holds the parse's error (its `error` NoError when the
-// text is JSON but no object).
-std::optional<QVariantMap> readJsonEventMap(const QString& json, QJsonParseError* error = nullptr);
+// names, otherwise parsed whole as before; the `nested` member's text cut
+// either way. Nothing when the text is not a JSON object; *error then holds
+// the parse's error (its `error` NoError when the text is JSON but no
+// object).
+std::optional<QVariantMap> readJsonEventMap(const QString& json, QJsonParseError* error = nullptr,
+                                            const std::optional<NestedJsonMember>& nested = std::nullopt);

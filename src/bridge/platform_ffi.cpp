@@ -133,9 +133,10 @@ QCoro::Task<void> PlatformFFI::handleGlobalEvent(QString text)
     // interleave at their waits.
     try {
         // Nearly every event is texts under names: read in one pass, a text
-        // of millions of characters costs a copy, not a decode per character.
+        // of millions of characters costs a copy, not a decode per character,
+        // and a list of records nested in it has its texts cut in that pass.
         QJsonParseError parseError;
-        std::optional<EventMap> read = readJsonEventMap(text, &parseError);
+        std::optional<EventMap> read = readJsonEventMap(text, &parseError, kNestedRecordLists);
         if (!read) {
             if (parseError.error != QJsonParseError::NoError) {
                 throw std::runtime_error(QStringLiteral("FormatException: %1 at offset %2")

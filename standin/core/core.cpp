@@ -220,7 +220,7 @@ void Core::postEnd(int64_t port)
     poster_.enqueue(port, CoreValue(std::vector<CoreValue> {qint64(2)}));
 }
 
-int Core::postGlobalEventText(const QString& json, const QString& appType)
+int Core::postGlobalEventText(const CoreValue& json, const QString& appType)
 {
     std::lock_guard lock(mutex_);
     int n = 0;

@@ -74,7 +74,8 @@ public:
     // Posts an event to the global streams of this process, all of them or
     // those opened under `appType`; returns how many got it.
     int postGlobalEvent(const QJsonObject& event, const QString& appType = {});
-    int postGlobalEventText(const QString& json, const QString& appType = {});
+    // The event as JSON text, a QString or already in UTF-8 (CoreValue::Utf8).
+    int postGlobalEventText(const CoreValue& json, const QString& appType = {});
 
     // Everything below is guarded by mutex().
     std::recursive_mutex& mutex() { return mutex_; }

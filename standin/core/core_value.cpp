@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QVarLengthArray>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 CoreValue CoreValue::list(const QStringList& texts)
@@ -59,14 +60,32 @@ CoreValue CoreValue::fromJsonText(const QByteArray& text)
 
 namespace {
 
+// Whether four UTF-16 units are all ASCII: runs of them, most of any text,
+// are measured and written four at a time.
+bool ascii4(const QChar* p)
+{
+    std::uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    return (x & 0xFF80FF80FF80FF80u) == 0;
+}
+
 // The UTF-8 length of a text without surrogates, or -1 for one with them:
 // those go through Qt's converter, which keeps its own handling of broken
 // pairs. Replies are mostly such plain texts, written straight into the
 // block without a converted copy.
+
 qsizetype plainUtf8Length(const QString& text)
 {
     qsizetype n = 0;
-    for (const QChar c : text) {
+    const QChar* p = text.constData();
+    const QChar* const end = p + text.size();
+    for (; p < end; ++p) {
+        if (end - p >= 4 && ascii4(p)) {
+            n += 4;
+            p += 3;
+            continue;
+        }
+        const QChar c = *p;
         const char16_t u = c.unicode();
         if (u < 0x80)
             n += 1;
@@ -82,7 +101,19 @@ qsizetype plainUtf8Length(const QString& text)
 
 char* writePlainUtf8(const QString& text, char* out)
 {
-    for (const QChar c : text) {
+    const QChar* p = text.constData();
+    const QChar* const end = p + text.size();
+    for (; p < end; ++p) {
+        if (end - p >= 4 && ascii4(p)) {
+            out[0] = char(p[0].unicode());
+            out[1] = char(p[1].unicode());
+            out[2] = char(p[2].unicode());
+            out[3] = char(p[3].unicode());
+            out += 4;
+            p += 3;
+            continue;
+        }
+        const QChar c = *p;
         const char16_t u = c.unicode();
         if (u < 0x80) {
             *out++ = char(u);
@@ -130,6 +161,8 @@ void CoreValue::measure(Layout& layout) const
             v.measure(layout);
     } else if (const auto* data = std::get_if<Bytes>(&value_)) {
         layout.bytes += size_t(data->data.size()) + 1;
+    } else if (const auto* utf8 = std::get_if<Utf8>(&value_)) {
+        layout.bytes += size_t(utf8->text.size()) + 1;
     }
 }
 
@@ -165,6 +198,12 @@ MessageObject* CoreValue::fill(Block& block) const
                     std::memcpy(block.bytes, utf8.constData(), size_t(utf8.size()) + 1);
                     block.bytes += utf8.size() + 1;
                 }
+            } else if constexpr (std::is_same_v<T, Utf8>) {
+                o->type = 5;
+                o->value.as_string = block.bytes;
+                std::memcpy(block.bytes, v.text.constData(), size_t(v.text.size()));
+                block.bytes += v.text.size();
+                *block.bytes++ = 0;
             } else if constexpr (std::is_same_v<T, std::vector<CoreValue>>) {
                 o->type = 6;
                 o->value.as_array.length = intptr_t(v.size());
@@ -238,16 +277,18 @@ MessageObject* CoreValue::toObjectIn(Scratch& scratch, bool asSuccess) const
 void* CoreValue::Scratch::take(size_t size)
 {
     const size_t units = (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
-    if (memory_.size() < units)
-        memory_.resize(units);
-    return memory_.data();
+    if (units_ < units) {
+        memory_.reset(new std::max_align_t[units]);
+        units_ = units;
+    }
+    return memory_.get();
 }
 
 void CoreValue::Scratch::trim()
 {
-    if (memory_.size() * sizeof(std::max_align_t) > kKept) {
-        memory_.clear();
-        memory_.shrink_to_fit();
+    if (units_ * sizeof(std::max_align_t) > kKept) {
+        memory_.reset();
+        units_ = 0;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstddef>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -23,6 +24,11 @@ public:
     };
     struct Bytes {
         QByteArray data;
+    };
+    // A text already in UTF-8, as the wire carries it: a reply of megabytes
+    // written so goes into the tree as it is.
+    struct Utf8 {
+        QByteArray text;
     };
 
     CoreValue() = default;
@@ -42,6 +48,8 @@ public:
     CoreValue(BareTag v) :
         value_(v) { }
     CoreValue(Bytes v) :
+        value_(std::move(v)) { }
+    CoreValue(Utf8 v) :
         value_(std::move(v)) { }
     CoreValue(const char* v) :
         value_(QString::fromUtf8(v)) { }
@@ -74,7 +82,10 @@ public:
         void trim();
 
     private:
-        std::vector<std::max_align_t> memory_;
+        // Not cleared when made: a tree of megabytes is written over it
+        // whole.
+        std::unique_ptr<std::max_align_t[]> memory_;
+        size_t units_ = 0;
     };
     // The tree written into `scratch`; as a successful reply, [0, value],
     // when `asSuccess`.
@@ -93,5 +104,5 @@ private:
     void measure(Layout& layout) const;
     MessageObject* fill(Block& block) const;
 
-    std::variant<std::monostate, bool, qint64, double, Int32, BareTag, Bytes, QString, std::vector<CoreValue>> value_;
+    std::variant<std::monostate, bool, qint64, double, Int32, BareTag, Bytes, Utf8, QString, std::vector<CoreValue>> value_;
 };

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -21,20 +23,21 @@ QString compact(const QJsonValue& v)
                                          : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
 }
 
-// Writes JSON into a text, `depth` times over: at depth 1 the JSON itself,
-// at depth 2 that JSON as the text of a JSON string (its quotes left to the
+// Writes JSON in UTF-8, `depth` times over: at depth 1 the JSON itself, at
+// depth 2 that JSON as the text of a JSON string (its quotes left to the
 // caller), as an event carries the list nested in it. Runs of characters
-// that need no escape are copied whole, at any depth.
+// that need no escape are copied whole, at any depth, ASCII narrowed in
+// place, and the whole goes to the wire as it is (CoreValue::Utf8).
 class JsonWriter {
 public:
-    JsonWriter(QString& out, int depth) :
+    JsonWriter(QByteArray& out, int depth) :
         out_(out), depth_(depth) { }
 
     // JSON punctuation and keys.
     void raw(QLatin1String json)
     {
         if (depth_ <= 1)
-            out_ += json;
+            out_.append(json.data(), json.size());
         else
             escaped(QString(json), depth_ - 1);
     }
@@ -50,19 +53,66 @@ private:
     void escaped(QStringView text, int times)
     {
         if (times <= 0) {
-            out_.append(text.data(), int(text.size()));
+            utf8(text);
             return;
         }
         const QChar* run = text.begin();
-        for (const QChar* p = text.begin(); p != text.end(); ++p) {
+        const QChar* const end = text.end();
+        for (const QChar* p = text.begin(); p != end; ++p) {
+            if (end - p >= 4 && plain4(p)) {
+                p += 3;
+                continue;
+            }
             const char16_t c = p->unicode();
             if (c >= 0x20 && c != u'"' && c != u'\\')
                 continue;
-            out_.append(run, int(p - run));
+            utf8(QStringView(run, p - run));
             run = p + 1;
             escaped(escape(c), times - 1);
         }
-        out_.append(run, int(text.end() - run));
+        utf8(QStringView(run, end - run));
+    }
+
+    // A text in UTF-8: ASCII narrowed in place, four units at a time, from
+    // the first other unit on through Qt's converter (pieces are cut at
+    // ASCII only, so a pair is never split).
+    void utf8(QStringView text)
+    {
+        const QChar* const p = text.data();
+        const qsizetype n = text.size();
+        const int at = out_.size();
+        out_.resize(at + int(n));
+        char* const to = out_.data() + at;
+        qsizetype i = 0;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        for (; n - i >= 4; i += 4) {
+            std::uint64_t x;
+            std::memcpy(&x, p + i, sizeof x);
+            if (x & 0xFF80FF80FF80FF80u)
+                break;
+            const std::uint64_t y = x | (x >> 8);
+            const auto bytes = std::uint32_t((y & 0xFFFFu) | ((y >> 16) & 0xFFFF0000u));
+            std::memcpy(to + i, &bytes, sizeof bytes);
+        }
+#endif
+        for (; i < n && p[i].unicode() < 0x80; ++i)
+            to[i] = char(p[i].unicode());
+        if (i < n) {
+            out_.resize(at + int(i));
+            out_ += text.mid(i).toUtf8();
+        }
+    }
+
+    // Whether four units need no escape, looked at at once (0x8000 and
+    // above then each looked at alone).
+    static bool plain4(const QChar* p)
+    {
+        constexpr std::uint64_t ones = 0x0001000100010001u;
+        constexpr std::uint64_t highs = 0x8000800080008000u;
+        std::uint64_t x;
+        std::memcpy(&x, p, sizeof x);
+        const auto hasZero = [&](std::uint64_t v) { return (v - ones) & ~v & highs; };
+        return !(((x - ones * 0x20) & ~x & highs) | hasZero(x ^ (ones * u'"')) | hasZero(x ^ (ones * u'\\')) | (x & highs));
     }
 
     static QString escape(char16_t c)
@@ -83,7 +133,7 @@ private:
         }
     }
 
-    QString& out_;
+    QByteArray& out_;
     const int depth_;
 };
 
@@ -114,7 +164,7 @@ QStringList recentIds(Core& core)
 // as a JSON list, written at `depth` (JsonWriter) from the stores as read
 // once, into a text made large enough at once: a list of thousands, some with names of megabytes,
 // is neither built as JSON values and written again nor grown step by step.
-void writeRecentRecords(QString& out, int depth, const QJsonObject& peers, const QStringList& ids, const QStringList& only = {})
+void writeRecentRecords(QByteArray& out, int depth, const QJsonObject& peers, const QStringList& ids, const QStringList& only = {})
 {
     std::vector<RecordTexts> records;
     qsizetype size = 0;
@@ -238,10 +288,10 @@ void registerPeerOps(OpRegistry& r)
         const QStringList ids = recentIds(c);
         // {"name":"load_recent_peers","peers":"<the list as JSON text>"},
         // the list written into its place at once.
-        QString event = QStringLiteral("{\"name\":\"load_recent_peers\",\"peers\":\"");
+        QByteArray event("{\"name\":\"load_recent_peers\",\"peers\":\"");
         writeRecentRecords(event, 2, peers, ids);
-        event += QLatin1String("\"}");
-        c.postGlobalEventText(event);
+        event += "\"}";
+        c.postGlobalEventText(CoreValue::Utf8 {std::move(event)});
         // The real core answers online queries on its own; here a peer's
         // stored "online" flag (true or false) stands for that answer, and
         // peers without one are not reported.
@@ -258,17 +308,17 @@ void registerPeerOps(OpRegistry& r)
         return CoreValue();
     });
     r.add("main_load_recent_peers_sync", [](Core& c, const Call&) {
-        QString text = QStringLiteral("{\"peers\":");
+        QByteArray text("{\"peers\":");
         writeRecentRecords(text, 1, c.store(S::Peers).read(), recentIds(c));
-        return CoreValue(text + QLatin1Char('}'));
+        return CoreValue(CoreValue::Utf8 {text + '}'});
     });
     r.add("main_load_recent_peers_for_ab", [](Core& c, const Call& k) {
         QStringList only;
         for (const QJsonValue& v : QJsonDocument::fromJson(k.text(0).toUtf8()).array())
             only.append(v.toString());
-        QString records;
+        QByteArray records;
         writeRecentRecords(records, 1, c.store(S::Peers).read(), recentIds(c), only);
-        return CoreValue(records.size() <= 2 ? QString() : records);
+        return CoreValue(CoreValue::Utf8 {records.size() <= 2 ? QByteArray() : records});
     });
     r.add("main_get_new_stored_peers", [](Core& c, const Call&) {
         QJsonArray fresh;

@@ -137,6 +137,62 @@ private slots:
         QCOMPARE(cutJsonTexts(json, keep), cut);
     }
 
+    // A list nested as JSON text in an event: its texts cut as it is read,
+    // as cutJsonTexts cuts them, whether the event's own escapes are few
+    // (as the core writes it) or every unit outside ASCII and every quote
+    // escaped (read whole); the other members are kept whole, and an event
+    // that does not close is none.
+    void nestedTextsAreCutAsRead_data()
+    {
+        QTest::addColumn<QString>("inner");
+        QTest::addColumn<int>("keep");
+        const QString huge(10000000, QLatin1Char('n'));
+        QTest::newRow("records") << q("[{'id':'1','alias':'abcdef'},{'id':'22','alias':''}]") << 3;
+        QTest::newRow("keys and depth") << q("[{'abcd':['efgh',{'ijkl':true}]}]") << 2;
+        QTest::newRow("escapes count as one unit") << q("['\\n\\u0041bc','a\\'b\\\\c','ab\\'cd']") << 2;
+        QTest::newRow("an escape at the cut") << q("['ab\\\\c','ab\\u00e9c']") << 2;
+        QTest::newRow("long runs") << q("['abcdefghijklmnopqrstuvwxyz','0123456789',{'k':'\\u4e2d\\u6587 abcdefghijklmn'}]") << 21;
+        QTest::newRow("a raw pair at the cut") << QString::fromUcs4(U"[\"a\U0001F600b\",\"\U0001F600\U0001F600\"]") << 2;
+        QTest::newRow("a raw pair before the cut") << QString::fromUcs4(U"[\"\U0001F600b\"]") << 2;
+        QTest::newRow("an escaped pair at the cut") << q("['a\\ud83d\\ude00b','a\\uD83D\\uDE00']") << 2;
+        QTest::newRow("an escaped pair before the cut") << q("['\\ud83d\\ude00b']") << 2;
+        QTest::newRow("nothing kept") << q("['ab',{'':'c'}]") << 0;
+        QTest::newRow("nothing to cut") << q("[{'id':'1'}]") << 100;
+        QTest::newRow("not closed") << q("['abcdef") << 2;
+        QTest::newRow("an escape not closed") << q("['ab\\\\") << 1;
+        QTest::newRow("not JSON") << QStringLiteral("plain words, no list") << 2;
+        QTest::newRow("empty") << QString() << 2;
+        QTest::newRow("ten million characters") << "[{\"a\":\"" + huge + "\",\"b\":\"" + huge + "\"},{\"c\":\"d\"}]" << 1001;
+    }
+
+    void nestedTextsAreCutAsRead()
+    {
+        QFETCH(QString, inner);
+        QFETCH(int, keep);
+        const QString written = compact(QJsonObject {{"name", "load_recent_peers"}, {"peers", inner}, {"other", inner}});
+        // The same event with its own escapes spelled out.
+        QString escaped = QStringLiteral("{\"name\":\"load_recent_peers\",\"peers\":\"");
+        for (const QChar c : inner) {
+            if (c == u'"' || c == u'\\' || c.unicode() > 0x7e || c.unicode() < 0x20)
+                escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                escaped += c;
+        }
+        escaped += QStringLiteral("\",\"other\":") + compact(QJsonObject {{"t", inner}}).mid(5);
+        const NestedJsonMember nested {QLatin1String("peers"), keep};
+        const QString cut = cutJsonTexts(inner, keep);
+        for (const QString& event : {written, escaped}) {
+            const std::optional<QVariantMap> map = readJsonEventMap(event, nullptr, nested);
+            QVERIFY(map);
+            QCOMPARE(map->value("peers").toString(), cut);
+            QCOMPARE(map->value("other").toString(), inner);
+            QCOMPARE(map->value("name").toString(), QStringLiteral("load_recent_peers"));
+            QJsonParseError error;
+            QVERIFY(!readJsonEventMap(event.left(event.size() - 1), &error, nested));
+            QVERIFY(!readJsonEventMap(event.left(event.size() / 2), &error, nested));
+        }
+    }
+
     // The events of the core's streams: read flat where they are texts under
     // names, otherwise parsed whole, and what is no object is named.
     void eventMapsAreReadFlatOrWhole_data()

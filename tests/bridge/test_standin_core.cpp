@@ -143,6 +143,9 @@ void TestStandinCore::repliesKeepEveryText_data()
     QTest::newRow("three-byte") << QStringLiteral("远程桌面 €");
     QTest::newRow("four-byte pairs") << QStringLiteral("a\U0001F600b\U00010348");
     QTest::newRow("all widths") << QStringLiteral("a é 值 \U0001F600 z");
+    QTest::newRow("runs of ASCII of every length between wider ones") << QStringLiteral("éabcé値abcdé\x7f"
+                                                                                        "abcdeé\x80"
+                                                                                        "abcdefé\u07ffabcdefgh\u0800abc");
     // Larger than the room the core keeps for its replies, then a short
     // one written into the room again.
     QTest::newRow("long") << QStringLiteral("值a\U0001F600").repeated(20000);
@@ -281,7 +284,9 @@ void TestStandinCore::recentPeersAndTheirEvent()
     QCOMPARE(QJsonDocument::fromJson(event.value(QStringLiteral("peers")).toString().toUtf8()).array(), peers);
 
     // Texts that JSON escapes come back as they were, in both forms.
-    const QString odd = QString::fromUtf8("a\"b\\c/d\n\r\t\x01\x1f\xf0\x9f\x98\x80\xe2\x80\xae");
+    const QString odd = QString::fromUtf8("a\"b\\c/d\n\r\t\x01\x1f\xf0\x9f\x98\x80\xe2\x80\xae"
+                                          "abcdefgh\"ijklmnopq\\rstuvwxyzA\nBCDEFGHIJKLMNOPQRS\x1fTUVWXYZ\xe4\xb8\xad\xe6\x96\x87"
+                                          "abc");
     testing::await(b.mainSetPeerAlias(QStringLiteral("222222222"), odd));
     const QJsonArray oddPeers = QJsonDocument::fromJson(b.mainLoadRecentPeersSync().toUtf8()).object().value(QStringLiteral("peers")).toArray();
     QCOMPARE(oddPeers.at(0).toObject().value(QStringLiteral("alias")).toString(), odd);

@@ -81,7 +81,7 @@ int main(int argc, char** argv)
     bool arrived = false;
     BriskoStream<QString> stream = core.startGlobalEventStream(QStringLiteral("main"));
     stream.listen([&](QString text) {
-        const QVariantMap event = readJsonEventMap(text).value_or(QVariantMap {});
+        const QVariantMap event = readJsonEventMap(text, nullptr, kNestedRecordLists).value_or(QVariantMap {});
         if (event.value("name").toString() != "load_recent_peers")
             return;
         records = Peers::decodePeers(event.value("peers").toString()).size();

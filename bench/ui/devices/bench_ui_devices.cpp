@@ -298,7 +298,7 @@ int main(int argc, char** argv)
                     panel = new DeviceListPanel(services(search), nullptr, &window);
                     panel->resize(620, 550);
                     panel->show();
-                    panel->model().recentPeers().updatePeers(readJsonEventMap(huge ? hugeList : plainList).value_or(QVariantMap {}));
+                    panel->model().recentPeers().updatePeers(readJsonEventMap(huge ? hugeList : plainList, nullptr, kNestedRecordLists).value_or(QVariantMap {}));
                     QCoreApplication::processEvents();
                     window.repaint();
                 });

@@ -48,7 +48,7 @@ struct NestedJsonMember {
 // The lists of records the core nests in its global events, as JSON text
 // under "peers": each of their texts is kept to 64 Ki units as the event is
 // read (their readers cut them further to what they keep).
-constexpr NestedJsonMember kNestedRecordLists {QLatin1String("peers"), 1 << 16};
+constexpr NestedJsonMember kNestedRecordLists {QLatin1String("peers", int(sizeof("peers") - 1)), 1 << 16};
 
 // An event of the core's streams as a map: read flat when it is texts under
 // names, otherwise parsed whole as before; the `nested` member's text cut

@@ -332,15 +332,21 @@ QString ignorables(int units)
 }
 
 // UI-thread CPU of one chat message from its event to the side page drawn.
-double chatMessageCpu(const QString& text)
+// The window with one client, whose chat is open.
+void openChat(Window& w)
 {
-    const QString chatText = eventText({{"name", "chat_server_mode"}, {"id", "1"}, {"text", text}});
-    Window w({700, 490});
     w.server.addConnection(arrival(1));
     w.server.jumpTo(1);
     testing::await(w.chat.toggleCMSidePage());
     QTest::qWait(150);
     settle();
+}
+
+double chatMessageCpu(const QString& text)
+{
+    const QString chatText = eventText({{"name", "chat_server_mode"}, {"id", "1"}, {"text", text}});
+    Window w({700, 490});
+    openChat(w);
     const double t = cpuMs();
     const QVariantMap e = decoded(chatText);
     testing::await(w.chat.receive(e.value("id").toString().toInt(), e.value("text").toString()));
@@ -444,11 +450,7 @@ void manyHiddenTexts(bool smoke)
         }
         {
             Window w({700, 490});
-            w.server.addConnection(arrival(1));
-            w.server.jumpTo(1);
-            testing::await(w.chat.toggleCMSidePage());
-            QTest::qWait(150);
-            settle();
+            openChat(w);
             std::vector<QString> texts;
             for (int i = 0; i < 50 / scale; ++i)
                 texts.push_back(eventText({{"name", "chat_server_mode"}, {"id", "1"}, {"text", QString::number(i) + fill(10000)}}));

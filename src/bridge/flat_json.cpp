@@ -376,86 +376,77 @@ private:
     {
         const QChar* const start = p_;
         NestedCut cut(*out, keep);
-        const QChar* run = p_;
-        while (p_ < end_) {
-            p_ = plainRun(p_, end_);
-            if (p_ >= end_)
-                return false;
-            const char16_t c = p_->unicode();
-            if (c == u'"') {
-                cut.run(run, p_ - run);
-                ++p_;
-                if (cut.closed())
-                    return true;
-                p_ = start;
-                out->clear();
-                return string(out, keep_);
-            }
-            if (c < 0x20)
-                return false;
-            if (QChar::isHighSurrogate(c)) {
-                if (p_ + 1 >= end_ || !p_[1].isLowSurrogate())
-                    return false;
-                cut.run(run, p_ - run);
-                cut.unit(p_[0]);
-                cut.unit(p_[1]);
-                p_ += 2;
-                run = p_;
-                continue;
-            }
-            if (QChar::isLowSurrogate(c))
-                return false;
-            cut.run(run, p_ - run);
-            ++p_;
-            char16_t e = 0;
-            if (!escape(&e))
-                return false;
-            cut.unit(QChar(e));
-            run = p_;
-        }
-        return false;
+        if (!text(cut))
+            return false;
+        if (cut.closed())
+            return true;
+        p_ = start;
+        out->clear();
+        return string(out, keep_);
     }
 
     // After the opening quote: the text up to the closing one, of which at
     // most `keep` units are kept.
     bool string(QString* out, int keep)
     {
+        struct Capped {
+            QString& out;
+            const int keep;
+            void run(const QChar* from, qsizetype n)
+            {
+                const qsizetype room = qsizetype(keep) - out.size();
+                if (room > 0)
+                    out.append(from, int(std::min<qsizetype>(room, n)));
+            }
+            void unit(QChar c)
+            {
+                if (out.size() < keep)
+                    out.append(c);
+            }
+        } capped {*out, keep};
+        return text(capped);
+    }
+
+    // After the opening quote: the text's units up to the closing quote
+    // handed to `sink`, runs of plain ones at once (most of any text), a
+    // pair and an escape's unit alone; false for what is no JSON text here (a control, a
+    // lone half of a pair: the whole parse's to say).
+    template <class Sink>
+    bool text(Sink& sink)
+    {
         const QChar* run = p_;
-        const auto flush = [&] {
-            const qsizetype room = qsizetype(keep) - out->size();
-            if (room > 0)
-                out->append(run, int(std::min<qsizetype>(room, p_ - run)));
-        };
         while (p_ < end_) {
-            // The run of plain characters, most of any text.
             p_ = plainRun(p_, end_);
             if (p_ >= end_)
                 return false;
             const char16_t c = p_->unicode();
             if (c == u'"') {
-                flush();
+                sink.run(run, p_ - run);
                 ++p_;
                 return true;
             }
             if (c < 0x20)
                 return false;
             if (QChar::isHighSurrogate(c)) {
-                // Only whole pairs: what a lone half becomes is the whole
-                // parse's to say.
+                // A whole pair, handed over unit by unit: a cut keeps it
+                // whole or leaves it out.
                 if (p_ + 1 >= end_ || !p_[1].isLowSurrogate())
                     return false;
+                sink.run(run, p_ - run);
+                sink.unit(p_[0]);
+                sink.unit(p_[1]);
                 p_ += 2;
+                run = p_;
                 continue;
             }
             if (QChar::isLowSurrogate(c))
                 return false;
-            flush();
+            sink.run(run, p_ - run);
             ++p_;
             char16_t e = 0;
             if (!escape(&e))
                 return false;
-            if (out->size() < keep)
-                out->append(QChar(e));
+            sink.unit(QChar(e));
             run = p_;
         }
         return false;

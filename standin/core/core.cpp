@@ -1,5 +1,7 @@
 #include "core.h"
 #include "sim_files.h"
+#include "sim_peer.h"
+#include "sim_tunnel.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +55,34 @@ Core::Core()
     registerPluginOps(registry_);
     registerForwardOps(registry_);
     registerFileSimOps(registry_);
+}
+
+// The one core of the process goes at exit, while threads of its own may
+// still be at work: every one of them is stopped and joined before any of
+// what it uses is destroyed. The bus's receiver first (each datagram posts
+// to the core), then the simulated peers and tunnels of the sessions still
+// open; the connect attempts' clock and the poster stop as their members go,
+// in the order they are declared.
+Core::~Core()
+{
+    bus_.stop();
+    std::vector<std::shared_ptr<SimPeer>> peers;
+    std::vector<std::shared_ptr<SimTunnel>> tunnels;
+    {
+        std::lock_guard lock(mutex_);
+        for (Session& s : sessions_) {
+            if (s.sim)
+                peers.push_back(std::move(s.sim));
+            for (const std::shared_ptr<SimTunnel>& t : std::as_const(s.tunnels))
+                tunnels.push_back(t);
+            s.tunnels.clear();
+        }
+    }
+    // Outside the lock: a peer's thread takes it to deliver.
+    for (const std::shared_ptr<SimPeer>& peer : peers)
+        peer->stop();
+    tunnels.clear();
+    connectAttempts_.endAll();
 }
 
 JsonFileStore& Core::store(StoreId id)

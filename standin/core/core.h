@@ -2,6 +2,7 @@
 
 #include "call.h"
 #include "connect_attempts.h"
+#include "instance_bus.h"
 #include "json_file_store.h"
 #include "op_registry.h"
 #include "poster.h"
@@ -89,6 +90,8 @@ public:
     // Remote-desktop sessions without a simulated peer: their peer cannot
     // be reached.
     ConnectAttempts& connectAttempts() { return connectAttempts_; }
+    // The datagram bus between this user's window instances.
+    InstanceBus& bus() { return bus_; }
 
     QString deviceId();
     QString deviceUuid();
@@ -113,6 +116,7 @@ public:
 
 private:
     Core();
+    ~Core();
     static CoreValue defaultFor(ResultType type);
     // The raw answer, failure or handler result for a call.
     struct Outcome {
@@ -142,6 +146,8 @@ private:
     QHash<QByteArray, CoreFailure> failNext_;
     QHash<QByteArray, CoreValue> rawNext_;
     SimClients simClients_ {*this};
-    // Last: its thread ends before the rest of the core goes.
+    // Near the end: its thread ends before the rest of the core goes.
     ConnectAttempts connectAttempts_ {*this};
+    // Last of all: stopped first (and again by ~Core before anything else).
+    InstanceBus bus_ {*this};
 };

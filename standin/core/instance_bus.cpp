@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -62,16 +64,51 @@ bool processGone(qint64 pid)
 
 } // namespace
 
-InstanceBus& InstanceBus::instance()
+InstanceBus::InstanceBus(Core& core) :
+    core_(core)
 {
-    static InstanceBus bus;
-    return bus;
+}
+
+InstanceBus::~InstanceBus()
+{
+    stop();
+}
+
+void InstanceBus::stop()
+{
+    std::thread receiver;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopped_)
+            return;
+        stopped_ = true;
+        if (wakeFd_ >= 0) {
+            const uint64_t one = 1;
+            // An eventfd's counter cannot overflow from one write.
+            [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof(one));
+        }
+        receiver.swap(thread_);
+    }
+    // Joined outside the lock: the thread may be sending a reply, which
+    // takes no lock, or posting to the core, which takes the core's.
+    if (receiver.joinable())
+        receiver.join();
+    std::lock_guard lock(mutex_);
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+        QFile::remove(ownPath_);
+    }
+    if (wakeFd_ >= 0) {
+        ::close(wakeFd_);
+        wakeFd_ = -1;
+    }
 }
 
 void InstanceBus::join(const QString& stateDir, const QString& role)
 {
     std::lock_guard lock(mutex_);
-    if (fd_ >= 0 || !dir_.isEmpty())
+    if (stopped_ || fd_ >= 0 || !dir_.isEmpty())
         return;
     dir_ = stateDir + QStringLiteral("/bus");
     QDir().mkpath(dir_);
@@ -99,41 +136,62 @@ void InstanceBus::join(const QString& stateDir, const QString& role)
         return;
     }
     ::chmod(addr.sun_path, 0600);
+    const int wakeFd = ::eventfd(0, EFD_CLOEXEC);
+    if (wakeFd < 0) {
+        // Without a way to stop it, no thread is started at all.
+        ::close(fd);
+        ::unlink(addr.sun_path);
+        return;
+    }
     fd_ = fd;
-    std::thread([this, fd] { receiveLoop(fd); }).detach();
+    wakeFd_ = wakeFd;
+    thread_ = std::thread([this, fd, wakeFd] { receiveLoop(fd, wakeFd); });
 }
 
-void InstanceBus::receiveLoop(int fd)
+void InstanceBus::receiveLoop(int fd, int wakeFd)
 {
     std::vector<char> buffer(256 * 1024);
     for (;;) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents != 0)
+            return;
+        if ((fds[0].revents & POLLIN) == 0) {
+            if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))
+                return;
+            continue;
+        }
         sockaddr_un from;
         socklen_t fromLength = sizeof(from);
-        const ssize_t n = ::recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        const ssize_t n = ::recvfrom(fd, buffer.data(), buffer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
                 continue;
             return;
         }
         const QString text = QString::fromUtf8(buffer.data(), int(n));
         // Queries of the simulated peers are answered to the sender (the
         // control tool binds an address for that).
-        if (const auto reply = SimPeer::handleControl(Core::instance(), text)) {
+        if (const auto reply = SimPeer::handleControl(core_, text)) {
             if (fromLength > socklen_t(sizeof(sa_family_t)))
                 ::sendto(fd, reply->constData(), size_t(reply->size()), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&from), fromLength);
             continue;
         }
-        if (Core::instance().simClients().handleControl(text))
+        if (core_.simClients().handleControl(text))
             continue;
         if (busRelayable(text))
-            Core::instance().postGlobalEventText(text);
+            core_.postGlobalEventText(text);
     }
 }
 
 int InstanceBus::broadcast(const QString& json, const QString& role, bool onlyOne)
 {
     std::lock_guard lock(mutex_);
-    if (dir_.isEmpty())
+    if (stopped_ || dir_.isEmpty())
         return 0;
     const QByteArray payload = json.toUtf8();
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);

@@ -2,8 +2,11 @@
 
 #include <QString>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
+
+class Core;
 
 // Carries global events between the window instances of one user. Every
 // process that opens a global stream binds a datagram socket in the state
@@ -11,9 +14,17 @@
 // after its process id and role; a broadcast goes to every other process's
 // socket. What arrives is posted to this process's own global streams, so
 // the UI sees it as any other core event.
+//
+// The core owns its bus, and the receiving thread uses the core on every
+// datagram: it is stopped and joined before any of the core goes (stop(),
+// which the destructor calls too), never left to run on while the process
+// tears its objects down.
 class InstanceBus {
 public:
-    static InstanceBus& instance();
+    explicit InstanceBus(Core& core);
+    ~InstanceBus();
+    InstanceBus(const InstanceBus&) = delete;
+    InstanceBus& operator=(const InstanceBus&) = delete;
 
     // Binds this process's socket once, under the role of its first global
     // stream, and starts the receiving thread. Failures only disable the bus.
@@ -24,12 +35,20 @@ public:
     // many sockets took it. Sockets of processes that have gone are removed.
     int broadcast(const QString& json, const QString& role = {}, bool onlyOne = false);
 
-private:
-    InstanceBus() = default;
-    void receiveLoop(int fd);
+    // Ends the receiving thread and waits for it, closes the socket and
+    // takes its name away. Later joins and broadcasts do nothing.
+    void stop();
 
+private:
+    void receiveLoop(int fd, int wakeFd);
+
+    Core& core_;
     std::mutex mutex_;
     QString dir_;
     QString ownPath_;
     int fd_ = -1;
+    // Written once by stop(): wakes the receiving thread from its wait.
+    int wakeFd_ = -1;
+    bool stopped_ = false;
+    std::thread thread_;
 };

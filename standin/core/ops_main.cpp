@@ -117,13 +117,13 @@ void registerMainOps(OpRegistry& r)
     });
     r.add("start_global_event_stream", [](Core& c, const Call& k) {
         c.globalStreams().push_back(Core::GlobalStream {k.port, k.text(0)});
-        InstanceBus::instance().join(c.stateDir(), k.text(0));
+        c.bus().join(c.stateDir(), k.text(0));
         return CoreValue();
     });
     // The main window's theme reaches every other instance as "theme".
-    r.add("main_change_theme", [](Core&, const Call& k) {
+    r.add("main_change_theme", [](Core& c, const Call& k) {
         const QJsonObject event {{QStringLiteral("name"), QStringLiteral("theme")}, {QStringLiteral("dark"), k.text(0)}};
-        InstanceBus::instance().broadcast(QString::fromUtf8(QJsonDocument(event).toJson(QJsonDocument::Compact)));
+        c.bus().broadcast(QString::fromUtf8(QJsonDocument(event).toJson(QJsonDocument::Compact)));
         return CoreValue();
     });
     // A link that an instance leaves to the core goes to one main instance.
@@ -132,7 +132,7 @@ void registerMainOps(OpRegistry& r)
                                  {QStringLiteral("url"), k.text(0)}};
         const QString text = QString::fromUtf8(QJsonDocument(event).toJson(QJsonDocument::Compact));
         if (c.postGlobalEventText(text, QStringLiteral("main")) == 0)
-            InstanceBus::instance().broadcast(text, QStringLiteral("main"), true);
+            c.bus().broadcast(text, QStringLiteral("main"), true);
         return CoreValue();
     });
     // The mouse time is when a peer last drove this computer's pointer. No

@@ -178,17 +178,29 @@ private slots:
 
     // Connection managers, a few at a time, each in a state folder of its
     // own: a client arrives, the flood starts, the client leaves half a
-    // second into it, and the connection manager ends by itself some
-    // seconds later with the flood still on.
+    // second into it, and the connection manager ends by itself with the
+    // flood still on: at once as the client's tab goes, or, when the core
+    // dropped the client without a word, at the 13th empty client-list
+    // check some seconds later.
+    void connectionManagerEndsByItself_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<int>("count");
+        QTest::newRow("its last tab goes") << false << ends();
+        // Each of these waits some seconds for the checks: fewer of them.
+        QTest::newRow("its client list stays empty") << true << qMax(1, ends() / 3);
+    }
     void connectionManagerEndsByItself()
     {
+        QFETCH(bool, silent);
+        QFETCH(int, count);
         int done = 0;
-        for (int round = 0; done < ends(); ++round) {
-            const int n = qMin(atOnce(), ends() - done);
+        for (int round = 0; done < count; ++round) {
+            const int n = qMin(atOnce(), count - done);
             std::vector<std::unique_ptr<testing::IsolatedInstance>> cms;
             QStringList busDirs;
             for (int i = 0; i < n; ++i) {
-                auto cm = std::make_unique<testing::IsolatedInstance>(built("vantiro"), env_.path(QStringLiteral("cm-%1-%2").arg(round).arg(i)),
+                auto cm = std::make_unique<testing::IsolatedInstance>(built("vantiro"), env_.path(QStringLiteral("cm-%1-%2-%3").arg(silent).arg(round).arg(i)),
                                                                       env_.env.value("DISPLAY"));
                 QVERIFY(cm->start({"--cm"}));
                 busDirs << cm->path("state/bus");
@@ -210,7 +222,7 @@ private slots:
             BusFlood flood(busDirs, 4);
             QTest::qWait(500);
             for (auto& cm : cms)
-                QVERIFY(simOf(*cm, {{"sim", "remove_client"}, {"id", 1}}));
+                QVERIFY(simOf(*cm, {{"sim", "remove_client"}, {"id", 1}, {"silent", silent}}));
             for (auto& cm : cms) {
                 QVERIFY2(cm->process().waitForFinished(90000), cm->output().right(1500).constData());
                 QVERIFY2(cm->process().exitStatus() == QProcess::NormalExit && cm->process().exitCode() == 0,

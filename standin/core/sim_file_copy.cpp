@@ -81,7 +81,9 @@ QByteArray randomPartName()
 
 // When the process of pid started, as the kernel counts it (field 22 of
 // its stat line); empty when no such process runs. Tells a process that
-// ended from one that got its pid later.
+// ended from one that got its pid later. One that has ended but is not
+// yet reaped by its parent (a zombie, or one being taken away) runs no
+// more either: its jobs are over.
 QByteArray startOf(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -92,7 +94,9 @@ QByteArray startOf(qint64 pid)
     if (close < 0)
         return QByteArray();
     const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    return fields.size() > 19 ? fields.at(19) : QByteArray();
+    if (fields.size() <= 19 || fields.at(0) == "Z" || fields.at(0) == "X")
+        return QByteArray();
+    return fields.at(19);
 }
 
 // A path a record may name: absolute, without "." or ".." levels, and a

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +17,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -66,8 +68,10 @@ public:
         return copier->copy(source, target, FileCopier::Write::keep, true, anotherWriter) == FileCopier::Result::exists;
     }
 
-    // The process ends here; the next start sweeps.
-    void endAndSweep()
+    // The process ends here; the next start sweeps. ended: the record's
+    // name for the process that is gone; by default the same pid, started
+    // at another time.
+    void endAndSweep(QByteArray endedName = QByteArray())
     {
         DIR* d = ::opendir(records.constData());
         QVERIFY(d);
@@ -78,8 +82,9 @@ public:
         }
         ::closedir(d);
         QCOMPARE(live.size(), 1);
-        // The same pid, started at another time: a process that is gone.
-        const QByteArray ended = records + '/' + QByteArray::number(::getpid()) + "-0-1";
+        if (endedName.isEmpty())
+            endedName = QByteArray::number(::getpid()) + "-0-1";
+        const QByteArray ended = records + '/' + endedName;
         QVERIFY(writeRaw(ended, readRaw(records + '/' + live.first())));
         PartialLedger::sweep(records, [this](const QString& line) { log << line; });
         QVERIFY2(!FileCopier::exists(ended), "the ended process's record stays");
@@ -111,6 +116,17 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// Whether pid has ended without being reaped; *start: when it started.
+bool zombieStart(pid_t pid, QByteArray* start)
+{
+    const QByteArray line = readRaw("/proc/" + QByteArray::number(pid) + "/stat");
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20 || fields.at(0) != "Z")
+        return false;
+    *start = fields.at(19);
+    return true;
+}
 
 } // namespace
 
@@ -218,6 +234,26 @@ private slots:
         QCOMPARE(scene.remaining().filter(QStringLiteral(".part-")).size(), 5);
         scene.endAndSweep();
         QCOMPARE(scene.remaining(), (QStringList {"file.txt=another writer's"}));
+        QCOMPARE(scene.log, QStringList());
+    }
+
+    // A process that has ended is gone for the sweep even before its
+    // parent reaps it: what its copy left goes.
+    void leftoverOfAnUnreapedProcessGoes()
+    {
+        CopyScene scene;
+        QVERIFY(!scene.stageFolder().isEmpty());
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        QVERIFY(child > 0);
+        auto reap = qScopeGuard([child] { ::waitpid(child, nullptr, 0); });
+        // Until it is reaped its stat line stays, in state Z, with the
+        // time it started.
+        QByteArray start;
+        QTRY_VERIFY_WITH_TIMEOUT(zombieStart(child, &start), 30000);
+        scene.endAndSweep(QByteArray::number(child) + '-' + start + "-1");
+        QCOMPARE(scene.remaining(), QStringList());
         QCOMPARE(scene.log, QStringList());
     }
 

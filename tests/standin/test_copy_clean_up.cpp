@@ -322,7 +322,7 @@ private slots:
             << QStringList {"/.part-bbbbbbbb: not what the copy made there"};
         QTest::newRow("a folder in it")
             << QByteArray(".part-bbbbbbbb/sub")
-            << QStringList {".part-bbbbbbbb/", ".part-bbbbbbbb/sub->" + QFile::decodeName(QByteArray()) + "../mine/kept", "mine/", "mine/kept/", "mine/kept/b.bin=copied bytes"}
+            << QStringList {".part-bbbbbbbb/", ".part-bbbbbbbb/sub->../mine/kept", "mine/", "mine/kept/", "mine/kept/b.bin=copied bytes"}
             << QStringList {"/.part-bbbbbbbb/sub: not what the copy made there", "/.part-bbbbbbbb: it holds what the copy did not write"};
     }
 

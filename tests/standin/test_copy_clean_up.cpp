@@ -1,6 +1,7 @@
-// The stand-in core's copies clean up only what they made: a hidden name
-// the user had first is never noted as the copy's, and what the user put
-// into (or in place of) a staging folder stays, with a line in the log.
+// The stand-in core's copies clean up only what they made, as they left
+// it: a hidden name the user had first is never noted as the copy's, what
+// the user put into (or in place of) a staging folder or wrote over there
+// stays, with a line in the log, and nothing goes through a link.
 // A process that ended in the middle of a copy is played by a copy of its
 // record under the name of one that is gone: its files are what such a
 // process leaves.

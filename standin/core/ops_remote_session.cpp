@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -36,14 +37,30 @@ QString videoFolder(Core& core)
     return dir + QStringLiteral("/Vantiro");
 }
 
+// The peer ID as a part of a file name. It comes from outside (a link
+// names it): a separator or a control character becomes "_", so that no
+// ID names a level of its own, "." and ".." included.
+QString fileNamePart(const QString& peerId)
+{
+    QString out = peerId;
+    for (QChar& c : out) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    return out;
+}
+
 // A recording is a small file in the video folder, named after the peer
 // and the time it started; answers its path, "" when it cannot be written.
 QString startRecordingFile(Core& core, const Core::Session& s)
 {
-    const QString dir = videoFolder(core);
+    const QString dir = QDir::cleanPath(videoFolder(core));
     QDir().mkpath(dir);
-    const QString file = dir + QLatin1Char('/') + s.peerId + QLatin1Char('_')
+    const QString file = dir + QLatin1Char('/') + fileNamePart(s.peerId) + QLatin1Char('_')
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz")) + QStringLiteral(".webm");
+    // Whatever the name, the file stays in the folder.
+    if (QFileInfo(QDir::cleanPath(file)).path() != dir)
+        return QString();
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         return QString();

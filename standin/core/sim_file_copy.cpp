@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 #include <dirent.h>
@@ -50,6 +51,7 @@ public:
             ::close(fd_);
         fd_ = fd;
     }
+    int release() { return std::exchange(fd_, -1); }
     // Closes now; the close's own error counts for a written file.
     int close()
     {
@@ -81,7 +83,9 @@ QByteArray randomPartName()
 
 // When the process of pid started, as the kernel counts it (field 22 of
 // its stat line); empty when no such process runs. Tells a process that
-// ended from one that got its pid later.
+// ended from one that got its pid later. One that has ended but is not
+// yet reaped by its parent (a zombie, or one being taken away) runs no
+// more either: its jobs are over.
 QByteArray startOf(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -92,7 +96,9 @@ QByteArray startOf(qint64 pid)
     if (close < 0)
         return QByteArray();
     const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    return fields.size() > 19 ? fields.at(19) : QByteArray();
+    if (fields.size() <= 19 || fields.at(0) == "Z" || fields.at(0) == "X")
+        return QByteArray();
+    return fields.at(19);
 }
 
 // A path a record may name: absolute, without "." or ".." levels, and a
@@ -110,38 +116,265 @@ bool sweepable(const QByteArray& path)
     return part;
 }
 
-constexpr char kMade[] = "made ";
+// Where a record's path has its first hidden ".part-" level: the folder
+// that holds that level, and the levels from it on. False for a path
+// without one, or one that is not absolute.
+bool splitAtPart(const QByteArray& path, QByteArray* holder, QByteArrayList* levels)
+{
+    if (!path.startsWith('/'))
+        return false;
+    const QByteArrayList all = path.split('/');
+    for (int i = 1; i < all.size(); ++i) {
+        if (all.at(i).startsWith(".part-")) {
+            *holder = i == 1 ? QByteArray("/") : all.mid(0, i).join('/');
+            *levels = all.mid(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+// What st shows, as a record names it.
+MadeEntry described(const QByteArray& path, const struct stat& st)
+{
+    MadeEntry out;
+    out.path = path;
+    out.device = quint64(st.st_dev);
+    out.inode = quint64(st.st_ino);
+    out.isDir = S_ISDIR(st.st_mode);
+    if (!out.isDir) {
+        out.size = qint64(st.st_size);
+        out.mtimeSec = qint64(st.st_mtim.tv_sec);
+        out.mtimeNsec = qint64(st.st_mtim.tv_nsec);
+    }
+    return out;
+}
+
+// What the open fd is, as a record names it.
+bool describe(int fd, const QByteArray& path, MadeEntry& out)
+{
+    struct stat st { };
+    if (::fstat(fd, &st) != 0)
+        return false;
+    out = described(path, st);
+    return true;
+}
+
+// Whether st is still what was made: the same device and inode, a folder
+// or a regular file as it was, and a file of the size and modification
+// time the job left it with.
+bool sameAsMade(const struct stat& st, const MadeEntry& made)
+{
+    if (quint64(st.st_dev) != made.device || quint64(st.st_ino) != made.inode)
+        return false;
+    if (made.isDir)
+        return S_ISDIR(st.st_mode);
+    return S_ISREG(st.st_mode) && made.size >= 0 && qint64(st.st_size) == made.size && qint64(st.st_mtim.tv_sec) == made.mtimeSec
+        && qint64(st.st_mtim.tv_nsec) == made.mtimeNsec;
+}
 
 QByteArray madeField(const MadeEntry& made)
 {
-    return kMade + QByteArray(made.isDir ? "d " : "f ") + QByteArray::number(made.device) + ' ' + QByteArray::number(made.inode);
+    char field[128];
+    if (made.isDir) {
+        std::snprintf(field, sizeof field, "made d %llu %llu", static_cast<unsigned long long>(made.device), static_cast<unsigned long long>(made.inode));
+    } else {
+        // Of one width whatever the numbers, to be written over in place.
+        std::snprintf(field, sizeof field, "made f %020llu %020llu %020lld %020lld %09lld", static_cast<unsigned long long>(made.device),
+                      static_cast<unsigned long long>(made.inode), static_cast<long long>(made.size), static_cast<long long>(made.mtimeSec),
+                      static_cast<long long>(made.mtimeNsec));
+    }
+    return QByteArray(field);
 }
 
 bool readMadeField(const QByteArray& field, MadeEntry& made)
 {
     const QList<QByteArray> parts = field.split(' ');
-    if (parts.size() != 4 || parts.at(0) != "made" || (parts.at(1) != "d" && parts.at(1) != "f"))
+    if (parts.size() < 4 || parts.at(0) != "made" || (parts.at(1) != "d" && parts.at(1) != "f"))
         return false;
-    bool deviceOk = false;
-    bool inodeOk = false;
     made.isDir = parts.at(1) == "d";
-    made.device = parts.at(2).toULongLong(&deviceOk);
-    made.inode = parts.at(3).toULongLong(&inodeOk);
-    return deviceOk && inodeOk;
+    // A file's field of an older core names no size or time: its size
+    // stays -1.
+    if (parts.size() != 4 && (made.isDir || parts.size() != 7))
+        return false;
+    bool ok = true;
+    auto unsignedAt = [&](int i) {
+        bool good = false;
+        const quint64 n = parts.at(i).toULongLong(&good);
+        ok = ok && good;
+        return n;
+    };
+    auto signedAt = [&](int i) {
+        bool good = false;
+        const qint64 n = parts.at(i).toLongLong(&good);
+        ok = ok && good;
+        return n;
+    };
+    made.device = unsignedAt(2);
+    made.inode = unsignedAt(3);
+    if (parts.size() == 7) {
+        made.size = signedAt(4);
+        made.mtimeSec = signedAt(5);
+        made.mtimeNsec = signedAt(6);
+        ok = ok && made.size >= 0;
+    }
+    return ok;
 }
 
-// What is at path now (through fd when it is open), as a record names it.
-bool identify(const QByteArray& path, int fd, MadeEntry& out)
+// Opens the folder name inside dir, without following a link.
+int openLevel(int dir, const QByteArray& name)
 {
-    struct stat st { };
-    if ((fd >= 0 ? ::fstat(fd, &st) : ::lstat(path.constData(), &st)) != 0)
-        return false;
-    out.path = path;
-    out.device = quint64(st.st_dev);
-    out.inode = quint64(st.st_ino);
-    out.isDir = S_ISDIR(st.st_mode);
-    return true;
+    return ::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
+
+// Takes away what a job made (see removeMade). The folders it goes
+// through stay open from one entry to the next while they serve: the
+// last holder, staging folder and folder below it.
+class Remover {
+public:
+    Remover(const std::vector<MadeEntry>& entries, const CopyLog& log) :
+        entries_(entries), log_(log)
+    {
+        for (const MadeEntry& m : entries_)
+            made_.insert(m.path, &m);
+    }
+
+    // A staging folder of a running job, open since it was made (as is
+    // the folder that holds it): what is below it is reached through that,
+    // wherever it is now and whatever its name leads to.
+    void lend(const QByteArray& top, int holder, int dir) { lent_.push_back(Lent {top, holder, dir}); }
+
+    void run()
+    {
+        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+            removeOne(*it);
+    }
+
+private:
+    struct Lent {
+        QByteArray top;
+        int holder;
+        int dir;
+    };
+    // A folder open for the entries below it; foreign: not the one the job
+    // made there, so nothing in it goes.
+    struct Open {
+        QByteArray path;
+        Fd fd;
+        bool foreign = false;
+        bool valid = false;
+    };
+
+    void removeOne(const MadeEntry& m)
+    {
+        QByteArray holder;
+        QByteArrayList levels;
+        if (!splitAtPart(m.path, &holder, &levels))
+            return; // no name a job makes
+        bool foreign = false;
+        const int dir = folderOf(m.path, holder, levels, &foreign);
+        if (dir < 0)
+            return; // gone, or behind a link or a file: its level says so
+        const QByteArray& name = levels.last();
+        struct stat st { };
+        if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return; // gone: moved into place, or taken away already
+        if (foreign || !sameAsMade(st, m)) {
+            log_(QStringLiteral("left %1: not what the copy made there").arg(printableFsName(m.path)));
+            return;
+        }
+        if (::unlinkat(dir, name.constData(), m.isDir ? AT_REMOVEDIR : 0) == 0)
+            return;
+        const int err = errno;
+        log_(m.isDir && (err == ENOTEMPTY || err == EEXIST)
+                 ? QStringLiteral("left %1: it holds what the copy did not write").arg(printableFsName(m.path))
+                 : QStringLiteral("left %1: %2").arg(printableFsName(m.path), reason(err)));
+    }
+
+    const Lent* lentFor(const QByteArray& top) const
+    {
+        for (const Lent& l : lent_) {
+            if (l.top == top)
+                return &l;
+        }
+        return nullptr;
+    }
+
+    // The folder holding the last of levels, open; -1 when it cannot be
+    // reached without following a link.
+    int folderOf(const QByteArray& path, const QByteArray& holder, const QByteArrayList& levels, bool* foreign)
+    {
+        const QByteArray top = (holder == "/" ? QByteArray() : holder) + '/' + levels.first();
+        const Lent* lent = lentFor(top);
+        if (levels.size() == 1)
+            return lent ? lent->holder : holderFd(holder);
+        int fd = -1;
+        if (lent) {
+            fd = lent->dir;
+        } else {
+            if (!top_.valid || top_.path != top) {
+                const int h = holderFd(holder);
+                enter(top_, top, h < 0 ? -1 : openLevel(h, levels.first()));
+                top_.foreign = !isMade(top_.fd.get(), top);
+            }
+            fd = top_.fd.get();
+            *foreign = top_.foreign;
+        }
+        const QByteArray parent = path.left(path.lastIndexOf('/'));
+        if (levels.size() == 2 || fd < 0)
+            return fd;
+        if (below_.valid && below_.path == parent) {
+            *foreign = *foreign || below_.foreign;
+            return below_.fd.get();
+        }
+        QByteArray at = top;
+        Fd walked;
+        for (int i = 1; i + 1 < levels.size() && fd >= 0; ++i) {
+            at += '/' + levels.at(i);
+            walked.reset(openLevel(fd, levels.at(i)));
+            fd = walked.get();
+            *foreign = *foreign || !isMade(fd, at);
+        }
+        below_.path = parent;
+        below_.fd.reset(walked.release());
+        below_.foreign = *foreign;
+        below_.valid = true;
+        return below_.fd.get();
+    }
+
+    int holderFd(const QByteArray& holder)
+    {
+        // The user's own path to the place the job wrote at: followed as
+        // the job followed it.
+        if (!holder_.valid || holder_.path != holder)
+            enter(holder_, holder, ::open(holder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        return holder_.fd.get();
+    }
+
+    static void enter(Open& open, const QByteArray& path, int fd)
+    {
+        open.path = path;
+        open.fd.reset(fd);
+        open.foreign = false;
+        open.valid = true;
+    }
+
+    // Whether the open folder fd is the one the job made at path.
+    bool isMade(int fd, const QByteArray& path) const
+    {
+        const MadeEntry* made = made_.value(path);
+        struct stat st { };
+        return fd < 0 || (made && ::fstat(fd, &st) == 0 && sameAsMade(st, *made));
+    }
+
+    const std::vector<MadeEntry>& entries_;
+    const CopyLog& log_;
+    QHash<QByteArray, const MadeEntry*> made_;
+    std::vector<Lent> lent_;
+    Open holder_;
+    Open top_;
+    Open below_;
+};
 
 // A record is read this far at most; what it names past that stays.
 constexpr qint64 kRecordLimit = 16 << 20;
@@ -159,7 +392,8 @@ PartialLedger::PartialLedger(QByteArray folder)
     if (start.isEmpty() || !makeFsPath(folder))
         return;
     record_ = folder + '/' + QByteArray::number(pid) + '-' + start + '-' + QByteArray::number(++ledgerRecords);
-    fd_ = ::open(record_.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    // Not O_APPEND: a file's numbers are written over where they are.
+    fd_ = ::open(record_.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd_ < 0)
         record_.clear();
 }
@@ -172,14 +406,28 @@ PartialLedger::~PartialLedger()
     ::unlink(record_.constData());
 }
 
-void PartialLedger::note(const MadeEntry& made)
+qint64 PartialLedger::note(const MadeEntry& made)
 {
     if (fd_ < 0)
-        return;
+        return -1;
     const QByteArray entry = made.path + '\0' + madeField(made) + '\0';
     // One write: a record cut short by the end of the process loses at
     // most this entry, whose thing then stays.
-    (void)!::write(fd_, entry.constData(), size_t(entry.size()));
+    const ssize_t n = ::pwrite(fd_, entry.constData(), size_t(entry.size()), end_);
+    const qint64 at = end_ + made.path.size() + 1;
+    end_ += std::max<ssize_t>(n, 0);
+    return n == entry.size() && !made.isDir ? at : -1;
+}
+
+void PartialLedger::update(qint64 at, const MadeEntry& made)
+{
+    if (fd_ < 0 || at < 0)
+        return;
+    // The same width as noted: the field is replaced whole, or (the
+    // process ended in the middle of it) reads as nothing made, and the
+    // file stays.
+    const QByteArray field = madeField(made);
+    (void)!::pwrite(fd_, field.constData(), size_t(field.size()), at);
 }
 
 void PartialLedger::sweep(const QByteArray& folder, const CopyLog& log)
@@ -214,13 +462,15 @@ void PartialLedger::sweep(const QByteArray& folder, const CopyLog& log)
             if (!sweepable(path))
                 continue; // a field of what was made, or no path a job makes
             MadeEntry entry;
-            if (i + 1 < fields.size() && readMadeField(fields.at(i + 1), entry)) {
+            const bool known = i + 1 < fields.size() && readMadeField(fields.at(i + 1), entry);
+            if (known)
+                ++i;
+            if (known && (entry.isDir || entry.size >= 0)) {
                 entry.path = path;
                 made.push_back(std::move(entry));
-                ++i;
             } else if (FileCopier::exists(path)) {
-                // Noted before it was made, by an older core: it may be
-                // someone else's.
+                // Noted before it was made, or a file noted without how
+                // it was left, by an older core: it may be someone else's.
                 log(QStringLiteral("left %1: its record does not say what the copy made").arg(printableFsName(path)));
             }
         }
@@ -236,25 +486,7 @@ void logToStderr(const QString& line)
 
 void removeMade(const std::vector<MadeEntry>& entries, const CopyLog& log)
 {
-    // What is below a folder was made after it: the last made goes first.
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        MadeEntry now;
-        if (!identify(it->path, -1, now))
-            continue; // gone: moved into place, or taken away already
-        if (now.device != it->device || now.inode != it->inode || now.isDir != it->isDir) {
-            log(QStringLiteral("left %1: not what the copy made there").arg(printableFsName(it->path)));
-            continue;
-        }
-        if (!it->isDir) {
-            if (::unlink(it->path.constData()) != 0)
-                log(QStringLiteral("left %1: %2").arg(printableFsName(it->path), reason(errno)));
-        } else if (::rmdir(it->path.constData()) != 0) {
-            const int err = errno;
-            log(err == ENOTEMPTY || err == EEXIST
-                    ? QStringLiteral("left %1: it holds what the copy did not write").arg(printableFsName(it->path))
-                    : QStringLiteral("left %1: %2").arg(printableFsName(it->path), reason(err)));
-        }
-    }
+    Remover(entries, log).run();
 }
 
 bool listTree(const QByteArray& root, bool includeHidden, std::vector<CopyItem>& out, int* leftOut, QString* error, QByteArray* unreadable)
@@ -309,6 +541,29 @@ bool isRegularFile(const QByteArray& path)
     return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+namespace {
+
+QString stagingChanged()
+{
+    return QStringLiteral("the hidden folder it is built in was moved or changed meanwhile");
+}
+
+} // namespace
+
+// A staging folder, open from the moment it was made, and the folder that
+// holds it, open as well.
+struct FileCopier::Staging {
+    QByteArray path;
+    QByteArray name; // in holder
+    Fd holder;
+    Fd dir;
+    MadeEntry made;
+    // The folder below it that the last file went into, by its path
+    // below it.
+    QByteArray lastRel;
+    Fd last;
+};
+
 FileCopier::FileCopier(QString confine, PartialLedger* ledger, PartNames names, CopyLog log) :
     confine_(std::move(confine)), ledger_(ledger), names_(std::move(names)), log_(std::move(log))
 {
@@ -325,32 +580,93 @@ QByteArray FileCopier::besidePath(const QByteArray& path) const
     return folder + ".part-" + (names_ ? names_() : randomPartName());
 }
 
-bool FileCopier::inStaging(const QByteArray& path) const
+FileCopier::Staging* FileCopier::stagingOf(const QByteArray& path) const
 {
-    for (const QByteArray& staging : stagings_) {
-        if (path == staging || path.startsWith(staging + '/'))
-            return true;
+    for (const auto& [stagingPath, staging] : stagings_) {
+        if (path == stagingPath || path.startsWith(stagingPath + '/'))
+            return staging.get();
     }
-    return false;
+    return nullptr;
 }
 
-MadeEntry FileCopier::noteMade(const QByteArray& path, int fd, bool isDir, bool staged)
+int FileCopier::stagedFolder(Staging& staging, const QByteArray& path, QByteArray* leaf, QString* error)
 {
-    MadeEntry made;
-    // Not to be told from what may come there later: it stays unrecorded.
-    if (!identify(path, fd, made) || made.isDir != isDir)
-        return MadeEntry();
-    if (staged)
+    const QByteArray rel = path.mid(staging.path.size() + 1);
+    const int slash = rel.lastIndexOf('/');
+    *leaf = rel.mid(slash + 1);
+    if (slash < 0)
+        return staging.dir.get();
+    const QByteArray folder = rel.left(slash);
+    if (staging.last.get() < 0 || staging.lastRel != folder) {
+        staging.last.reset(walkStaged(staging, folder));
+        staging.lastRel = folder;
+    }
+    if (staging.last.get() < 0)
+        *error = stagingChanged();
+    return staging.last.get();
+}
+
+int FileCopier::walkStaged(const Staging& staging, const QByteArray& rel) const
+{
+    int fd = staging.dir.get();
+    Fd walked;
+    QByteArray at = staging.path;
+    for (const QByteArray& level : rel.split('/')) {
+        at += '/' + level;
+        walked.reset(openLevel(fd, level));
+        fd = walked.get();
+        struct stat st { };
+        const auto made = stagedDirs_.constFind(at);
+        if (fd < 0 || made == stagedDirs_.constEnd() || ::fstat(fd, &st) != 0 || !sameAsMade(st, *made))
+            return -1;
+    }
+    return walked.release();
+}
+
+bool FileCopier::stagedIntact(const Staging& staging) const
+{
+    for (auto it = stagedDirs_.cbegin(); it != stagedDirs_.cend(); ++it) {
+        if (it.key().startsWith(staging.path + '/') && Fd(walkStaged(staging, it.key().mid(staging.path.size() + 1))).get() < 0)
+            return false;
+    }
+    return true;
+}
+
+qint64 FileCopier::record(const MadeEntry& made, bool staged)
+{
+    if (staged) {
         staged_.push_back(made);
-    if (ledger_)
-        ledger_->note(made);
-    return made;
+        if (made.isDir)
+            stagedDirs_.insert(made.path, made);
+    }
+    return ledger_ ? ledger_->note(made) : -1;
+}
+
+std::vector<MadeEntry> FileCopier::takeStaged(const QByteArray& staging)
+{
+    auto below = [&](const QByteArray& path) { return path == staging || path.startsWith(staging + '/'); };
+    std::vector<MadeEntry> inside;
+    std::vector<MadeEntry> others;
+    for (MadeEntry& m : staged_)
+        (below(m.path) ? inside : others).push_back(std::move(m));
+    staged_ = std::move(others);
+    for (auto it = stagedDirs_.begin(); it != stagedDirs_.end();)
+        it = below(it.key()) ? stagedDirs_.erase(it) : std::next(it);
+    return inside;
+}
+
+void FileCopier::remove(const std::vector<MadeEntry>& entries)
+{
+    Remover remover(entries, log_);
+    for (const auto& [path, staging] : stagings_)
+        remover.lend(path, staging->holder.get(), staging->dir.get());
+    remover.run();
 }
 
 void FileCopier::drop(const MadeEntry& made)
 {
     if (!made.path.isEmpty())
-        removeMade({made}, log_);
+        remove({made});
 }
 
 FileCopier::~FileCopier()
@@ -360,10 +676,27 @@ FileCopier::~FileCopier()
 
 bool FileCopier::makeDir(const QByteArray& path, bool parents, QString* error)
 {
+    if (Staging* staging = stagingOf(path); staging && path != staging->path) {
+        // Made in the staging folder the job holds open, not wherever its
+        // name may lead by now.
+        QByteArray leaf;
+        const int folder = stagedFolder(*staging, path, &leaf, error);
+        if (folder < 0)
+            return false;
+        if (::mkdirat(folder, leaf.constData(), 0777) != 0) {
+            // Nothing but the job's own is made there: what stands there
+            // came from elsewhere.
+            *error = errno == EEXIST ? stagingChanged() : reason(errno);
+            return false;
+        }
+        made_.insert(path);
+        struct stat st { };
+        if (::fstatat(folder, leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+            record(described(path, st), true);
+        return true;
+    }
     auto made = [&] {
         made_.insert(path);
-        if (inStaging(path))
-            noteMade(path, -1, true, true);
         return true;
     };
     if (::mkdir(path.constData(), 0777) == 0)
@@ -404,55 +737,98 @@ bool FileCopier::makeStaging(const QByteArray& path, QByteArray* staging, QStrin
         *error = reason(errno);
         return false;
     }
+    auto made = std::make_unique<Staging>();
+    // The folder the target goes into, opened once: the staging folder is
+    // made, published and taken away in it.
+    const QByteArray holder = slash > 0 ? path.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+    made->holder.reset(::open(holder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (made->holder.get() < 0) {
+        *error = reason(errno);
+        return false;
+    }
     // mkdir fails on a name that exists: a folder or a file the user has
     // there is never taken for the job's, nor noted as its own.
-    QByteArray name;
     for (int i = 1;; ++i) {
-        name = besidePath(path);
-        if (::mkdir(name.constData(), 0777) == 0)
+        made->path = besidePath(path);
+        made->name = made->path.mid(slash + 1);
+        if (::mkdirat(made->holder.get(), made->name.constData(), 0777) == 0)
             break;
         if (errno != EEXIST || i == kTmpNames) {
             *error = reason(errno);
             return false;
         }
     }
-    made_.insert(name);
-    stagings_.insert(name);
-    noteMade(name, -1, true, true);
-    *staging = name;
+    made->dir.reset(openLevel(made->holder.get(), made->name));
+    if (made->dir.get() < 0 || !describe(made->dir.get(), made->path, made->made)) {
+        // Gone, or a link, the moment it was made: nothing there is the
+        // job's.
+        *error = reason(errno);
+        return false;
+    }
+    made_.insert(made->path);
+    record(made->made, true);
+    *staging = made->path;
+    stagings_.emplace(made->path, std::move(made));
     return true;
 }
 
-bool FileCopier::publish(const QByteArray& staging, const QByteArray& path, QString* error)
+bool FileCopier::publish(const QByteArray& stagingPath, const QByteArray& path, QString* error)
 {
-    auto published = [&] {
-        // What was made there is the user's now, under its own name.
-        stagings_.remove(staging);
-        staged_.erase(std::remove_if(staged_.begin(), staged_.end(), [&](const MadeEntry& m) { return m.path == staging || m.path.startsWith(staging + '/'); }), staged_.end());
-        return true;
-    };
-    if (::renameat2(AT_FDCWD, staging.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0)
-        return published();
-    int err = errno;
-    if (err == EINVAL || err == ENOSYS) {
-        // Without the flag a folder would replace an empty one: look first.
-        if (!exists(path) && ::rename(staging.constData(), path.constData()) == 0)
-            return published();
-        err = exists(path) ? EEXIST : errno;
+    const auto it = stagings_.find(stagingPath);
+    if (it == stagings_.end()) {
+        *error = reason(ENOENT);
+        return false;
     }
-    *error = reason(err);
-    return false;
+    const Staging& staging = *it->second;
+    const int holder = staging.holder.get();
+    // path lies beside the staging folder, in the folder that holds it.
+    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    auto leadsToStaging = [&](const QByteArray& at) {
+        struct stat st { };
+        return ::fstatat(holder, at.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && sameAsMade(st, staging.made);
+    };
+    // Without replacing what is there; without the flag, a folder would
+    // replace an empty one: look first.
+    auto move = [&](const QByteArray& from, const QByteArray& to) {
+        if (::renameat2(holder, from.constData(), holder, to.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        struct stat st { };
+        if (::fstatat(holder, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            errno = EEXIST;
+            return false;
+        }
+        return ::renameat(holder, from.constData(), holder, to.constData()) == 0;
+    };
+    // Each folder in it still the one made there: nothing but what the
+    // job made is published.
+    if (!leadsToStaging(staging.name) || !stagedIntact(staging)) {
+        *error = stagingChanged();
+        return false;
+    }
+    if (!move(staging.name, name)) {
+        *error = reason(errno);
+        return false;
+    }
+    if (!leadsToStaging(name)) {
+        // Replaced between the look and the move: what moved is not the
+        // job's, and goes back under the name it had.
+        move(name, staging.name);
+        *error = stagingChanged();
+        return false;
+    }
+    // What was made there is the user's now, under its own name.
+    takeStaged(stagingPath);
+    stagings_.erase(it);
+    return true;
 }
 
 void FileCopier::discardStaging(const QByteArray& staging)
 {
-    std::vector<MadeEntry> inside;
-    std::vector<MadeEntry> others;
-    for (MadeEntry& m : staged_)
-        (m.path == staging || m.path.startsWith(staging + '/') ? inside : others).push_back(std::move(m));
-    staged_ = std::move(others);
-    stagings_.remove(staging);
-    removeMade(inside, log_);
+    // Through the folder held open, while it is still held.
+    remove(takeStaged(staging));
+    stagings_.erase(staging);
 }
 
 bool FileCopier::mayExist(const QByteArray& target) const
@@ -469,8 +845,13 @@ bool FileCopier::exists(const QByteArray& target)
 
 FileCopier::Result FileCopier::fail(Step step, int err)
 {
+    return fail(step, reason(err));
+}
+
+FileCopier::Result FileCopier::fail(Step step, const QString& why)
+{
     step_ = step;
-    failure_ = reason(err);
+    failure_ = why;
     return Result::failed;
 }
 
@@ -511,27 +892,52 @@ FileCopier::Result FileCopier::copy(const QByteArray& from, const QByteArray& ta
         return Result::notRegular;
     }
     // A name no other file has: an existing one is never truncated. In a
-    // staging folder, the target's own.
+    // staging folder, the target's own, made in the folder held open.
     const bool direct = write == Write::direct;
+    Staging* staging = direct ? stagingOf(target) : nullptr;
     QByteArray tmp = direct ? target : besidePath(target);
     Fd out;
-    for (int i = 1;; ++i) {
-        out.reset(::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (out.get() >= 0)
-            break;
-        if (errno != EEXIST || i == kTmpNames || direct)
+    if (staging) {
+        QByteArray leaf;
+        QString why;
+        const int folder = stagedFolder(*staging, target, &leaf, &why);
+        if (folder < 0)
+            return fail(Step::open, why);
+        out.reset(::openat(folder, leaf.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (out.get() < 0)
             return fail(Step::open, errno);
-        tmp = besidePath(target);
+    } else {
+        for (int i = 1;; ++i) {
+            out.reset(::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (out.get() >= 0)
+                break;
+            if (errno != EEXIST || i == kTmpNames || direct)
+                return fail(Step::open, errno);
+            tmp = besidePath(target);
+        }
     }
-    // Only now is it the job's, to be noted.
-    const bool staged = direct && inStaging(tmp);
+    // Only now is it the job's, to be noted; noted again as it grows, so
+    // that it is known as the job left it wherever the job ends.
     MadeEntry made;
-    if (staged || !direct)
-        made = noteMade(tmp, out.get(), false, staged);
-    else
-        identify(tmp, out.get(), made);
+    describe(out.get(), tmp, made);
+    qint64 noted = -1;
+    std::optional<size_t> stagedAt;
+    if (!made.path.isEmpty() && (staging || !direct)) {
+        noted = record(made, staging != nullptr);
+        if (staging)
+            stagedAt = staged_.size() - 1;
+    }
+    auto grew = [&] {
+        if (made.path.isEmpty() || out.get() < 0 || !describe(out.get(), tmp, made))
+            return;
+        if (ledger_)
+            ledger_->update(noted, made);
+        if (stagedAt)
+            staged_[*stagedAt] = made;
+    };
     // What goes again is this file, not what may have taken its name.
     auto discard = [&](Step step, int err) {
+        grew();
         drop(made);
         return fail(step, err);
     };
@@ -565,6 +971,7 @@ FileCopier::Result FileCopier::copy(const QByteArray& from, const QByteArray& ta
         if (n == 0)
             break;
         copied += n;
+        grew();
         if (!onChunk(n)) {
             drop(made);
             return Result::stopped;

@@ -11,10 +11,12 @@
 // buffer kept for the whole job. Paths are in the file system's bytes.
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -38,12 +40,18 @@ bool listTree(const QByteArray& root, bool includeHidden, std::vector<CopyItem>&
 bool isRegularFile(const QByteArray& path);
 
 // What a job made beside or below its targets, as the file system knows
-// it: a name alone could be the user's by the time it is looked at again.
+// it: a name alone could be the user's by the time it is looked at again,
+// and so could a file of the same inode (written over in place, or made
+// anew under a freed inode number). A file is also known by its size and
+// modification time as the job left it.
 struct MadeEntry {
     QByteArray path;
     quint64 device = 0;
     quint64 inode = 0;
     bool isDir = false;
+    qint64 size = -1; // a file's; -1 when not known
+    qint64 mtimeSec = 0;
+    qint64 mtimeNsec = 0;
 };
 
 // Where the copy says what it left in place (a line without its end).
@@ -56,9 +64,12 @@ using PartNames = std::function<QByteArray()>;
 void logToStderr(const QString& line);
 
 // Removes what entries name, last made first, each only while it is still
-// what was made (the same device and inode, a file or a folder as it was);
-// a folder goes only when it is empty by then, so one that holds anything
-// the job did not write stays. Each name that stays gets a line in log.
+// what was made (see MadeEntry); a folder goes only when it is empty by
+// then, so one that holds anything the job did not write stays. Never
+// through a link: each is reached from the folder that holds its hidden
+// ".part-" level, and every level from there on is opened without
+// following one and only while it is the folder the job made. Each name
+// that stays gets a line in log.
 void removeMade(const std::vector<MadeEntry>& entries, const CopyLog& log);
 
 // Where the jobs of this process note the hidden folders and files they
@@ -67,10 +78,13 @@ void removeMade(const std::vector<MadeEntry>& entries, const CopyLog& log);
 // job running (SIGTERM, a crash) takes none of them away; sweep, at the
 // next start, removes those of every process that is gone. One record per
 // job, in the core's state folder: for each thing made, its path and then
-// "made <f|d> <device> <inode>", each ended by a NUL. A name is noted only
-// once the job has made it: one made and then cut off by the end of the
-// process stays, unrecorded, rather than a user's file of that name being
-// taken for the job's.
+// "made d <device> <inode>" for a folder, "made f <device> <inode> <size>
+// <seconds> <nanoseconds>" (the modification time) for a file, each ended
+// by a NUL. A file's numbers are of fixed width, written over in place as
+// the file grows, so that the record says how the job left it wherever
+// the process ended. A name is noted only once the job has made it: one
+// made and then cut off by the end of the process stays, unrecorded,
+// rather than a user's file of that name being taken for the job's.
 class PartialLedger {
 public:
     // folder: where the records live; empty keeps none.
@@ -80,7 +94,11 @@ public:
     PartialLedger(const PartialLedger&) = delete;
     PartialLedger& operator=(const PartialLedger&) = delete;
 
-    void note(const MadeEntry& made);
+    // Answers where a file's numbers are in the record, for update; -1
+    // for a folder or when nothing was written.
+    qint64 note(const MadeEntry& made);
+    // A file noted at `at` as it is now.
+    void update(qint64 at, const MadeEntry& made);
     // Removes what the records of ended processes name (hidden ".part-"
     // names and what lies below them, each as removeMade does) and those
     // records. A path noted without what was made (a record of an older
@@ -90,6 +108,7 @@ public:
 private:
     QByteArray record_;
     int fd_ = -1;
+    qint64 end_ = 0;
 };
 
 class FileCopier {
@@ -124,14 +143,18 @@ public:
     // folder that exists already is used as it is.
     bool makeDir(const QByteArray& path, bool parents, QString* error);
     // Makes, with its parents, a new folder beside path for a folder to be
-    // built in before publish moves it to path; *staging is its path.
+    // built in before publish moves it to path; *staging is its path. The
+    // folder stays open: what is made in it goes there, level by level
+    // without following a link, whatever its name leads to later.
     bool makeStaging(const QByteArray& path, QByteArray* staging, QString* error);
     // Moves the staging folder to path, unless something came there
-    // meanwhile.
+    // meanwhile, or its name no longer leads to the folder that was made
+    // (moved away, replaced by another folder or a link): what stands
+    // there then is not the job's result.
     bool publish(const QByteArray& staging, const QByteArray& path, QString* error);
     // Takes away the staging folder of a job that did not get to the end:
     // what this copier made in it, and the folder when nothing else is in
-    // it (see removeMade).
+    // it and its name still leads to it (see removeMade).
     void discardStaging(const QByteArray& staging);
     // Whether something may be at target: not when its folder was made by
     // this job.
@@ -151,25 +174,41 @@ public:
     const QString& failure() const { return failure_; }
 
 private:
+    struct Staging;
+
     Result fail(Step step, int err);
+    Result fail(Step step, const QString& why);
     bool moveInto(const QByteArray& tmp, const QByteArray& target, bool replace);
     QByteArray besidePath(const QByteArray& path) const;
-    bool inStaging(const QByteArray& path) const;
-    // Notes what was just made at path (fd: its open descriptor, or -1);
-    // empty when it cannot be told apart.
-    MadeEntry noteMade(const QByteArray& path, int fd, bool isDir, bool staged);
+    Staging* stagingOf(const QByteArray& path) const;
+    // The open folder inside staging that path is to be made in, and
+    // path's last level; -1, with the reason, when a level is no longer
+    // the folder this copier made there.
+    int stagedFolder(Staging& staging, const QByteArray& path, QByteArray* leaf, QString* error);
+    // The folder rel below staging, opened level by level while each is
+    // the one made there; -1 when one is not.
+    int walkStaged(const Staging& staging, const QByteArray& rel) const;
+    // Whether every folder made in staging is still there, as made.
+    bool stagedIntact(const Staging& staging) const;
+    // Keeps what was just made (a staged one among its staging's) and
+    // notes it; answers where the ledger holds it (see PartialLedger).
+    qint64 record(const MadeEntry& made, bool staged);
     // Takes away what was made, while it is still that.
+    void remove(const std::vector<MadeEntry>& entries);
     void drop(const MadeEntry& made);
+    // Forgets what was made in staging, and answers it.
+    std::vector<MadeEntry> takeStaged(const QByteArray& staging);
 
     QString confine_;
     PartialLedger* ledger_;
     PartNames names_;
     CopyLog log_;
     QSet<QByteArray> made_;
-    // The staging folders of this copier and all it made in them, in the
-    // order made.
-    QSet<QByteArray> stagings_;
+    // The staging folders of this copier, by path, and all it made in
+    // them, in the order made (the folders also by path).
+    std::map<QByteArray, std::unique_ptr<Staging>> stagings_;
     std::vector<MadeEntry> staged_;
+    QHash<QByteArray, MadeEntry> stagedDirs_;
     bool kernelCopy_ = true;
     std::unique_ptr<char[]> buffer_;
     MadeEntry pending_;

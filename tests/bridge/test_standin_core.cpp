@@ -6,6 +6,7 @@
 #include "standin_core.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -58,6 +59,8 @@ private slots:
     void seededRecentPeersWithOnlineStates();
     void sessionCloseEndsItsStream();
     void newerFrameWaitsUntilTheCurrentOneIsConsumed();
+    void recordingStaysInItsFolder_data();
+    void recordingStaysInItsFolder();
 
 private:
     QTemporaryDir m_state;
@@ -386,6 +389,51 @@ void TestStandinCore::newerFrameWaitsUntilTheCurrentOneIsConsumed()
     b.sessionNextRgba(session);
     QCOMPARE(b.sessionGetRgbaSize(session), 0ULL);
     stream.cancel();
+}
+
+// The peer ID a link names is outside text: the recording's file is made
+// in the video folder whatever the ID holds, named after it.
+void TestStandinCore::recordingStaysInItsFolder_data()
+{
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("levels up") << "../../x"
+                               << ".._.._x_";
+    QTest::newRow("a folder's name") << "sub/x"
+                                     << "sub_x_";
+    QTest::newRow("the level above") << ".."
+                                     << ".._";
+    QTest::newRow("backslashes") << "..\\..\\x"
+                                 << ".._.._x_";
+    QTest::newRow("control characters") << QStringLiteral("x\ny\u0001")
+                                        << "x_y__";
+    QTest::newRow("a plain ID") << "123456789"
+                                << "123456789_";
+}
+
+void TestStandinCore::recordingStaysInItsFolder()
+{
+    QFETCH(QString, peer);
+    QFETCH(QString, named);
+    BriskoImpl& b = *m_impl;
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    const QString videos = top.path() + QStringLiteral("/a/b/videos");
+    testing::await(b.mainSetOption(QStringLiteral("video-save-directory"), videos));
+    const QUuid session = QUuid::createUuid();
+    b.sessionAddSync(session, peer, false, false, false, {}, false, {});
+    testing::await(b.sessionRecordStatus(session, true));
+    testing::await(b.sessionClose(session));
+    testing::await(b.mainSetOption(QStringLiteral("video-save-directory"), QString()));
+    QStringList everything;
+    QDirIterator it(top.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        everything << QDir(top.path()).relativeFilePath(it.next());
+    everything.sort();
+    QCOMPARE(everything.size(), 4);
+    QCOMPARE(everything.mid(0, 3), (QStringList {"a", "a/b", "a/b/videos"}));
+    const QString file = everything.at(3);
+    QVERIFY2(file.startsWith("a/b/videos/" + named) && file.endsWith(".webm") && file.count(QLatin1Char('/')) == 3, qPrintable(file));
 }
 
 QTEST_GUILESS_MAIN(TestStandinCore)

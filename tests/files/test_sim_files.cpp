@@ -611,6 +611,50 @@ private slots:
         testing::await(m_impl->sessionClose(session));
     }
 
+    // The hidden folder a folder is built in is moved away while the copy
+    // runs, and another folder or a link put in its place: the job fails,
+    // saying so, instead of showing that as its result; what stands in
+    // its place stays as it was, and the copy's own files go.
+    void stagingReplacedMeanwhileFailsTheJob_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("by a folder") << false;
+        QTest::newRow("by a link") << true;
+    }
+
+    void stagingReplacedMeanwhileFailsTheJob()
+    {
+        QFETCH(bool, link);
+        setSandbox(m_sandbox, false);
+        writeFile(m_local + "/t/a.bin", QByteArray(3 << 20, 'a'));
+        writeFile(m_local + "/t/s/b.bin", QByteArray(3 << 20, 'b'));
+        const QUuid session = startSession();
+        STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
+        (300);
+        testing::await(m_impl->sessionSendFiles(session, 9, m_local + "/t", "/in/t", false, false));
+        QVERIFY(spinUntil([&] { return !eventsNamed("job_progress").isEmpty(); }));
+        const QStringList staging = QDir(m_sandbox + "/in").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QCOMPARE(staging.size(), 1);
+        const QString place = m_sandbox + "/in/" + staging.first();
+        QVERIFY(QDir().rename(place, m_sandbox + "/in/moved"));
+        if (link)
+            QVERIFY(QFile::link(m_sandbox + "/in/moved", place));
+        else
+            writeFile(place + "/mine.txt", "mine");
+        STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
+        (0);
+        QVERIFY(spinUntil([&] { return !eventsNamed("job_error").isEmpty() || !eventsNamed("job_done").isEmpty(); }));
+        QVERIFY(eventsNamed("job_done").isEmpty());
+        const QString err = eventsNamed("job_error")[0]["err"].toString();
+        QVERIFY2(err.startsWith("Cannot write /in/t: ") && err.contains("moved or changed meanwhile"), qPrintable(err));
+        QStringList left {staging.first(), "moved"};
+        if (!link)
+            left << staging.first() + "/mine.txt";
+        left.sort();
+        QCOMPARE(allNames(m_sandbox + "/in"), left);
+        testing::await(m_impl->sessionClose(session));
+    }
+
     // A folder holding links and special files copies its regular files
     // and folders, and its end says how many entries it left out; the
     // peer's listing shows neither pipes, sockets nor dangling links.

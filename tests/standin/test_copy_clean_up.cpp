@@ -1,6 +1,7 @@
-// The stand-in core's copies clean up only what they made: a hidden name
-// the user had first is never noted as the copy's, and what the user put
-// into (or in place of) a staging folder stays, with a line in the log.
+// The stand-in core's copies clean up only what they made, as they left
+// it: a hidden name the user had first is never noted as the copy's, what
+// the user put into (or in place of) a staging folder or wrote over there
+// stays, with a line in the log, and nothing goes through a link.
 // A process that ended in the middle of a copy is played by a copy of its
 // record under the name of one that is gone: its files are what such a
 // process leaves.
@@ -9,13 +10,16 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -66,26 +70,23 @@ public:
         return copier->copy(source, target, FileCopier::Write::keep, true, anotherWriter) == FileCopier::Result::exists;
     }
 
-    // The process ends here; the next start sweeps.
-    void endAndSweep()
+    // The process ends here; the next start sweeps. ended: the record's
+    // name for the process that is gone; by default the same pid, started
+    // at another time.
+    void endAndSweep(QByteArray endedName = QByteArray())
     {
-        DIR* d = ::opendir(records.constData());
-        QVERIFY(d);
-        QByteArrayList live;
-        while (dirent* e = ::readdir(d)) {
-            if (e->d_name[0] != '.')
-                live << QByteArray(e->d_name);
-        }
-        ::closedir(d);
-        QCOMPARE(live.size(), 1);
-        // The same pid, started at another time: a process that is gone.
-        const QByteArray ended = records + '/' + QByteArray::number(::getpid()) + "-0-1";
-        QVERIFY(writeRaw(ended, readRaw(records + '/' + live.first())));
+        const QByteArray live = liveRecord();
+        QVERIFY(!live.isEmpty());
+        if (endedName.isEmpty())
+            endedName = QByteArray::number(::getpid()) + "-0-1";
+        const QByteArray ended = records + '/' + endedName;
+        QVERIFY(writeRaw(ended, readRaw(live)));
         PartialLedger::sweep(records, [this](const QString& line) { log << line; });
         QVERIFY2(!FileCopier::exists(ended), "the ended process's record stays");
     }
 
-    // Every name below root, files with their content.
+    // Every name below root, files with their content, links with where
+    // they lead.
     QStringList remaining() const
     {
         QStringList out;
@@ -94,10 +95,48 @@ public:
         while (it.hasNext()) {
             it.next();
             const QString rel = QDir(top).relativeFilePath(it.filePath());
-            out << (it.fileInfo().isDir() ? rel + "/" : rel + "=" + QString::fromUtf8(readRaw(QFile::encodeName(it.filePath()))));
+            char target[4096];
+            const ssize_t n = ::readlink(QFile::encodeName(it.filePath()).constData(), target, sizeof target);
+            if (n >= 0)
+                out << rel + "->" + QString::fromUtf8(target, int(n));
+            else
+                out << (it.fileInfo().isDir() ? rel + "/" : rel + "=" + QString::fromUtf8(readRaw(QFile::encodeName(it.filePath()))));
         }
         out.sort();
         return out;
+    }
+
+    // The record of this process's copier names path with what is there
+    // now, its device and inode, and the size and time the copy left: as
+    // when the file the copy wrote was removed and another one got its
+    // inode number.
+    void renumberInRecord(const QByteArray& path)
+    {
+        const QByteArray live = liveRecord();
+        QByteArrayList fields = readRaw(live).split('\0');
+        const int at = fields.indexOf(path);
+        QVERIFY(at >= 0 && at + 1 < fields.size());
+        QByteArrayList parts = fields.at(at + 1).split(' ');
+        QCOMPARE(parts.size(), 7);
+        struct stat st { };
+        QVERIFY(::lstat(path.constData(), &st) == 0);
+        parts[2] = QByteArray::number(quint64(st.st_dev)).rightJustified(20, '0');
+        parts[3] = QByteArray::number(quint64(st.st_ino)).rightJustified(20, '0');
+        fields[at + 1] = parts.join(' ');
+        QVERIFY(writeRaw(live, fields.join('\0')));
+    }
+
+    QByteArray liveRecord() const
+    {
+        DIR* d = ::opendir(records.constData());
+        QByteArrayList live;
+        while (dirent* e = d ? ::readdir(d) : nullptr) {
+            if (e->d_name[0] != '.')
+                live << QByteArray(e->d_name);
+        }
+        if (d)
+            ::closedir(d);
+        return live.size() == 1 ? records + '/' + live.first() : QByteArray();
     }
 
     QByteArray root;
@@ -111,6 +150,17 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// Whether pid has ended without being reaped; *start: when it started.
+bool zombieStart(pid_t pid, QByteArray* start)
+{
+    const QByteArray line = readRaw("/proc/" + QByteArray::number(pid) + "/stat");
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20 || fields.at(0) != "Z")
+        return false;
+    *start = fields.at(19);
+    return true;
+}
 
 } // namespace
 
@@ -207,6 +257,144 @@ private slots:
         QVERIFY2(scene.log.join('\n').contains(QFile::decodeName(staging) + ": not what the copy made there"), qPrintable(scene.log.join('\n')));
     }
 
+    // A file the copy wrote is its only while it is as the copy left it:
+    // written over in place (as cp does, keeping the inode), or made anew
+    // where the freed inode number came back, it is the user's and stays,
+    // with a line; so does the folder that holds it. What else the copy
+    // wrote goes.
+    void filesTheUserWroteInTheirPlaceStay_data()
+    {
+        QTest::addColumn<bool>("staged");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("staged, written over") << true << "over";
+        QTest::newRow("staged, written over with as many bytes and their own time") << true << "same size";
+        QTest::newRow("staged, made anew with the inode freed") << true << "anew";
+        QTest::newRow("temporary, written over") << false << "over";
+        QTest::newRow("temporary, made anew with the inode freed") << false << "anew";
+    }
+
+    void filesTheUserWroteInTheirPlaceStay()
+    {
+        QFETCH(bool, staged);
+        QFETCH(QString, how);
+        CopyScene scene;
+        scene.names = {"bbbbbbbb", "cccccccc"};
+        const QByteArray staging = staged ? scene.stageFolder() : QByteArray();
+        QVERIFY(staged ? !staging.isEmpty() : scene.pendingTemporaryFile());
+        const QByteArray file = staged ? staging + "/a.bin" : scene.root + "/.part-bbbbbbbb";
+        const QByteArray mine = how == "same size" ? "COPIED BYTES" : "mine";
+        if (how == "anew")
+            QVERIFY(::unlink(file.constData()) == 0);
+        QVERIFY(writeRaw(file, mine));
+        if (how == "same size") {
+            const timespec times[2] = {{978307200, 0}, {978307200, 0}};
+            QVERIFY(::utimensat(AT_FDCWD, file.constData(), times, 0) == 0);
+        }
+        if (how == "anew")
+            scene.renumberInRecord(file);
+        scene.endAndSweep();
+        const QString name = QFile::decodeName(file.mid(scene.root.size() + 1));
+        QStringList left {name + "=" + QString::fromLatin1(mine)};
+        QStringList log {QFile::decodeName(file) + ": not what the copy made there"};
+        if (staged) {
+            left << ".part-bbbbbbbb/";
+            log << QFile::decodeName(staging) + ": it holds what the copy did not write";
+        } else {
+            left << "file.txt=another writer's";
+        }
+        left.sort();
+        QCOMPARE(scene.remaining(), left);
+        QCOMPARE(scene.log.size(), log.size());
+        for (int i = 0; i < log.size(); ++i)
+            QVERIFY2(scene.log.at(i).endsWith(log.at(i)), qPrintable(scene.log.join('\n')));
+    }
+
+    // The user moved a staging folder a copy left (or a folder in it) to
+    // a folder of their own and left a link in its place: nothing is
+    // taken away through the link, and the link stays, with a line.
+    void nothingGoesThroughALinkLeftInItsPlace_data()
+    {
+        QTest::addColumn<QByteArray>("moved");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("the staging folder")
+            << QByteArray(".part-bbbbbbbb")
+            << QStringList {".part-bbbbbbbb->mine/kept", "mine/", "mine/kept/", "mine/kept/a.bin=copied bytes", "mine/kept/sub/", "mine/kept/sub/b.bin=copied bytes"}
+            << QStringList {"/.part-bbbbbbbb: not what the copy made there"};
+        QTest::newRow("a folder in it")
+            << QByteArray(".part-bbbbbbbb/sub")
+            << QStringList {".part-bbbbbbbb/", ".part-bbbbbbbb/sub->../mine/kept", "mine/", "mine/kept/", "mine/kept/b.bin=copied bytes"}
+            << QStringList {"/.part-bbbbbbbb/sub: not what the copy made there", "/.part-bbbbbbbb: it holds what the copy did not write"};
+    }
+
+    void nothingGoesThroughALinkLeftInItsPlace()
+    {
+        QFETCH(QByteArray, moved);
+        QFETCH(QStringList, left);
+        QFETCH(QStringList, log);
+        CopyScene scene;
+        scene.names = {"bbbbbbbb"};
+        QVERIFY(!scene.stageFolder().isEmpty());
+        QVERIFY(::mkdir((scene.root + "/mine").constData(), 0755) == 0);
+        QVERIFY(::rename((scene.root + '/' + moved).constData(), (scene.root + "/mine/kept").constData()) == 0);
+        const QByteArray up = moved.contains('/') ? "../mine/kept" : "mine/kept";
+        QVERIFY(::symlink(up.constData(), (scene.root + '/' + moved).constData()) == 0);
+        scene.endAndSweep();
+        QCOMPARE(scene.remaining(), left);
+        QCOMPARE(scene.log.size(), log.size());
+        for (int i = 0; i < log.size(); ++i)
+            QVERIFY2(scene.log.at(i).endsWith(QFile::decodeName(scene.root) + log.at(i)), qPrintable(scene.log.join('\n')));
+    }
+
+    // While the copy runs, the user moves a folder it builds in away and
+    // puts another folder, or a link, in its place: the copy does not
+    // publish that as its result, and leaves it as it was when it gives
+    // up.
+    void stagingReplacedMeanwhileIsNotTheCopys_data()
+    {
+        QTest::addColumn<QByteArray>("replaced");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("the staging folder, by a folder") << QByteArray() << false;
+        QTest::newRow("the staging folder, by a link") << QByteArray() << true;
+        QTest::newRow("a folder in it, by a folder") << QByteArray("/sub") << false;
+        QTest::newRow("a folder in it, by a link") << QByteArray("/sub") << true;
+    }
+
+    void stagingReplacedMeanwhileIsNotTheCopys()
+    {
+        QFETCH(QByteArray, replaced);
+        QFETCH(bool, link);
+        CopyScene scene;
+        scene.names = {"bbbbbbbb"};
+        const QByteArray staging = scene.stageFolder();
+        QVERIFY(!staging.isEmpty());
+        const QByteArray place = staging + replaced;
+        QVERIFY(::rename(place.constData(), (scene.root + "/moved").constData()) == 0);
+        if (link)
+            QVERIFY(::symlink((scene.root + "/moved").constData(), place.constData()) == 0);
+        else
+            QVERIFY(writeRaw(place + "/own.txt", "mine"));
+        QString error;
+        QVERIFY(!scene.copier->publish(staging, scene.root + "/out", &error));
+        QVERIFY2(error.contains("moved or changed meanwhile"), qPrintable(error));
+        QVERIFY(!FileCopier::exists(scene.root + "/out"));
+        scene.copier->discardStaging(staging);
+        const QString name = QFile::decodeName(place.mid(scene.root.size() + 1));
+        QStringList left {name + (link ? "->" + QFile::decodeName(scene.root) + "/moved" : "/")};
+        if (!link)
+            left << name + "/own.txt=mine";
+        if (!replaced.isEmpty())
+            left << ".part-bbbbbbbb/";
+        // The copy's own files go from the staging folder it holds, moved
+        // or not; the folder the user moved stays, and so does what was
+        // moved out of it.
+        left << "moved/";
+        if (!replaced.isEmpty())
+            left << "moved/b.bin=copied bytes";
+        left.sort();
+        QCOMPARE(scene.remaining(), left);
+    }
+
     // What a copy cut short leaves, nobody having touched it, goes whole
     // and without a word.
     void leftoverOfAnEndedCopyGoes()
@@ -218,6 +406,26 @@ private slots:
         QCOMPARE(scene.remaining().filter(QStringLiteral(".part-")).size(), 5);
         scene.endAndSweep();
         QCOMPARE(scene.remaining(), (QStringList {"file.txt=another writer's"}));
+        QCOMPARE(scene.log, QStringList());
+    }
+
+    // A process that has ended is gone for the sweep even before its
+    // parent reaps it: what its copy left goes.
+    void leftoverOfAnUnreapedProcessGoes()
+    {
+        CopyScene scene;
+        QVERIFY(!scene.stageFolder().isEmpty());
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        QVERIFY(child > 0);
+        auto reap = qScopeGuard([child] { ::waitpid(child, nullptr, 0); });
+        // Until it is reaped its stat line stays, in state Z, with the
+        // time it started.
+        QByteArray start;
+        QTRY_VERIFY_WITH_TIMEOUT(zombieStart(child, &start), 30000);
+        scene.endAndSweep(QByteArray::number(child) + '-' + start + "-1");
+        QCOMPARE(scene.remaining(), QStringList());
         QCOMPARE(scene.log, QStringList());
     }
 

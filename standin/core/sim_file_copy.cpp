@@ -658,8 +658,15 @@ std::vector<MadeEntry> FileCopier::takeStaged(const QByteArray& staging)
 void FileCopier::remove(const std::vector<MadeEntry>& entries)
 {
     Remover remover(entries, log_);
-    for (const auto& [path, staging] : stagings_)
-        remover.lend(path, staging->holder.get(), staging->dir.get());
+    for (const auto& [path, staging] : stagings_) {
+        // Only while its name still leads to it: a staging folder the user
+        // moved elsewhere is the user's now, with everything in it, and is
+        // reached by its name (which no longer leads to what was made) or
+        // not at all.
+        struct stat st { };
+        if (::fstatat(staging->holder.get(), staging->name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && sameAsMade(st, staging->made))
+            remover.lend(path, staging->holder.get(), staging->dir.get());
+    }
     remover.run();
 }
 

@@ -614,7 +614,8 @@ private slots:
     // The hidden folder a folder is built in is moved away while the copy
     // runs, and another folder or a link put in its place: the job fails,
     // saying so, instead of showing that as its result; what stands in
-    // its place stays as it was, and the copy's own files go.
+    // its place stays as it was, and so does the moved folder with what
+    // the copy wrote into it.
     void stagingReplacedMeanwhileFailsTheJob_data()
     {
         QTest::addColumn<bool>("link");
@@ -651,7 +652,15 @@ private slots:
         if (!link)
             left << staging.first() + "/mine.txt";
         left.sort();
-        QCOMPARE(allNames(m_sandbox + "/in"), left);
+        // What the user moved away is theirs, with what the copy had
+        // written into it by then.
+        const QStringList names = allNames(m_sandbox + "/in");
+        QStringList outside;
+        for (const QString& name : names)
+            if (!name.startsWith("moved/"))
+                outside << name;
+        QCOMPARE(outside, left);
+        QVERIFY2(names.contains("moved/a.bin"), qPrintable(names.join(", ")));
         testing::await(m_impl->sessionClose(session));
     }
 

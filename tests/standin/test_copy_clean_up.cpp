@@ -385,12 +385,17 @@ private slots:
             left << name + "/own.txt=mine";
         if (!replaced.isEmpty())
             left << ".part-bbbbbbbb/";
-        // The copy's own files go from the staging folder it holds, moved
-        // or not; the folder the user moved stays, and so does what was
-        // moved out of it.
+        // The copy's own files go from the staging folder while it is
+        // still where the copy made it; what the user moved away stays,
+        // the staging folder itself with all it holds, or a folder moved
+        // out of it.
         left << "moved/";
         if (!replaced.isEmpty())
             left << "moved/b.bin=copied bytes";
+        else
+            left << "moved/a.bin=copied bytes"
+                 << "moved/sub/"
+                 << "moved/sub/b.bin=copied bytes";
         left.sort();
         QCOMPARE(scene.remaining(), left);
     }

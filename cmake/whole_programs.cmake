@@ -14,9 +14,22 @@
 # each named project library and of every project library they link, and
 # their outside link dependencies. Resolved by vantiro_make_whole_programs()
 # once every target exists.
+#
+# Whatever its link said, the link keeps it whole: once linked, a program
+# that needs a shared library of the project (a library named under a
+# generator expression, by an alias or a path) fails its build.
 function(vantiro_whole_program target)
   set_property(GLOBAL APPEND PROPERTY VANTIRO_WHOLE_PROGRAMS ${target})
   set_property(TARGET ${target} PROPERTY VANTIRO_WHOLE_LIBRARIES ${ARGN})
+  set(_readelf "${CMAKE_READELF}")
+  if(NOT _readelf)
+    find_program(VANTIRO_READELF NAMES readelf llvm-readelf REQUIRED)
+    set(_readelf "${VANTIRO_READELF}")
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DNAME=${target} -DREADELF=${_readelf}
+      -DPROJECT_SHARED=${_VANTIRO_WHOLE_SHARED_LIST} -P ${_VANTIRO_WHOLE_CHECK}
+    VERBATIM)
 endfunction()
 
 # Whether <item> names a library built by this project from sources.
@@ -33,6 +46,8 @@ function(_vantiro_project_library item out)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/project_targets.cmake)
+set(_VANTIRO_WHOLE_CHECK ${CMAKE_CURRENT_LIST_DIR}/check_whole_program.cmake)
+set(_VANTIRO_WHOLE_SHARED_LIST ${CMAKE_BINARY_DIR}/project_shared_libraries.txt)
 
 # Stops the configure run when an item <library> links is a library of the
 # project under a generator expression: which objects a program takes is
@@ -138,6 +153,16 @@ function(vantiro_make_whole_programs)
   # What an item under an expression must not come out as: the name of a
   # library of the project, whole.
   vantiro_project_libraries(_names)
+  # What a whole program must not need once linked, whatever its link said:
+  # the file of a shared library of the project, one a line.
+  set(_shared_files "")
+  foreach(_lib IN LISTS _names)
+    get_target_property(_type ${_lib} TYPE)
+    if(_type STREQUAL "SHARED_LIBRARY")
+      string(APPEND _shared_files "$<TARGET_FILE_NAME:${_lib}>\n")
+    endif()
+  endforeach()
+  file(GENERATE OUTPUT ${_VANTIRO_WHOLE_SHARED_LIST} CONTENT "${_shared_files}")
   list(TRANSFORM _names REPLACE "([.+])" "\\\\\\1")
   list(JOIN _names "|" _names)
   set(_WHOLE_LIBRARY_NAMES "^(${_names})$")

@@ -40,18 +40,11 @@ void uuidText(const QUuid& uuid, char (&out)[37])
     out[o] = '\0';
 }
 
+// The one object once the root's accessor has made it, for localeText()
+// alone: nothing else of this library hands it out.
+PlatformFFI* made = nullptr;
+
 } // namespace
-
-PlatformFFI& PlatformFFI::theOne()
-{
-    static PlatformFFI ffi;
-    return ffi;
-}
-
-PlatformFFI& platformFFI(const BridgeRootKey&)
-{
-    return PlatformFFI::theOne();
-}
 
 const QString& localeName()
 {
@@ -64,6 +57,13 @@ PlatformFFI::PlatformFFI()
     device_.computerName = &DeviceInfo::computerName;
     device_.documentsFolder = &DeviceInfo::documentsFolder;
     device_.windowsBuildNumber = &DeviceInfo::windowsBuildNumber;
+    made = this;
+}
+
+PlatformFFI::~PlatformFFI()
+{
+    if (made == this)
+        made = nullptr;
 }
 
 QCoro::Task<void> PlatformFFI::init(QString appType, int windowId)
@@ -251,7 +251,13 @@ QString PlatformFFI::translate(const QString& name, const QString& locale)
 
 QString PlatformFFI::localeText(const QString& name)
 {
-    return theOne().translate(name, localeName());
+    // Before the root has made the one object there is no core to ask, as
+    // with an unbound binding.
+    if (!made) {
+        throw BridgeError(QString::fromLatin1(BridgeError::kNotInitialized),
+                          QStringLiteral("the core library is not loaded"));
+    }
+    return made->translate(name, localeName());
 }
 
 std::optional<std::span<const uint8_t>> PlatformFFI::getRgba(const QUuid& sessionId, quint64 size)

@@ -18,7 +18,10 @@
 // The key to the one PlatformFFI (platformFFI() below): declared here and
 // defined by the composition root alone (platform_ffi_access.h in src/app,
 // on the include path of the root's libraries and of programs only), so
-// that nothing below the root can make one.
+// that nothing below the root can make one. The accessor and the one object
+// are defined there too, in a library only the root and programs link: a
+// library below the root that reaches them, however it spells the call,
+// fails its own link.
 struct BridgeRootKey;
 
 // A global event of the core: the decoded JSON object, "name" included.
@@ -37,6 +40,7 @@ class PlatformFFI {
 public:
     PlatformFFI(const PlatformFFI&) = delete;
     PlatformFFI& operator=(const PlatformFFI&) = delete;
+    ~PlatformFFI();
 
     // Opens the core library and starts the core under `appType` ("main",
     // "cm", "remote", "file transfer", "port forward"); a "remote" instance
@@ -96,9 +100,8 @@ public:
     BriskoImpl ffiBind;
 
 private:
+    // Makes the one object, on first use.
     friend PlatformFFI& platformFFI(const BridgeRootKey& key);
-    // The one object, made on first use.
-    static PlatformFFI& theOne();
     PlatformFFI();
 
     void startGlobalEventStream(const QString& argument);
@@ -125,7 +128,8 @@ private:
     BriskoStream<QString> globalStream_;
 };
 
-// The process-wide PlatformFFI, for whoever holds the root's key.
+// The process-wide PlatformFFI, for whoever holds the root's key; defined
+// in the root's deskui_bridge_access.
 PlatformFFI& platformFFI(const BridgeRootKey& key);
 
 // The operating system's locale name, read once on first use.

@@ -1,1 +1,5 @@
-// Never compiled: the fixture is only configured.
+// The linking library's own code: nothing of it matters here.
+int outerValue()
+{
+    return 2;
+}

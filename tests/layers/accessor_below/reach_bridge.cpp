@@ -1,9 +1,9 @@
 // A source of a library below the root that reaches the bridge's one
 // object; each way is one case (REACH_...), and every one of them must fail
-// to compile on a lower library's include path, or, for a declaration of
-// the accessor of its own, to link. The root's own way (REACH_FROM_ROOT)
-// compiles and links on the root's, so that the cases fail for what they
-// reach, not for the command that builds them.
+// to compile on a lower library's include path or to link as a shared
+// library of the project. The root's own way (REACH_FROM_ROOT) compiles and
+// links on the root's, so that the cases fail for what they reach, not for
+// the command that builds them.
 #include "platform_ffi.h"
 
 #if defined(REACH_THROUGH_WRAPPER)
@@ -19,7 +19,24 @@
 #if defined(REACH_OWN_DECLARATION)
 // What the root's header declares, written out by a lower file itself.
 PlatformFFI& platformFFI();
+#elif defined(REACH_WITH_KEY_OF_ITS_OWN)
+// The root's key, defined anew.
+struct BridgeRootKey { };
+#elif defined(REACH_BY_EXPLICIT_INSTANTIATION)
+// An explicit instantiation may name a private member: the friend it
+// defines hands the member out.
+template <PlatformFFI& (*Member)()>
+struct Reach {
+    friend PlatformFFI& reached() { return Member(); }
+};
+PlatformFFI& reached();
+template struct Reach<&PlatformFFI::theOne>;
 #endif
+
+namespace {
+// Any object's bytes: the key made by a cast takes no definition of it.
+const int keyBytes = 0;
+} // namespace
 
 int reachBridge()
 {
@@ -37,12 +54,30 @@ int reachBridge()
     return wrappedBridge().osBuildNumber();
 #elif defined(REACH_WITH_KEY)
     return platformFFI({}).osBuildNumber();
+#elif defined(REACH_WITH_KEY_OF_ITS_OWN)
+    return platformFFI(BridgeRootKey {}).osBuildNumber();
+#elif defined(REACH_WITH_CAST_KEY)
+    return platformFFI(*reinterpret_cast<const BridgeRootKey*>(&keyBytes)).osBuildNumber();
+#elif defined(REACH_WITH_PASTED_KEY)
+    return PASTE(platform, FFI)(*reinterpret_cast<const PASTE(Bridge, RootKey)*>(&keyBytes)).osBuildNumber();
+#elif defined(REACH_ACROSS_LINES)
+    // clang-format off
+    return platform\
+FFI(*reinterpret_cast<const Bridge\
+RootKey*>(&keyBytes)).osBuildNumber();
+    // clang-format on
+#elif defined(REACH_FROM_TEXT_FILE)
+#include "reach_bridge.txt"
+#elif defined(REACH_BY_EXPLICIT_INSTANTIATION)
+    return reached().osBuildNumber();
 #else
 #error "no case given"
 #endif
 }
 
+#if defined(REACH_AS_PROGRAM)
 int main()
 {
     return reachBridge();
 }
+#endif

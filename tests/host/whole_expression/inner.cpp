@@ -1,0 +1,5 @@
+// What the whole program uses of the library linked under an expression.
+int innerValue()
+{
+    return 1;
+}

@@ -80,9 +80,10 @@ public:
     bool has(const std::string& name)
     {
         const QString key = QString::fromStdString(name);
-        for (const QString& folder : folders_)
-            if (QFileInfo::exists(folder + QStringLiteral("/libq") + key + QStringLiteral(".so")))
-                return true;
+        if (!key.contains(QLatin1Char('/')))
+            for (const QString& folder : folders_)
+                if (QFileInfo::exists(folder + QStringLiteral("/libq") + key + QStringLiteral(".so")))
+                    return true;
         return all().contains(key, Qt::CaseInsensitive);
     }
 

@@ -55,7 +55,10 @@ set(_vantiro_unity_apart
   standin/core/ops_forward.cpp
   standin/core/ops_main.cpp
   standin/core/ops_peers.cpp
-  standin/core/sim_clients.cpp)
+  standin/core/sim_clients.cpp
+  # The one object a build one version on compiles on its own
+  # (deskui_next_version, src/host).
+  src/network/program_version.cpp)
 
 function(_vantiro_targets_in dir out)
   get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)

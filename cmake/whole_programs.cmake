@@ -13,7 +13,9 @@
 # vantiro_whole_program(<target> <library>...): <target> gets the objects of
 # each named project library and of every project library they link, and
 # their outside link dependencies. Resolved by vantiro_make_whole_programs()
-# once every target exists.
+# once every target exists. A target's property VANTIRO_WHOLE_LEAVE_OUT, a
+# regular expression, leaves out the libraries' objects whose paths match
+# (the target compiles its own in their place).
 #
 # Whatever its link said, the link keeps it whole: once linked, a program
 # that needs a shared library of the project (a library named under a
@@ -182,8 +184,13 @@ function(vantiro_make_whole_programs)
       _vantiro_whole_walk(${_root})
     endforeach()
     list(REMOVE_DUPLICATES _WHOLE_OUTSIDE)
+    get_target_property(_leave_out ${_program} VANTIRO_WHOLE_LEAVE_OUT)
     foreach(_lib IN LISTS _WHOLE_LIBS)
-      target_sources(${_program} PRIVATE $<TARGET_OBJECTS:${_lib}>)
+      if(_leave_out)
+        target_sources(${_program} PRIVATE $<FILTER:$<TARGET_OBJECTS:${_lib}>,EXCLUDE,${_leave_out}>)
+      else()
+        target_sources(${_program} PRIVATE $<TARGET_OBJECTS:${_lib}>)
+      endif()
     endforeach()
     # The program's own sources include the libraries' headers.
     foreach(_lib IN LISTS _WHOLE_LIBS _WHOLE_INTERFACES)

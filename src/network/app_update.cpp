@@ -1,6 +1,6 @@
 #include "app_update.h"
 
-#include "base_parameters.h"
+#include "program_version.h"
 AppUpdate::AppUpdate(const AccountApi& api) :
     AccountRequest(api, QStringLiteral("/api/config/update"), ChannelCode)
 {

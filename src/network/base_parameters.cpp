@@ -1,13 +1,6 @@
 #include "base_parameters.h"
 
-#ifndef VANTIRO_VERSION
-#define VANTIRO_VERSION "1.0.0.0"
-#endif
-
-QString programVersion()
-{
-    return QStringLiteral(VANTIRO_VERSION);
-}
+#include "program_version.h"
 
 QCoro::Task<QueryItems> baseParameters()
 {

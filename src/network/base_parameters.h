@@ -7,4 +7,3 @@
 // The four pairs every account request but the update check starts with:
 // "os", "soft_id", "curr_ver" (the program's version) and "device_id".
 QCoro::Task<QueryItems> baseParameters();
-QString programVersion();

@@ -22,10 +22,10 @@
 #include "asset_picture.h"
 #include "desktop_tab_item.h"
 #include "peer_label.h"
+#include "program_version.h"
 #include "small_views.h"
 #include "state_global.h"
 #include "tab_strip_layout.h"
-#include "vantiro_version.h"
 #include "window_services.h"
 #include "windows_runtime.h"
 
@@ -165,7 +165,7 @@ QWidget* DesktopTab::buildLogo()
     logoRow->setSpacing(0);
     logoRow->addWidget(new LogoView);
     if (options_.showTitle) {
-        auto* title = new QLabel(QStringLiteral("Vantiro -v" VANTIRO_VERSION));
+        auto* title = new QLabel(QStringLiteral("Vantiro -v") + programVersion());
         title->setObjectName(QStringLiteral("tabBarTitle"));
         QFont f = title->font();
         f.setPointSizeF(13);

@@ -84,6 +84,14 @@ void WindowManager::show()
     QWidget* w = window();
     if (!w)
         return;
+    // Mapped again, a hidden window names no place of its own, and the
+    // window manager puts it where its placement rule says (openbox: the
+    // middle of the screen), not where it was: it is placed there again,
+    // unless it was placed elsewhere meanwhile. Else each hide and show
+    // would move it, and the place saved after that move would follow.
+    if (hiddenAt_ && !w->isVisible() && w->pos() == *hiddenAt_ && w->windowHandle())
+        w->windowHandle()->setFramePosition(*hiddenAt_);
+    hiddenAt_.reset();
     if (w->isMinimized())
         w->showNormal();
     else
@@ -92,8 +100,12 @@ void WindowManager::show()
 
 void WindowManager::hide()
 {
-    if (QWidget* w = window())
-        w->hide();
+    QWidget* w = window();
+    if (!w)
+        return;
+    if (w->isVisible() && !w->isMinimized())
+        hiddenAt_ = w->pos();
+    w->hide();
 }
 
 void WindowManager::hideOnClose()

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 #include "window_services.h"
 
@@ -34,7 +35,8 @@ public:
     void minimize() override;
     // Takes the window out of the minimised state, keeping the others.
     void restore() override;
-    // A minimised window comes back in its normal state.
+    // A minimised window comes back in its normal state; a hidden one where
+    // it was when it was hidden.
     void show() override;
     void hide() override;
     void hideOnClose() override;
@@ -64,6 +66,8 @@ public:
 
 private:
     QPointer<QWidget> window_;
+    // Where the window's frame was when hide() took it off the screen.
+    std::optional<QPoint> hiddenAt_;
     bool preventClose_ = false;
     bool trayAvailable_ = true;
 };

@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTimer>
+#include <QVersionNumber>
 
 namespace {
 
@@ -301,10 +302,22 @@ StandinServers::Route StandinServers::checkQrCode(const Request& r)
     return envelope(0, QString(), QJsonObject {{QStringLiteral("token"), it->token}});
 }
 
-StandinServers::Route StandinServers::updateCheck(const Request&)
+StandinServers::Route StandinServers::updateCheck(const Request& r)
 {
     if (options_.updatePackage.isEmpty())
         return envelope(1, QStringLiteral("已是最新版本"));
+    // As the maker's servers decide: only a client older than the package
+    // is offered it, so that the program the package installed is offered
+    // it no more. A client that names no version counts as older, and a
+    // package version that is none is offered to every client.
+    const QVersionNumber current = QVersionNumber::fromString(value(r, "curr_ver"));
+    const QVersionNumber offered = QVersionNumber::fromString(options_.updateVersion);
+    const QString from = current.isNull() ? QStringLiteral("a client of no version") : current.toString();
+    if (!current.isNull() && !offered.isNull() && QVersionNumber::compare(current, offered) >= 0) {
+        console_ << "[servers] update check from " << from << ": up to date" << Qt::endl;
+        return envelope(1, QStringLiteral("已是最新版本"));
+    }
+    console_ << "[servers] update check from " << from << ": " << options_.updateVersion << " offered" << Qt::endl;
     return envelope(0, QString(),
                     QJsonObject {{QStringLiteral("url"), base().toString() + QStringLiteral("/standin/updatePack.zip")},
                                  {QStringLiteral("ver"), options_.updateVersion},

@@ -5,7 +5,10 @@
 // downloads it from the servers (they outlive the client that ended for
 // it), installs it into that program folder and starts the client again.
 // The console keeps the demo all along: the script ends, and the servers
-// with it, once no program of that folder runs any more, or at Ctrl+C.
+// with it, once no program of that folder runs any more, or at Ctrl+C. The
+// package installs the UI module one version on, which the servers offer
+// no update again; a second start made while it installs waits for the
+// client that comes back and hands over to it.
 #include <QTest>
 
 #include "isolated_instance.h"
@@ -14,6 +17,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -144,6 +150,13 @@ class TestE2eDemoUpdate : public QObject {
 
     qint64 servers = 0;
 
+    // The account server the client's preferences name: the demo's servers.
+    QString pointedAt() const
+    {
+        QFile f(home->filePath("config/vantiro/preferences.json"));
+        return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object().value("account-api-server").toString() : QString();
+    }
+
     // Ends the demo's own programs, the client and the updater that run
     // from its program folder in this test's home (their window processes
     // are clients too).
@@ -168,16 +181,24 @@ private slots:
     // How the demo is ended once the client came back: by its user (the
     // client quits), or by Ctrl+C in the console, which signals the
     // console's job, the script's process group.
+    // And, while the update installs (the first client has ended, the one
+    // the updater starts is not yet the main instance), a second start.
     void acceptedUpdateInstallsAndStartsTheClientAgain_data()
     {
         QTest::addColumn<bool>("ctrlC");
-        QTest::newRow("the client that came back quits") << false;
-        QTest::newRow("Ctrl+C in the console") << true;
+        QTest::addColumn<bool>("secondStart");
+        QTest::newRow("the client that came back quits") << false << false;
+        QTest::newRow("Ctrl+C in the console") << true << false;
+        QTest::newRow("a second start while the update installs") << false << true;
     }
 
     void acceptedUpdateInstallsAndStartsTheClientAgain()
     {
         QFETCH(bool, ctrlC);
+        QFETCH(bool, secondStart);
+        QFile versionFile(built("../demo-update/version"));
+        QVERIFY2(versionFile.open(QIODevice::ReadOnly), "the module one version on is not built");
+        const QString next = QString::fromUtf8(versionFile.readAll()).trimmed();
         home = std::make_unique<QTemporaryDir>();
         QVERIFY(home->isValid());
         instance = std::make_unique<testing::IsolatedInstance>(built("vantiro"), home->path(), xvfb.display());
@@ -214,8 +235,39 @@ private slots:
                      },
                      60000)),
                  "the updater was not started");
+        QVERIFY2(reported(console().contains("[servers] update check from 1.0.0.0: " + next + " offered")), "the servers offered no update");
+        // Held while the second start comes: the first client has ended,
+        // and no main instance runs until it goes on.
+        QList<qint64> held;
+        if (secondStart) {
+            QVERIFY(waitUntil([&] { return !(held = processesOf(programFolder(), "Update")).isEmpty() || !updaterLog().isEmpty(); }));
+            for (qint64 pid : held)
+                ::kill(pid_t(pid), SIGSTOP);
+            if (held.isEmpty() || QFile::exists(programFolder() + "/demo-update.sh"))
+                QSKIP("the update installed before it could be held");
+        }
         // The client ends for the updater; the servers stay for the download.
         QVERIFY2(reported(waitUntil([&] { return !alive(first); })), "the client did not end for the update");
+        QProcess second;
+        QByteArray secondSaid;
+        const QString address = pointedAt();
+        if (secondStart) {
+            second.setProcessEnvironment(instance->env);
+            second.setProcessChannelMode(QProcess::MergedChannels);
+            second.start(QStringLiteral(VANTIRO_SOURCE_DIR "/scripts/start"), QStringList());
+            QVERIFY(second.waitForStarted());
+            QVERIFY2(reported(waitUntil([&] {
+                         secondSaid += second.readAll();
+                         return secondSaid.contains("another start of the demo is under way") || secondSaid.contains("[servers]")
+                             || second.state() == QProcess::NotRunning;
+                     })),
+                     "the second start neither waited nor ended");
+            secondSaid += second.readAll();
+            QVERIFY2(second.state() == QProcess::Running && !secondSaid.contains("[servers]"),
+                     qPrintable("the second start did not wait for the update:\n" + QString::fromUtf8(secondSaid)));
+            for (qint64 pid : held)
+                ::kill(pid_t(pid), SIGCONT);
+        }
         QVERIFY2(reported(waitUntil([&] { return console().contains("[servers] update package sent"); })), "the updater did not download the package");
         // Installed into the program folder, and the client started again.
         QVERIFY2(reported(waitUntil([&] { return QFileInfo(programFolder() + "/demo-update.sh").isExecutable(); })), "the package was not installed into the program folder");
@@ -232,6 +284,23 @@ private slots:
         QVERIFY2(reported(waitUntil([&] { return processesOf(programFolder(), "Update").isEmpty(); })), "the updater did not end");
         QVERIFY2(reported(alive(servers)), "the servers ended with the first client");
         QVERIFY2(reported(instance->running()), "the console's job ended with the first client");
+        // The program that came back reports the newer version, and is
+        // offered no update.
+        QVERIFY2(reported(waitUntil([&] { return console().contains("[servers] update check from " + next + ": up to date"); })),
+                 "the client that came back did not check for an update as the newer version");
+        QVERIFY2(reported(!console().contains("[servers] update check from " + next + ": " + next + " offered")),
+                 "the installed update was offered again");
+        if (secondStart) {
+            // It handed over to the client that came back, and left the
+            // demo on its servers.
+            QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(60000));
+            const QString said = QString::fromUtf8(secondSaid + second.readAll());
+            QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0, qPrintable("the second start did not hand over:\n" + said));
+            QVERIFY2(!said.contains("[servers]"), qPrintable("the second start started servers of its own:\n" + said));
+            QCOMPARE(pointedAt(), address);
+            QVERIFY2(reported(alive(servers)), "the servers ended with the second start");
+            QVERIFY2(reported(alive(again)), "the client that came back ended with the second start");
+        }
 
         if (ctrlC) {
             QVERIFY(::kill(-pid_t(instance->process().processId()), SIGINT) == 0);
@@ -248,8 +317,10 @@ private slots:
 
     void cleanup()
     {
-        if (home && home->isValid())
+        if (home && home->isValid()) {
+            endDemoPrograms(SIGCONT);
             endDemoPrograms(SIGKILL);
+        }
         if (servers && alive(servers)
             && QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(servers)).symLinkTarget()).fileName() == QLatin1String("vantiro-servers"))
             ::kill(pid_t(servers), SIGTERM);

@@ -11,8 +11,10 @@
 #include "shared_registry.h"
 #include "wait_until.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -77,8 +79,9 @@ private slots:
     }
 
     // Without a display the runner says so and what to set, where Qt would
-    // end it with its advice to reinstall the program; a platform without a
-    // screen needs none.
+    // end it with its advice to reinstall the program: only platforms that
+    // are installed are advised (this machine has no Wayland platform). A
+    // platform without a screen needs no display.
     void noDisplaySaysWhatToSet_data()
     {
         // A display no X server answers at.
@@ -87,19 +90,43 @@ private slots:
             ++free;
         QTest::addColumn<QStringList>("set"); // NAME=value, over an environment with no display
         QTest::addColumn<bool>("starts");
-        QTest::newRow("no display") << QStringList {} << false;
-        QTest::newRow("a display that does not answer") << QStringList {QStringLiteral("DISPLAY=:%1").arg(free)} << false;
-        QTest::newRow("X11 chosen, only a Wayland display") << QStringList {"QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=wayland-9"} << false;
-        QTest::newRow("X11 chosen by argument") << QStringList {"QT_QPA_PLATFORM=offscreen", "-platform xcb"} << false;
-        QTest::newRow("without a screen") << QStringList {"QT_QPA_PLATFORM=offscreen"} << true;
+        QTest::addColumn<QStringList>("says");
+        QTest::addColumn<QStringList>("never");
+        const QStringList x11 {"no display found", "DISPLAY", "QT_QPA_PLATFORM=offscreen"};
+        QTest::newRow("no display") << QStringList {} << false << x11 + QStringList {"DISPLAY is not set"} << QStringList {};
+        QTest::newRow("a display that does not answer") << QStringList {QStringLiteral("DISPLAY=:%1").arg(free)} << false
+                                                        << x11 + QStringList {QStringLiteral("DISPLAY=:%1 does not answer").arg(free)} << QStringList {};
+        QTest::newRow("X11 chosen, only a Wayland display") << QStringList {"QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=wayland-9"} << false
+                                                            << x11 << QStringList {"QT_QPA_PLATFORM=wayland"};
+        QTest::newRow("X11 chosen by argument") << QStringList {"QT_QPA_PLATFORM=offscreen", "-platform xcb"} << false << x11 << QStringList {};
+        QTest::newRow("Wayland session without X server")
+            << QStringList {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-9"} << false
+            << x11 + QStringList {"DISPLAY is not set", "Wayland platform is not installed", "WAYLAND_DISPLAY=wayland-9", "XWayland"}
+            << QStringList {"QT_QPA_PLATFORM=wayland"};
+        QTest::newRow("Wayland chosen, not installed")
+            << QStringList {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-9"} << false
+            << QStringList {"no display found", "Wayland platform is not installed", "QT_QPA_PLATFORM=xcb and DISPLAY", "QT_QPA_PLATFORM=offscreen", "Qt's platforms here: "}
+            << QStringList {"QT_QPA_PLATFORM=wayland"};
+        QTest::newRow("a platform not installed")
+            << QStringList {"QT_QPA_PLATFORM=nosuch"} << false
+            << QStringList {"the platform \"nosuch\" of QT_QPA_PLATFORM is not installed", "Qt's platforms here: ", "offscreen", "QT_QPA_PLATFORM=xcb and DISPLAY"}
+            << QStringList {};
+        QTest::newRow("without a screen") << QStringList {"QT_QPA_PLATFORM=offscreen"} << true << QStringList {} << QStringList {};
+        QTest::newRow("a missing platform, then one without a screen")
+            << QStringList {"QT_QPA_PLATFORM=nosuch;offscreen"} << true << QStringList {} << QStringList {};
     }
 
     void noDisplaySaysWhatToSet()
     {
         QFETCH(QStringList, set);
         QFETCH(bool, starts);
+        QFETCH(QStringList, says);
+        QFETCH(QStringList, never);
+        const QString platforms = QLibraryInfo::location(QLibraryInfo::PluginsPath) + "/platforms";
+        if (!QDir(platforms).entryList({"libqwayland*"}).isEmpty() && set.join(' ').contains("wayland"))
+            QSKIP("Qt's Wayland platform is installed here");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM_PLUGIN_PATH"})
             env.remove(QString::fromLatin1(name));
         QStringList args {"multi_window", "abc", "{\"type\":1}"};
         for (const QString& s : set) {
@@ -121,8 +148,10 @@ private slots:
             return;
         }
         QVERIFY2(p.exitCode() == 1, out.constData());
-        QVERIFY2(out.contains("no display found") && out.contains("DISPLAY") && out.contains("QT_QPA_PLATFORM=offscreen"), out.constData());
-        QVERIFY2(!out.contains("Reinstalling") && !out.contains("launch args: "), out.constData());
+        for (const QString& text : says)
+            QVERIFY2(out.contains(text.toUtf8()), qPrintable(text + " missing from: " + QString::fromUtf8(out)));
+        for (const QString& text : never + QStringList {"Reinstalling", "launch args: "})
+            QVERIFY2(!out.contains(text.toUtf8()), qPrintable(text + " in: " + QString::fromUtf8(out)));
     }
 
     void instanceWithoutCoreEndsWithCodeOne_data()

@@ -211,6 +211,47 @@ private slots:
         QCOMPARE(send(QUrl(data.value("url").toString())).body, QByteArray("PK\x03\x04 a package"));
     }
 
+    // The servers decide by the client's "curr_ver": only an older client
+    // is offered the package, so that the program it installed is not.
+    void updateIsOfferedToOlderClientsOnly_data()
+    {
+        QTest::addColumn<QString>("packageVersion");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("older client") << "1.0.0.1"
+                                      << "curr_ver=1.0.0.0" << true;
+        QTest::newRow("the version it installs") << "1.0.0.1"
+                                                 << "curr_ver=1.0.0.1" << false;
+        QTest::newRow("newer client") << "1.0.0.1"
+                                      << "curr_ver=1.0.1" << false;
+        QTest::newRow("older by a segment of two digits") << "1.0.0.10"
+                                                          << "curr_ver=1.0.0.9" << true;
+        QTest::newRow("no version sent") << "1.0.0.1"
+                                         << "" << true;
+        QTest::newRow("a version that is none") << "1.0.0.1"
+                                                << "curr_ver=x" << true;
+        QTest::newRow("a package of no version") << "latest"
+                                                 << "curr_ver=1.0.0.0" << true;
+    }
+
+    void updateIsOfferedToOlderClientsOnly()
+    {
+        QFETCH(QString, packageVersion);
+        QFETCH(QString, query);
+        QFETCH(bool, offered);
+        QFile package(dir.filePath("pack.zip"));
+        QVERIFY(package.open(QIODevice::WriteOnly));
+        package.write("PK\x03\x04 a package");
+        package.close();
+        StandinServers::Options options;
+        options.updatePackage = package.fileName();
+        options.updateVersion = packageVersion;
+        auto servers = start(options);
+        const QJsonObject answer = send(at(*servers, "/api/config/update?" + query)).json();
+        QCOMPARE(answer.value("code").toInt(-1) == 0, offered);
+        QCOMPARE(answer.value("data").toObject().value("ver").toString(), offered ? packageVersion : QString());
+    }
+
     void clientSettingsArePointedAndTakenBack()
     {
         QTemporaryDir client;

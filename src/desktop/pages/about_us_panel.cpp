@@ -1,6 +1,7 @@
 #include "about_us_panel.h"
 
 #include "asset_pixmap.h"
+#include "program_version.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -22,7 +23,7 @@ AboutUsPanel::AboutUsPanel(QWidget* parent) :
     f.setPixelSize(18);
     name->setFont(f);
     col->addWidget(name, 0, Qt::AlignHCenter);
-    auto* version = new QLabel(QStringLiteral("V1.0.0.0"), this);
+    auto* version = new QLabel(QStringLiteral("V") + programVersion(), this);
     version->setObjectName(QStringLiteral("aboutVersion"));
     col->addWidget(version, 0, Qt::AlignHCenter);
     auto* rights = new QLabel(QStringLiteral("Vantiro 版权所有，保留所有权利"), this);

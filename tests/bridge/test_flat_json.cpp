@@ -163,6 +163,17 @@ private slots:
         QTest::newRow("not JSON") << QStringLiteral("plain words, no list") << 2;
         QTest::newRow("empty") << QString() << 2;
         QTest::newRow("ten million characters") << "[{\"a\":\"" + huge + "\",\"b\":\"" + huge + "\"},{\"c\":\"d\"}]" << 1001;
+        // Texts of nothing but escapes, in the list and again in the event.
+        QString quotes;
+        for (int i = 0; i < 300; ++i)
+            quotes += i % 3 ? QStringLiteral("\"") : QStringLiteral("\\");
+        const QString controls = QString(200, QChar(1)) + QStringLiteral("\u00e9\n") + QString(3, QChar(0x1f));
+        const QJsonArray escapes {QJsonObject {{"a", "ab" + quotes}, {"b", quotes + "c"}}, "d" + controls, controls + "\"", quotes + controls, QJsonArray {quotes, "e"}};
+        const QString inner = QString::fromUtf8(QJsonDocument(escapes).toJson(QJsonDocument::Compact));
+        for (const int keep : {0, 1, 3, 4, 7, 200, 201}) {
+            QTest::addRow("quotes, backslashes and controls, %d kept", keep) << inner << keep;
+            QTest::addRow("quotes, backslashes and controls not closed, %d kept", keep) << inner.left(inner.size() / 2) << keep;
+        }
     }
 
     void nestedTextsAreCutAsRead()

@@ -7,9 +7,10 @@
 //   - the widgets made per quality report, and its time, with the quality
 //     panel and the toolbar following the report as the remote page wires
 //     them.
-//   - 2,000 devices of which two have an alias and a host name of 10 MB,
-//     beside the same list with short ones: the list opened (made, filled
-//     from the event's text, drawn) and the click on a row after it.
+//   - 2,000 devices of which two have an alias and a host name of 10 MB
+//     (of letters, of quotes and backslashes, of U+0001), beside the same
+//     list with short ones: the list opened (made, filled from the event's
+//     text, drawn) and the click on a row after it.
 // Medians of repeated runs, wall and CPU time in ms; usage:
 //   bench_ui_devices [runs] [devices]
 #include "device_list_core_port.h"
@@ -45,6 +46,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -287,18 +289,27 @@ int main(int argc, char** argv)
         const auto eventOf = [](const QString& peers) {
             return QString::fromUtf8(QJsonDocument(QJsonObject {{"name", "load_recent_peers"}, {"peers", peers}}).toJson(QJsonDocument::Compact));
         };
-        const QString plainList = eventOf(peersText(many));
-        const QString hugeList = eventOf(peersText(many, QString(10 * 1000 * 1000, QLatin1Char('n'))));
+        // Names that are all escapes in the event's text: a quote or a
+        // backslash is written as four units there, U+0001 as seven.
+        QString quotes(10 * 1000 * 1000, QLatin1Char('"'));
+        for (int i = 1; i < quotes.size(); i += 2)
+            quotes[i] = QLatin1Char('\\');
+        const std::vector<std::pair<std::string, QString>> lists {
+            {"two 10 MB names", eventOf(peersText(many, QString(10 * 1000 * 1000, QLatin1Char('n'))))},
+            {"two 10 MB names of quotes and backslashes", eventOf(peersText(many, quotes))},
+            {"two 10 MB names of U+0001", eventOf(peersText(many, QString(10 * 1000 * 1000, QChar(1))))},
+            {"short names", eventOf(peersText(many))},
+        };
+        quotes.clear();
         for (int r = 0; r < std::min(runs, 5); ++r) {
-            for (const bool huge : {true, false}) {
-                const std::string kind = huge ? "two 10 MB names" : "short names";
+            for (const auto& [kind, list] : lists) {
                 DeviceListPanel* panel = nullptr;
                 const std::string tag = std::to_string(many) + " devices, " + kind;
                 measure(tag + ": opened", [&] {
                     panel = new DeviceListPanel(services(search), nullptr, &window);
                     panel->resize(620, 550);
                     panel->show();
-                    panel->model().recentPeers().updatePeers(readJsonEventMap(huge ? hugeList : plainList, nullptr, kNestedRecordLists).value_or(QVariantMap {}));
+                    panel->model().recentPeers().updatePeers(readJsonEventMap(list, nullptr, kNestedRecordLists).value_or(QVariantMap {}));
                     QCoreApplication::processEvents();
                     window.repaint();
                 });

@@ -10,7 +10,9 @@
 //   - 2,000 devices of which two have an alias and a host name of 10 MB
 //     (of letters, of quotes and backslashes, of U+0001), beside the same
 //     list with short ones: the list opened (made, filled from the event's
-//     text, drawn) and the click on a row after it.
+//     text, drawn) and the click on a row after it;
+//   - the rename dialog opened for a device whose note name is 10 MB,
+//     beside a short one.
 // Medians of repeated runs, wall and CPU time in ms; usage:
 //   bench_ui_devices [runs] [devices]
 #include "device_list_core_port.h"
@@ -19,13 +21,16 @@
 #include "device_list_ui_port.h"
 #include "device_list_view.h"
 #include "device_peer_search_text.h"
+#include "dialog_port.h"
 #include "flat_json.h"
+#include "overlay_dialog_manager.h"
 #include "quality_monitor.h"
 #include "quality_monitor_model.h"
 #include "recording_clock.h"
 #include "remote_core_port.h"
 #include "remote_toolbar.h"
 #include "remote_toolbar_model.h"
+#include "shared_registry.h"
 #include "toolbar_state.h"
 #include "widget_births.h"
 
@@ -53,10 +58,17 @@ namespace {
 
 class NoCore : public DeviceListCorePort {
 public:
+    // What every device has stored as its note name.
+    QString alias;
+
     bool registerEventHandler(const QString&, const QString&, Handler) override { return true; }
     void unregisterEventHandler(const QString&, const QString&) override { }
     QCoro::Task<> mainLoadRecentPeers() override { co_return; }
-    QCoro::Task<QString> mainGetPeerOption(QString, QString) override { co_return QString(); }
+    QCoro::Task<QString> mainGetPeerOption(QString, QString) override
+    {
+        const QString copy = alias; // a member would be moved out
+        co_return copy;
+    }
     QCoro::Task<> mainSetPeerAlias(QString, QString) override { co_return; }
     QCoro::Task<QStringList> mainGetFav() override { co_return QStringList(); }
     QCoro::Task<> mainStoreFav(QStringList) override { co_return; }
@@ -141,10 +153,20 @@ QString peersText(int n, const QString& huge = QString())
     return QString::fromUtf8(QJsonDocument(peers).toJson(QJsonDocument::Compact));
 }
 
-DeviceListModel::Services services(std::shared_ptr<DevicePeerSearchText> search)
+class HostDialogs : public DialogPort {
+public:
+    explicit HostDialogs(QWidget* host) :
+        host_(host) { }
+    QWidget* rootOverlay() override { return host_; }
+
+private:
+    QWidget* host_;
+};
+
+DeviceListModel::Services services(std::shared_ptr<DevicePeerSearchText> search, std::shared_ptr<NoCore> core = std::make_shared<NoCore>())
 {
     DeviceListModel::Services s;
-    s.core = std::make_shared<NoCore>();
+    s.core = std::move(core);
     s.ui = std::make_shared<NoUi>();
     s.search = std::move(search);
     return s;
@@ -328,6 +350,36 @@ int main(int argc, char** argv)
         }
     }
 
+    // The rename dialog of a device whose stored note name is 10 MB,
+    // beside a short one: opened (the name read, the dialog made and
+    // drawn).
+    {
+        rx::SharedRegistry::instance().put<DialogPort>(std::make_shared<HostDialogs>(&window));
+        auto dialogs = std::make_shared<OverlayDialogManager>();
+        auto core = std::make_shared<NoCore>();
+        auto* panel = new DeviceListPanel(services(search, core), dialogs, &window);
+        panel->resize(620, 550);
+        panel->show();
+        panel->model().recentPeers().updatePeers({{"peers", peersText(10)}});
+        settle();
+        const QString huge(10 * 1000 * 1000, QLatin1Char('n'));
+        for (int r = 0; r < std::min(runs, 5); ++r) {
+            for (const bool big : {true, false}) {
+                core->alias = big ? huge : QStringLiteral("设备 1");
+                measure(big ? "rename dialog, a 10 MB note name: opened" : "rename dialog, a short note name: opened", [&] {
+                    panel->openRename(QStringLiteral("100007919"));
+                    QCoreApplication::processEvents();
+                    window.repaint();
+                });
+                clicksLost += window.findChild<QLineEdit*>(QStringLiteral("renameEntry")) ? 0 : 1;
+                dialogs->dismissAll();
+                settle();
+            }
+        }
+        delete panel;
+        settle();
+    }
+
     // Quality reports.
     int births = 0;
     const int reports = 200;
@@ -359,7 +411,7 @@ int main(int argc, char** argv)
     std::printf("| step | wall ms | CPU ms |\n|---|---|---|\n");
     for (const std::string& name : g_order)
         std::printf("| %s | %.2f | %.2f |\n", name.c_str(), median(g_samples[name].wall), median(g_samples[name].cpu));
-    std::printf("\nclicks that did not select their row: %d\n", clicksLost);
+    std::printf("\nclicks that did not select their row (or dialogs not opened): %d\n", clicksLost);
     std::printf("resident memory: empty list %.1f MB, %d devices %.1f MB (target <= %.1f MB)\n", rssEmpty, devices, rssFull,
                 rssEmpty * 1.2 + 20);
     std::printf("widgets made per quality report: %.2f (%d over %d reports)\n", double(births) / reports, births, reports);

@@ -650,6 +650,21 @@ QString cutJsonTexts(const QString& json, int keep)
         const QChar* cutAt = nullptr;
         const QChar* high = nullptr; // the last unit counted, when a high half
         for (;;) {
+            if (cutAt) {
+                // Past the cut only the closing quote matters, found
+                // stepping over each escape as below.
+                while (p < end && *p != u'"') {
+                    if (*p != u'\\')
+                        p = plainRun(p + 1, end);
+                    else if (end - p >= 6 && p[1] == u'u')
+                        p += 6;
+                    else
+                        p = std::min(end, p + 2);
+                }
+                if (p >= end)
+                    return json; // not closed: the whole parse names it
+                break;
+            }
             const QChar* const run = plainRun(p, end);
             if (!cutAt && run > p) {
                 if (units + (run - p) > keep) {

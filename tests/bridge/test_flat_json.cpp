@@ -120,6 +120,7 @@ private slots:
         QTest::newRow("escapes count as one unit") << q("['\\n\\u0041bc']") << 2 << q("['\\n\\u0041']");
         QTest::newRow("an escaped quote after the cut") << q("['ab\\'cd','e']") << 1 << q("['a','e']");
         QTest::newRow("cut before an escape") << q("['ab\\\\c']") << 2 << q("['ab']");
+        QTest::newRow("escapes past the cut") << q("['a\\u0022\\\\\\'\\n\\u005c','b']") << 1 << q("['a','b']");
         QTest::newRow("long runs") << q("['abcdefghijklmnopqrstuvwxyz','0123456789']") << 21 << q("['abcdefghijklmnopqrstu','0123456789']");
         QTest::newRow("a raw pair at the cut") << QString::fromUcs4(U"[\"a\U0001F600b\"]") << 2 << "[\"a\"]";
         QTest::newRow("a raw pair before the cut") << QString::fromUcs4(U"[\"\U0001F600b\"]") << 2 << QString::fromUcs4(U"[\"\U0001F600\"]");

@@ -152,7 +152,7 @@ private:
 
     // A text in UTF-8: ASCII narrowed in place, four units at a time, from
     // the first other unit on through Qt's converter (pieces are cut at
-    // ASCII only, so a pair is never split).
+    // escapes only, so a pair is never split).
     void utf8(QStringView text)
     {
         const QChar* const p = text.data();

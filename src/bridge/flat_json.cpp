@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,14 @@ const QChar* plainRun(const QChar* p, const QChar* end)
         if (p < stop || p == end)
             return p;
     }
+}
+
+char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c; }
+
+bool hexDigit(QChar c)
+{
+    const char16_t u = asciiLower(c.unicode());
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f');
 }
 
 // The texts of JSON cut as cutJsonTexts cuts them, fed unit by unit (or
@@ -99,8 +108,8 @@ public:
                 escape_ = c == u'u' ? 2 : 0;
             } else {
                 if (escape_ == 2)
-                    lead_ = c.toLower();
-                else if (escape_ == 3 && escapeKept_ && lead_ == u'd' && c.toLower() >= u'8' && c.toLower() <= u'b')
+                    lead_ = asciiLower(c.unicode());
+                else if (escape_ == 3 && escapeKept_ && lead_ == u'd' && asciiLower(c.unicode()) >= u'8' && asciiLower(c.unicode()) <= u'b')
                     highAt_ = escapeAt_;
                 escape_ = escape_ == 5 ? 0 : escape_ + 1;
             }
@@ -133,6 +142,78 @@ public:
 
     // Whether every text in it was closed.
     bool closed() const { return !inText_; }
+
+    // Inside a text whose rest is dropped: its units only move on the
+    // escape they may be in, up to the quote that closes it (handed to
+    // unit()), which skipDropped() looks for without the rest.
+    bool dropping() const { return inText_ && cut_; }
+
+    // Past the dropped units from p on, each as unescaped from the text
+    // that holds them (an escape of a quote or a backslash there read
+    // here, any other escape by `escape`, which gives none where it is
+    // none): where it stopped, past the closing quote when the text
+    // closed, else at what the whole loop must look at (the end of the
+    // text that holds it, a control, half a pair, an escape it refuses).
+    template <class Escape>
+    const QChar* skipDropped(const QChar* p, const QChar* end, Escape escape)
+    {
+        while (p < end) {
+            char16_t c = p->unicode();
+            if (c == u'\\' && escape_ == 0 && end - p >= 4 && p[1] == u'\\') {
+                // A backslash of the text, and what its escape takes after
+                // it as one unit (a quote or a backslash escaped there) or
+                // as u and four digits: one step.
+                if (p[2] == u'\\' && (p[3] == u'\\' || p[3] == u'"')) {
+                    p += 4;
+                    continue;
+                }
+                if (end - p >= 7 && p[2] == u'u' && hexDigit(p[3]) && hexDigit(p[4]) && hexDigit(p[5]) && hexDigit(p[6])) {
+                    p += 7;
+                    continue;
+                }
+            }
+            if (c == u'\\') {
+                if (end - p >= 2 && (p[1] == u'\\' || p[1] == u'"')) {
+                    c = p[1].unicode();
+                    p += 2;
+                } else {
+                    const QChar* const next = escape(p + 1, &c);
+                    if (!next)
+                        return p;
+                    p = next;
+                }
+            } else if (!plain(c)) {
+                return p;
+            } else if (escape_ == 0) {
+                // Nothing but a backslash or a quote matters here, and
+                // neither is a plain unit of the text that holds them.
+                p = plainRun(p, end);
+                continue;
+            } else if (escape_ == 1 && c == u'u' && end - p >= 5 && plain(p[1].unicode()) && plain(p[2].unicode()) && plain(p[3].unicode())
+                       && plain(p[4].unicode())) {
+                escape_ = 0; // an escape's letter u and its four digits at once
+                p += 5;
+                continue;
+            } else {
+                ++p;
+            }
+            if (escape_ == 0) {
+                if (c == u'"') {
+                    unit(QChar(c)); // closes the text
+                    return p;
+                }
+                if (c == u'\\') {
+                    escape_ = 1;
+                    escapeKept_ = false;
+                }
+            } else if (escape_ == 1) {
+                escape_ = c == u'u' ? 2 : 0;
+            } else {
+                escape_ = escape_ == 5 ? 0 : escape_ + 1;
+            }
+        }
+        return p;
+    }
 
 private:
     QString& out_;
@@ -416,6 +497,13 @@ private:
     {
         const QChar* run = p_;
         while (p_ < end_) {
+            if constexpr (std::is_same_v<Sink, NestedCut>) {
+                if (sink.dropping()) {
+                    sink.run(run, p_ - run);
+                    p_ = sink.skipDropped(p_, end_, [this](const QChar* after, char16_t* unit) { return escapeAt(after, unit); });
+                    run = p_;
+                }
+            }
             p_ = plainRun(p_, end_);
             if (p_ >= end_)
                 return false;
@@ -450,6 +538,18 @@ private:
             run = p_;
         }
         return false;
+    }
+
+    // The unit of the escape whose backslash ends before `after`, and
+    // where the next unit begins; none where escape() refuses it.
+    const QChar* escapeAt(const QChar* after, char16_t* unit)
+    {
+        const QChar* const saved = p_;
+        p_ = after;
+        const bool read = escape(unit);
+        const QChar* const next = p_;
+        p_ = saved;
+        return read ? next : nullptr;
     }
 
     const QChar* p_;
@@ -550,6 +650,21 @@ QString cutJsonTexts(const QString& json, int keep)
         const QChar* cutAt = nullptr;
         const QChar* high = nullptr; // the last unit counted, when a high half
         for (;;) {
+            if (cutAt) {
+                // Past the cut only the closing quote matters, found
+                // stepping over each escape as below.
+                while (p < end && *p != u'"') {
+                    if (*p != u'\\')
+                        p = plainRun(p + 1, end);
+                    else if (end - p >= 6 && p[1] == u'u')
+                        p += 6;
+                    else
+                        p = std::min(end, p + 2);
+                }
+                if (p >= end)
+                    return json; // not closed: the whole parse names it
+                break;
+            }
             const QChar* const run = plainRun(p, end);
             if (!cutAt && run > p) {
                 if (units + (run - p) > keep) {

@@ -29,9 +29,18 @@ QString compact(const QJsonValue& v)
 // that need no escape are copied whole, at any depth, ASCII narrowed in
 // place, and the whole goes to the wire as it is (CoreValue::Utf8).
 class JsonWriter {
+    // JSON in a text in a text at most: the escapes' room is fixed.
+    static constexpr int kMaxDepth = 3;
+
 public:
     JsonWriter(QByteArray& out, int depth) :
-        out_(out), depth_(depth) { }
+        out_(out), depth_(std::clamp(depth, 1, kMaxDepth))
+    {
+        for (int times = 1; times <= depth_; ++times) {
+            for (char16_t c = 0; c < 0x80; ++c)
+                asciiEscapes_[times - 1][c] = escapeOf(c, times);
+        }
+    }
 
     // JSON punctuation and keys.
     void raw(QLatin1String json)
@@ -50,12 +59,27 @@ public:
     }
 
 private:
+    // An escape as written at some depth: at most six units, each of its
+    // quotes and backslashes written 2^(depth - 1) times.
+    struct Escape {
+        char bytes[6 << (kMaxDepth - 1)];
+        int size = 0;
+    };
+
     void escaped(QStringView text, int times)
     {
         if (times <= 0) {
             utf8(text);
             return;
         }
+        // Escapes gather here and go out together: a text may be nothing
+        // but escapes.
+        char pending[4096];
+        int used = 0;
+        const auto flush = [&] {
+            out_.append(pending, used);
+            used = 0;
+        };
         const QChar* run = text.begin();
         const QChar* const end = text.end();
         for (const QChar* p = text.begin(); p != end; ++p) {
@@ -64,22 +88,77 @@ private:
                 continue;
             }
             const char16_t c = p->unicode();
-            if (c >= 0x20 && c != u'"' && c != u'\\')
+            if (c >= 0x20 && c != u'"' && c != u'\\' && !QChar::isSurrogate(c))
                 continue;
-            utf8(QStringView(run, p - run));
+            if (QChar::isHighSurrogate(c) && end - p >= 2 && p[1].isLowSurrogate()) {
+                ++p; // a whole pair goes as UTF-8
+                continue;
+            }
+            if (p > run) {
+                flush();
+                utf8(QStringView(run, p - run));
+            }
             run = p + 1;
-            escaped(escape(c), times - 1);
+            Escape made;
+            const Escape& e = c < 0x80 ? asciiEscapes_[times - 1][c] : (made = escapeOf(c, times));
+            if (used + e.size > int(sizeof pending))
+                flush();
+            std::memcpy(pending + used, e.bytes, size_t(e.size));
+            used += e.size;
         }
+        flush();
         utf8(QStringView(run, end - run));
+    }
+
+    // The escape of one unit, written `times` times over: in JSON escaped
+    // k times more, a quote or a backslash of it has 2^k - 1 backslashes
+    // put before it. Half a pair on its own is written as its escape,
+    // which reads back as that unit: UTF-8 has no form for it.
+    static Escape escapeOf(char16_t c, int times)
+    {
+        char escape[6] = {'\\', 0, 0, 0, 0, 0};
+        int length = 2;
+        switch (c) {
+        case u'"':
+        case u'\\':
+            escape[1] = char(c);
+            break;
+        case u'\n':
+            escape[1] = 'n';
+            break;
+        case u'\r':
+            escape[1] = 'r';
+            break;
+        case u'\t':
+            escape[1] = 't';
+            break;
+        default:
+            escape[1] = 'u';
+            for (int i = 0; i < 4; ++i)
+                escape[2 + i] = "0123456789abcdef"[(c >> (12 - 4 * i)) & 15];
+            length = 6;
+        }
+        const int backslashes = (1 << (times - 1)) - 1;
+        Escape out;
+        for (int i = 0; i < length; ++i) {
+            if (escape[i] == '"' || escape[i] == '\\') {
+                std::memset(out.bytes + out.size, '\\', size_t(backslashes));
+                out.size += backslashes;
+            }
+            out.bytes[out.size++] = escape[i];
+        }
+        return out;
     }
 
     // A text in UTF-8: ASCII narrowed in place, four units at a time, from
     // the first other unit on through Qt's converter (pieces are cut at
-    // ASCII only, so a pair is never split).
+    // escapes only, so a pair is never split).
     void utf8(QStringView text)
     {
         const QChar* const p = text.data();
         const qsizetype n = text.size();
+        if (n == 0)
+            return;
         const int at = out_.size();
         out_.resize(at + int(n));
         char* const to = out_.data() + at;
@@ -115,26 +194,10 @@ private:
         return !(((x - ones * 0x20) & ~x & highs) | hasZero(x ^ (ones * u'"')) | hasZero(x ^ (ones * u'\\')) | (x & highs));
     }
 
-    static QString escape(char16_t c)
-    {
-        switch (c) {
-        case u'"':
-            return QStringLiteral("\\\"");
-        case u'\\':
-            return QStringLiteral("\\\\");
-        case u'\n':
-            return QStringLiteral("\\n");
-        case u'\r':
-            return QStringLiteral("\\r");
-        case u'\t':
-            return QStringLiteral("\\t");
-        default:
-            return QStringLiteral("\\u00") + QLatin1Char("0123456789abcdef"[c >> 4]) + QLatin1Char("0123456789abcdef"[c & 15]);
-        }
-    }
-
     QByteArray& out_;
     const int depth_;
+    // The escapes of ASCII at each depth (used for those that need one).
+    Escape asciiEscapes_[kMaxDepth][0x80];
 };
 
 // A recent peer's record as the device list gets it: {"alias", "hash",
@@ -193,6 +256,19 @@ void writeRecentRecords(QByteArray& out, int depth, const QJsonObject& peers, co
     write.raw(QLatin1String("]"));
 }
 
+// What a device's record keeps of a text as it comes in: no ID, host name
+// (at most 253 characters), user name, platform or note name is longer
+// than a line, so one of millions of characters is kept no further than
+// that, never ending in half a pair.
+constexpr int kMaxRecordText = 1000;
+
+QString cutToRecord(const QString& text)
+{
+    if (text.size() <= kMaxRecordText)
+        return text;
+    return text.left(text.at(kMaxRecordText - 1).isHighSurrogate() ? kMaxRecordText - 1 : kMaxRecordText);
+}
+
 } // namespace
 
 // Also used by the session family when a session is added.
@@ -239,7 +315,7 @@ bool setPeerOption(Core& core, const QString& id, const char* group, const QStri
 // from the rendezvous server; without it the device is not reported.
 void seedRecentPeer(Core& core, const QJsonObject& seed)
 {
-    const QString id = seed.value(QStringLiteral("id")).toString();
+    const QString id = cutToRecord(seed.value(QStringLiteral("id")).toString());
     if (id.isEmpty())
         return;
     core.store(S::Peers).update([&](QJsonObject& data) {
@@ -247,16 +323,16 @@ void seedRecentPeer(Core& core, const QJsonObject& seed)
         QJsonObject info = peer.value(QStringLiteral("info")).toObject();
         for (const char* key : {"username", "hostname", "platform"}) {
             if (seed.contains(QLatin1String(key)))
-                info.insert(QLatin1String(key), seed.value(QLatin1String(key)).toString());
+                info.insert(QLatin1String(key), cutToRecord(seed.value(QLatin1String(key)).toString()));
         }
         peer.insert(QStringLiteral("info"), info);
         if (seed.contains(QStringLiteral("alias"))) {
             QJsonObject options = peer.value(QStringLiteral("options")).toObject();
-            options.insert(QStringLiteral("alias"), seed.value(QStringLiteral("alias")).toString());
+            options.insert(QStringLiteral("alias"), cutToRecord(seed.value(QStringLiteral("alias")).toString()));
             peer.insert(QStringLiteral("options"), options);
         }
         if (seed.contains(QStringLiteral("hash")))
-            peer.insert(QStringLiteral("hash"), seed.value(QStringLiteral("hash")).toString());
+            peer.insert(QStringLiteral("hash"), cutToRecord(seed.value(QStringLiteral("hash")).toString()));
         if (seed.value(QStringLiteral("online")).isBool())
             peer.insert(QStringLiteral("online"), seed.value(QStringLiteral("online")).toBool());
         else
@@ -279,7 +355,7 @@ void registerPeerOps(OpRegistry& r)
         return CoreValue();
     });
     r.add("main_set_peer_alias", [](Core& c, const Call& k) {
-        setPeerOption(c, k.text(0), "options", QStringLiteral("alias"), k.text(1));
+        setPeerOption(c, k.text(0), "options", QStringLiteral("alias"), cutToRecord(k.text(1)));
         return CoreValue();
     });
 

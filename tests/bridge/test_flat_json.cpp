@@ -120,6 +120,7 @@ private slots:
         QTest::newRow("escapes count as one unit") << q("['\\n\\u0041bc']") << 2 << q("['\\n\\u0041']");
         QTest::newRow("an escaped quote after the cut") << q("['ab\\'cd','e']") << 1 << q("['a','e']");
         QTest::newRow("cut before an escape") << q("['ab\\\\c']") << 2 << q("['ab']");
+        QTest::newRow("escapes past the cut") << q("['a\\u0022\\\\\\'\\n\\u005c','b']") << 1 << q("['a','b']");
         QTest::newRow("long runs") << q("['abcdefghijklmnopqrstuvwxyz','0123456789']") << 21 << q("['abcdefghijklmnopqrstu','0123456789']");
         QTest::newRow("a raw pair at the cut") << QString::fromUcs4(U"[\"a\U0001F600b\"]") << 2 << "[\"a\"]";
         QTest::newRow("a raw pair before the cut") << QString::fromUcs4(U"[\"\U0001F600b\"]") << 2 << QString::fromUcs4(U"[\"\U0001F600\"]");
@@ -163,6 +164,17 @@ private slots:
         QTest::newRow("not JSON") << QStringLiteral("plain words, no list") << 2;
         QTest::newRow("empty") << QString() << 2;
         QTest::newRow("ten million characters") << "[{\"a\":\"" + huge + "\",\"b\":\"" + huge + "\"},{\"c\":\"d\"}]" << 1001;
+        // Texts of nothing but escapes, in the list and again in the event.
+        QString quotes;
+        for (int i = 0; i < 300; ++i)
+            quotes += i % 3 ? QStringLiteral("\"") : QStringLiteral("\\");
+        const QString controls = QString(200, QChar(1)) + QStringLiteral("\u00e9\n") + QString(3, QChar(0x1f));
+        const QJsonArray escapes {QJsonObject {{"a", "ab" + quotes}, {"b", quotes + "c"}}, "d" + controls, controls + "\"", quotes + controls, QJsonArray {quotes, "e"}};
+        const QString inner = QString::fromUtf8(QJsonDocument(escapes).toJson(QJsonDocument::Compact));
+        for (const int keep : {0, 1, 3, 4, 7, 200, 201}) {
+            QTest::addRow("quotes, backslashes and controls, %d kept", keep) << inner << keep;
+            QTest::addRow("quotes, backslashes and controls not closed, %d kept", keep) << inner.left(inner.size() / 2) << keep;
+        }
     }
 
     void nestedTextsAreCutAsRead()

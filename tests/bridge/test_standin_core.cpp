@@ -57,6 +57,8 @@ private slots:
     void deviceIdentityAndPasswords();
     void recentPeersAndTheirEvent();
     void seededRecentPeersWithOnlineStates();
+    void recentRecordsKeepWhatCameIn_data();
+    void recentRecordsKeepWhatCameIn();
     void sessionCloseEndsItsStream();
     void newerFrameWaitsUntilTheCurrentOneIsConsumed();
     void recordingStaysInItsFolder_data();
@@ -348,6 +350,61 @@ void TestStandinCore::seededRecentPeersWithOnlineStates()
     QCOMPARE(QJsonDocument::fromJson(b.mainLoadRecentPeersSync().toUtf8()).object().value(QStringLiteral("peers")).toArray().size(), 3);
     for (const char* id : {"700000001", "700000002", "700000003"})
         testing::await(b.mainRemovePeer(QString::fromLatin1(id)));
+    stream.cancel();
+}
+
+// A peer's texts as they come in (JSON text as written) and as every
+// form of the recent records hands them back: what was kept, half a pair
+// on its own too, and no more than a line of a name of millions.
+void TestStandinCore::recentRecordsKeepWhatCameIn_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("kept");
+    const auto with = [](std::initializer_list<char16_t> units) {
+        QString out;
+        for (const char16_t u : units)
+            out += QChar(u);
+        return out;
+    };
+    QTest::newRow("a high half alone") << QByteArray(R"("x\ud800y")") << with({u'x', 0xD800, u'y'});
+    QTest::newRow("a low half alone") << QByteArray(R"("x\udc00y")") << with({u'x', 0xDC00, u'y'});
+    QTest::newRow("halves the wrong way round") << QByteArray(R"("\udc00\ud800")") << with({0xDC00, 0xD800});
+    QTest::newRow("a high half at the end") << QByteArray(R"("xy\ud800")") << with({u'x', u'y', 0xD800});
+    QTest::newRow("a pair") << QByteArray(R"("\ud83d\ude00.")") << with({0xD83D, 0xDE00, u'.'});
+    QTest::newRow("escapes") << QByteArray(R"("\"\\\u0001\n/\u001f")") << with({u'"', u'\\', 1, u'\n', u'/', 0x1F});
+    QTest::newRow("longer than a line") << "\"" + QByteArray(1500, 'h') + "\"" << QString(1000, QLatin1Char('h'));
+    QTest::newRow("backslashes longer than a line") << "\"" + QByteArray(3000, '\\') + "\"" << QString(1000, QLatin1Char('\\'));
+    QTest::newRow("a pair across the line's end") << "\"" + QByteArray(999, 'h') + R"(\ud83d\ude00h")" << QString(999, QLatin1Char('h'));
+}
+
+void TestStandinCore::recentRecordsKeepWhatCameIn()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, kept);
+    BriskoImpl& b = *m_impl;
+    StandinCore::instance().reset();
+    QStringList events;
+    BriskoStream<QString> stream = b.startGlobalEventStream(QStringLiteral("main"));
+    stream.listen([&](QString event) { events.append(event); });
+    StandinCore::instance().seedRecentPeer(R"({"id":"700000009","platform":"Windows","hostname":)" + text + R"(,"username":)" + text + R"(,"alias":)" + text
+                                           + "}");
+    testing::await(b.mainLoadRecentPeers());
+    drainCore();
+    QVERIFY(!events.isEmpty());
+    const QString nested = QJsonDocument::fromJson(events.at(0).toUtf8()).object().value(QStringLiteral("peers")).toString();
+    const QJsonArray forms[] = {
+        QJsonDocument::fromJson(b.mainLoadRecentPeersSync().toUtf8()).object().value(QStringLiteral("peers")).toArray(),
+        QJsonDocument::fromJson(nested.toUtf8()).array(),
+        QJsonDocument::fromJson(testing::await(b.mainLoadRecentPeersForAb(QStringLiteral("[\"700000009\"]"))).toUtf8()).array(),
+    };
+    for (const QJsonArray& records : forms) {
+        QCOMPARE(records.size(), 1);
+        const QJsonObject record = records.at(0).toObject();
+        for (const char* key : {"hostname", "username", "alias"})
+            QCOMPARE(record.value(QLatin1String(key)).toString(), kept);
+        QCOMPARE(record.value(QStringLiteral("platform")).toString(), QStringLiteral("Windows"));
+    }
+    testing::await(b.mainRemovePeer(QStringLiteral("700000009")));
     stream.cancel();
 }
 

@@ -7,6 +7,7 @@
 #include "fake_ab_core.h"
 #include "fake_timers.h"
 #include "group_model.h"
+#include "outside_text.h"
 #include "peer_tab_model.h"
 #include "slot_ab_ui.h"
 #include "user_model.h"
@@ -1309,6 +1310,45 @@ private slots:
         QCOMPARE(notified, 1);
         QCOMPARE(rig.ab->bookPeers().size(), size_t(201));
         QCOMPARE(rig.ab->bookPeers()[0].hostname, QStringLiteral("now-known"));
+    }
+
+    // A peer's texts of millions of characters, from the core's recent
+    // records or from the server's book: the book keeps a line of each,
+    // marked as cut, pushes that, and a later sync of the same record
+    // changes nothing.
+    void aRecordKeepsALineOfEachText_data()
+    {
+        QTest::addColumn<bool>("fromServer");
+        QTest::newRow("a recent record") << false;
+        QTest::newRow("the server's book") << true;
+    }
+    void aRecordKeepsALineOfEachText()
+    {
+        QFETCH(bool, fromServer);
+        // Within what the server's answer may be (64 MiB) once written
+        // twice over.
+        const QString huge(2 * 1000 * 1000, QLatin1Char('"'));
+        const QByteArray record = QJsonDocument(QJsonArray {QJsonObject {{"id", "1"}, {"hostname", huge}, {"username", huge}, {"alias", huge}}}).toJson(QJsonDocument::Compact);
+        Rig rig;
+        rig.api.book = bookWith(fromServer ? record : R"([{"id":"2"}])");
+        rig.signIn();
+        rig.core->local.insert("sync-ab-with-recent-sessions", "Y");
+        rig.core->recentForAb = fromServer ? QByteArray(R"([{"id":"2","hostname":"pc"}])") : record;
+        await(rig.ab->syncFromRecent(false));
+        const Peer* kept = bookRecord(*rig.ab, "1");
+        QVERIFY(kept);
+        const QString line = huge.left(kMaxOutsideLine) + kOutsideCutMark;
+        QCOMPARE(kept->hostname, line);
+        QCOMPARE(kept->username, line);
+        QCOMPARE(kept->alias, line);
+        QVERIFY(await(rig.ab->pushAb(false, false)));
+        QVERIFY(rig.api.book.size() < 20000);
+        QCOMPARE(serverRecord(rig.api, "1").value("hostname").toString(), line);
+        const int pushes = rig.pushes().size();
+        rig.core->newStored = R"(["1"])";
+        await(rig.ab->syncFromRecent());
+        QTest::qWait(100);
+        QCOMPARE(rig.pushes().size(), pushes);
     }
 
     void syncNeedsTheOption()

@@ -1,7 +1,8 @@
 // The address book's core operations over the bridge and the stand-in core:
 // the server's address, the token and user options, the cache, the recent
-// devices the book folds in, the password hash the core hands over, and a
-// rename from the book to the loopback API server and back into the core.
+// devices the book folds in, the password hash the core hands over, a
+// rename from the book to the loopback API server and back into the core,
+// and the sync that takes the recent devices' texts to the server.
 #include "ab_model.h"
 #include "address_book_api.h"
 #include "api_server_http.h"
@@ -59,6 +60,24 @@ int syncPeerPassword(const QString& id, const QString& password)
     if (!hook)
         qFatal("the stand-in core lacks its password hook");
     return hook(id.toUtf8().constData(), password.toUtf8().constData());
+}
+
+// A recent device as the stand-in core learns of it (the peer's info and
+// its note name), from JSON text as written.
+void seedRecentPeer(const QByteArray& json)
+{
+    using Hook = void (*)(const char*);
+    const QByteArray path = QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/libtessaro.so"));
+    void* library = dlopen(path.constData(), RTLD_NOW | RTLD_NOLOAD);
+    const auto hook = library ? reinterpret_cast<Hook>(dlsym(library, "tessaro_test_seed_recent_peer")) : nullptr;
+    if (!hook)
+        qFatal("the stand-in core lacks its recent-device hook");
+    hook(json.constData());
+}
+
+QString withUnit(char16_t unit)
+{
+    return QStringLiteral("x") + QChar(unit) + QStringLiteral("y");
 }
 
 } // namespace
@@ -186,6 +205,48 @@ private slots:
         QCOMPARE(core_->mainGetLocalOption("user_info"), QString());
         QCOMPARE(user.userName(), QString());
         QCOMPARE(api.pushedBooks.size(), 1);
+    }
+
+    // What the sync from recent sessions takes to the server: the texts
+    // the core keeps, half a pair among them, and of a peer's name of
+    // millions of characters no more than a line.
+    void theSyncTakesWhatTheCoreKept()
+    {
+        LoopbackHttpFixture server;
+        QVERIFY(server.listen());
+        AddressBookApi api(server, kToken);
+        api.book = R"({"tags":[],"peers":[]})";
+        await(bridge().mainSetOption("api-server", server.url().toString()));
+        await(core_->mainSetLocalOption("access_token", kToken));
+        await(core_->mainSetLocalOption("user_info", R"({"name":"alice","status":1})"));
+        await(core_->mainSetLocalOption("sync-ab-with-recent-sessions", "Y"));
+        seedRecentPeer(R"({"id":"777000777","hostname":"x\ud800y","username":"x\udc00y","alias":"x\ud800y","platform":"Windows"})");
+        const QString huge(10 * 1000 * 1000, QLatin1Char('"'));
+        seedRecentPeer(QJsonDocument(QJsonObject {{"id", "888000888"}, {"hostname", huge}, {"username", huge}, {"alias", huge}}).toJson(QJsonDocument::Compact));
+
+        auto ui = std::make_shared<FakeAbUi>();
+        auto http = std::make_shared<ApiServerHttp>();
+        GroupModel group;
+        PeerTabModel tabs;
+        UserModel user;
+        AbModel ab(AbModel::Services {core_, http, ui, nullptr});
+        user.bind(UserModel::Services {core_, http, ui, std::make_shared<bool>(false)}, &ab, &group);
+        ab.setUserModel(&user);
+        ab.setPeerTabModel(&tabs);
+        await(user.refreshCurrentUser());
+        QVERIFY(await(ab.pushAb(false, false)));
+
+        const QJsonArray pushed = QJsonDocument::fromJson(api.pushedBooks.last()).object().value("peers").toArray();
+        const QJsonObject odd = AddressBookApi::peerRecord(pushed, "777000777");
+        QCOMPARE(odd.value("hostname").toString(), withUnit(0xD800));
+        QCOMPARE(odd.value("username").toString(), withUnit(0xDC00));
+        QCOMPARE(odd.value("alias").toString(), withUnit(0xD800));
+        QVERIFY(api.pushedBooks.last().contains(R"(x\ud800y)"));
+        const QJsonObject big = AddressBookApi::peerRecord(pushed, "888000888");
+        for (const char* key : {"hostname", "username", "alias"})
+            QCOMPARE(big.value(key).toString(), huge.left(1000));
+        QVERIFY(api.pushedBooks.last().size() < 20000);
+        await(core_->mainSetLocalOption("sync-ab-with-recent-sessions", ""));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "fake_device_list_core.h"
 #include "fake_server_core.h"
 #include "fake_timers.h"
+#include "outside_text.h"
 #include "server_model.h"
 
 #include <QJsonArray>
@@ -335,6 +336,9 @@ private slots:
         core_->aliases[QStringLiteral("222")] = QStringLiteral("家里");
         QCOMPARE(testing::await(model_->getAlias(QStringLiteral("222"))), std::optional<QString>(QStringLiteral("家里")));
         QCOMPARE(testing::await(model_->getAlias(QStringLiteral("333"))), std::optional<QString>(QString()));
+        // One of 10 MB starts it as the record keeps it: a line, marked.
+        core_->aliases[QStringLiteral("444")] = QString(10 * 1000 * 1000, QLatin1Char('n'));
+        QCOMPARE(testing::await(model_->getAlias(QStringLiteral("444"))), std::optional<QString>(QString(kMaxOutsideLine, QLatin1Char('n')) + kOutsideCutMark));
         core_->failing << QStringLiteral("mainGetPeerOption");
         QCOMPARE(testing::await(model_->getAlias(QStringLiteral("222"))), std::optional<QString>());
     }

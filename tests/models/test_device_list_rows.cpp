@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(raw.id, QStringLiteral("456"));
         QCOMPARE(raw.platform, QStringLiteral("Linux"));
         for (const QString& kept : {raw.alias, raw.hostname})
-            QCOMPARE(kept, QString(kMaxOutsideText, QLatin1Char('n')) + kOutsideCutMark);
+            QCOMPARE(kept, QString(kMaxOutsideLine, QLatin1Char('n')) + kOutsideCutMark);
         QCOMPARE(rows_->index(0).data().toString(), QStringLiteral("办公室"));
         QCOMPARE(rows_->index(0).data(DeviceListItemModel::RawValueRole).value<Peer>().hostname, QStringLiteral("office-pc"));
         QCOMPARE(rows_->index(2).data().toString(), QStringLiteral("789"));

@@ -1,6 +1,7 @@
 // The device list's load over the stand-in core: 2,000 recent devices in its
-// stores, of which two have an alias and a host name of 10 MB, beside the
-// same list with short ones. Timed from the call of main_load_recent_peers
+// stores, of which two have an alias and a host name of 10 MB (of letters,
+// of quotes and backslashes, of U+0001), beside the same list with short
+// ones. Timed from the call of main_load_recent_peers
 // to the records read as the list reads them (the event through the bridge's
 // stream, read as the instance reads it): the process's CPU (the core's
 // threads included) and the wall clock. The first load after the stores
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -97,8 +99,34 @@ int main(int argc, char** argv)
     const int count = 2000;
     std::printf("device list over the stand-in core: %d devices, %d runs; medians\n\n", count, runs);
     std::printf("| load | wall ms | CPU ms |\n|---|---|---|\n");
-    for (const bool huge : {true, false}) {
-        writeStores(dir, count, huge ? QString(10 * 1000 * 1000, QLatin1Char('n')) : QString());
+    // Names that are all escapes in the event's text: a quote or a
+    // backslash is written as four units there, U+0001 as seven.
+    QString quotes(10 * 1000 * 1000, QLatin1Char('"'));
+    for (int i = 1; i < quotes.size(); i += 2)
+        quotes[i] = QLatin1Char('\\');
+    // In the stores as they are written (a store of an older build), or
+    // come in as the two peers' info (what the core keeps of it).
+    struct Kind {
+        const char* name;
+        QString huge;
+        bool cameIn = false;
+    };
+    const std::vector<Kind> kinds {
+        {"two 10 MB names", QString(10 * 1000 * 1000, QLatin1Char('n'))},
+        {"two 10 MB names of quotes and backslashes", quotes},
+        {"two 10 MB names of U+0001", QString(10 * 1000 * 1000, QChar(1))},
+        {"two 10 MB names of quotes and backslashes come in as the peers' info", quotes, true},
+        {"two 10 MB names of U+0001 come in as the peers' info", QString(10 * 1000 * 1000, QChar(1)), true},
+        {"short names", QString()},
+    };
+    quotes.clear();
+    for (const Kind& k : kinds) {
+        const char* const kind = k.name;
+        writeStores(dir, count, k.cameIn ? QString() : k.huge);
+        for (const int i : {1, 3}) {
+            if (k.cameIn)
+                StandinCore::instance().seedRecentPeer(QJsonDocument(QJsonObject {{"id", QString::number(100000000 + i)}, {"username", "user"}, {"hostname", k.huge}, {"platform", "Windows"}, {"alias", k.huge}}).toJson(QJsonDocument::Compact));
+        }
         load();
         std::vector<double> wall, cpu;
         for (int r = 0; r < runs; ++r) {
@@ -109,7 +137,7 @@ int main(int argc, char** argv)
             wall.push_back(t.nsecsElapsed() / 1e6);
             cpu.push_back(cpuMs() - c0);
         }
-        std::printf("| %d devices, %s: loaded (%zu records) | %.1f | %.1f |\n", count, huge ? "two 10 MB names" : "short names", records,
+        std::printf("| %d devices, %s: loaded (%zu records) | %.1f | %.1f |\n", count, kind, records,
                     median(wall), median(cpu));
     }
     stream.cancel();

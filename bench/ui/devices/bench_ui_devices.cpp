@@ -7,9 +7,12 @@
 //   - the widgets made per quality report, and its time, with the quality
 //     panel and the toolbar following the report as the remote page wires
 //     them.
-//   - 2,000 devices of which two have an alias and a host name of 10 MB,
-//     beside the same list with short ones: the list opened (made, filled
-//     from the event's text, drawn) and the click on a row after it.
+//   - 2,000 devices of which two have an alias and a host name of 10 MB
+//     (of letters, of quotes and backslashes, of U+0001), beside the same
+//     list with short ones: the list opened (made, filled from the event's
+//     text, drawn) and the click on a row after it;
+//   - the rename dialog opened for a device whose note name is 10 MB,
+//     beside a short one.
 // Medians of repeated runs, wall and CPU time in ms; usage:
 //   bench_ui_devices [runs] [devices]
 #include "device_list_core_port.h"
@@ -18,13 +21,16 @@
 #include "device_list_ui_port.h"
 #include "device_list_view.h"
 #include "device_peer_search_text.h"
+#include "dialog_port.h"
 #include "flat_json.h"
+#include "overlay_dialog_manager.h"
 #include "quality_monitor.h"
 #include "quality_monitor_model.h"
 #include "recording_clock.h"
 #include "remote_core_port.h"
 #include "remote_toolbar.h"
 #include "remote_toolbar_model.h"
+#include "shared_registry.h"
 #include "toolbar_state.h"
 #include "widget_births.h"
 
@@ -45,16 +51,24 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 class NoCore : public DeviceListCorePort {
 public:
+    // What every device has stored as its note name.
+    QString alias;
+
     bool registerEventHandler(const QString&, const QString&, Handler) override { return true; }
     void unregisterEventHandler(const QString&, const QString&) override { }
     QCoro::Task<> mainLoadRecentPeers() override { co_return; }
-    QCoro::Task<QString> mainGetPeerOption(QString, QString) override { co_return QString(); }
+    QCoro::Task<QString> mainGetPeerOption(QString, QString) override
+    {
+        const QString copy = alias; // a member would be moved out
+        co_return copy;
+    }
     QCoro::Task<> mainSetPeerAlias(QString, QString) override { co_return; }
     QCoro::Task<QStringList> mainGetFav() override { co_return QStringList(); }
     QCoro::Task<> mainStoreFav(QStringList) override { co_return; }
@@ -139,10 +153,20 @@ QString peersText(int n, const QString& huge = QString())
     return QString::fromUtf8(QJsonDocument(peers).toJson(QJsonDocument::Compact));
 }
 
-DeviceListModel::Services services(std::shared_ptr<DevicePeerSearchText> search)
+class HostDialogs : public DialogPort {
+public:
+    explicit HostDialogs(QWidget* host) :
+        host_(host) { }
+    QWidget* rootOverlay() override { return host_; }
+
+private:
+    QWidget* host_;
+};
+
+DeviceListModel::Services services(std::shared_ptr<DevicePeerSearchText> search, std::shared_ptr<NoCore> core = std::make_shared<NoCore>())
 {
     DeviceListModel::Services s;
-    s.core = std::make_shared<NoCore>();
+    s.core = std::move(core);
     s.ui = std::make_shared<NoUi>();
     s.search = std::move(search);
     return s;
@@ -287,18 +311,27 @@ int main(int argc, char** argv)
         const auto eventOf = [](const QString& peers) {
             return QString::fromUtf8(QJsonDocument(QJsonObject {{"name", "load_recent_peers"}, {"peers", peers}}).toJson(QJsonDocument::Compact));
         };
-        const QString plainList = eventOf(peersText(many));
-        const QString hugeList = eventOf(peersText(many, QString(10 * 1000 * 1000, QLatin1Char('n'))));
+        // Names that are all escapes in the event's text: a quote or a
+        // backslash is written as four units there, U+0001 as seven.
+        QString quotes(10 * 1000 * 1000, QLatin1Char('"'));
+        for (int i = 1; i < quotes.size(); i += 2)
+            quotes[i] = QLatin1Char('\\');
+        const std::vector<std::pair<std::string, QString>> lists {
+            {"two 10 MB names", eventOf(peersText(many, QString(10 * 1000 * 1000, QLatin1Char('n'))))},
+            {"two 10 MB names of quotes and backslashes", eventOf(peersText(many, quotes))},
+            {"two 10 MB names of U+0001", eventOf(peersText(many, QString(10 * 1000 * 1000, QChar(1))))},
+            {"short names", eventOf(peersText(many))},
+        };
+        quotes.clear();
         for (int r = 0; r < std::min(runs, 5); ++r) {
-            for (const bool huge : {true, false}) {
-                const std::string kind = huge ? "two 10 MB names" : "short names";
+            for (const auto& [kind, list] : lists) {
                 DeviceListPanel* panel = nullptr;
                 const std::string tag = std::to_string(many) + " devices, " + kind;
                 measure(tag + ": opened", [&] {
                     panel = new DeviceListPanel(services(search), nullptr, &window);
                     panel->resize(620, 550);
                     panel->show();
-                    panel->model().recentPeers().updatePeers(readJsonEventMap(huge ? hugeList : plainList, nullptr, kNestedRecordLists).value_or(QVariantMap {}));
+                    panel->model().recentPeers().updatePeers(readJsonEventMap(list, nullptr, kNestedRecordLists).value_or(QVariantMap {}));
                     QCoreApplication::processEvents();
                     window.repaint();
                 });
@@ -315,6 +348,36 @@ int main(int argc, char** argv)
                 settle();
             }
         }
+    }
+
+    // The rename dialog of a device whose stored note name is 10 MB,
+    // beside a short one: opened (the name read, the dialog made and
+    // drawn).
+    {
+        rx::SharedRegistry::instance().put<DialogPort>(std::make_shared<HostDialogs>(&window));
+        auto dialogs = std::make_shared<OverlayDialogManager>();
+        auto core = std::make_shared<NoCore>();
+        auto* panel = new DeviceListPanel(services(search, core), dialogs, &window);
+        panel->resize(620, 550);
+        panel->show();
+        panel->model().recentPeers().updatePeers({{"peers", peersText(10)}});
+        settle();
+        const QString huge(10 * 1000 * 1000, QLatin1Char('n'));
+        for (int r = 0; r < std::min(runs, 5); ++r) {
+            for (const bool big : {true, false}) {
+                core->alias = big ? huge : QStringLiteral("设备 1");
+                measure(big ? "rename dialog, a 10 MB note name: opened" : "rename dialog, a short note name: opened", [&] {
+                    panel->openRename(QStringLiteral("100007919"));
+                    QCoreApplication::processEvents();
+                    window.repaint();
+                });
+                clicksLost += window.findChild<QLineEdit*>(QStringLiteral("renameEntry")) ? 0 : 1;
+                dialogs->dismissAll();
+                settle();
+            }
+        }
+        delete panel;
+        settle();
     }
 
     // Quality reports.
@@ -348,7 +411,7 @@ int main(int argc, char** argv)
     std::printf("| step | wall ms | CPU ms |\n|---|---|---|\n");
     for (const std::string& name : g_order)
         std::printf("| %s | %.2f | %.2f |\n", name.c_str(), median(g_samples[name].wall), median(g_samples[name].cpu));
-    std::printf("\nclicks that did not select their row: %d\n", clicksLost);
+    std::printf("\nclicks that did not select their row (or dialogs not opened): %d\n", clicksLost);
     std::printf("resident memory: empty list %.1f MB, %d devices %.1f MB (target <= %.1f MB)\n", rssEmpty, devices, rssFull,
                 rssEmpty * 1.2 + 20);
     std::printf("widgets made per quality report: %.2f (%d over %d reports)\n", double(births) / reports, births, reports);

@@ -5,9 +5,11 @@
 #include "ab_ui_port.h"
 #include "api_server_http.h"
 #include "detached_task.h"
+#include "flat_json.h"
 #include "formatting.h"
 #include "gzip_codec.h"
 #include "model_timers.h"
+#include "outside_text.h"
 #include "peer_tab_model.h"
 #include "user_model.h"
 
@@ -252,6 +254,7 @@ AbModel::Book AbModel::readBook(const QJsonObject& data)
         if (!p.isObject())
             throw std::runtime_error("a peer is not an object");
         book.peers.push_back(Peer::fromJson(p.toObject()));
+        book.peers.back().cutTexts();
     }
     const QJsonValue colors = data.value(QStringLiteral("tag_colors"));
     if (colors.isString()) {
@@ -732,15 +735,21 @@ QCoro::Task<std::vector<Peer>> AbModel::getRecentPeers()
         const QString answer = co_await s_.core->mainLoadRecentPeersForAb(std::move(filterText));
         if (answer.isEmpty())
             co_return out;
+        // Each text cut as it is read (one unit past the record's cut, so
+        // that it is still marked): the parse makes none of millions of
+        // characters, and the book takes none.
         QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(answer.toUtf8(), &error);
+        const QJsonDocument doc = QJsonDocument::fromJson(cutJsonTexts(answer, kMaxOutsideLine + 1).toUtf8(), &error);
         if (error.error != QJsonParseError::NoError)
             throw std::runtime_error(error.errorString().toStdString());
         if (!doc.isArray())
             throw std::runtime_error("not a list");
-        for (const QJsonValue& v : doc.array())
-            if (v.isObject())
+        for (const QJsonValue& v : doc.array()) {
+            if (v.isObject()) {
                 out.push_back(Peer::fromJson(v.toObject()));
+                out.back().cutTexts();
+            }
+        }
     } catch (const std::exception& e) {
         qDebug().noquote() << "getRecentPeers:" << e.what();
         out.clear();

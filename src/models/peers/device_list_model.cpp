@@ -7,6 +7,7 @@
 #include "device_peer_search_text.h"
 #include "model_timers.h"
 #include "my_device_panel_model.h"
+#include "outside_text.h"
 #include "server_model.h"
 
 #include <QtDebug>
@@ -249,7 +250,10 @@ QCoro::Task<std::optional<QString>> DeviceListModel::getAlias(QString id)
     const auto core = s_.core;
     const QString key = QStringLiteral("alias");
     try {
-        co_return co_await core->mainGetPeerOption(id, key);
+        // The dialog's field lays out what it holds, and a name it may
+        // store is shorter still: a stored note name of millions of
+        // characters starts it as a record keeps it, a line.
+        co_return cappedText(co_await core->mainGetPeerOption(id, key), kMaxOutsideLine);
     } catch (const std::exception& e) {
         qDebug().noquote() << QStringLiteral("the note name could not be read: ") + errorText(e);
         co_return std::nullopt;

@@ -1,5 +1,7 @@
 #include "peer.h"
 
+#include "outside_text.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -58,6 +60,12 @@ Peer Peer::copy() const
     Peer p = *this;
     p.online = false;
     return p;
+}
+
+void Peer::cutTexts()
+{
+    for (QString* text : {&id, &hash, &username, &hostname, &platform, &alias, &rdpPort, &rdpUsername})
+        *text = cappedText(*text, kMaxOutsideLine);
 }
 
 Peer Peer::fromJson(const QJsonObject& json)

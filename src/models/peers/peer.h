@@ -33,6 +33,15 @@ public:
     // expected throws std::runtime_error: the caller decides what that means.
     static Peer fromJson(const QJsonObject& json);
 
+    // What a record keeps of its texts where they come in (the core's
+    // records, the server's book, the cache): a line each, which every
+    // real ID, host name (253 characters at most), user name and note name
+    // fits, so that one of millions of characters is neither kept, nor
+    // shown, nor stored again whole. A longer one keeps its first
+    // kMaxOutsideLine units and the cut mark; a text cut once stays as it
+    // is. The tags are left as they are.
+    void cutTexts();
+
     // Every field but the online flag.
     bool equal(const Peer& other) const;
     bool operator==(const Peer& other) const { return equal(other); }

@@ -24,15 +24,14 @@ QString requireText(const QVariantMap& event, const QString& key)
     return it->toString();
 }
 
-// What a device list keeps of a record's texts: each cut as the views cut
-// them, so that what they show stays the same and a name of millions of
-// characters is neither kept nor searched whole.
+// What a device list keeps of a record: its texts cut as every record
+// cuts them (a line each), and its tags to a line as well, so that a name
+// of millions of characters is neither kept nor searched whole.
 void cutTexts(Peer& p)
 {
-    for (QString* text : {&p.id, &p.hash, &p.username, &p.hostname, &p.platform, &p.alias, &p.rdpPort, &p.rdpUsername})
-        *text = cappedText(*text, kMaxOutsideText);
+    p.cutTexts();
     for (QString& tag : p.tags)
-        tag = cappedText(tag, kMaxOutsideText);
+        tag = cappedText(tag, kMaxOutsideLine);
 }
 
 } // namespace
@@ -72,7 +71,7 @@ std::vector<Peer> Peers::decodePeers(const QString& text)
         // Each text cut as it is read (one unit past the cut, so that
         // cappedText still marks it): the parse makes none of millions of
         // characters.
-        const QString cut = cutJsonTexts(text, kMaxOutsideText + 1);
+        const QString cut = cutJsonTexts(text, kMaxOutsideLine + 1);
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(cut.toUtf8(), &error);
         if (error.error != QJsonParseError::NoError)

@@ -31,8 +31,7 @@
 #include "fake_device_list_core.h"
 #include "fake_timers.h"
 #include "ordinary_texts.h"
-#include "own_x_server_instance.h"
-#include "xvfb_display.h"
+#include "own_x_server_main.h"
 
 #include "../windows/fakes.h"
 #include "windows_runtime.h"
@@ -69,14 +68,10 @@ public:
 
 class TestOrdinaryTextsX11 : public QObject {
     Q_OBJECT
-    QTemporaryDir state_;
-
 private slots:
     // The views translate their labels through the core.
     void initTestCase()
     {
-        QVERIFY(state_.isValid());
-        qputenv("TESSARO_STATE_DIR", QFile::encodeName(state_.path()));
         testing::await(platformFFI().init(QStringLiteral("cm")));
         QVERIFY(platformFFI().ffiBind.isBound());
         // The tab bar asks the window about its state a while after it came.
@@ -178,17 +173,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    testing::XvfbDisplay xvfb;
-    if (!testing::startOwnXServer(xvfb))
-        return 0;
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        TestOrdinaryTextsX11 t;
-        rc = QTest::qExec(&t, argc, argv);
-    }
-    xvfb.stop();
-    return rc;
+    return testing::runOnOwnXServer<TestOrdinaryTextsX11>(argc, argv, QSize(1280, 800), [](QTemporaryDir&) {});
 }
 
 #include "test_ordinary_texts_x11.moc"

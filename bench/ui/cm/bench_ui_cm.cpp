@@ -417,6 +417,63 @@ QVariantMap arrivalNamed(int id, const QString& name)
     return {{"client", QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))}};
 }
 
+// The window with a file-transfer client whose transfer log is open.
+void openLog(Window& w)
+{
+    w.server.addConnection(arrival(1, true));
+    w.server.jumpTo(1);
+    testing::await(w.chat.toggleCMSidePage());
+    QTest::qWait(150);
+    settle();
+}
+
+// UI-thread CPU of transfer reports handed over one after another, each
+// drawn before the next.
+double reportsCpu(const std::vector<QString>& reports)
+{
+    Window w({700, 490});
+    openLog(w);
+    const double t = cpuMs();
+    for (const QString& text : reports) {
+        w.files.onFileTransferLog(text);
+        settle();
+    }
+    return cpuMs() - t;
+}
+
+// UI-thread CPU of chat messages received at once, then drawn.
+double chatBurstCpu(const std::vector<QString>& messages)
+{
+    Window w({700, 490});
+    openChat(w);
+    std::vector<QString> texts;
+    for (const QString& m : messages)
+        texts.push_back(eventText({{"name", "chat_server_mode"}, {"id", "1"}, {"text", m}}));
+    const double t = cpuMs();
+    for (const QString& text : texts) {
+        const QVariantMap e = decoded(text);
+        testing::await(w.chat.receive(e.value("id").toString().toInt(), e.value("text").toString()));
+    }
+    settle();
+    return cpuMs() - t;
+}
+
+// UI-thread CPU of clients so named arriving at once, then drawn.
+double arrivalsCpu(const std::vector<QString>& names)
+{
+    Window w;
+    std::vector<QVariantMap> events;
+    for (size_t i = 0; i < names.size(); ++i)
+        events.push_back(arrivalNamed(int(i) + 1, names[i]));
+    const double t = cpuMs();
+    for (const QVariantMap& e : events)
+        w.server.addConnection(e);
+    settle();
+    QTest::qWait(150);
+    settle();
+    return cpuMs() - t;
+}
+
 // Each path beside its plain case: `hidden` fills the texts with
 // ignorables, otherwise with letters of the same length.
 void manyHiddenTexts(bool smoke)
@@ -425,70 +482,27 @@ void manyHiddenTexts(bool smoke)
     for (const bool hidden : {true, false}) {
         const auto fill = [hidden](int units) { return hidden ? ignorables(units) : letters(units); };
         const std::string kind = hidden ? " (ignorables)" : " (plain)";
-        const auto logOpen = [](Window& w) {
-            w.server.addConnection(arrival(1, true));
-            w.server.jumpTo(1);
-            testing::await(w.chat.toggleCMSidePage());
-            QTest::qWait(150);
-            settle();
-        };
-        {
-            Window w({700, 490});
-            logOpen(w);
-            const QString text = reportOf(1000 / scale, fill(600), 10);
-            const double t = cpuMs();
-            w.files.onFileTransferLog(text);
-            settle();
-            record("many: one report of " + std::to_string(1000 / scale) + " jobs" + kind + ", ms", cpuMs() - t);
-        }
-        {
-            Window w({700, 490});
-            logOpen(w);
-            std::vector<QString> reports;
-            for (int i = 0; i < 100 / scale; ++i)
-                reports.push_back(reportOf(10, fill(600), 10 + i));
-            const double t = cpuMs();
-            for (const QString& text : reports) {
-                w.files.onFileTransferLog(text);
-                settle();
-            }
-            record("many: " + std::to_string(100 / scale) + " reports of the same 10 jobs" + kind + ", ms", cpuMs() - t);
-        }
-        {
-            Window w({700, 490});
-            openChat(w);
-            std::vector<QString> texts;
-            for (int i = 0; i < 50 / scale; ++i)
-                texts.push_back(eventText({{"name", "chat_server_mode"}, {"id", "1"}, {"text", QString::number(i) + fill(10000)}}));
-            const double t = cpuMs();
-            for (const QString& text : texts) {
-                const QVariantMap e = decoded(text);
-                testing::await(w.chat.receive(e.value("id").toString().toInt(), e.value("text").toString()));
-            }
-            settle();
-            record("many: " + std::to_string(50 / scale) + " chat messages of 10,000 units at once" + kind + ", ms", cpuMs() - t);
-        }
-        {
-            Window w;
-            std::vector<QVariantMap> events;
-            for (int id = 1; id <= 200 / scale; ++id)
-                events.push_back(arrivalNamed(id, QStringLiteral("Guest %1 ").arg(id) + fill(1000)));
-            const double t = cpuMs();
-            for (const QVariantMap& e : events)
-                w.server.addConnection(e);
-            settle();
-            QTest::qWait(150);
-            settle();
-            record("many: " + std::to_string(200 / scale) + " clients so named arriving at once" + kind + ", ms", cpuMs() - t);
-        }
+        record("many: one report of " + std::to_string(1000 / scale) + " jobs" + kind + ", ms", reportsCpu({reportOf(1000 / scale, fill(600), 10)}));
+        std::vector<QString> reports;
+        for (int i = 0; i < 100 / scale; ++i)
+            reports.push_back(reportOf(10, fill(600), 10 + i));
+        record("many: " + std::to_string(100 / scale) + " reports of the same 10 jobs" + kind + ", ms", reportsCpu(reports));
+        std::vector<QString> messages;
+        for (int i = 0; i < 50 / scale; ++i)
+            messages.push_back(QString::number(i) + fill(10000));
+        record("many: " + std::to_string(50 / scale) + " chat messages of 10,000 units at once" + kind + ", ms", chatBurstCpu(messages));
+        std::vector<QString> names;
+        for (int id = 1; id <= 200 / scale; ++id)
+            names.push_back(QStringLiteral("Guest %1 ").arg(id) + fill(1000));
+        record("many: " + std::to_string(200 / scale) + " clients so named arriving at once" + kind + ", ms", arrivalsCpu(names));
     }
 }
 
 // Letters of several scripts, each with a stack of one to six marks of its
 // own script or of none (past four, and a mark again, by code), every few a
 // joiner, non-joiner or selector: text whose every character the rule
-// judges. `seed` turns the pattern, so that texts
-// of different seeds differ all along.
+// judges. `seed` turns the pattern, so that texts of different seeds differ
+// all along.
 QString markedText(int units, int seed)
 {
     struct Letter {
@@ -538,55 +552,20 @@ void ruleAtScale(bool smoke)
     for (const bool marked : {true, false}) {
         const auto fill = [marked](int units, int seed) { return marked ? markedText(units, seed) : plainText(units, seed); };
         const std::string kind = marked ? " (marked)" : " (plain)";
-        const auto logOpen = [](Window& w) {
-            w.server.addConnection(arrival(1, true));
-            w.server.jumpTo(1);
-            testing::await(w.chat.toggleCMSidePage());
-            QTest::qWait(150);
-            settle();
-        };
-        const auto reports = [&](int count, const std::string& name) {
-            Window w({700, 490});
-            logOpen(w);
-            std::vector<QString> texts;
-            for (int i = 0; i < count; ++i)
-                texts.push_back(reportOf(10, fill(200, i), 10 + i));
-            const double t = cpuMs();
-            for (const QString& text : texts) {
-                w.files.onFileTransferLog(text);
-                settle();
-            }
-            record("rule: " + std::to_string(count) + name + kind + ", ms", cpuMs() - t);
-        };
-        reports(300 / scale, " reports of 10 new paths with marks");
-        reports(1000 / scale, " reports of 10 new paths, 10,000 in all");
-        {
-            Window w({700, 490});
-            openChat(w);
-            std::vector<QString> texts;
-            for (int i = 0; i < 50 / scale; ++i)
-                texts.push_back(eventText({{"name", "chat_server_mode"}, {"id", "1"}, {"text", fill(10000, i)}}));
-            const double t = cpuMs();
-            for (const QString& text : texts) {
-                const QVariantMap e = decoded(text);
-                testing::await(w.chat.receive(e.value("id").toString().toInt(), e.value("text").toString()));
-            }
-            settle();
-            record("rule: " + std::to_string(50 / scale) + " chat messages of 10,000 units at once" + kind + ", ms", cpuMs() - t);
+        for (const auto& [count, name] : {std::pair {300, " reports of 10 new paths with marks"}, std::pair {1000, " reports of 10 new paths, 10,000 in all"}}) {
+            std::vector<QString> reports;
+            for (int i = 0; i < count / scale; ++i)
+                reports.push_back(reportOf(10, fill(200, i), 10 + i));
+            record("rule: " + std::to_string(count / scale) + name + kind + ", ms", reportsCpu(reports));
         }
-        {
-            Window w;
-            std::vector<QVariantMap> events;
-            for (int id = 1; id <= 200 / scale; ++id)
-                events.push_back(arrivalNamed(id, fill(1000, id)));
-            const double t = cpuMs();
-            for (const QVariantMap& e : events)
-                w.server.addConnection(e);
-            settle();
-            QTest::qWait(150);
-            settle();
-            record("rule: " + std::to_string(200 / scale) + " clients so named arriving at once" + kind + ", ms", cpuMs() - t);
-        }
+        std::vector<QString> messages;
+        for (int i = 0; i < 50 / scale; ++i)
+            messages.push_back(fill(10000, i));
+        record("rule: " + std::to_string(50 / scale) + " chat messages of 10,000 units at once" + kind + ", ms", chatBurstCpu(messages));
+        std::vector<QString> names;
+        for (int id = 1; id <= 200 / scale; ++id)
+            names.push_back(fill(1000, id));
+        record("rule: " + std::to_string(200 / scale) + " clients so named arriving at once" + kind + ", ms", arrivalsCpu(names));
     }
 }
 

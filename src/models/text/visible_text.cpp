@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/uscript.h>
+#include <unicode/utf16.h>
 
 namespace {
 
@@ -270,15 +271,16 @@ private:
         const int length = U_SUCCESS(error) ? unorm2_getDecomposition(nfd, UChar32(base_), units, int(std::size(units)), &error) : -1;
         if (U_FAILURE(error) || length <= 0)
             return;
-        const QString decomposition = QString::fromUtf16(reinterpret_cast<const char16_t*>(units), length);
-        for (int k = codePointAt(decomposition, 0).units; k < decomposition.size();) {
-            const CodePoint cp = codePointAt(decomposition, k);
-            if (QChar::isMark(uint(cp.value))) {
-                if (nonspacing(cp.value))
+        int k = 0;
+        UChar32 c;
+        U16_NEXT(units, k, length, c); // the base's own letter
+        while (k < length) {
+            U16_NEXT(units, k, length, c);
+            if (QChar::isMark(uint(c))) {
+                if (nonspacing(char32_t(c)))
                     ++nonspacing_;
-                remember(cp.value, uint8_t(u_getCombiningClass(UChar32(cp.value))));
+                remember(char32_t(c), uint8_t(u_getCombiningClass(c)));
             }
-            k += cp.units;
         }
     }
 

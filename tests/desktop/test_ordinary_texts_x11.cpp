@@ -43,6 +43,7 @@
 #include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 namespace {
 
@@ -165,9 +166,17 @@ private slots:
         pane.controller().directory.set(d);
         FileTableModel table(pane, {});
         QTRY_COMPARE(table.rowCount(), 1);
-        QString name = table.index(0, FileTableModel::NameColumn).data(Qt::DisplayRole).toString();
+        const QModelIndex file = table.index(0, FileTableModel::NameColumn);
+        QString name = file.data(Qt::DisplayRole).toString();
         // Blanks show as no-break spaces, so that a name does not wrap.
-        QCOMPARE(name.replace(QChar(0x00A0), QLatin1Char(' ')), text);
+        QCOMPARE(QString(name).replace(QChar(0x00A0), QLatin1Char(' ')), text);
+        QTreeView paneView;
+        paneView.setModel(&table);
+        paneView.setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(FilePaneModel::rowHeight));
+        paneView.resize(600, 200);
+        paneView.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&paneView));
+        QVERIFY(paneView.visualRect(file).height() >= TallestLine::of(name, paneView.font()));
     }
 };
 

@@ -27,7 +27,7 @@ public:
     void startEvent() { }
 
     // outsideLine, outsideLines, and a file's name or path cut at
-    // kMaxOutsideText (visibleName): the same results, decided once.
+    // kMaxOutsideText (visibleName): the same results, remembered.
     QString line(const QString& text);
     QString lines(const QString& text);
     QString name(const QString& text);

@@ -216,6 +216,7 @@ private:
         marks_ = 0;
         nonspacing_ = 0;
         seen_ = 0;
+        // Nothing below U+00C0 decomposes.
         decomposed_ = c < 0xC0;
     }
 

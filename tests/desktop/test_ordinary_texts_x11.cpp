@@ -1,9 +1,10 @@
 // Ordinary text in many scripts (ordinary_texts.h) drawn by the views that
 // show text from outside, on an X server of the test's own with the fonts
 // the program finds there: each shows as written (no code) in the chat, the
-// connection manager's tab and card, the transfer log, the device list and a
-// file pane, and the rows of the lists are as high as the fonts the texts
-// are drawn in, so that no mark is cut away.
+// connection manager's tab and card, the transfer log, the device list, a
+// file pane and the file window's list of transfers, and the rows of the
+// lists are as high as the fonts the texts are drawn in, so that no mark is
+// cut away.
 #include "chat_message_list_model.h"
 #include "chat_page.h"
 #include "chat_view.h"
@@ -21,6 +22,9 @@
 #include "file_pane_model.h"
 #include "file_table_model.h"
 #include "file_transfer_log_page.h"
+#include "job_controller.h"
+#include "job_list_model.h"
+#include "job_row_delegate.h"
 #include "platform_ffi_access.h"
 #include "pressed_keys.h"
 #include "tallest_line.h"
@@ -177,6 +181,22 @@ private slots:
         paneView.show();
         QVERIFY(QTest::qWaitForWindowExposed(&paneView));
         QVERIFY(paneView.visualRect(file).height() >= TallestLine::of(name, paneView.font()));
+
+        // The job that sends it, in the file window's list of transfers.
+        JobListModel jobs(*files.jobController, {[](const QString& k) { return k; }, [](double v) { return QString::number(v); }});
+        files.jobController->add(*e, false, false);
+        QTRY_COMPARE(jobs.rowCount(), 1);
+        const QModelIndex job = jobs.index(0);
+        QCOMPARE(job.data(Qt::DisplayRole).toString(), text);
+        QListView jobView;
+        jobView.setItemDelegate(new JobRowDelegate(&jobView));
+        jobView.setUniformItemSizes(true);
+        jobView.setModel(&jobs);
+        jobView.resize(600, 200);
+        jobView.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&jobView));
+        const int line = TallestLine::of(text, jobView.font()) + 2 + QFontMetrics(jobView.font()).height();
+        QTRY_VERIFY2(jobView.visualRect(job).height() >= line, qPrintable(QString::number(line)));
     }
 };
 

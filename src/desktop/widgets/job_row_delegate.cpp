@@ -21,6 +21,8 @@ QIcon standard(QStyle::StandardPixmap p)
 
 constexpr int kMargin = 8;
 constexpr int kIcon = 20;
+// Above and below the two lines of a row.
+constexpr int kRowMargin = 6;
 
 } // namespace
 
@@ -44,7 +46,7 @@ int JobRowDelegate::nameWidth(const QRect& row, bool resumeShown)
 
 int JobRowDelegate::heightFor(const QFont& font) const
 {
-    return std::max(int(rowHeight), names_.height(font) + 2 + QFontMetrics(font).height() + 2 * kMargin);
+    return std::max(int(rowHeight), names_.height(font) + 2 + QFontMetrics(font).height() + 2 * kRowMargin);
 }
 
 QSize JobRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

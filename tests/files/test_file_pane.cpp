@@ -9,7 +9,7 @@
 #include "formatting.h"
 #include "job_row.h"
 #include "pressed_keys.h"
-#include "visible_name.h"
+#include "visible_text.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateTime>

@@ -1,24 +1,26 @@
 #pragma once
 
-// Text from outside as the views show it: no name reads as another. A text
-// and the plain one it would pass for are drawn in a row as a view clips
-// it, and the drawings must differ; what the text engine draws otherwise
-// with a character keeps it; marks on one letter and a lone carriage return
-// are shown bounded. The cases run offscreen (test_outside_text) and on an
-// X server with this machine's fonts as the program finds them there
-// (test_outside_text_x11): the fonts that a character falls back to differ
-// between the two.
+// Text from outside as the views show it: ordinary text in every script
+// shows as written, and no name reads as another. A text and the plain one
+// it would pass for are drawn in a row as a view clips it, and the drawings
+// must differ; what writing needs of an invisible character keeps it; marks
+// on one letter and a lone carriage return are shown bounded. The cases run
+// offscreen (test_outside_text) and on an X server with this machine's
+// fonts as the program finds them there (test_outside_text_x11): the rule
+// asks no font, so both give the same texts, while the pictures that tell
+// two names apart are drawn in the fonts each finds.
+#include "ordinary_texts.h"
 #include "outside_text.h"
 #include "shown_texts.h"
-#include "visible_name.h"
+#include "visible_text.h"
+
+#include <QFile>
 
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QRawFont>
 #include <QTest>
-#include <QTextLayout>
 
 namespace {
 
@@ -70,20 +72,8 @@ QString flagWithTags(const char* word)
     return out + u(U"\U000E007F");
 }
 
-// Whether a font here draws Arabic, whose letters take another form beside
-// a non-joiner: the one character the text engine is asked about and keeps.
-bool arabicDrawn()
-{
-    QTextLayout probe(u(U"\u0628"), shownFont());
-    probe.beginLayout();
-    probe.createLine();
-    probe.endLayout();
-    const auto runs = probe.glyphRuns();
-    return !runs.isEmpty() && runs.first().glyphIndexes().value(0) != 0;
-}
-
 // `words` words, each a non-joiner between two joining letters and a
-// number of its own, so that every one is asked about.
+// number of its own.
 QString joinedWords(int words, int from = 0)
 {
     QStringList out;
@@ -125,7 +115,6 @@ private slots:
         }
         QTest::newRow("joiner between two stars") << u(U"Bob\u2605\u200D\u2605") << u(U"Bob\u2605\u2605");
         QTest::newRow("joiner between two faces") << u(U"Bob\U0001F600\u200D\U0001F600") << u(U"Bob\U0001F600\U0001F600");
-        QTest::newRow("non-joiner after a letter that joins nothing") << u(U"\u0631\u200C\u0636\u0627") << u(U"\u0631\u0636\u0627");
         QTest::newRow("joiner between two digits") << u(U"\u0661\u200D\u0662") << u(U"\u0661\u0662");
         QTest::newRow("joiner between two letters") << QString::fromUtf8("Al\u200Dice") << alice;
         for (const char* word : {"hi", "bob", "secret", "hiddenw"})
@@ -159,30 +148,133 @@ private slots:
             QVERIFY2(!drawnAlike(shown, plain), qPrintable(shown));
     }
 
-    // What the engine draws otherwise with the character keeps it: the
-    // joiners between letters that join, with this machine's Arabic font.
-    void drawnIgnorablesStay_data()
+    // A non-joiner after a letter that joins nothing on its left draws
+    // nothing in a name, which shows it by its code; a message keeps it
+    // between two Arabic letters, as Persian and Urdu spell.
+    void arabicNonJoiners_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("after a letter that joins nothing") << u(U"\u0631\u200C\u0636\u0627") << u(U"\u0631\u0636\u0627");
+        QTest::newRow("after an alef") << u(U"\u0627\u200C\u0628") << u(U"\u0627\u0628");
+    }
+
+    void arabicNonJoiners()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, plain);
+        for (const QString& shown : {visibleName(name), outsideLine(name)})
+            QVERIFY2(!drawnAlike(shown, plain), qPrintable(shown));
+        QCOMPARE(outsideLines(name), name);
+    }
+
+    // What writing needs of an invisible character keeps it, whatever fonts
+    // the machine has: the non-joiners between letters that join.
+    void writingKeepsItsJoiners_data()
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("non-joiner between two joining letters") << u(U"\u0628\u200C\u0628");
-        QTest::newRow("joiner after a joining letter") << u(U"\u0628\u200D");
         QTest::newRow("non-joiner inside a Persian word") << u(U"\u0645\u06CC\u200C\u062E\u0648\u0627\u0645");
         QTest::newRow("the same, twice in a line") << u(U"\u0628\u200C\u0628 \u0645\u06CC\u200C\u062E\u0648\u0627\u0645");
+        QTest::newRow("non-joiner past a vowel mark") << u(U"\u0628\u064E\u200C\u0628");
     }
 
-    void drawnIgnorablesStay()
+    void writingKeepsItsJoiners()
     {
         QFETCH(QString, text);
-        QTextLayout probe(u(U"\u0628"), shownFont());
-        probe.beginLayout();
-        probe.createLine();
-        probe.endLayout();
-        const auto runs = probe.glyphRuns();
-        if (runs.isEmpty() || runs.first().glyphIndexes().value(0) == 0)
-            QSKIP("no font here draws Arabic");
         QCOMPARE(outsideLine(text), text);
         QCOMPARE(outsideLines(text), text);
         QCOMPARE(visibleName(text), text);
+    }
+
+    // Ordinary text in every script shows as written in every form.
+    void ordinaryTextShowsAsWritten_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("asName");
+        for (const testing::OrdinaryText& t : testing::ordinaryTexts())
+            QTest::newRow(t.what) << t.text << t.asName;
+    }
+
+    void ordinaryTextShowsAsWritten()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, asName);
+        QCOMPARE(outsideLines(text), text);
+        QCOMPARE(visibleLines(text), text);
+        ShownTexts shown;
+        QCOMPARE(shown.lines(text), text);
+        if (asName) {
+            QCOMPARE(outsideLine(text), text);
+            QCOMPARE(visibleName(text), text);
+            QCOMPARE(shown.line(text), text);
+            QCOMPARE(shown.name(text), text);
+        }
+    }
+
+    // Every fully-qualified emoji of Unicode's list shows as written.
+    void everyEmojiShowsAsWritten()
+    {
+        QFile list(QStringLiteral("/usr/share/unicode/emoji/emoji-test.txt"));
+        if (!list.open(QIODevice::ReadOnly))
+            QSKIP("no emoji-test.txt (Debian's unicode-data)");
+        int emojis = 0;
+        QStringList wrong;
+        while (!list.atEnd()) {
+            const QString line = QString::fromUtf8(list.readLine());
+            if (!line.contains(QLatin1String("; fully-qualified")))
+                continue;
+            std::u32string codes;
+            for (const QString& code : line.section(QLatin1Char(';'), 0, 0).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                codes += char32_t(code.toUInt(nullptr, 16));
+            const QString text = QString::fromStdU32String(codes);
+            ++emojis;
+            for (const QString& shown : {visibleName(text), visibleLine(text), visibleLines(text), visibleLines(QStringLiteral("a ") + text + QStringLiteral(" b"))})
+                if (shown != text && shown != QStringLiteral("a ") + text + QStringLiteral(" b"))
+                    wrong << shown;
+        }
+        QVERIFY(emojis > 3000);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QString::number(wrong.size()) + QLatin1Char(' ') + wrong.mid(0, 5).join(QLatin1Char(' '))));
+    }
+
+    // A joiner or selector where no writing needs it, a mark on what it does
+    // not belong on: by code, in every form.
+    void notWritingsOwnByCode_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a selector on a digit without its keycap mark") << u(U"1\uFE0F") << "1<U+FE0F>";
+        QTest::newRow("a text selector on a heart") << u(U"\u2764\uFE0E") << u(U"\u2764<U+FE0E>");
+        QTest::newRow("a joiner between two faces") << u(U"Bob\U0001F600\u200D\U0001F600") << u(U"Bob\U0001F600<U+200D>\U0001F600");
+        QTest::newRow("a joiner between Arabic letters") << u(U"\u0631\u200D\u0636\u0627") << u(U"\u0631<U+200D>\u0636\u0627");
+        QTest::newRow("a joiner after a joining letter") << u(U"\u0628\u200D") << u(U"\u0628<U+200D>");
+        QTest::newRow("two non-joiners in a row") << u(U"\u0628\u200C\u200C\u0628") << u(U"\u0628<U+200C><U+200C>\u0628");
+        QTest::newRow("a non-joiner between Latin letters") << u(U"Al\u200Cice") << "Al<U+200C>ice";
+        QTest::newRow("U+200B between Latin letters") << u(U"Al\u200Bice") << "Al<U+200B>ice";
+        QTest::newRow("U+200B between Thai and Latin") << u(U"\u0E44\u0E17\u0E22\u200Babc") << u(U"\u0E44\u0E17\u0E22<U+200B>abc");
+        QTest::newRow("U+200B at the end of a Thai word") << u(U"\u0E44\u0E17\u0E22\u200B") << u(U"\u0E44\u0E17\u0E22<U+200B>");
+        QTest::newRow("an ideographic selector after kana") << u(U"\u304B\U000E0100") << u(U"\u304B<U+E0100>");
+        QTest::newRow("a selector no sequence has") << u(U"A\uFE00") << "A<U+FE00>";
+        QTest::newRow("a Thai tone mark on a Latin letter") << u(U"a\u0E48b") << "a<U+0E48>b";
+        QTest::newRow("a Thai tone mark twice") << u(U"\u0E01\u0E48\u0E48") << u(U"\u0E01\u0E48<U+0E48>");
+        QTest::newRow("a doubled Sinhala virama") << u(U"\u0DC1\u0DCA\u0DCA") << u(U"\u0DC1\u0DCA<U+0DCA>");
+        QTest::newRow("a Devanagari sign on a Latin letter") << u(U"Bo\u0902b") << "Bo<U+0902>b";
+        QTest::newRow("a mark on nothing") << u(U"\u0301abc") << "<U+0301>abc";
+        QTest::newRow("a mark after a line break") << u(U"a\n\u0301") << "a<U+000A><U+0301>";
+        QTest::newRow("the same mark twice, another between") << u(U"e\u0301\u0323\u0301") << u(U"e\u0301\u0323<U+0301>");
+        QTest::newRow("an acute on a letter that holds one") << u(U"\u00E9\u0301") << u(U"\u00E9<U+0301>");
+        QTest::newRow("a fifth mark") << u(U"a\u0300\u0301\u0302\u0303\u0304") << u(U"a\u0300\u0301\u0302\u0303<U+0304>");
+        QTest::newRow("a fifth mark, two in the letter") << u(U"\u1EC7\u0301\u0300\u0303") << u(U"\u1EC7\u0301\u0300<U+0303>");
+        QTest::newRow("marks after a mark by code") << u(U"Al\u20DB\u0301ice") << "Al<U+20DB><U+0301>ice";
+    }
+
+    void notWritingsOwnByCode()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(visibleName(text), shown);
+        QCOMPARE(visibleLine(text), QString(shown).replace(QStringLiteral("<U+000A>"), QStringLiteral(" ")));
+        QCOMPARE(visibleLines(text), QString(shown).replace(QStringLiteral("<U+000A>"), QStringLiteral("\n")));
     }
 
     // Marks stacked on one letter are bounded; each letter has its own.
@@ -190,21 +282,20 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        const QString acute(QChar(0x0301));
-        // A stroke through the letter: however many, they draw over it, in
-        // the row, and only their number bounds them.
-        const QString stroke(QChar(0x0336));
         const QString cut(kOutsideCutMark);
-        QTest::newRow("a few") << "e" + acute.repeated(2) + "x"
-                               << "e" + acute.repeated(2) + "x";
-        QTest::newRow("thirty") << "a" + stroke.repeated(30) << "a" + stroke.repeated(30);
-        QTest::newRow("thirty-one") << "a" + stroke.repeated(31) + "b"
-                                    << "a" + stroke.repeated(30) + cut + "b";
-        QTest::newRow("five thousand") << "a" + stroke.repeated(5000) << "a" + stroke.repeated(30) + cut;
+        const QString four = u(U"\u0300\u0301\u0302\u0303");
+        const QString stroke(QChar(0x0336));
+        const auto codes = [](const QString& mark, int n) { return QStringLiteral("<U+%1>").arg(uint(mark.at(0).unicode()), 4, 16, QLatin1Char('0')).repeated(n); };
+        QTest::newRow("a few") << "e" + four + "x"
+                               << "e" + four + "x";
+        QTest::newRow("thirty") << "a" + four + stroke.repeated(26) << "a" + four + codes(stroke, 26);
+        QTest::newRow("thirty-one") << "a" + four + stroke.repeated(27) + "b"
+                                    << "a" + four + codes(stroke, 26) + cut + "b";
+        QTest::newRow("five thousand") << "a" + stroke.repeated(5000) << "a" + stroke + codes(stroke, 29) + cut;
         QTest::newRow("on two letters") << "a" + stroke.repeated(40) + "b" + stroke.repeated(40)
-                                        << "a" + stroke.repeated(30) + cut + "b" + stroke.repeated(30) + cut;
+                                        << "a" + stroke + codes(stroke, 29) + cut + "b" + stroke + codes(stroke, 29) + cut;
         QTest::newRow("after a shown code") << "\u202E" + stroke.repeated(40)
-                                            << "<U+202E>" + stroke.repeated(30) + cut;
+                                            << "<U+202E>" + codes(stroke, 30) + cut;
         const QString vowel(QChar(0x093F));
         QTest::newRow("a mark that spaces counts") << QString(QChar(0x0915)) + vowel.repeated(35)
                                                    << QString(QChar(0x0915)) + vowel.repeated(30) + cut;
@@ -219,8 +310,9 @@ private slots:
         QCOMPARE(visibleName(text), shown);
     }
 
-    // A mark whose ink the row cuts away shows by its code, and so do the
-    // marks stacked after it on the letter; marks that stay in the row stay.
+    // A mark meant for symbols shows by its code on a letter, where its dots
+    // stand far above the row, and so do the marks after it on the letter;
+    // other marks on their letters stay.
     void marksOutsideTheRow_data()
     {
         QTest::addColumn<QString>("text");
@@ -228,7 +320,8 @@ private slots:
         QTest::newRow("three dots over an l") << u(U"Al\u20DBice") << "Al<U+20DB>ice";
         QTest::newRow("four dots over a capital") << u(U"A\u20DClice") << "A<U+20DC>lice";
         QTest::newRow("after a mark that stays") << u(U"Bo\u0308l\u20DBb") << u(U"Bo\u0308l<U+20DB>b");
-        QTest::newRow("three dots over a short letter") << u(U"a\u20DB") << u(U"a\u20DB");
+        QTest::newRow("three dots over a short letter") << u(U"a\u20DB") << "a<U+20DB>";
+        QTest::newRow("a keycap on a digit") << u(U"1\u20E3") << u(U"1\u20E3");
         QTest::newRow("a tilde over a capital") << u(U"Q\u0303x") << u(U"Q\u0303x");
         QTest::newRow("an acute that the font joins to its letter") << u(U"E\u0301") << u(U"E\u0301");
         QTest::newRow("a dieresis over an l") << u(U"l\u0308") << u(U"l\u0308");
@@ -242,17 +335,6 @@ private slots:
         QCOMPARE(visibleName(text), shown);
         QCOMPARE(outsideLine(text), shown);
         QCOMPARE(outsideLines(text), shown);
-    }
-
-    // Acutes stacked on a letter climb out of the row: the first stay, the
-    // rest show by their code.
-    void stackedMarksLeaveTheRow()
-    {
-        const QString acute(QChar(0x0301));
-        const QString shown = visibleName("a" + acute.repeated(8));
-        const int kept = shown.count(acute);
-        QVERIFY2(kept >= 1 && kept < 8, qPrintable(shown));
-        QCOMPARE(shown, "a" + acute.repeated(kept) + QStringLiteral("<U+0301>").repeated(8 - kept));
     }
 
     // Two names that differ only where no font draws either (bytes of a file
@@ -332,8 +414,7 @@ private slots:
     }
 
     // A model's texts are shown as outsideLine, outsideLines and a file's
-    // name are, and each is decided once: asked again, it is the same text
-    // and costs the text engine nothing.
+    // name are, and each is remembered: asked again, it is the same text.
     void shownFormsAreDecidedOnce_data()
     {
         QTest::addColumn<QString>("text");
@@ -356,43 +437,29 @@ private slots:
         QCOMPARE(line, outsideLine(text));
         QCOMPARE(lines, outsideLines(text));
         QCOMPARE(name, visibleName(cappedText(text, kMaxOutsideText), 2 * kMaxOutsideText));
-        const int left = shown.budgetLeft();
         QCOMPARE(shown.line(text), line);
         QCOMPARE(shown.lines(text), lines);
         QCOMPARE(shown.name(text), name);
-        QCOMPARE(shown.budgetLeft(), left);
         QCOMPARE(shown.size(), 3);
     }
 
-    // The text engine is asked about so many characters of a text and of
-    // an event; past that each shows by its code, never as it came.
-    void pastTheBudgetByCode()
+    // A text shows the same way however many texts come before it, in one
+    // model or another, in one event or over many: no budget runs out.
+    void noTextRunsOutOfRoom()
     {
-        if (!arabicDrawn())
-            QSKIP("no font here draws Arabic");
-        const int words = kShapedPerText + 10;
+        const int words = 120;
         for (const QString& shownOnce : {outsideLine(joinedWords(words)), outsideLines(joinedWords(words)), visibleName(joinedWords(words))}) {
-            QCOMPARE(kept(shownOnce), kShapedPerText);
-            QCOMPARE(coded(shownOnce), words - kShapedPerText);
+            QCOMPARE(kept(shownOnce), words);
+            QCOMPARE(coded(shownOnce), 0);
         }
-
         ShownTexts shown;
-        int keptInEvent = 0;
-        int text = 0;
-        while (shown.budgetLeft() > 0) {
-            const QString one = shown.line(joinedWords(words, 100 * ++text));
-            keptInEvent += kept(one);
-            QCOMPARE(kept(one) + coded(one), words);
+        for (int text = 0; text < 100; ++text) {
+            const QString one = shown.line(joinedWords(20, 100 * text));
+            QCOMPARE(kept(one), 20);
+            QCOMPARE(coded(one), 0);
         }
-        QCOMPARE(keptInEvent, ShownTexts::kShapedPerEvent);
-        const QString past = shown.lines(joinedWords(3, 100 * ++text));
-        QCOMPARE(kept(past), 0);
-        QCOMPARE(coded(past), 3);
-        // Decided: the next event shows it as it was shown, while another
-        // text has the budget again.
         shown.startEvent();
-        QCOMPARE(shown.lines(joinedWords(3, 100 * text)), past);
-        QCOMPARE(kept(shown.lines(joinedWords(3, 100 * ++text))), 3);
+        QCOMPARE(shown.lines(joinedWords(3, 7)), joinedWords(3, 7));
     }
 
     // The texts least recently asked for are forgotten first, by number

@@ -345,10 +345,10 @@ private slots:
             << "Alice<U+E0062><U+E006F><U+E0062>"
             << "A"
             << "hi<U+E0020>";
-        // Where a joiner is drawn it stays: here a non-joiner that parts two
-        // Persian letters, which the text engine draws otherwise without it.
+        // Where writing needs a joiner it stays: here a non-joiner that parts
+        // two Persian letters that would join without it.
         const QString persian = QString::fromUtf8("\u0645\u06CC\u200C\u062E\u0648\u0627\u0645");
-        QTest::newRow("a joiner that is drawn")
+        QTest::newRow("a joiner that writing needs")
             << persian << "A" << persian + " " + persian
             << persian
             << "A"

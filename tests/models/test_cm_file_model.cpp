@@ -8,13 +8,11 @@
 
 #include "await_task.h"
 
-#include <QGlyphRun>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextLayout>
 
 namespace {
 
@@ -231,40 +229,30 @@ private slots:
         QCOMPARE(f.job(1).fileName, shown);
     }
 
-    // Every report names its jobs' paths again: a job's name is decided
-    // once, within the text engine's budget of the report that brought it;
-    // past that budget a character shows by its code, never as it came.
-    void namesAreDecidedOncePerJob()
+    // Every report names its jobs' paths again: each shows by the rule
+    // alone, the same in the first report and in every later one, however
+    // many jobs a report holds; a renamed path shows by the rule too.
+    void namesShowTheSameInEveryReport()
     {
-        QTextLayout probe(QString(QChar(0x0628)));
-        probe.beginLayout();
-        probe.createLine();
-        probe.endLayout();
-        if (probe.glyphRuns().isEmpty() || probe.glyphRuns().first().glyphIndexes().value(0) == 0)
-            QSKIP("no font here draws Arabic");
-        const int jobs = ShownTexts::kShapedPerEvent + 8;
-        const auto reportOf = [](int jobs, int renamed) {
+        const int jobs = 60;
+        const auto pathOf = [](int id, int renamed) { return QString::fromUtf8("/tmp/\u0628\u200C\u0628%1%2").arg(id).arg(id == renamed ? "-new" : ""); };
+        const auto reportOf = [&](int jobs, int renamed) {
             QJsonArray records;
             for (int id = 1; id <= jobs; ++id) {
                 QJsonObject r = QJsonDocument::fromJson(record(1, id, 10, 100, 0).toUtf8()).object();
-                r[QStringLiteral("path")] = QString::fromUtf8("/tmp/\u0628\u200C\u0628%1%2").arg(id).arg(id == renamed ? "-new" : "");
+                r[QStringLiteral("path")] = pathOf(id, renamed);
                 records.append(r);
             }
             return QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact));
         };
         Fixture f;
         f.report(reportOf(jobs, 0), 0);
-        QStringList first;
         for (int i = 0; i < jobs; ++i)
-            first << f.job(1, i).fileName;
-        const QString joined = first.join(QLatin1Char(' '));
-        QCOMPARE(int(joined.count(QChar(0x200C))), ShownTexts::kShapedPerEvent);
-        QCOMPARE(int(joined.count(QStringLiteral("<U+200C>"))), jobs - ShownTexts::kShapedPerEvent);
+            QCOMPARE(f.job(1, i).fileName, pathOf(i + 1, 0));
         f.report(reportOf(jobs, jobs), 100);
         for (int i = 0; i < jobs - 1; ++i)
-            QCOMPARE(f.job(1, i).fileName, first[i]);
-        // A new path is decided anew, within that report's budget.
-        QCOMPARE(f.job(1, jobs - 1).fileName, QString::fromUtf8("/tmp/\u0628\u200C\u0628%1-new").arg(jobs));
+            QCOMPARE(f.job(1, i).fileName, pathOf(i + 1, 0));
+        QCOMPARE(f.job(1, jobs - 1).fileName, pathOf(jobs, jobs));
     }
 
     void freshRecords()
@@ -279,6 +267,5 @@ private slots:
     }
 };
 
-// With a GUI application: the names are judged by what the text engine draws.
 QTEST_MAIN(TestCmFileModel)
 #include "test_cm_file_model.moc"

@@ -22,7 +22,13 @@
 //     same lengths in letters only): one transfer report of 1,000 jobs
 //     whose paths hold them, 100 reports of the same 10 jobs, 50 chat
 //     messages of 10,000 units at once, 200 clients so named arriving at
-//     once: UI-thread CPU from the first event to the window drawn.
+//     once: UI-thread CPU from the first event to the window drawn;
+//   - the rule for outside text at scale, each beside its plain case (the
+//     same letters without their marks or ignorables, as long): 300 reports
+//     of 10 paths with stacks of marks, new paths in every report; 10,000
+//     distinct ignorable-laden paths over 1,000 reports of 10 jobs; 50 chat
+//     messages of 10,000 units of letters with marks at once; 200 clients
+//     named by letters with marks arriving at once: UI-thread CPU.
 // Every figure is the median of repeated runs (argument 1, default 7).
 // Run: build/bin/bench_ui_cm [runs [parts]]   (QT_QPA_PLATFORM=offscreen is set;
 // BENCH_CM_VERBOSE=1 names the arrivals that took more than 10 ms and the
@@ -411,6 +417,63 @@ QVariantMap arrivalNamed(int id, const QString& name)
     return {{"client", QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))}};
 }
 
+// The window with a file-transfer client whose transfer log is open.
+void openLog(Window& w)
+{
+    w.server.addConnection(arrival(1, true));
+    w.server.jumpTo(1);
+    testing::await(w.chat.toggleCMSidePage());
+    QTest::qWait(150);
+    settle();
+}
+
+// UI-thread CPU of transfer reports handed over one after another, each
+// drawn before the next.
+double reportsCpu(const std::vector<QString>& reports)
+{
+    Window w({700, 490});
+    openLog(w);
+    const double t = cpuMs();
+    for (const QString& text : reports) {
+        w.files.onFileTransferLog(text);
+        settle();
+    }
+    return cpuMs() - t;
+}
+
+// UI-thread CPU of chat messages received at once, then drawn.
+double chatBurstCpu(const std::vector<QString>& messages)
+{
+    Window w({700, 490});
+    openChat(w);
+    std::vector<QString> texts;
+    for (const QString& m : messages)
+        texts.push_back(eventText({{"name", "chat_server_mode"}, {"id", "1"}, {"text", m}}));
+    const double t = cpuMs();
+    for (const QString& text : texts) {
+        const QVariantMap e = decoded(text);
+        testing::await(w.chat.receive(e.value("id").toString().toInt(), e.value("text").toString()));
+    }
+    settle();
+    return cpuMs() - t;
+}
+
+// UI-thread CPU of clients so named arriving at once, then drawn.
+double arrivalsCpu(const std::vector<QString>& names)
+{
+    Window w;
+    std::vector<QVariantMap> events;
+    for (size_t i = 0; i < names.size(); ++i)
+        events.push_back(arrivalNamed(int(i) + 1, names[i]));
+    const double t = cpuMs();
+    for (const QVariantMap& e : events)
+        w.server.addConnection(e);
+    settle();
+    QTest::qWait(150);
+    settle();
+    return cpuMs() - t;
+}
+
 // Each path beside its plain case: `hidden` fills the texts with
 // ignorables, otherwise with letters of the same length.
 void manyHiddenTexts(bool smoke)
@@ -419,62 +482,90 @@ void manyHiddenTexts(bool smoke)
     for (const bool hidden : {true, false}) {
         const auto fill = [hidden](int units) { return hidden ? ignorables(units) : letters(units); };
         const std::string kind = hidden ? " (ignorables)" : " (plain)";
-        const auto logOpen = [](Window& w) {
-            w.server.addConnection(arrival(1, true));
-            w.server.jumpTo(1);
-            testing::await(w.chat.toggleCMSidePage());
-            QTest::qWait(150);
-            settle();
-        };
-        {
-            Window w({700, 490});
-            logOpen(w);
-            const QString text = reportOf(1000 / scale, fill(600), 10);
-            const double t = cpuMs();
-            w.files.onFileTransferLog(text);
-            settle();
-            record("many: one report of " + std::to_string(1000 / scale) + " jobs" + kind + ", ms", cpuMs() - t);
-        }
-        {
-            Window w({700, 490});
-            logOpen(w);
+        record("many: one report of " + std::to_string(1000 / scale) + " jobs" + kind + ", ms", reportsCpu({reportOf(1000 / scale, fill(600), 10)}));
+        std::vector<QString> reports;
+        for (int i = 0; i < 100 / scale; ++i)
+            reports.push_back(reportOf(10, fill(600), 10 + i));
+        record("many: " + std::to_string(100 / scale) + " reports of the same 10 jobs" + kind + ", ms", reportsCpu(reports));
+        std::vector<QString> messages;
+        for (int i = 0; i < 50 / scale; ++i)
+            messages.push_back(QString::number(i) + fill(10000));
+        record("many: " + std::to_string(50 / scale) + " chat messages of 10,000 units at once" + kind + ", ms", chatBurstCpu(messages));
+        std::vector<QString> names;
+        for (int id = 1; id <= 200 / scale; ++id)
+            names.push_back(QStringLiteral("Guest %1 ").arg(id) + fill(1000));
+        record("many: " + std::to_string(200 / scale) + " clients so named arriving at once" + kind + ", ms", arrivalsCpu(names));
+    }
+}
+
+// Letters of several scripts, each with a stack of one to six marks of its
+// own script or of none (past four, and a mark again, by code), every few a
+// joiner, non-joiner or selector: text whose every character the rule
+// judges. `seed` turns the pattern, so that texts of different seeds differ
+// all along.
+QString markedText(int units, int seed)
+{
+    struct Letter {
+        char16_t letter;
+        const char16_t* marks; // four
+    };
+    static const Letter kLetters[] = {
+        {u'a', u"\u0301\u0308\u0323\u0336"},
+        {u'l', u"\u0302\u0331\u0304\u0338"},
+        {u'\u0628', u"\u064E\u0651\u0650\u0652"},
+        {u'\u0915', u"\u0901\u093C\u094D\u0951"},
+        {u'\u05E9', u"\u05B8\u05C1\u05BC\u05B0"},
+        {u'\u0E1B', u"\u0E34\u0E49\u0E38\u0E4C"},
+        {u'\u0F40', u"\u0F72\u0F7E\u0F90\u0FB2"},
+        {u'\u1780', u"\u17BB\u17C6\u17D2\u17CB"},
+    };
+    const char16_t hidden[] = {u'\u200D', u'\u200C', u'\uFE0F', u'\u200B'};
+    QString out;
+    for (int i = 0; out.size() < units; ++i) {
+        const Letter& l = kLetters[(i * 7 + i / 5 + seed) % 8];
+        out += QChar(l.letter);
+        for (int m = 0; m <= (i + seed) % 6; ++m)
+            out += QChar(l.marks[(m + i / 3) % 4]);
+        if (i % 5 == 4)
+            out += QChar(hidden[(i / 5 + seed) % 4]);
+    }
+    return out.left(units);
+}
+
+// The letters of markedText(units, seed), as long, without what is on them.
+QString plainText(int units, int seed)
+{
+    const QString marked = markedText(4 * units, seed);
+    QString out;
+    for (const QChar c : marked) {
+        if (out.size() >= units)
+            break;
+        if (!c.isMark() && c.category() != QChar::Other_Format)
+            out += c;
+    }
+    return out;
+}
+
+void ruleAtScale(bool smoke)
+{
+    const int scale = smoke ? 10 : 1;
+    for (const bool marked : {true, false}) {
+        const auto fill = [marked](int units, int seed) { return marked ? markedText(units, seed) : plainText(units, seed); };
+        const std::string kind = marked ? " (marked)" : " (plain)";
+        for (const auto& [count, name] : {std::pair {300, " reports of 10 new paths with marks"}, std::pair {1000, " reports of 10 new paths, 10,000 in all"}}) {
             std::vector<QString> reports;
-            for (int i = 0; i < 100 / scale; ++i)
-                reports.push_back(reportOf(10, fill(600), 10 + i));
-            const double t = cpuMs();
-            for (const QString& text : reports) {
-                w.files.onFileTransferLog(text);
-                settle();
-            }
-            record("many: " + std::to_string(100 / scale) + " reports of the same 10 jobs" + kind + ", ms", cpuMs() - t);
+            for (int i = 0; i < count / scale; ++i)
+                reports.push_back(reportOf(10, fill(200, i), 10 + i));
+            record("rule: " + std::to_string(count / scale) + name + kind + ", ms", reportsCpu(reports));
         }
-        {
-            Window w({700, 490});
-            openChat(w);
-            std::vector<QString> texts;
-            for (int i = 0; i < 50 / scale; ++i)
-                texts.push_back(eventText({{"name", "chat_server_mode"}, {"id", "1"}, {"text", QString::number(i) + fill(10000)}}));
-            const double t = cpuMs();
-            for (const QString& text : texts) {
-                const QVariantMap e = decoded(text);
-                testing::await(w.chat.receive(e.value("id").toString().toInt(), e.value("text").toString()));
-            }
-            settle();
-            record("many: " + std::to_string(50 / scale) + " chat messages of 10,000 units at once" + kind + ", ms", cpuMs() - t);
-        }
-        {
-            Window w;
-            std::vector<QVariantMap> events;
-            for (int id = 1; id <= 200 / scale; ++id)
-                events.push_back(arrivalNamed(id, QStringLiteral("Guest %1 ").arg(id) + fill(1000)));
-            const double t = cpuMs();
-            for (const QVariantMap& e : events)
-                w.server.addConnection(e);
-            settle();
-            QTest::qWait(150);
-            settle();
-            record("many: " + std::to_string(200 / scale) + " clients so named arriving at once" + kind + ", ms", cpuMs() - t);
-        }
+        std::vector<QString> messages;
+        for (int i = 0; i < 50 / scale; ++i)
+            messages.push_back(fill(10000, i));
+        record("rule: " + std::to_string(50 / scale) + " chat messages of 10,000 units at once" + kind + ", ms", chatBurstCpu(messages));
+        std::vector<QString> names;
+        for (int id = 1; id <= 200 / scale; ++id)
+            names.push_back(fill(1000, id));
+        record("rule: " + std::to_string(200 / scale) + " clients so named arriving at once" + kind + ", ms", arrivalsCpu(names));
     }
 }
 
@@ -515,7 +606,7 @@ int main(int argc, char** argv)
     });
     // Argument 2, when given, runs only the parts whose names it holds
     // (arrivals, chat, conversation, log, texts, ignorables, marks, keys,
-    // many), for a profiler.
+    // many, rule), for a profiler.
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const auto wanted = [&only](const char* part) { return only.isEmpty() || only.contains(QLatin1String(part)); };
     for (int r = 0; r < runs; ++r) {
@@ -539,6 +630,8 @@ int main(int argc, char** argv)
             manyKeys();
         if (wanted("many"))
             manyHiddenTexts(qEnvironmentVariableIntValue("BENCH_SMOKE") == 1);
+        if (wanted("rule"))
+            ruleAtScale(qEnvironmentVariableIntValue("BENCH_SMOKE") == 1);
     }
     std::printf("%-66s %10s\n", "connection manager (median of runs)", "value");
     for (const auto& [name, values] : g_results)

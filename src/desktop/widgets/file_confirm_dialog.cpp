@@ -7,7 +7,7 @@
 #include "overlay_dialog_manager.h"
 #include "toast.h"
 #include "translation_and_options.h"
-#include "visible_name.h"
+#include "visible_text.h"
 
 #include <QApplication>
 #include <QCheckBox>

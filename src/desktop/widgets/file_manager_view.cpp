@@ -18,7 +18,7 @@
 #include "toast.h"
 #include "transfer_failure_text.h"
 #include "translation_and_options.h"
-#include "visible_name.h"
+#include "visible_text.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

@@ -21,6 +21,8 @@ QIcon standard(QStyle::StandardPixmap p)
 
 constexpr int kMargin = 8;
 constexpr int kIcon = 20;
+// Above and below the two lines of a row.
+constexpr int kRowMargin = 6;
 
 } // namespace
 
@@ -35,9 +37,28 @@ JobRowDelegate::JobRowDelegate(QObject* parent) :
 {
 }
 
-QSize JobRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+int JobRowDelegate::nameWidth(const QRect& row, bool resumeShown)
 {
-    return QSize(option.rect.width(), rowHeight);
+    const int textRight = (resumeShown ? resumeRect(row) : cancelRect(row)).left() - kMargin;
+    const int textLeft = row.left() + kMargin + kIcon + kMargin;
+    return std::max(0, textRight - textLeft);
+}
+
+int JobRowDelegate::heightFor(const QFont& font) const
+{
+    return std::max(int(rowHeight), names_.height(font) + 2 + QFontMetrics(font).height() + 2 * kRowMargin);
+}
+
+QSize JobRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    // The rows are of one height: the one asked about counts with the names
+    // drawn before it.
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const QRect row(0, 0, view ? view->viewport()->width() : option.rect.width(), rowHeight);
+    const QString name = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                                       nameWidth(row, index.data(JobListModel::ShowResumeRole).toBool()));
+    names_.take(TallestLine::of(name, option.font), option.font);
+    return QSize(option.rect.width(), heightFor(option.font));
 }
 
 QRect JobRowDelegate::cancelRect(const QRect& row)
@@ -73,18 +94,26 @@ void JobRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, cons
     const int textLeft = dir.right() + kMargin;
     const QFontMetrics fm(option.font);
     const int lineH = fm.height();
-    const int top = r.top() + (r.height() - 2 * lineH - 2) / 2;
+    const QString name = fm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, std::max(0, textRight - textLeft));
+    // A name taller than the rows so far makes them all taller, once this
+    // paint is over.
+    if (names_.take(TallestLine::of(name, option.font), option.font)) {
+        QMetaObject::invokeMethod(
+            const_cast<JobRowDelegate*>(this), [self = const_cast<JobRowDelegate*>(this), at = QPersistentModelIndex(index)] { emit self->sizeHintChanged(at); }, Qt::QueuedConnection);
+    }
+    // The name's line is as high as the fonts it is drawn in.
+    const int nameH = names_.height(option.font);
+    const int top = r.top() + (r.height() - nameH - lineH - 2) / 2;
 
     // The file name, one line, cut with an ellipsis.
     p->setFont(option.font);
     p->setPen(option.palette.color(QPalette::Text));
-    const QString name = fm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, std::max(0, textRight - textLeft));
-    p->drawText(QRect(textLeft, top, textRight - textLeft, lineH), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
+    p->drawText(QRect(textLeft, top, textRight - textLeft, nameH), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
 
     // The computer image (not while running), the total, the speed and
     // the state.
     int x = textLeft;
-    const int y2 = top + lineH + 2;
+    const int y2 = top + nameH + 2;
     if (index.data(JobListModel::ShowComputerRole).toBool()) {
         computer_.paint(p, QRect(x, y2 + (lineH - 14) / 2, 14, 14));
         x += 14 + 6;

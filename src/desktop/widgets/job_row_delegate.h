@@ -3,12 +3,16 @@
 #include <QIcon>
 #include <QStyledItemDelegate>
 
+#include "tallest_line.h"
+
 // Draws one row of the transfer list from a JobListModel's roles: the
 // direction, the file name over the total, speed and state, and at the
 // right end the resume button (paused jobs only) and the cancel button.
 // The buttons are drawn, not widgets; a press and release on one reports
 // the row it was drawn in, so the button of the row under the pointer is
-// the one that acts, wherever the list is scrolled.
+// the one that acts, wherever the list is scrolled. The rows are as high as
+// the tallest name drawn needs (a name falls back to the fonts of its
+// scripts), at least rowHeight.
 class JobRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -35,12 +39,15 @@ private:
                         cancel,
                         resume };
     static Button buttonAt(const QRect& row, const QPoint& pos, bool resumeShown);
+    static int nameWidth(const QRect& row, bool resumeShown);
+    int heightFor(const QFont& font) const;
 
     QIcon left_;
     QIcon right_;
     QIcon computer_;
     QIcon cancel_;
     QIcon resume_;
+    mutable TallestLine names_;
     // The button pressed, by the row's job id, until its release.
     Button pressed_ = Button::none;
     QVariant pressedJob_;

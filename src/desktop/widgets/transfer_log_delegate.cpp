@@ -91,10 +91,37 @@ TransferLogDelegate::Texts& TransferLogDelegate::textsOf(int row, const QFont& f
     return texts_[row];
 }
 
-QSize TransferLogDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+namespace {
+
+QFont smallFont(const QFont& font)
+{
+    QFont small = font;
+    small.setPixelSize(12);
+    return small;
+}
+
+} // namespace
+
+int TransferLogDelegate::nameWidth(int rowWidth)
+{
+    return std::max(0, rowWidth - 1 - 2 * kMarginX - kPicture - kGap);
+}
+
+int TransferLogDelegate::heightFor(const QFont& font) const
+{
+    const int details = std::max(QFontMetrics(smallFont(font)).height(), kSmallPicture);
+    return std::max(int(rowHeight), kMarginTop + names_.height(font) + 2 + details + kMarginTop);
+}
+
+QSize TransferLogDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
-    return QSize(view ? view->viewport()->width() : std::max(option.rect.width(), 1), rowHeight);
+    const int width = view ? view->viewport()->width() : std::max(option.rect.width(), 1);
+    // The rows are of one height: the one asked about counts with the names
+    // drawn before it.
+    const QString name = QFontMetrics(option.font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, nameWidth(width));
+    names_.take(TallestLine::of(name, option.font), option.font);
+    return QSize(width, heightFor(option.font));
 }
 
 void TransferLogDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -111,7 +138,7 @@ void TransferLogDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->drawPixmap(QRect(r.left() + kMarginX, top, kPicture, kPicture), direction);
 
     const int textLeft = r.left() + kMarginX + kPicture + kGap;
-    const int textWidth = std::max(0, r.right() - kMarginX - textLeft);
+    const int textWidth = nameWidth(r.width());
     Texts& texts = textsOf(index.row(), option.font);
     QFont nameFont = option.font;
     p->setFont(nameFont);
@@ -121,23 +148,32 @@ void TransferLogDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     if (fileName != texts.name || textWidth != texts.nameWidth) {
         texts.name = fileName;
         texts.nameWidth = textWidth;
-        texts.shownName = plainStatic(nameMetrics.elidedText(fileName, Qt::ElideRight, textWidth));
+        const QString shown = nameMetrics.elidedText(fileName, Qt::ElideRight, textWidth);
+        texts.shownName = plainStatic(shown);
+        texts.nameHeight = TallestLine::of(shown, nameFont);
+        // A name taller than the rows so far makes them all taller, once
+        // this paint is over.
+        if (names_.take(texts.nameHeight, nameFont)) {
+            QMetaObject::invokeMethod(
+                const_cast<TransferLogDelegate*>(this), [self = const_cast<TransferLogDelegate*>(this), at = QPersistentModelIndex(index)] { emit self->sizeHintChanged(at); }, Qt::QueuedConnection);
+        }
     }
+    const int nameLineHeight = names_.height(nameFont);
     {
-        // The name stays on its line, off the sizes under it.
-        const QRect nameLine(textLeft, top, textWidth, nameMetrics.height());
+        // The name stays on its line, off the sizes under it; the line is
+        // as high as the fonts the name is drawn in.
+        const QRect nameLine(textLeft, top, textWidth, nameLineHeight);
         p->save();
         p->setClipRect(nameLine, Qt::IntersectClip);
-        p->drawStaticText(centredLeft(nameLine, nameMetrics), texts.shownName);
+        p->drawStaticText(QPointF(textLeft, top + (nameLineHeight - texts.nameHeight) / 2.0), texts.shownName);
         p->restore();
     }
 
-    QFont small = option.font;
-    small.setPixelSize(12);
+    const QFont small = smallFont(option.font);
     const QFontMetrics smallMetrics(small);
     p->setFont(small);
     int x = textLeft;
-    const int lineTop = top + nameMetrics.height() + 2;
+    const int lineTop = top + nameLineHeight + 2;
     const int lineHeight = std::max(smallMetrics.height(), kSmallPicture);
     if (!running(index)) {
         p->drawPixmap(QRect(x, lineTop + (lineHeight - kSmallPicture) / 2, kSmallPicture, kSmallPicture), local_);

@@ -5,11 +5,16 @@
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
+#include "tallest_line.h"
+
 #include <unordered_map>
 
 // Draws one job of a TransferLogListModel row: the direction picture, the
 // file name on one line (cut with an ellipsis), and below it the total
 // size with, while the job runs, its speed; a 1-pixel divider under it.
+// The rows are as high as the tallest name drawn needs (a name falls back to
+// the fonts of its scripts, which can be taller than the list's), at least
+// rowHeight.
 class TransferLogDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -33,16 +38,20 @@ private:
         QString name;
         int nameWidth = -1;
         QStaticText shownName;
+        int nameHeight = 0;
         QString total;
         QStaticText shownTotal;
         QString speed;
         QStaticText shownSpeed;
     };
     Texts& textsOf(int row, const QFont& font) const;
+    int heightFor(const QFont& font) const;
+    static int nameWidth(int rowWidth);
 
     QPixmap left_;
     QPixmap right_;
     QPixmap local_;
     mutable std::unordered_map<int, Texts> texts_;
     mutable QFont textsFont_;
+    mutable TallestLine names_;
 };

@@ -8,7 +8,7 @@
 #include "model_timers.h"
 #include "path_util.h"
 #include "transfer_failure_text.h"
-#include "visible_name.h"
+#include "visible_text.h"
 
 #include <QHash>
 

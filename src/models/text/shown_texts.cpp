@@ -31,7 +31,7 @@ QString ShownTexts::shown(const QString& text, VisibleForm form, int keep)
     }
     // What is shown by its code takes more room than itself: the shown text
     // is bounded at twice the kept one.
-    QString out = visibleText(key.text, form, 2 * keep, &budget_);
+    QString out = visibleText(key.text, form, 2 * keep);
     const qsizetype units = key.text.size() + (out.isSharedWith(key.text) ? 0 : out.size());
     order_.push_front({key, out});
     index_.insert(std::move(key), order_.begin());

@@ -1,6 +1,6 @@
 #include "outside_text.h"
 
-#include "visible_name.h"
+#include "visible_text.h"
 
 QString cappedText(const QString& text, int limit)
 {

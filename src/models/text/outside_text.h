@@ -6,7 +6,7 @@
 // Text that a peer or the core hands over, as the models keep it: cut to a
 // length, so that one huge text (a client whose name holds millions of
 // characters) cannot slow every view that shows it, and with what would
-// steer or hide it shown by its code (visible_name.h).
+// steer or hide it shown by its code (visible_text.h).
 
 // The mark put in place of what was cut.
 constexpr QChar kOutsideCutMark = QChar(0x2026);

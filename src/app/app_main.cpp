@@ -336,6 +336,9 @@ QCoro::Task<> showCmWindow(bool isStartup)
         wm.alignTopRight(kCmSize);
         co_return;
     }
+    // A hide just before (the first empty client list, then the first
+    // arrival) may still be read by the window manager.
+    co_await wm.untilReshowable();
     // Shown is opaque and on the screen (minimised counts): a window that
     // something else hid is shown again too.
     if (wm.opacity() == 1.0 && wm.isVisible())
@@ -344,6 +347,9 @@ QCoro::Task<> showCmWindow(bool isStartup)
     wm.focus();
     wm.minimize();
     wm.alignTopRight(kCmSize);
+    // A hidden window was shown minimised just now: restored before the
+    // window manager has it, it can be lost.
+    co_await wm.untilTaken();
     wm.show();
     wm.focus();
 }

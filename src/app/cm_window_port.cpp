@@ -21,6 +21,8 @@ QCoro::Task<> CmWindowPort::windowOnTop(std::optional<int> windowId)
     // still catch clicks.
     if (!windowId) {
         WindowManager& wm = windowManager();
+        co_await wm.untilReshowable();
+        co_await wm.untilTaken();
         if (wm.opacity() != 1.0)
             wm.setOpacity(1.0);
     }

@@ -7,6 +7,8 @@
 
 #include "kit_native.h"
 #include "shared_registry.h"
+#include "windows_runtime.h"
+#include "x11_window_hold.h"
 
 #include <algorithm>
 
@@ -18,6 +20,32 @@ std::shared_ptr<WindowManager> sharedWindowManager()
 WindowManager& windowManager()
 {
     return *sharedWindowManager();
+}
+
+WindowManager::WindowManager() = default;
+
+WindowManager::~WindowManager() = default;
+
+X11WindowHold& WindowManager::hold()
+{
+    if (!hold_) {
+        withdrawal_ = std::make_unique<WindowManagerWait>(windowServices().timers);
+        taking_ = std::make_unique<WindowManagerWait>(windowServices().timers);
+        hold_ = std::make_unique<X11WindowHold>([this](bool held) { (held ? taking_ : withdrawal_)->answer(); });
+    }
+    return *hold_;
+}
+
+WindowManagerWait::Awaiter WindowManager::untilReshowable()
+{
+    hold();
+    return withdrawal_->untilFree();
+}
+
+WindowManagerWait::Awaiter WindowManager::untilTaken()
+{
+    hold();
+    return taking_->untilFree();
 }
 
 void WindowManager::attach(QWidget* window)
@@ -69,8 +97,17 @@ void WindowManager::unmaximize()
 
 void WindowManager::minimize()
 {
-    if (QWidget* w = window())
-        w->showMinimized();
+    QWidget* w = window();
+    if (!w)
+        return;
+    // A hidden window is mapped by this, for the window manager to take as
+    // minimised: a restore waits until it has.
+    const bool maps = !w->isVisible();
+    w->showMinimized();
+    if (maps) {
+        const bool taken = hold().held(w);
+        taking_->asked(taken);
+    }
 }
 
 void WindowManager::restore()
@@ -103,9 +140,11 @@ void WindowManager::hide()
     QWidget* w = window();
     if (!w)
         return;
+    const bool held = w->isVisible() && hold().held(w);
     if (w->isVisible() && !w->isMinimized())
         hiddenAt_ = w->pos();
     w->hide();
+    withdrawal_->asked(held);
 }
 
 void WindowManager::hideOnClose()

@@ -6,9 +6,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "window_manager_wait.h"
 #include "window_services.h"
+
+class X11WindowHold;
 
 // The instance's own window (main window, connection manager, installer):
 // what the start-up sequences and the tray do with it, and the port through
@@ -39,6 +43,12 @@ public:
     // it was when it was hidden.
     void show() override;
     void hide() override;
+    // co_await before showing a window that may just have been hidden:
+    // resumes once the window manager has let it go (WindowManagerWait).
+    WindowManagerWait::Awaiter untilReshowable();
+    // co_await before restoring a window that may just have been shown
+    // minimised: resumes once the window manager has taken it.
+    WindowManagerWait::Awaiter untilTaken();
     void hideOnClose() override;
     // Whether a tray icon can bring a hidden window back; until the tray
     // says otherwise it is taken to. A value, not a dependency: it is known
@@ -64,10 +74,20 @@ public:
     // Places the window at size in the top-right corner of its screen.
     void alignTopRight(QSize size);
 
+    WindowManager();
+    ~WindowManager() override;
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
 private:
+    X11WindowHold& hold();
+
     QPointer<QWidget> window_;
     // Where the window's frame was when hide() took it off the screen.
     std::optional<QPoint> hiddenAt_;
+    std::unique_ptr<WindowManagerWait> withdrawal_;
+    std::unique_ptr<WindowManagerWait> taking_;
+    std::unique_ptr<X11WindowHold> hold_;
     bool preventClose_ = false;
     bool trayAvailable_ = true;
 };

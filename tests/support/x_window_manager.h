@@ -2,6 +2,7 @@
 
 #include "wait_until.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -22,10 +23,14 @@ public:
     XWindowManager(const XWindowManager&) = delete;
     XWindowManager& operator=(const XWindowManager&) = delete;
 
-    static bool available() { return !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty(); }
+    static bool available()
+    {
+        return !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()
+            && !QStandardPaths::findExecutable(QStringLiteral("xmessage")).isEmpty();
+    }
 
-    // Starts it and waits until it manages the screen (it names its check
-    // window on the root window); false when it did not within the time.
+    // Starts it and waits until it manages the screen and new windows;
+    // false when it did not within the time.
     bool start(int timeoutMs = 30000)
     {
         process_.setProcessEnvironment(env_);
@@ -33,7 +38,13 @@ public:
         process_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         if (!process_.waitForStarted(timeoutMs))
             return false;
-        return waitUntil([&] { return managing() || process_.state() != QProcess::Running; }, timeoutMs) && managing();
+        // It names its check window on the root window before it takes the
+        // windows that are already there: a window mapped in between can
+        // be lost to it (it finds the window unmapped again and gives up on
+        // it). A window of its own it has taken says that is over.
+        return waitUntil([&] { return managing() || process_.state() != QProcess::Running; }, timeoutMs) && managing()
+            && waitUntil([&] { return takesNewWindows() || process_.state() != QProcess::Running; }, timeoutMs)
+            && process_.state() == QProcess::Running;
     }
 
     void stop()
@@ -79,6 +90,27 @@ public:
     }
 
 private:
+    // Whether a new window gets its state from it within a short time.
+    bool takesNewWindows() const
+    {
+        const QString name = QStringLiteral("window manager probe %1").arg(QCoreApplication::applicationPid());
+        QProcess probe;
+        probe.setProcessEnvironment(env_);
+        probe.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), name, name});
+        if (!probe.waitForStarted(5000))
+            return false;
+        const bool taken = waitUntil(
+            [&] {
+                const QString window = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^%1$").arg(name)})
+                                           .section(QLatin1Char('\n'), 0, 0);
+                return !window.isEmpty() && stateOf(window).contains(QStringLiteral("window state"));
+            },
+            5000);
+        probe.kill();
+        probe.waitForFinished(5000);
+        return taken;
+    }
+
     bool managing() const
     {
         return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})

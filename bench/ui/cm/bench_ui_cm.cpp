@@ -28,9 +28,9 @@
 //     10, 100 and 1,000 clients arriving at once, rounds of 1,000 clients
 //     that arrive and all leave (CPU per round, and the heap in use after
 //     each round against the first), 100 and 10,000 clients arriving and
-//     leaving one at a time (CPU per client), and bursts of 50 and 100 chat messages
-//     of 10,000 units of mixed scripts without invisibles (plain: as many
-//     of 100 units): UI-thread CPU from the first event to the window drawn.
+//     leaving one at a time (CPU per client), and bursts of 50 and 100 chat
+//     messages at once of 10,000 units of mixed scripts without invisibles
+//     (plain: as many of 100 units): UI-thread CPU from the first event to the window drawn.
 // Every figure is the median of repeated runs (argument 1, default 7).
 // Run: build/bin/bench_ui_cm [runs [parts]]   (QT_QPA_PLATFORM=offscreen is set;
 // BENCH_CM_VERBOSE=1 names the arrivals that took more than 10 ms and the
@@ -629,13 +629,14 @@ void numbers(bool smoke)
             std::vector<QString> texts;
             for (int i = 0; i < n / scale; ++i)
                 texts.push_back(eventText({{"name", "chat_server_mode"}, {"id", "1"}, {"text", QString::number(i) + mixedScripts(units)}}));
+            // At once: faster than the window draws them.
             const double t = cpuMs();
             for (const QString& text : texts) {
                 const QVariantMap e = decoded(text);
                 testing::await(w.chat.receive(e.value("id").toString().toInt(), e.value("text").toString()));
-                settleAndDelete();
             }
-            record("numbers: " + std::to_string(n) + " chat messages of " + std::to_string(units) + " mixed-script units, ms", cpuMs() - t);
+            settleAndDelete();
+            record("numbers: " + std::to_string(n) + " chat messages of " + std::to_string(units) + " mixed-script units at once, ms", cpuMs() - t);
         }
     }
 }

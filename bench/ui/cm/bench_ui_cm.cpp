@@ -34,7 +34,8 @@
 // Every figure is the median of repeated runs (argument 1, default 7).
 // Run: build/bin/bench_ui_cm [runs [parts]]   (QT_QPA_PLATFORM=offscreen is set;
 // BENCH_CM_VERBOSE=1 names the arrivals that took more than 10 ms and the
-// transfer reports that took more than 0.8 ms; BENCH_SMOKE=1, the test
+// transfer reports that took more than 0.8 ms, and the heap after each
+// round of clients that all leave; BENCH_SMOKE=1, the test
 // suite's smoke run, sends the transfer log 3 reports instead of 30 (3 s
 // of its wall clock): it shows that the bench runs and prints its table,
 // its figures measure nothing)
@@ -598,6 +599,8 @@ void numbers(bool smoke)
             each.push_back(cpuMs() - t);
             malloc_trim(0);
             const double heap = heapMb();
+            if (qEnvironmentVariableIsSet("BENCH_CM_VERBOSE"))
+                std::fprintf(stderr, "round %d: heap %.2f MB, %.0f ms\n", r + 1, heap, each.back());
             if (r == 0)
                 first = heap;
             else

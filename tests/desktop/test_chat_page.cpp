@@ -239,6 +239,61 @@ private slots:
         QTRY_VERIFY(newestShown());
     }
 
+    // Long messages are placed by an estimate until they come into view;
+    // the rows in view then have their laid-out heights, at the bottom
+    // where the newest stays in view and wherever the user scrolls.
+    void longMessagesTakeTheirHeightsInView_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("latin words") << QStringLiteral("word ").repeated(900);
+        QTest::newRow("ideographs") << QString::fromUtf8("中文文字").repeated(1000);
+        QTest::newRow("lines of a few words") << QStringLiteral("a few words\n").repeated(300);
+    }
+
+    void longMessagesTakeTheirHeightsInView()
+    {
+        QFETCH(QString, text);
+        QVERIFY(text.size() > ChatBubbleDelegate::kLaidOutAtOnce);
+        ChatModel model(QUuid::createUuid(), {});
+        const MessageKey key {QStringLiteral("A"), 5};
+        model.changeCurrentKey(key);
+        const ChatUser peer {key.peerId, {}};
+        const QDateTime at = QDateTime::currentDateTime();
+        for (int i = 0; i < 12; ++i)
+            model.insertMessage(key, message(i % 3 ? QStringLiteral("short %1").arg(i) : QString::number(i) + text, peer, at.addSecs(i)));
+        ChatPage page(490, &model);
+        page.resize(400, 490);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        ChatView* view = page.view();
+        QListView* list = view->list();
+        const auto inViewRight = [&] {
+            int seen = 0;
+            for (int row = 0; row < view->messageCount(); ++row) {
+                const QModelIndex index = view->listModel()->index(row);
+                const QRect item = list->visualRect(index);
+                if (!list->viewport()->rect().intersects(item))
+                    continue;
+                ++seen;
+                if (item.height() != ChatBubbleDelegate::geometry(index, list->viewport()->width(), list->font()).height)
+                    return false;
+            }
+            return seen > 0;
+        };
+        const auto newestShown = [&] {
+            return list->viewport()->rect().intersects(list->visualRect(view->listModel()->index(view->messageCount() - 1)));
+        };
+        QTRY_VERIFY(inViewRight() && newestShown());
+        list->verticalScrollBar()->setValue(0);
+        QTRY_VERIFY(inViewRight());
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+        QTRY_VERIFY(inViewRight());
+        // A narrower view lays out again what it shows.
+        page.resize(260, 490);
+        list->scrollToBottom();
+        QTRY_VERIFY(inViewRight() && newestShown());
+    }
+
     void inputGrowsWithLines()
     {
         auto keys = std::make_shared<FakeKeys>();

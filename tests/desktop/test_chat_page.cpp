@@ -32,6 +32,14 @@ QRect bubbleOf(ChatView* view, int row)
     return ChatBubbleDelegate::geometry(index, item.width(), view->list()->font()).bubble.translated(item.topLeft());
 }
 
+// The row as shown is as high as its text laid out at the view's width.
+bool heightRight(ChatView* view, int row)
+{
+    QListView* list = view->list();
+    const QModelIndex index = view->listModel()->index(row);
+    return list->visualRect(index).height() == ChatBubbleDelegate::geometry(index, list->viewport()->width(), list->font()).height;
+}
+
 struct FakeKeys : PressedKeys {
     bool leftShift = false;
     bool isLeftShiftDown() const override { return leftShift; }
@@ -178,12 +186,9 @@ private slots:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         ChatView* view = page.view();
-        QListView* list = view->list();
         const auto heightsRight = [&] {
             for (int row = 0; row < view->messageCount(); ++row) {
-                const QModelIndex index = view->listModel()->index(row);
-                const QRect item = list->visualRect(index);
-                if (item.height() != ChatBubbleDelegate::geometry(index, list->viewport()->width(), list->font()).height)
+                if (!heightRight(view, row))
                     return false;
             }
             return view->messageCount() > 0;
@@ -270,12 +275,10 @@ private slots:
         const auto inViewRight = [&] {
             int seen = 0;
             for (int row = 0; row < view->messageCount(); ++row) {
-                const QModelIndex index = view->listModel()->index(row);
-                const QRect item = list->visualRect(index);
-                if (!list->viewport()->rect().intersects(item))
+                if (!list->viewport()->rect().intersects(list->visualRect(view->listModel()->index(row))))
                     continue;
                 ++seen;
-                if (item.height() != ChatBubbleDelegate::geometry(index, list->viewport()->width(), list->font()).height)
+                if (!heightRight(view, row))
                     return false;
             }
             return seen > 0;

@@ -430,6 +430,19 @@ QVariantMap arrivalNamed(int id, const QString& name)
     return {{"client", QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))}};
 }
 
+// UI-thread CPU of clients arriving at once, to the window drawn and the
+// selection's page followed (100 ms later).
+double arrivingAtOnce(Window& w, const std::vector<QVariantMap>& events)
+{
+    const double t = cpuMs();
+    for (const QVariantMap& e : events)
+        w.server.addConnection(e);
+    settleAndDelete();
+    QTest::qWait(150);
+    settleAndDelete();
+    return cpuMs() - t;
+}
+
 // Each path beside its plain case: `hidden` fills the texts with
 // ignorables, otherwise with letters of the same length.
 void manyHiddenTexts(bool smoke)
@@ -486,13 +499,7 @@ void manyHiddenTexts(bool smoke)
             std::vector<QVariantMap> events;
             for (int id = 1; id <= 200 / scale; ++id)
                 events.push_back(arrivalNamed(id, QStringLiteral("Guest %1 ").arg(id) + fill(1000)));
-            const double t = cpuMs();
-            for (const QVariantMap& e : events)
-                w.server.addConnection(e);
-            settle();
-            QTest::qWait(150);
-            settle();
-            record("many: " + std::to_string(200 / scale) + " clients so named arriving at once" + kind + ", ms", cpuMs() - t);
+            record("many: " + std::to_string(200 / scale) + " clients so named arriving at once" + kind + ", ms", arrivingAtOnce(w, events));
         }
     }
 }
@@ -562,13 +569,7 @@ void numbers(bool smoke)
         std::vector<QVariantMap> events;
         for (int id = 1; id <= n / (n > 10 ? scale : 1); ++id)
             events.push_back(arrival(id));
-        const double t = cpuMs();
-        for (const QVariantMap& e : events)
-            w.server.addConnection(e);
-        settleAndDelete();
-        QTest::qWait(150);
-        settleAndDelete();
-        record("numbers: " + std::to_string(n) + " clients arriving at once, ms", cpuMs() - t);
+        record("numbers: " + std::to_string(n) + " clients arriving at once, ms", arrivingAtOnce(w, events));
     }
     {
         // Each client chosen once (its conversation and log made) and, the

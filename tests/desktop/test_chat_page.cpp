@@ -7,8 +7,10 @@
 #include "chat_view.h"
 #include "pressed_keys.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -265,7 +267,7 @@ private slots:
         const ChatUser peer {key.peerId, {}};
         const QDateTime at = QDateTime::currentDateTime();
         for (int i = 0; i < 12; ++i)
-            model.insertMessage(key, message(i % 3 ? QStringLiteral("short %1").arg(i) : QString::number(i) + text, peer, at.addSecs(i)));
+            model.insertMessage(key, message(i % 3 != 2 ? QStringLiteral("short %1").arg(i) : QString::number(i) + text, peer, at.addSecs(i)));
         ChatPage page(490, &model);
         page.resize(400, 490);
         page.show();
@@ -283,10 +285,29 @@ private slots:
             }
             return seen > 0;
         };
+        // The newest message ends in view: the list is down at its end.
         const auto newestShown = [&] {
-            return list->viewport()->rect().intersects(list->visualRect(view->listModel()->index(view->messageCount() - 1)));
+            const QRect newest = list->visualRect(view->listModel()->index(view->messageCount() - 1));
+            return newest.bottom() < list->viewport()->height() && newest.bottom() >= 0;
         };
         QTRY_VERIFY(inViewRight() && newestShown());
+        // Only the lines in view are drawn, and all of them: the text reaches
+        // the bottom of the newest bubble (its last line drawn).
+        const int last = view->messageCount() - 1;
+        const QRect bubble = bubbleOf(view, last);
+        const QImage shot = list->viewport()->grab().toImage();
+        const int lineHeight = QFontMetrics(list->font()).lineSpacing();
+        int lowestInk = -1;
+        for (int y = std::min(bubble.bottom(), shot.height() - 1); y >= std::max(bubble.top(), 0) && lowestInk < 0; --y) {
+            for (int x = bubble.left() + ChatBubbleDelegate::paddingX; x < bubble.right() - ChatBubbleDelegate::paddingX; ++x) {
+                if (qGray(shot.pixel(x, y)) < 160) {
+                    lowestInk = y;
+                    break;
+                }
+            }
+        }
+        QVERIFY(lowestInk >= 0);
+        QVERIFY2(bubble.bottom() - lowestInk < ChatBubbleDelegate::paddingY + 2 * lineHeight, qPrintable(QString::number(bubble.bottom() - lowestInk)));
         list->verticalScrollBar()->setValue(0);
         QTRY_VERIFY(inViewRight());
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);

@@ -308,8 +308,7 @@ void ChatBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     p->drawText(g.time, Qt::AlignVCenter | (own ? Qt::AlignRight : Qt::AlignLeft), row.time);
 
     // Nearly square at the top corner on the author's side.
-    const QRectF bubble = g.bubble;
-    const QRectF& r = bubble;
+    const QRectF r = g.bubble;
     const qreal big = 8;
     const qreal small = 2;
     const qreal tl = own ? big : small;
@@ -332,9 +331,8 @@ void ChatBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
 
     p->setPen(own ? kOwnText : kOtherText);
     // The text stays in its bubble, off the time above it.
-    p->setClipRect(bubble, Qt::IntersectClip);
+    p->setClipRect(r, Qt::IntersectClip);
     // Only the lines in view are drawn: a long message is far taller.
-    const QRectF shown = p->clipBoundingRect().translated(-QPointF(g.text.topLeft()));
-    row.text.draw(p, g.text.topLeft(), {}, shown);
+    row.text.draw(p, g.text.topLeft(), {}, p->clipBoundingRect());
     p->restore();
 }

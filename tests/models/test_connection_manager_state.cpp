@@ -409,6 +409,21 @@ private slots:
         QCOMPARE(f.chat->currentKey.peerId, QStringLiteral("B"));
     }
 
+    // A report that comes after its client left makes a log of its own; it
+    // goes once no client is listed.
+    void lateReportsGoWithTheLastClient()
+    {
+        Fixture f;
+        f.server->addConnection(arrival(1, true, "A"));
+        f.server->addConnection(arrival(2, true, "B"));
+        f.server->onClientRemove({{"id", "1"}, {"close", "true"}});
+        f.files.onFileTransferLog(jobReport(1, 7));
+        QVERIFY(f.files.jobTable(1));
+        f.server->onClientRemove({{"id", "2"}, {"close", "true"}});
+        QVERIFY(!f.files.jobTable(1));
+        QVERIFY(!f.files.jobTable(2));
+    }
+
     // The log shown when its client leaves: empty, or a fresh one for a new
     // connection listed on the same id, which then shows its jobs.
     void shownLogOfALeftClient_data()

@@ -72,6 +72,22 @@ void CmFileModel::forgetClient(int connId)
     emit currentJobTableChanged();
 }
 
+void CmFileModel::forgetAllClients()
+{
+    if (logs_.isEmpty())
+        return;
+    bool shown = false;
+    for (const Log& log : qAsConst(logs_))
+        shown = shown || log.table == current_;
+    logs_.clear();
+    shown_.emplace();
+    if (!shown)
+        return;
+    current_ = std::make_shared<JobTable>();
+    touchedKnown_ = false;
+    emit currentJobTableChanged();
+}
+
 void CmFileModel::onFileTransferLog(const QVariant& log)
 {
     if (log.type() != QVariant::String) {

@@ -52,6 +52,9 @@ public:
     // was the one shown, the page shows an empty log, or a fresh one when
     // a new connection is listed under the id.
     void forgetClient(int connId);
+    // No client is listed: no log belongs to anyone (a report that came
+    // after its client left made one).
+    void forgetAllClients();
 
 signals:
     void currentJobTableChanged();

@@ -500,6 +500,8 @@ void ServerModel::releaseIfEmpty()
     if (!clients.empty())
         return;
     shown_.emplace();
+    if (files_)
+        files_->forgetAllClients();
 }
 
 void ServerModel::replaceClientAt(int index, const std::shared_ptr<Client>& client)

@@ -127,7 +127,8 @@ private:
     void replaceClientAt(int index, const std::shared_ptr<Client>& client);
     // A client that is no longer listed: its conversation (unless another
     // connection of its device is listed), its transfer log and, once no
-    // client is left, the shown forms of the texts of all that came.
+    // client is left, every log and the shown forms of the texts of all
+    // that came.
     void release(const Client& gone);
     void releaseIfEmpty();
     bool userIsTyping() const;

@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 
 #include <set>
+#include <vector>
 
 #include "action_icon.h"
 #include "asset_picture.h"
@@ -306,8 +307,49 @@ void DesktopTab::applyBarVisibility()
     bar_->setVisible(!hidden);
 }
 
+bool DesktopTab::followOnePage()
+{
+    // A tab added at the end or one gone: the pages line up with the tabs
+    // but for one, found without sets (a window may hold thousands).
+    const auto& tabs = controller_->state.value().tabs;
+    std::vector<QWidget*> wanted;
+    wanted.reserve(tabs.size());
+    for (const auto& t : tabs)
+        if (t.page)
+            wanted.push_back(t.page);
+    const size_t n = size_t(pages_->count());
+    const size_t m = wanted.size();
+    size_t lead = 0;
+    while (lead < n && lead < m && pages_->widget(int(lead)) == wanted[lead])
+        ++lead;
+    if (lead == n && n == m)
+        return true;
+    if (lead == n && m == n + 1 && pages_->indexOf(wanted[n]) < 0) {
+        QWidget* page = wanted[n];
+        if (pages_->currentWidget() && page->isHidden())
+            page->setGeometry(QRect());
+        pages_->addWidget(page);
+        return true;
+    }
+    if (n == m + 1) {
+        for (size_t i = lead; i < m; ++i)
+            if (pages_->widget(int(i + 1)) != wanted[i])
+                return false;
+        QWidget* gone = pages_->widget(int(lead));
+        pages_->removeWidget(gone);
+        gone->deleteLater();
+        return true;
+    }
+    return false;
+}
+
 void DesktopTab::syncPages()
 {
+    if (followOnePage()) {
+        if (pages_->count() == 1)
+            pages_->setCurrentIndex(0);
+        return;
+    }
     const auto& tabs = controller_->state.value().tabs;
     std::set<QWidget*> wanted;
     for (const auto& t : tabs)

@@ -119,6 +119,9 @@ private:
     void placeRows(int from, int to);
     bool rowSelected(int row) const;
     void syncPages();
+    // The pages follow one tab added at the end or one gone; false for any
+    // other change.
+    bool followOnePage();
     void applyBarVisibility();
     // Scrolls the strip by the last wheel turn, eased.
     void scrollByWheel();

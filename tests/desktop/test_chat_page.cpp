@@ -7,8 +7,10 @@
 #include "chat_view.h"
 #include "pressed_keys.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -30,6 +32,14 @@ QRect bubbleOf(ChatView* view, int row)
     const QModelIndex index = view->listModel()->index(row);
     const QRect item = view->list()->visualRect(index);
     return ChatBubbleDelegate::geometry(index, item.width(), view->list()->font()).bubble.translated(item.topLeft());
+}
+
+// The row as shown is as high as its text laid out at the view's width.
+bool heightRight(ChatView* view, int row)
+{
+    QListView* list = view->list();
+    const QModelIndex index = view->listModel()->index(row);
+    return list->visualRect(index).height() == ChatBubbleDelegate::geometry(index, list->viewport()->width(), list->font()).height;
 }
 
 struct FakeKeys : PressedKeys {
@@ -178,12 +188,9 @@ private slots:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         ChatView* view = page.view();
-        QListView* list = view->list();
         const auto heightsRight = [&] {
             for (int row = 0; row < view->messageCount(); ++row) {
-                const QModelIndex index = view->listModel()->index(row);
-                const QRect item = list->visualRect(index);
-                if (item.height() != ChatBubbleDelegate::geometry(index, list->viewport()->width(), list->font()).height)
+                if (!heightRight(view, row))
                     return false;
             }
             return view->messageCount() > 0;
@@ -237,6 +244,78 @@ private slots:
         QTest::keyClick(view->input(), Qt::Key_Return);
         QCOMPARE(view->messageCount(), 352);
         QTRY_VERIFY(newestShown());
+    }
+
+    // Long messages are placed by an estimate until they come into view;
+    // the rows in view then have their laid-out heights, at the bottom
+    // where the newest stays in view and wherever the user scrolls.
+    void longMessagesTakeTheirHeightsInView_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("latin words") << QStringLiteral("word ").repeated(900);
+        QTest::newRow("ideographs") << QString::fromUtf8("中文文字").repeated(1000);
+        QTest::newRow("lines of a few words") << QStringLiteral("a few words\n").repeated(300);
+    }
+
+    void longMessagesTakeTheirHeightsInView()
+    {
+        QFETCH(QString, text);
+        QVERIFY(text.size() > ChatBubbleDelegate::kLaidOutAtOnce);
+        ChatModel model(QUuid::createUuid(), {});
+        const MessageKey key {QStringLiteral("A"), 5};
+        model.changeCurrentKey(key);
+        const ChatUser peer {key.peerId, {}};
+        const QDateTime at = QDateTime::currentDateTime();
+        for (int i = 0; i < 12; ++i)
+            model.insertMessage(key, message(i % 3 != 2 ? QStringLiteral("short %1").arg(i) : QString::number(i) + text, peer, at.addSecs(i)));
+        ChatPage page(490, &model);
+        page.resize(400, 490);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        ChatView* view = page.view();
+        QListView* list = view->list();
+        const auto inViewRight = [&] {
+            int seen = 0;
+            for (int row = 0; row < view->messageCount(); ++row) {
+                if (!list->viewport()->rect().intersects(list->visualRect(view->listModel()->index(row))))
+                    continue;
+                ++seen;
+                if (!heightRight(view, row))
+                    return false;
+            }
+            return seen > 0;
+        };
+        // The newest message ends in view: the list is down at its end.
+        const auto newestShown = [&] {
+            const QRect newest = list->visualRect(view->listModel()->index(view->messageCount() - 1));
+            return newest.bottom() < list->viewport()->height() && newest.bottom() >= 0;
+        };
+        QTRY_VERIFY(inViewRight() && newestShown());
+        // Only the lines in view are drawn, and all of them: the text reaches
+        // the bottom of the newest bubble (its last line drawn).
+        const int last = view->messageCount() - 1;
+        const QRect bubble = bubbleOf(view, last);
+        const QImage shot = list->viewport()->grab().toImage();
+        const int lineHeight = QFontMetrics(list->font()).lineSpacing();
+        int lowestInk = -1;
+        for (int y = std::min(bubble.bottom(), shot.height() - 1); y >= std::max(bubble.top(), 0) && lowestInk < 0; --y) {
+            for (int x = bubble.left() + ChatBubbleDelegate::paddingX; x < bubble.right() - ChatBubbleDelegate::paddingX; ++x) {
+                if (qGray(shot.pixel(x, y)) < 160) {
+                    lowestInk = y;
+                    break;
+                }
+            }
+        }
+        QVERIFY(lowestInk >= 0);
+        QVERIFY2(bubble.bottom() - lowestInk < ChatBubbleDelegate::paddingY + 2 * lineHeight, qPrintable(QString::number(bubble.bottom() - lowestInk)));
+        list->verticalScrollBar()->setValue(0);
+        QTRY_VERIFY(inViewRight());
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+        QTRY_VERIFY(inViewRight());
+        // A narrower view lays out again what it shows.
+        page.resize(260, 490);
+        list->scrollToBottom();
+        QTRY_VERIFY(inViewRight() && newestShown());
     }
 
     void inputGrowsWithLines()

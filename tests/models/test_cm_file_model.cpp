@@ -156,6 +156,32 @@ private slots:
         QCOMPARE(f.job(1).id, 7);
     }
 
+    // Each record finds its own job by id, whatever the order of the
+    // report; the rows it touched of the table shown are told in its order.
+    void jobsFoundByIdInAnyOrder()
+    {
+        Fixture f;
+        QSignalSpy switched(&f.log, &CmFileModel::currentJobTableChanged);
+        f.log.updateCurrentClientId(1);
+        QVERIFY(switched.wait());
+        QVERIFY(!f.log.touchedRows());
+        QStringList first;
+        for (int id = 1; id <= 500; ++id)
+            first << record(1, id, 1, 1000, 0);
+        f.report("[" + first.join(',') + "]", 0);
+        QCOMPARE(f.log.currentJobTable().size(), size_t(500));
+        f.report(QStringLiteral("[%1,%2,%3]").arg(record(1, 400, 40, 1000, 0), record(1, 7, 7, 1000, 0), record(1, 400, 41, 1000, 0)), 10);
+        QCOMPARE(f.job(1, 399).finishedSize, 41);
+        QCOMPARE(f.job(1, 6).finishedSize, 7);
+        QCOMPARE(f.job(1, 0).finishedSize, 1);
+        QVERIFY(f.log.touchedRows());
+        QCOMPARE(*f.log.touchedRows(), std::vector<int>({399, 6, 399}));
+        // Another client's report touches none of the rows shown.
+        f.report(record(2, 7, 7, 1000, 0), 20);
+        QVERIFY(f.log.touchedRows()->empty());
+        QCOMPARE(f.log.jobTable(2)->size(), size_t(1));
+    }
+
     void reportsOfUnselectedClientsAreKept()
     {
         Fixture f;

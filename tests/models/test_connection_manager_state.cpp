@@ -23,6 +23,19 @@ QVariantMap arrival(int id, bool authorized, const QString& peerId)
     return {{"client", QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))}};
 }
 
+QString listOf(const QList<QVariantMap>& arrivals)
+{
+    QStringList items;
+    for (const QVariantMap& a : arrivals)
+        items << a.value("client").toString();
+    return "[" + items.join(',') + "]";
+}
+
+QString jobReport(int connId, int jobId)
+{
+    return QStringLiteral("{\"connId\":%1,\"id\":%2,\"path\":\"/tmp/a\",\"finishedSize\":1,\"totalSize\":2}").arg(connId).arg(jobId);
+}
+
 struct Fixture {
     std::shared_ptr<FakeServerCore> core = std::make_shared<FakeServerCore>();
     std::shared_ptr<FakeServerWindow> window = std::make_shared<FakeServerWindow>();
@@ -47,6 +60,7 @@ struct Fixture {
         c.core = core;
         chat = std::make_unique<ChatModel>(QUuid::createUuid(), c);
         server->setChatModel(chat.get());
+        server->setFileModel(&files);
         chat->setServerModel(server.get());
         files.setServerModel(server.get());
         files.setChatModel(chat.get());
@@ -315,6 +329,125 @@ private slots:
         QVERIFY(f.core->calls.contains("cmSwitchPermission 1 0"));
         QVERIFY(!f.server->clients.front()->keyboard);
         QCOMPARE(rebuilt, 1);
+    }
+
+    // What a client kept (its conversation, its unsent text, its transfer
+    // log) goes when it leaves the list, however it leaves; a connection of
+    // the same device that is still listed keeps the conversation.
+    void leftClientGivesItsStateBack_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("conversationKept");
+        QTest::addColumn<bool>("logKept");
+        QTest::newRow("removed") << "remove" << false << false;
+        QTest::newRow("disconnected, still listed") << "disconnect" << true << true;
+        QTest::newRow("the core's list without it") << "reload" << false << false;
+        QTest::newRow("all closed") << "closeAll" << false << false;
+        QTest::newRow("replaced by the device's new connection") << "reconnect" << true << false;
+        QTest::newRow("another connection of the device listed") << "second" << true << false;
+        QTest::newRow("another device on its id") << "takeover" << false << false;
+    }
+
+    void leftClientGivesItsStateBack()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, conversationKept);
+        QFETCH(bool, logKept);
+        Fixture f;
+        f.server->addConnection(arrival(1, true, "A"));
+        f.server->addConnection(arrival(2, true, "B"));
+        if (how == QLatin1String("second"))
+            f.server->addConnection(arrival(3, true, "A"));
+        f.cm->onTabSelected(QStringLiteral("1"));
+        f.chat->textController.set(QStringLiteral("unsent"));
+        testing::await(f.chat->receive(1, QStringLiteral("hello")));
+        f.files.onFileTransferLog(jobReport(1, 7));
+        f.cm->onTabSelected(QStringLiteral("2"));
+        QCOMPARE(f.chat->draft(MessageKey {"A", 1}), QStringLiteral("unsent"));
+        QVERIFY(f.files.jobTable(1));
+
+        if (how == QLatin1String("remove") || how == QLatin1String("second")) {
+            f.server->onClientRemove({{"id", "1"}, {"close", "true"}});
+        } else if (how == QLatin1String("disconnect")) {
+            f.server->onClientRemove({{"id", "1"}, {"close", "false"}});
+        } else if (how == QLatin1String("reload")) {
+            f.core->clientsState = listOf({arrival(2, true, "B")});
+            testing::await(f.server->updateClientState());
+        } else if (how == QLatin1String("closeAll")) {
+            testing::await(f.server->closeAll());
+        } else if (how == QLatin1String("reconnect")) {
+            f.server->onClientRemove({{"id", "1"}, {"close", "false"}});
+            f.server->addConnection(arrival(4, true, "A"));
+        } else {
+            f.server->addConnection(arrival(1, true, "C"));
+        }
+
+        QCOMPARE(f.chat->messages(MessageKey {"A", 1}) != nullptr, conversationKept);
+        QCOMPARE(f.files.jobTable(1) != nullptr, logKept);
+        if (!conversationKept)
+            QCOMPARE(f.chat->draft(MessageKey {"A", 1}), QString());
+        // The other client's things stay.
+        if (how != QLatin1String("closeAll"))
+            QVERIFY(f.chat->messages(MessageKey {"B", 2}));
+    }
+
+    // The conversation shown goes with its client when no other tab takes
+    // its place: none is current, and the input is empty.
+    void lastClientLeavingLeavesNoConversation()
+    {
+        Fixture f;
+        f.server->addConnection(arrival(1, true, "A"));
+        f.cm->onTabSelected(QStringLiteral("1"));
+        f.chat->textController.set(QStringLiteral("unsent"));
+        f.server->onClientRemove({{"id", "1"}, {"close", "true"}});
+        QVERIFY(f.chat->conversations().empty());
+        QVERIFY(f.chat->currentKey.peerId.isEmpty());
+        QCOMPARE(f.chat->textController.value(), QString());
+        QVERIFY(!f.chat->currentUser());
+        // The next client's conversation becomes the current one.
+        f.server->addConnection(arrival(2, true, "B"));
+        QCOMPARE(f.chat->currentKey.peerId, QStringLiteral("B"));
+    }
+
+    // A report that comes after its client left makes a log of its own; it
+    // goes once no client is listed.
+    void lateReportsGoWithTheLastClient()
+    {
+        Fixture f;
+        f.server->addConnection(arrival(1, true, "A"));
+        f.server->addConnection(arrival(2, true, "B"));
+        f.server->onClientRemove({{"id", "1"}, {"close", "true"}});
+        f.files.onFileTransferLog(jobReport(1, 7));
+        QVERIFY(f.files.jobTable(1));
+        f.server->onClientRemove({{"id", "2"}, {"close", "true"}});
+        QVERIFY(!f.files.jobTable(1));
+        QVERIFY(!f.files.jobTable(2));
+    }
+
+    // The log shown when its client leaves: empty, or a fresh one for a new
+    // connection listed on the same id, which then shows its jobs.
+    void shownLogOfALeftClient_data()
+    {
+        QTest::addColumn<bool>("newConnectionOnTheId");
+        QTest::newRow("left") << false;
+        QTest::newRow("another device on its id") << true;
+    }
+
+    void shownLogOfALeftClient()
+    {
+        QFETCH(bool, newConnectionOnTheId);
+        Fixture f;
+        f.server->addConnection(arrival(1, true, "A"));
+        f.cm->onTabSelected(QStringLiteral("1"));
+        f.files.onFileTransferLog(jobReport(1, 7));
+        QTRY_COMPARE(f.files.currentJobTable().size(), size_t(1));
+        if (newConnectionOnTheId)
+            f.server->addConnection(arrival(1, true, "C"));
+        else
+            f.server->onClientRemove({{"id", "1"}, {"close", "true"}});
+        QVERIFY(f.files.currentJobTable().empty());
+        f.files.onFileTransferLog(jobReport(1, 8));
+        QCOMPARE(f.files.currentJobTable().size(), newConnectionOnTheId ? size_t(1) : size_t(0));
     }
 };
 

@@ -309,6 +309,64 @@ private slots:
         QCOMPARE(tabsOf(*f.model), QStringLiteral("99"));
     }
 
+    // Clients are found by id and by device as they come and go, and a
+    // list that names an id twice answers with the first of them.
+    void lookupsByKey_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<QString>("coreList"); // "id:peer ..." reloaded after the script
+        QTest::addColumn<QString>("byId"); // "id=peer@place ..."; "-" not listed
+        QTest::addColumn<QString>("byPeer"); // "peer=id ..."
+        QTest::newRow("arrivals") << QStringList {"add 1 auth A", "add 2 auth B", "add 3 wait A"} << ""
+                                  << "1=A@0 2=B@1 3=A@2 4=-"
+                                  << "A=1 B=2 C=-";
+        QTest::newRow("the first leaves") << QStringList {"add 1 auth A", "add 2 auth B", "add 3 wait A", "remove 1 true"} << ""
+                                          << "1=- 2=B@0 3=A@1"
+                                          << "A=3 B=2";
+        QTest::newRow("a device's only client leaves") << QStringList {"add 1 auth A", "add 2 auth B", "remove 2 true"} << ""
+                                                       << "1=A@0 2=-"
+                                                       << "A=1 B=-";
+        QTest::newRow("another device on an id") << QStringList {"add 1 auth A", "add 2 auth B", "remove 1 false", "add 1 auth C"} << ""
+                                                 << "1=C@0 2=B@1"
+                                                 << "A=- C=1";
+        QTest::newRow("reconnect replaces the ended one") << QStringList {"add 1 auth A", "remove 1 false", "add 5 auth A"} << ""
+                                                          << "1=- 5=A@0"
+                                                          << "A=5";
+        QTest::newRow("a reload naming an id twice") << QStringList {"add 9 auth Z"} << "4:A 4:B 6:B"
+                                                     << "4=A@0 6=B@2 9=-"
+                                                     << "A=4 B=4 Z=-";
+    }
+
+    void lookupsByKey()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(QString, coreList);
+        QFETCH(QString, byId);
+        QFETCH(QString, byPeer);
+        Fixture f;
+        play(*f.model, script);
+        if (!coreList.isEmpty()) {
+            QStringList items;
+            for (const QString& entry : coreList.split(' '))
+                items << text(clientObject(entry.section(':', 0, 0).toInt(), true, entry.section(':', 1)));
+            f.core->clientsState = "[" + items.join(',') + "]";
+            testing::await(f.model->updateClientState());
+        }
+        for (const QString& want : byId.split(' ')) {
+            const int id = want.section('=', 0, 0).toInt();
+            const QString expected = want.section('=', 1);
+            const auto c = f.model->clientById(id);
+            const QString got = c ? c->peerId + "@" + QString::number(f.model->indexOfClient(id)) : QStringLiteral("-");
+            QCOMPARE(got, expected);
+            if (c)
+                QCOMPARE(f.model->clients[size_t(f.model->indexOfClient(id))], c);
+        }
+        for (const QString& want : byPeer.split(' ')) {
+            const auto c = f.model->clientOfPeer(want.section('=', 0, 0));
+            QCOMPARE(c ? QString::number(c->id) : QStringLiteral("-"), want.section('=', 1));
+        }
+    }
+
     void reloadSkipsBadItems()
     {
         Fixture f;

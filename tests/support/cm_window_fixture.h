@@ -45,6 +45,7 @@ struct CmWindowFixture {
     {
         server.bindConnectionManager(window);
         server.setChatModel(&chat);
+        server.setFileModel(&files);
         chat.setServerModel(&server);
         files.setServerModel(&server);
         files.setChatModel(&chat);

@@ -28,11 +28,20 @@
 //     of 10 paths with stacks of marks, new paths in every report; 10,000
 //     distinct ignorable-laden paths over 1,000 reports of 10 jobs; 50 chat
 //     messages of 10,000 units of letters with marks at once; 200 clients
-//     named by letters with marks arriving at once: UI-thread CPU.
+//     named by letters with marks arriving at once: UI-thread CPU;
+//   - numbers of things, each beside its plain case: a report of 1,000 jobs
+//     of a client with 60,000 or 180,000 jobs listed (plain: 1,000 listed),
+//     10, 100 and 1,000 clients arriving at once, rounds of 1,000 clients
+//     that arrive and all leave (CPU per round, and the heap in use after
+//     each round against the first), 100 and 10,000 clients arriving and
+//     leaving one at a time (CPU per client), and bursts of 50 and 100 chat
+//     messages at once of 10,000 units of mixed scripts without invisibles
+//     (plain: as many of 100 units): UI-thread CPU from the first event to the window drawn.
 // Every figure is the median of repeated runs (argument 1, default 7).
 // Run: build/bin/bench_ui_cm [runs [parts]]   (QT_QPA_PLATFORM=offscreen is set;
 // BENCH_CM_VERBOSE=1 names the arrivals that took more than 10 ms and the
-// transfer reports that took more than 0.8 ms; BENCH_SMOKE=1, the test
+// transfer reports that took more than 0.8 ms, and the heap after each
+// round of clients that all leave; BENCH_SMOKE=1, the test
 // suite's smoke run, sends the transfer log 3 reports instead of 30 (3 s
 // of its wall clock): it shows that the bench runs and prints its table,
 // its figures measure nothing)
@@ -62,6 +71,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -94,6 +105,14 @@ double median(std::vector<double> v)
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// And what the window let go, as its event loop would delete it (the bench
+// runs outside any loop, where deleteLater waits).
+void settleAndDelete()
+{
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QVariantMap arrival(int id, bool fileTransfer = false)
@@ -417,6 +436,21 @@ QVariantMap arrivalNamed(int id, const QString& name)
     return {{"client", QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))}};
 }
 
+// UI-thread CPU of clients arriving at once, to the window drawn and the
+// selection's page followed (100 ms later).
+double arrivingAtOnce(Window& w, const std::vector<QVariantMap>& events)
+{
+    const double t = cpuMs();
+    for (const QVariantMap& e : events)
+        w.server.addConnection(e);
+    settleAndDelete();
+    QTest::qWait(150);
+    settleAndDelete();
+    return cpuMs() - t;
+}
+
+// Each path beside its plain case: `hidden` fills the texts with
+// ignorables, otherwise with letters of the same length.
 // The window with a file-transfer client whose transfer log is open.
 void openLog(Window& w)
 {
@@ -465,13 +499,7 @@ double arrivalsCpu(const std::vector<QString>& names)
     std::vector<QVariantMap> events;
     for (size_t i = 0; i < names.size(); ++i)
         events.push_back(arrivalNamed(int(i) + 1, names[i]));
-    const double t = cpuMs();
-    for (const QVariantMap& e : events)
-        w.server.addConnection(e);
-    settle();
-    QTest::qWait(150);
-    settle();
-    return cpuMs() - t;
+    return arrivingAtOnce(w, events);
 }
 
 // Each path beside its plain case: `hidden` fills the texts with
@@ -569,6 +597,147 @@ void ruleAtScale(bool smoke)
     }
 }
 
+// Bytes of the heap in use now.
+double heapMb()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
+
+// Ordinary words of several scripts, spaces between them, no invisibles.
+QString mixedScripts(int units)
+{
+    const QString words[] = {QStringLiteral("hello"), QStringLiteral("مرحبا"), QStringLiteral("नमस्ते"), QStringLiteral("你好世界"), QStringLiteral("Привет"), QStringLiteral("שלום"), QStringLiteral("สวัสดี"), QStringLiteral("こんにちは"), QStringLiteral("안녕하세요"), QStringLiteral("γειά")};
+    QString out;
+    out.reserve(units + 16);
+    for (int i = 0; out.size() < units; ++i) {
+        out += words[(i * 7 + i / 3) % 10];
+        out += QLatin1Char(' ');
+    }
+    return out.left(units);
+}
+
+QVariantMap leaving(int id)
+{
+    return {{"id", QString::number(id)}, {"close", "true"}};
+}
+
+void numbers(bool smoke)
+{
+    const int scale = smoke ? 20 : 1;
+    // A report of the last 1,000 jobs of a client that has `listed` jobs.
+    for (const int listed : {1000, 60000, 180000}) {
+        const int n = std::max(listed / scale, 1000 / scale);
+        const int last = 1000 / scale;
+        Window w({700, 490});
+        w.server.addConnection(arrival(1, true));
+        w.server.jumpTo(1);
+        testing::await(w.chat.toggleCMSidePage());
+        QTest::qWait(150);
+        settleAndDelete();
+        const double setUp = cpuMs();
+        w.files.onFileTransferLog(report(n, 1000));
+        settleAndDelete();
+        const double listing = cpuMs() - setUp;
+        if (listed == 60000)
+            record("numbers: one report listing 60,000 new jobs, ms", listing);
+        std::vector<QString> reports;
+        for (int r = 0; r < 5; ++r) {
+            QStringList records;
+            for (int id = n - last + 1; id <= n; ++id)
+                records << QStringLiteral("{\"connId\":1,\"id\":%1,\"path\":\"/home/user/data/file-%1.bin\",\"finishedSize\":%2,\"totalSize\":100000000,\"transferred\":%2}").arg(id).arg(2000 + r * 1000);
+            reports.push_back("[" + records.join(',') + "]");
+        }
+        std::vector<double> each;
+        for (const QString& text : reports) {
+            const double t = cpuMs();
+            w.files.onFileTransferLog(text);
+            settleAndDelete();
+            each.push_back(cpuMs() - t);
+        }
+        record("numbers: report of 1,000 jobs, " + std::to_string(listed) + " listed, ms", median(each));
+    }
+    for (const int n : {10, 100, 1000}) {
+        Window w;
+        std::vector<QVariantMap> events;
+        for (int id = 1; id <= n / (n > 10 ? scale : 1); ++id)
+            events.push_back(arrival(id));
+        record("numbers: " + std::to_string(n) + " clients arriving at once, ms", arrivingAtOnce(w, events));
+    }
+    {
+        // Each client chosen once (its conversation and log made) and, the
+        // file-transfer ones, reporting a job, before all of them leave.
+        Window w;
+        const int perRound = 1000 / scale;
+        const int rounds = smoke ? 2 : 10;
+        int next = 1;
+        double first = 0;
+        double grown = 0;
+        std::vector<double> each;
+        for (int r = 0; r < rounds; ++r) {
+            const double t = cpuMs();
+            std::vector<int> ids;
+            for (int i = 0; i < perRound; ++i, ++next) {
+                w.server.addConnection(arrival(next, next % 2 == 0));
+                w.state->onTabSelected(QString::number(next));
+                if (next % 2 == 0)
+                    w.files.onFileTransferLog(QStringLiteral("[{\"connId\":%1,\"id\":1,\"path\":\"/home/user/file-%1.bin\",\"finishedSize\":5,\"totalSize\":10,\"transferred\":5}]").arg(next));
+                ids.push_back(next);
+            }
+            settleAndDelete();
+            for (const int id : ids)
+                w.server.onClientRemove(leaving(id));
+            settleAndDelete();
+            QTest::qWait(150);
+            settleAndDelete();
+            each.push_back(cpuMs() - t);
+            malloc_trim(0);
+            const double heap = heapMb();
+            if (qEnvironmentVariableIsSet("BENCH_CM_VERBOSE"))
+                std::fprintf(stderr, "round %d: heap %.2f MB, %.0f ms\n", r + 1, heap, each.back());
+            if (r == 0)
+                first = heap;
+            else
+                grown = heap - first;
+        }
+        record("numbers: rounds of 1,000 clients arriving and all leaving, ms per round", median(each));
+        record("numbers: rounds of 1,000 clients arriving and leaving, heap after round 10 - after round 1, MB", grown);
+    }
+    for (const int n : {100, 10000}) {
+        // One client at a time, each chosen, then gone: nothing of those
+        // that left should weigh on the next.
+        Window w;
+        const int count = n > 100 ? n / scale : n;
+        const double t = cpuMs();
+        for (int id = 1; id <= count; ++id) {
+            w.server.addConnection(arrival(id, id % 2 == 0));
+            w.state->onTabSelected(QString::number(id));
+            w.server.onClientRemove(leaving(id));
+            if (id % 100 == 0)
+                settleAndDelete();
+        }
+        settleAndDelete();
+        record("numbers: " + std::to_string(n) + " clients arriving and leaving one by one, ms per client", (cpuMs() - t) / count);
+    }
+    for (const int n : {50, 100}) {
+        for (const int units : {10000, 100}) {
+            Window w({700, 490});
+            openChat(w);
+            std::vector<QString> texts;
+            for (int i = 0; i < n / scale; ++i)
+                texts.push_back(eventText({{"name", "chat_server_mode"}, {"id", "1"}, {"text", QString::number(i) + mixedScripts(units)}}));
+            // At once: faster than the window draws them.
+            const double t = cpuMs();
+            for (const QString& text : texts) {
+                const QVariantMap e = decoded(text);
+                testing::await(w.chat.receive(e.value("id").toString().toInt(), e.value("text").toString()));
+            }
+            settleAndDelete();
+            record("numbers: " + std::to_string(n) + " chat messages of " + std::to_string(units) + " mixed-script units at once, ms", cpuMs() - t);
+        }
+    }
+}
+
 void manyKeys()
 {
     const auto timed = [](int extra, bool falling) {
@@ -606,7 +775,7 @@ int main(int argc, char** argv)
     });
     // Argument 2, when given, runs only the parts whose names it holds
     // (arrivals, chat, conversation, log, texts, ignorables, marks, keys,
-    // many, rule), for a profiler.
+    // many, rule, numbers), for a profiler.
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const auto wanted = [&only](const char* part) { return only.isEmpty() || only.contains(QLatin1String(part)); };
     for (int r = 0; r < runs; ++r) {
@@ -632,6 +801,8 @@ int main(int argc, char** argv)
             manyHiddenTexts(qEnvironmentVariableIntValue("BENCH_SMOKE") == 1);
         if (wanted("rule"))
             ruleAtScale(qEnvironmentVariableIntValue("BENCH_SMOKE") == 1);
+        if (wanted("numbers"))
+            numbers(qEnvironmentVariableIntValue("BENCH_SMOKE") == 1);
     }
     std::printf("%-66s %10s\n", "connection manager (median of runs)", "value");
     for (const auto& [name, values] : g_results)

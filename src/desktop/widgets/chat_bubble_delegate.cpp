@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPersistentModelIndex>
 #include <QTextLayout>
 
 #include <cmath>
@@ -54,6 +55,52 @@ QSizeF layoutText(QTextLayout& layout, int width)
     return QSizeF(widest, y);
 }
 
+// Wide characters (ideographs, kana, Hangul, full-width forms) take about
+// two of the font's average advances.
+bool isWide(char32_t c)
+{
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF)
+        || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1FAFF)
+        || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+// The height a long text takes in lines of `width`, from the font's average
+// advance instead of a layout: a row the user has not seen is placed by
+// it, and laid out once it comes into view. One pass over the text.
+int estimatedTextHeight(const QString& text, int width, const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    const qint64 narrow = std::max(1, metrics.averageCharWidth());
+    const qint64 line = std::max<qint64>(width, 2 * narrow);
+    qint64 lines = 1;
+    qint64 x = 0;
+    const QChar* p = text.constData();
+    const QChar* end = p + text.size();
+    while (p < end) {
+        char32_t c = p->unicode();
+        if (p->isHighSurrogate() && p + 1 < end && p[1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(p[0], p[1]);
+            ++p;
+        }
+        ++p;
+        if (c == QChar::LineSeparator) {
+            ++lines;
+            x = 0;
+            continue;
+        }
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing || category == QChar::Other_Format)
+            continue;
+        const qint64 advance = isWide(c) ? 2 * narrow : narrow;
+        x += advance;
+        if (x > line) {
+            ++lines;
+            x = advance;
+        }
+    }
+    return int(std::min<qint64>(lines * metrics.lineSpacing(), 1 << 24));
+}
+
 QString shownText(const QModelIndex& index)
 {
     // Line separators from a Shift+Enter are line breaks for the layout.
@@ -65,6 +112,12 @@ QString shownText(const QModelIndex& index)
 } // namespace
 
 ChatBubbleDelegate::Geometry ChatBubbleDelegate::geometry(const QModelIndex& index, int viewWidth, const QFont& font)
+{
+    QTextLayout layout(shownText(index), sized(font, kTextPixelSize));
+    return place(index, viewWidth, font, layout);
+}
+
+ChatBubbleDelegate::Geometry ChatBubbleDelegate::place(const QModelIndex& index, int viewWidth, const QFont& font, QTextLayout& layout)
 {
     Geometry g;
     const bool own = index.data(ChatMessageListModel::OwnStyleRole).toBool();
@@ -80,7 +133,6 @@ ChatBubbleDelegate::Geometry ChatBubbleDelegate::geometry(const QModelIndex& ind
     y += g.time.height() + kTimeGap;
 
     const int maxBubble = std::max(2 * paddingX + 20, int(viewWidth * maxBubbleShare));
-    QTextLayout layout(shownText(index), sized(font, kTextPixelSize));
     const QSizeF textSize = layoutText(layout, maxBubble - 2 * paddingX);
     // Rounded up, so that the last glyph never wraps away.
     const int textWidth = int(std::ceil(textSize.width()));
@@ -154,16 +206,16 @@ const ChatBubbleDelegate::Painted& ChatBubbleDelegate::paintedRow(const QModelIn
         if (it != painted_.end())
             return *it->second;
     }
+    // One layout serves the row's height and its drawing.
     auto row = std::make_unique<Painted>();
-    row->geometry = geometry(index, width, font);
+    row->text.setText(shownText(index));
+    row->text.setFont(sized(font, kTextPixelSize));
+    row->text.setCacheEnabled(true);
+    row->geometry = place(index, width, font, row->text);
     row->own = index.data(ChatMessageListModel::OwnStyleRole).toBool();
     const QDateTime createdAt = index.data(ChatMessageListModel::CreatedAtRole).toDateTime();
     row->time = createdAt.toString(QStringLiteral("H:mm"));
     row->date = createdAt.date().toString(QStringLiteral("yyyy-MM-dd"));
-    row->text.setText(shownText(index));
-    row->text.setFont(sized(font, kTextPixelSize));
-    row->text.setCacheEnabled(true);
-    layoutText(row->text, row->geometry.bubble.width() - 2 * paddingX);
     if (!kept) {
         scratch_ = std::move(row);
         return *scratch_;
@@ -192,15 +244,53 @@ QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     if (size_t(row) >= heights_.size())
         heights_.resize(size_t(row) + 1, 0);
     int& height = heights_[size_t(row)];
-    if (height == 0)
+    if (height != 0)
+        return QSize(width, std::abs(height));
+    // A short text is laid out at once (that is cheap, and its drawing
+    // takes the layout). A long one is placed by an estimate until it comes
+    // into view: a burst of long messages lays out only what is seen.
+    if (index.data(Qt::DisplayRole).toString().size() <= kLaidOutAtOnce)
         height = geometry(index, width, option.font).height;
-    return QSize(width, height);
+    else if (paintedWidth_ == width && paintedFont_ == option.font && painted_.count(row))
+        height = paintedRow(index, width, option.font).geometry.height;
+    else
+        height = -estimatedHeight(index, width, option.font);
+    return QSize(width, std::abs(height));
+}
+
+int ChatBubbleDelegate::estimatedHeight(const QModelIndex& index, int viewWidth, const QFont& font)
+{
+    int y = kRowMarginY;
+    if (index.data(ChatMessageListModel::NewDayRole).toBool())
+        y = kDateLineHeight;
+    const QFont textFont = sized(font, kTextPixelSize);
+    y += QFontMetrics(sized(font, kTimePixelSize)).height() + kTimeGap;
+    const int maxBubble = std::max(2 * paddingX + 20, int(viewWidth * maxBubbleShare));
+    const int text = std::max(estimatedTextHeight(shownText(index), maxBubble - 2 * paddingX, textFont), QFontMetrics(textFont).height());
+    return y + text + 2 * paddingY + kRowMarginY;
 }
 
 void ChatBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const Painted& row = paintedRow(index, option.rect.width(), option.font);
     const Geometry& g = row.geometry;
+    // A row placed by an estimate came into view: it takes its height, and
+    // the view places the rows again.
+    const int at = index.row();
+    if (rows_ && index.model() == rows_ && at >= 0 && size_t(at) < heights_.size() && heights_[size_t(at)] < 0 && option.rect.width() == width_) {
+        heights_[size_t(at)] = g.height;
+        if (g.height != option.rect.height()) {
+            // After the paint: the view must not place its rows while it
+            // draws them.
+            auto* self = const_cast<ChatBubbleDelegate*>(this);
+            QMetaObject::invokeMethod(
+                self, [self, row = QPersistentModelIndex(index)] {
+                    if (row.isValid())
+                        emit self->sizeHintChanged(row);
+                },
+                Qt::QueuedConnection);
+        }
+    }
     const bool own = row.own;
     p->save();
     // A message paints inside its own row: what a text draws above or below
@@ -242,6 +332,7 @@ void ChatBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     p->setPen(own ? kOwnText : kOtherText);
     // The text stays in its bubble, off the time above it.
     p->setClipRect(r, Qt::IntersectClip);
-    row.text.draw(p, g.text.topLeft());
+    // Only the lines in view are drawn: a long message is far taller.
+    row.text.draw(p, g.text.topLeft(), {}, p->clipBoundingRect());
     p->restore();
 }

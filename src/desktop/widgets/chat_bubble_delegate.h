@@ -32,6 +32,12 @@ public:
         int height = 0;
     };
     static Geometry geometry(const QModelIndex& index, int viewWidth, const QFont& font);
+    // A row's height from an estimate of its text's lines, without laying
+    // it out.
+    static int estimatedHeight(const QModelIndex& index, int viewWidth, const QFont& font);
+    // Texts up to this long are laid out when first measured; longer ones
+    // when they come into view.
+    static constexpr int kLaidOutAtOnce = 1000;
     static constexpr double maxBubbleShare = 0.7;
     static constexpr int paddingX = 10;
     static constexpr int paddingY = 6;
@@ -43,13 +49,16 @@ private:
     // A row as drawn: its parts and its text laid out.
     struct Painted;
     const Painted& paintedRow(const QModelIndex& index, int width, const QFont& font) const;
+    // The row's geometry, its text laid out into `layout`.
+    static Geometry place(const QModelIndex& index, int viewWidth, const QFont& font, class QTextLayout& layout);
     void forget();
     void forgetFrom(int row);
 
     // Row heights by row, for one view width and font: the view asks for
     // every row's size whenever its layout runs, which is at every new
     // message, so a kept height must cost next to nothing to find. Laying
-    // text out is the costly part. 0 marks a row not measured yet.
+    // text out is the costly part. 0 marks a row not measured yet, a
+    // negative height one placed by its estimate.
     QPointer<const QAbstractItemModel> rows_;
     mutable std::vector<int> heights_;
     mutable int width_ = -1;

@@ -107,13 +107,17 @@ ChatModel::~ChatModel()
         overlayState_->removeMiddleBlockedListener(overlayListener_);
 }
 
-int ChatModel::indexOf(const MessageKey& key) const
+MessageBody* ChatModel::find(const MessageKey& key)
 {
-    for (size_t i = 0; i < messages_.size(); ++i) {
-        if (messages_[i].first == key)
-            return int(i);
-    }
-    return -1;
+    const auto it = byKey_.constFind(key);
+    return it == byKey_.constEnd() ? nullptr : &(*it)->second;
+}
+
+MessageBody& ChatModel::store(const MessageKey& key, MessageBody body)
+{
+    messages_.emplace_back(key, std::move(body));
+    byKey_.insert(key, std::prev(messages_.end()));
+    return messages_.back().second;
 }
 
 QString ChatModel::draft(const MessageKey& key) const
@@ -176,8 +180,28 @@ void ChatModel::forgetDraft(const MessageKey& key)
 
 const MessageBody* ChatModel::messages(const MessageKey& key) const
 {
-    const int i = indexOf(key);
-    return i < 0 ? nullptr : &messages_[size_t(i)].second;
+    const auto it = byKey_.constFind(key);
+    return it == byKey_.constEnd() ? nullptr : &(*it)->second;
+}
+
+void ChatModel::forgetConversation(const MessageKey& key)
+{
+    const bool current = key == currentKey;
+    forgetDraft(key);
+    const auto it = byKey_.find(key);
+    const bool stored = it != byKey_.end();
+    if (stored) {
+        messages_.erase(*it);
+        byKey_.erase(it);
+    }
+    if (messages_.empty())
+        shown_.emplace(256);
+    if (current)
+        currentKey = MessageKey {};
+    if (current || stored) {
+        emit messagesChanged();
+        notifyListeners();
+    }
 }
 
 bool ChatModel::handleInputKey(int key)
@@ -221,26 +245,25 @@ void ChatModel::send(ChatMessage message)
 void ChatModel::insertMessage(const MessageKey& key, const ChatMessage& message)
 {
     updateConnIdOfKey(key);
-    int i = indexOf(key);
-    if (i < 0) {
-        messages_.emplace_back(key, MessageBody {message.author, {}});
-        i = int(messages_.size()) - 1;
-    }
+    MessageBody* body = find(key);
+    if (!body)
+        body = &store(key, MessageBody {message.author, {}});
     ChatMessage kept = message;
     // Bounded, and what would steer or hide the text shown by its code.
-    shown_.startEvent();
-    kept.text = shown_.lines(message.text);
-    messages_[size_t(i)].second.insert(kept);
+    shown_->startEvent();
+    kept.text = shown_->lines(message.text);
+    body->insert(kept);
     emit messagesChanged();
 }
 
 void ChatModel::updateConnIdOfKey(const MessageKey& key)
 {
-    const int i = indexOf(key);
-    if (i >= 0 && messages_[size_t(i)].first.connId != key.connId) {
-        MessageBody body = std::move(messages_[size_t(i)].second);
-        messages_.erase(messages_.begin() + i);
-        messages_.emplace_back(key, std::move(body));
+    const auto it = byKey_.constFind(key);
+    if (it != byKey_.constEnd() && (*it)->first.connId != key.connId) {
+        // Stored again under the new key: moved to the end, the same body.
+        const Conversations::iterator at = *it;
+        messages_.splice(messages_.end(), messages_, at);
+        at->first = key;
     }
     if (currentKey == key || currentKey.peerId.isEmpty())
         setCurrentKey(key);
@@ -254,18 +277,15 @@ void ChatModel::changeCurrentKey(const MessageKey& key)
         if (services_.peerUserName)
             name = services_.peerUserName();
     } else if (server()) {
-        for (const auto& c : server()->clients) {
-            if (c->peerId == key.peerId) {
-                name = c->name;
-                break;
-            }
-        }
+        if (const auto c = server()->clientOfPeer(key.peerId))
+            name = c->name;
     }
-    const int i = indexOf(key);
-    if (i < 0)
-        messages_.emplace_back(key, MessageBody {ChatUser {key.peerId, name}, {}});
-    else if (!name.isEmpty())
-        messages_[size_t(i)].second.chatUser.firstName = name;
+    if (MessageBody* body = find(key)) {
+        if (!name.isEmpty())
+            body->chatUser.firstName = name;
+    } else {
+        store(key, MessageBody {ChatUser {key.peerId, name}, {}});
+    }
     setCurrentKey(key);
     notifyListeners();
 }

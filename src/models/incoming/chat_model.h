@@ -9,6 +9,7 @@
 #include "translate.h"
 #include "voice_call_status.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPoint>
 #include <QSize>
@@ -17,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -87,6 +89,10 @@ public:
     // it is the current one): it was typed for a connection that has ended,
     // and the client now on that id must not receive it.
     void forgetDraft(const MessageKey& key);
+    // The conversation under key goes with its unsent text: the client it
+    // was with has left. When it was the current one, no conversation is
+    // current any more.
+    void forgetConversation(const MessageKey& key);
 
     void setServerModel(ServerModel* server) { server_ = server; }
     void setPressedKeys(std::shared_ptr<PressedKeys> keys) { services_.keys = std::move(keys); }
@@ -109,7 +115,10 @@ public:
     std::optional<ChatUser> currentUser() const;
     // The conversation under key, or null.
     const MessageBody* messages(const MessageKey& key) const;
-    const std::vector<std::pair<MessageKey, MessageBody>>& conversations() const { return messages_; }
+    // In the order they were stored (a conversation moved to a new
+    // connection id is stored again).
+    using Conversations = std::list<std::pair<MessageKey, MessageBody>>;
+    const Conversations& conversations() const { return messages_; }
 
     QCoro::Task<> showChatPage(MessageKey key);
     QCoro::Task<> toggleCMChatPage(MessageKey key);
@@ -160,7 +169,8 @@ private:
     // The controlling side's own conversation; in the connection manager
     // every id is a client's, -1 included.
     bool isClientMode(int connId) const { return connId == clientModeID && !isConnManager; }
-    int indexOf(const MessageKey& key) const;
+    MessageBody* find(const MessageKey& key);
+    MessageBody& store(const MessageKey& key, MessageBody body);
     ServerModel* server() const;
     // The one way the current conversation changes: the input's text stays
     // with the conversation it was typed for, and the input takes the
@@ -171,10 +181,13 @@ private:
     Services services_;
     ServerModel* server_ = nullptr;
     std::weak_ptr<FFI> owner_;
-    std::vector<std::pair<MessageKey, MessageBody>> messages_;
+    // Found by key: the connection manager holds one per listed client.
+    Conversations messages_;
+    QHash<MessageKey, Conversations::iterator> byKey_;
     // A message sent again (as a flood sends it) is shown as decided the
-    // first time; each message is an event of its own.
-    ShownTexts shown_ {256};
+    // first time; each message is an event of its own. Made anew once no
+    // conversation is left.
+    std::optional<ShownTexts> shown_ {std::in_place, 256};
     // The unsent texts of the conversations that are not current.
     std::vector<std::pair<MessageKey, QString>> drafts_;
     // When the last key went into the input.

@@ -11,6 +11,7 @@
 #include <vector>
 
 class ServerModel;
+struct TabInfo;
 
 // The connection manager's client tabs as a list, one row per tab in the
 // strip's order, with the values of the client each tab stands for. The
@@ -82,6 +83,11 @@ private:
     };
     // The rows the server model shows now, without subscriptions.
     std::vector<Row> current() const;
+    Row rowOf(const TabInfo& tab, bool selected) const;
+    static Shown shownOf(const TabInfo& tab, const Client* client, bool selected);
+    // Follows a change of one tab (added at the end, or gone) and of the
+    // rows' values; false when the tabs changed otherwise.
+    bool followOneChange();
     static QVector<int> changedRoles(const Shown& before, const Shown& now);
     void watchUnread(Row& row);
     void unreadChanged(const QString& key);

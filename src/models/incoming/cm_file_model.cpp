@@ -45,8 +45,47 @@ const CmFileModel::JobTable& CmFileModel::currentJobTable() const
 
 const CmFileModel::JobTable* CmFileModel::jobTable(int connId) const
 {
-    const auto it = jobTables_.find(connId);
-    return it == jobTables_.end() ? nullptr : it->second.get();
+    const auto it = logs_.constFind(connId);
+    return it == logs_.constEnd() ? nullptr : it->table.get();
+}
+
+CmFileModel::Log& CmFileModel::logOf(int connId)
+{
+    return logs_[connId];
+}
+
+void CmFileModel::forgetClient(int connId)
+{
+    const auto it = logs_.find(connId);
+    if (it == logs_.end())
+        return;
+    const bool shown = it->table == current_;
+    logs_.erase(it);
+    if (logs_.isEmpty())
+        shown_.emplace();
+    if (!shown)
+        return;
+    // A new connection on the id (a reload, a device that came back) is
+    // still the selected tab: its jobs go to the table shown.
+    current_ = server_ && server_->clientById(connId) ? logOf(connId).table : std::make_shared<JobTable>();
+    touchedKnown_ = false;
+    emit currentJobTableChanged();
+}
+
+void CmFileModel::forgetAllClients()
+{
+    if (logs_.isEmpty())
+        return;
+    bool shown = false;
+    for (const Log& log : qAsConst(logs_))
+        shown = shown || log.table == current_;
+    logs_.clear();
+    shown_.emplace();
+    if (!shown)
+        return;
+    current_ = std::make_shared<JobTable>();
+    touchedKnown_ = false;
+    emit currentJobTableChanged();
 }
 
 void CmFileModel::onFileTransferLog(const QVariant& log)
@@ -75,7 +114,9 @@ void CmFileModel::onFileTransferLog(const QString& text)
     if (refresh)
         lastSpeedUpdateMs_ = elapsed;
     const QJsonArray records = doc.isArray() ? doc.array() : QJsonArray {doc.object()};
-    shown_.startEvent();
+    shown_->startEvent();
+    touched_.clear();
+    touchedKnown_ = true;
     for (const QJsonValue& record : records) {
         QString why;
         const auto d = TransferJobSerdeData::fromJson(record, &why);
@@ -101,33 +142,30 @@ void CmFileModel::dealOneJob(const TransferJobSerdeData& d, bool refresh, qint64
     const auto client = server_ ? server_->clientById(d.connId) : nullptr;
     // A client's table is made at its first report, so the transfers of a
     // client whose tab was never selected are kept.
-    auto& table = jobTables_[d.connId];
-    if (!table)
-        table = std::make_shared<JobTable>();
-    JobProgress* job = nullptr;
-    for (auto& j : *table) {
-        if (j.id == d.id) {
-            job = &j;
-            break;
-        }
-    }
-    if (!job) {
-        table->push_back(JobProgress {});
-        job = &table->back();
+    Log& log = logOf(d.connId);
+    JobTable& table = *log.table;
+    int row = log.rowOfJob.value(d.id, -1);
+    if (row < 0) {
+        row = int(table.size());
+        log.rowOfJob.insert(d.id, row);
+        table.push_back(JobProgress {});
         // The first speed counts only the bytes moved after this report:
         // what the job moved before it was seen took an unknown time.
-        job->lastTransferred = d.transferred;
-        lastSpeedAt_[{d.connId, d.id}] = nowMs;
+        table.back().lastTransferred = d.transferred;
+        log.lastSpeedAt.push_back(nowMs);
         if (client && !isInView(d.connId))
             client->unreadChatCount.set(client->unreadChatCount.value() + 1);
     }
+    JobProgress* job = &table[size_t(row)];
+    if (log.table == current_)
+        touched_.push_back(row);
     job->id = d.id;
     // The client names the file: shown bounded, as the file panes show names,
     // and decided once while the job keeps its path.
     const QString path = cappedText(d.path, kMaxOutsideText);
     if (job->fileName.isNull() || path != job->path) {
         job->path = path;
-        job->fileName = shown_.name(path);
+        job->fileName = shown_->name(path);
     }
     job->totalSize = d.totalSize;
     job->finishedSize = std::min(d.finishedSize, d.totalSize);
@@ -145,7 +183,7 @@ void CmFileModel::dealOneJob(const TransferJobSerdeData& d, bool refresh, qint64
     }
     if (refresh) {
         // Bytes per second over the time since this job's last computation.
-        qint64& since = lastSpeedAt_[{d.connId, d.id}];
+        qint64& since = log.lastSpeedAt[size_t(row)];
         const qint64 intervalMs = nowMs - since;
         const double bytes = double(d.transferred - job->lastTransferred);
         job->speed = intervalMs > 0 ? bytes * 1000.0 / double(intervalMs) : 0.0;
@@ -156,15 +194,15 @@ void CmFileModel::dealOneJob(const TransferJobSerdeData& d, bool refresh, qint64
 
 void CmFileModel::updateCurrentClientId(int id)
 {
-    auto& table = jobTables_[id];
-    if (!table)
-        table = std::make_shared<JobTable>();
-    const auto chosen = table;
+    const std::weak_ptr<JobTable> chosen = logOf(id).table;
     const auto alive = alive_;
     QTimer::singleShot(0, this, [this, alive, chosen] {
         if (!*alive)
             return;
-        current_ = chosen;
+        // A client that left before this turn took its log along.
+        const auto table = chosen.lock();
+        current_ = table ? table : std::make_shared<JobTable>();
+        touchedKnown_ = false;
         emit currentJobTableChanged();
     });
 }

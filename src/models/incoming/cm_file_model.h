@@ -4,14 +4,14 @@
 #include "shown_texts.h"
 #include "transfer_job_serde_data.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
-#include <map>
 #include <memory>
-#include <utility>
+#include <optional>
 #include <vector>
 
 class ChatModel;
@@ -43,6 +43,18 @@ public:
     // The same table, as shared with the views that list it.
     std::shared_ptr<const JobTable> currentTable() const { return current_; }
     const JobTable* jobTable(int connId) const;
+    // The rows of the current table that the last change touched, in the
+    // order touched; null when any row may have changed (another table
+    // became the current one).
+    const std::vector<int>* touchedRows() const { return touchedKnown_ ? &touched_ : nullptr; }
+
+    // The client with this connection id has left: its log goes. When it
+    // was the one shown, the page shows an empty log, or a fresh one when
+    // a new connection is listed under the id.
+    void forgetClient(int connId);
+    // No client is listed: no log belongs to anyone (a report that came
+    // after its client left made one).
+    void forgetAllClients();
 
 signals:
     void currentJobTableChanged();
@@ -54,17 +66,27 @@ private:
     std::function<qint64()> clockMs_;
     ServerModel* server_ = nullptr;
     ChatModel* chat_ = nullptr;
-    std::map<int, std::shared_ptr<JobTable>> jobTables_;
+    // One client's log. A report names its jobs by id, and a client may
+    // list hundreds of thousands: each job is found by its id.
+    struct Log {
+        std::shared_ptr<JobTable> table = std::make_shared<JobTable>();
+        QHash<qint64, int> rowOfJob;
+        // When each job's speed was last computed, for the interval the
+        // bytes moved in; by row.
+        std::vector<qint64> lastSpeedAt;
+    };
+    Log& logOf(int connId);
+
+    QHash<int, Log> logs_;
     std::shared_ptr<JobTable> current_ = std::make_shared<JobTable>();
+    std::vector<int> touched_;
+    bool touchedKnown_ = false;
     bool stopwatchRunning_ = false;
     qint64 stopwatchStart_ = 0;
     qint64 lastSpeedUpdateMs_ = 0;
-    // When each job's speed was last computed, for the interval the bytes
-    // moved in.
-    std::map<std::pair<int, int>, qint64> lastSpeedAt_;
     // Every report names its jobs' paths again: each is shown as decided
-    // the first time.
-    ShownTexts shown_;
+    // the first time. Made anew once no log is left.
+    std::optional<ShownTexts> shown_ {std::in_place};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
 public:

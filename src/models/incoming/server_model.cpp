@@ -1,6 +1,7 @@
 #include "server_model.h"
 
 #include "chat_model.h"
+#include "cm_file_model.h"
 #include "detached_task.h"
 #include "message_key.h"
 #include "outside_text.h"
@@ -268,21 +269,6 @@ QCoro::Task<> ServerModel::stopService()
 
 // ---- clients ----
 
-std::shared_ptr<Client> ServerModel::clientById(int id) const
-{
-    const int i = indexOfClient(id);
-    return i < 0 ? nullptr : clients[size_t(i)];
-}
-
-int ServerModel::indexOfClient(int id) const
-{
-    for (size_t i = 0; i < clients.size(); ++i) {
-        if (clients[i]->id == id)
-            return int(i);
-    }
-    return -1;
-}
-
 void ServerModel::showWindowUnlessHidden()
 {
     if (!hideCm)
@@ -352,15 +338,15 @@ QCoro::Task<> ServerModel::updateClientState()
     // in behind it as arrivals.
     const bool typing = userIsTyping();
     const std::optional<QString> selectedBefore = tabController->selectedKey();
-    std::vector<std::shared_ptr<Client>> previous = std::move(clients);
+    ClientList previous = std::move(clients);
     clients.clear();
     tabController->clear();
     undecodableClients_ = 0;
-    shown_.startEvent();
+    shown_->startEvent();
     QSet<QString> bad;
     for (const QJsonValue& item : doc.array()) {
         QString why;
-        auto client = item.isObject() ? Client::fromJson(item.toObject(), &why, &shown_) : nullptr;
+        auto client = item.isObject() ? Client::fromJson(item.toObject(), &why, &*shown_) : nullptr;
         if (!client) {
             if (!item.isObject())
                 why = QStringLiteral("not a JSON object");
@@ -375,11 +361,11 @@ QCoro::Task<> ServerModel::updateClientState()
                 qDebug().noquote() << QStringLiteral("Failed to decode clientJson '") + entry.left(kMaxLoggedEntry) + QStringLiteral("', error ") + why;
             continue;
         }
-        const auto old = std::find_if(previous.begin(), previous.end(), [&client](const auto& c) { return c->id == client->id; });
-        const bool same = old != previous.end() && !isNewClientOn(**old, *client);
-        if (old != previous.end() && !same && chat_)
-            chat_->forgetDraft(MessageKey {(*old)->peerId, (*old)->id});
-        client->unseen = same ? (*old)->unseen : typing;
+        const auto old = previous.byId(client->id);
+        const bool same = old && !isNewClientOn(*old, *client);
+        if (old && !same && chat_)
+            chat_->forgetDraft(MessageKey {old->peerId, old->id});
+        client->unseen = same ? old->unseen : typing;
         clients.push_back(client);
         addTab(client, !typing);
     }
@@ -392,6 +378,14 @@ QCoro::Task<> ServerModel::updateClientState()
             c->unseen = false;
     }
     loggedBadClients_ = bad;
+    // The clients the core no longer lists, and the connections an id now
+    // names anew, have left.
+    for (const auto& old : previous) {
+        const auto now = clients.byId(old->id);
+        if (!now || isNewClientOn(*old, *now))
+            release(*old);
+    }
+    releaseIfEmpty();
     if (window_) {
         if (clients.empty())
             hideWindow();
@@ -482,22 +476,43 @@ void ServerModel::cancelCmHiddenTimer()
 
 void ServerModel::removeClientAt(int index)
 {
-    const QString key = QString::number(clients[size_t(index)]->id);
-    clients.erase(clients.begin() + index);
+    const std::shared_ptr<Client> gone = clients.takeAt(size_t(index));
     // By key: the tab list and the client list need not line up (a tab that
     // was already there, a reload in between).
-    const int tab = tabController->indexOf(key);
+    const int tab = tabController->indexOf(QString::number(gone->id));
     if (tab >= 0)
         tabController->remove(tab);
+    release(*gone);
+}
+
+void ServerModel::release(const Client& gone)
+{
+    // The conversation is the device's: a connection of it that is still
+    // listed (the one that replaced an ended one) keeps it.
+    if (chat_ && !clientOfPeer(gone.peerId))
+        chat_->forgetConversation(MessageKey {gone.peerId, gone.id});
+    if (files_)
+        files_->forgetClient(gone.id);
+}
+
+void ServerModel::releaseIfEmpty()
+{
+    if (!clients.empty())
+        return;
+    shown_.emplace();
+    if (files_)
+        files_->forgetAllClients();
 }
 
 void ServerModel::replaceClientAt(int index, const std::shared_ptr<Client>& client)
 {
     const std::shared_ptr<Client> old = clients[size_t(index)];
-    clients[size_t(index)] = client;
-    // What was typed for the ended connection is not for the new client.
+    clients.replace(size_t(index), client);
+    // What was typed for the ended connection is not for the new client,
+    // nor are its jobs.
     if (chat_)
         chat_->forgetDraft(MessageKey {old->peerId, old->id});
+    release(*old);
     // A card holds its client's record: the new client gets a card of its own.
     TabInfo tab;
     tab.key = QString::number(client->id);
@@ -512,7 +527,7 @@ void ServerModel::addConnection(const QVariantMap& event)
 {
     ++delivered_;
     QString why;
-    const std::shared_ptr<Client> client = clientOfEvent(event, &why, shown_);
+    const std::shared_ptr<Client> client = clientOfEvent(event, &why, *shown_);
     if (!client) {
         qDebug().noquote() << QStringLiteral("Failed to call loginRequest,error:") + why;
         return;
@@ -539,11 +554,14 @@ void ServerModel::addConnection(const QVariantMap& event)
     addTab(arrived, !typing);
     if (typing && tabController->selectedKey() != QString::number(arrived->id))
         arrived->unseen = true;
-    // A device that reconnects replaces its ended connection.
-    for (size_t i = 0; i < clients.size(); ++i) {
-        if (clients[i]->disconnected && clients[i]->peerId == client->peerId && clients[i]->id != client->id) {
-            removeClientAt(int(i));
-            break;
+    // A device that reconnects replaces its ended connection. Only a
+    // device listed more than once has one to look for.
+    if (clients.countOfPeer(client->peerId) > 1) {
+        for (size_t i = 0; i < clients.size(); ++i) {
+            if (clients[i]->disconnected && clients[i]->peerId == client->peerId && clients[i]->id != client->id) {
+                removeClientAt(int(i));
+                break;
+            }
         }
     }
     showWindowUnlessHidden();
@@ -572,6 +590,7 @@ void ServerModel::onClientRemove(const QVariantMap& event)
         else
             clients[size_t(index)]->disconnected = true;
     }
+    releaseIfEmpty();
     if (window_ && clients.empty())
         hideWindow();
     notifyListeners();
@@ -580,7 +599,7 @@ void ServerModel::onClientRemove(const QVariantMap& event)
 void ServerModel::updateVoiceCallState(const QVariantMap& event)
 {
     QString why;
-    const std::shared_ptr<Client> client = clientOfEvent(event, &why, shown_);
+    const std::shared_ptr<Client> client = clientOfEvent(event, &why, *shown_);
     if (!client) {
         qDebug().noquote() << QStringLiteral("updateVoiceCallState failed: ") + why;
         return;
@@ -640,6 +659,10 @@ QCoro::Task<> ServerModel::closeAll()
         co_await call;
     if (!*alive)
         co_return;
+    const ClientList gone = std::move(clients);
     clients.clear();
     tabController->clear();
+    for (const auto& c : gone)
+        release(*c);
+    releaseIfEmpty();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client.h"
+#include "client_list.h"
 #include "desktop_tab_controller.h"
 #include "id_text_editing_controller.h"
 #include "observable.h"
@@ -19,6 +20,7 @@
 #include <vector>
 
 class ChatModel;
+class CmFileModel;
 class ModelTimers;
 class QWidget;
 class ServerCorePort;
@@ -60,7 +62,9 @@ public:
     IDTextEditingController serverId;
     rx::Observable<QString> serverPasswd;
     std::shared_ptr<DesktopTabController> tabController = std::make_shared<DesktopTabController>(DesktopTabType::cm);
-    std::vector<std::shared_ptr<Client>> clients;
+    // Changed through the model only: what a client that leaves kept is
+    // given back as it leaves.
+    ClientList clients;
 
     // The connection-manager instance binds its window; only then does the
     // poll check the client list and do the handlers move the window.
@@ -70,6 +74,7 @@ public:
     // The page's card of a client, put into the client's tab.
     std::function<QWidget*(std::shared_ptr<Client>)> cardBuilder;
     void setChatModel(ChatModel* chat) { chat_ = chat; }
+    void setFileModel(CmFileModel* files) { files_ = files; }
 
     QString verificationMethod() const;
     // The method a stored "verification-method" option stands for: an
@@ -98,8 +103,10 @@ public:
     void jumpTo(int id);
     QCoro::Task<> closeAll();
 
-    std::shared_ptr<Client> clientById(int id) const;
-    int indexOfClient(int id) const;
+    std::shared_ptr<Client> clientById(int id) const { return clients.byId(id); }
+    int indexOfClient(int id) const { return clients.indexOf(id); }
+    // The first listed client of the device, or null.
+    std::shared_ptr<Client> clientOfPeer(const QString& peerId) const { return clients.byPeer(peerId); }
 
     // The pending 3-second minimise after an authorised arrival. Pointer
     // activity in the window cancels it.
@@ -118,6 +125,12 @@ private:
     void addTab(const std::shared_ptr<Client>& client, bool select = true);
     void removeClientAt(int index);
     void replaceClientAt(int index, const std::shared_ptr<Client>& client);
+    // A client that is no longer listed: its conversation (unless another
+    // connection of its device is listed), its transfer log and, once no
+    // client is left, every log and the shown forms of the texts of all
+    // that came.
+    void release(const Client& gone);
+    void releaseIfEmpty();
     bool userIsTyping() const;
     void showWindowUnlessHidden();
     void hideWindow();
@@ -127,14 +140,16 @@ private:
     Services services_;
     std::shared_ptr<ServerWindowPort> window_;
     ChatModel* chat_ = nullptr;
+    CmFileModel* files_ = nullptr;
     QString verificationMethod_;
     // Entries of the core's last client list that did not decode, and the
     // ones already logged.
     int undecodableClients_ = 0;
     QSet<QString> loggedBadClients_;
     // Every reload and every arrival of a client names it again: its texts
-    // are shown as decided the first time.
-    ShownTexts shown_;
+    // are shown as decided the first time. Made anew once no client is
+    // listed.
+    std::optional<ShownTexts> shown_ {std::in_place};
     // Counts the arrivals and removals delivered and the lists reloaded:
     // the client-list check tells by it whether the list it asked about
     // is still the one shown.

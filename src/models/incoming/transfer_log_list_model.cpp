@@ -2,6 +2,9 @@
 
 #include "cm_file_model.h"
 
+#include <algorithm>
+#include <numeric>
+
 TransferLogListModel::TransferLogListModel(CmFileModel* log, QObject* parent) :
     QAbstractListModel(parent),
     log_(log)
@@ -107,28 +110,48 @@ void TransferLogListModel::sync()
     // A report touches every job it names, but most of what a row shows
     // stays: only a run of rows with the same changes is announced, so a
     // view repaints no row whose values stayed and can tell a change it
-    // does not show.
+    // does not show. Only the rows the report named are looked at: a
+    // client may list far more jobs than one report names.
+    std::vector<int> rows;
+    if (const std::vector<int>* touched = log_->touchedRows()) {
+        rows.reserve(touched->size());
+        for (const int row : *touched) {
+            if (row >= 0 && row < count_)
+                rows.push_back(row);
+        }
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    } else {
+        rows.resize(size_t(count_));
+        std::iota(rows.begin(), rows.end(), 0);
+    }
     int runStart = -1;
+    int runEnd = -1;
     QVector<int> runRoles;
-    const auto flush = [&](int end) {
+    const auto flush = [&] {
         if (runStart >= 0 && !runRoles.isEmpty())
-            emit dataChanged(index(runStart), index(end - 1), runRoles);
+            emit dataChanged(index(runStart), index(runEnd), runRoles);
         runStart = -1;
         runRoles.clear();
     };
-    for (int i = 0; i < count_; ++i) {
+    for (const int i : rows) {
         const Shown now = shownOf((*table)[size_t(i)]);
         QVector<int> roles = changedRoles(shown_[size_t(i)], now);
         shown_[size_t(i)] = now;
-        if (roles != runRoles || runStart < 0) {
-            flush(i);
-            if (!roles.isEmpty()) {
-                runStart = i;
-                runRoles = std::move(roles);
-            }
+        if (roles.isEmpty()) {
+            flush();
+            continue;
         }
+        if (runStart >= 0 && i == runEnd + 1 && roles == runRoles) {
+            runEnd = i;
+            continue;
+        }
+        flush();
+        runStart = i;
+        runEnd = i;
+        runRoles = std::move(roles);
     }
-    flush(count_);
+    flush();
     if (count > count_) {
         beginInsertRows({}, count_, count - 1);
         for (int i = count_; i < count; ++i)

@@ -87,6 +87,7 @@ std::shared_ptr<FFI> FFI::create(SessionPorts ports, bool mainInstance, QUuid se
     ffi->elevationModel = std::make_unique<ElevationModel>();
     ffi->cmFileModel = std::make_unique<CmFileModel>();
     ffi->serverModel->setChatModel(ffi->chatModel.get());
+    ffi->serverModel->setFileModel(ffi->cmFileModel.get());
     ffi->chatModel->setServerModel(ffi->serverModel.get());
     ffi->cmFileModel->setServerModel(ffi->serverModel.get());
     ffi->cmFileModel->setChatModel(ffi->chatModel.get());

@@ -12,6 +12,7 @@
 #include "overlay_dialog_manager.h"
 #include "overlay_session_dialogs.h"
 #include "remote_window_x11_fixture.h"
+#include "window_action_panel.h"
 
 #include "own_x_server_main.h"
 #include "sim_journal.h"
@@ -34,6 +35,18 @@ using namespace testing;
 QStringList peerKeys(RemotePage* p)
 {
     return only(inputJournal(QJsonObject {{"input", peerInput(p->ffi()->sessionId)}}), QStringLiteral("key "));
+}
+
+// Where the page's peer was told to move its pointer, "x,y" each.
+QStringList peerMoves(RemotePage* p)
+{
+    QStringList out;
+    for (const QJsonValue& v : peerInput(p->ffi()->sessionId)) {
+        const QJsonObject e = v.toObject();
+        if (e.value("kind").toString() == QLatin1String("mouse") && e.value("type").toString().isEmpty() && e.contains("x"))
+            out << e.value("x").toVariant().toString() + QLatin1Char(',') + e.value("y").toVariant().toString();
+    }
+    return out;
 }
 
 } // namespace
@@ -345,6 +358,82 @@ private slots:
         QVERIFY2(spinUntil([&] { return connected(b) && !shownDialog(b); }), "the peer did not let the session in");
     }
 
+    // The pointer rests over the picture, and a box of ours comes up under
+    // it, the peer's or the window's; the user answers with clicks, one of
+    // them bringing up the next box. The pointer never left the picture:
+    // the peer's pointer is not sent to an edge of its screen, and it
+    // follows the pointer again once the boxes are gone.
+    void restingPointerStaysUnderABox_data()
+    {
+        QTest::addColumn<bool>("windowManager");
+        QTest::addColumn<QString>("box");
+        // With the window manager the rows before left running first.
+        for (bool wm : {true, false}) {
+            const char* with = wm ? "window manager" : "no window manager";
+            QTest::addRow("%s, the peer's error box, OK", with) << wm << "error";
+            QTest::addRow("%s, the peer's blocked notice, Request Elevation, Cancel", with) << wm << "on-uac";
+            QTest::addRow("%s, the window's question, Cancel", with) << wm << "question";
+        }
+    }
+
+    void restingPointerStaysUnderABox()
+    {
+        QFETCH(bool, windowManager);
+        QFETCH(QString, box);
+        if (!useWindowManager(windowManager))
+            QSKIP("needs openbox");
+        if (QTest::currentTestFailed())
+            return;
+        RemotePage *a, *b;
+        std::tie(a, b) = openTwoTabs(QStringLiteral("898989898"), QStringLiteral("909090909"));
+        QVERIFY(a && b);
+        // The pointer comes to rest over the picture; the peer's pointer
+        // follows it there.
+        QVERIFY(xdotool(QStringList {"mousemove", "--window", QString::number(window_->winId())} + xWindowPoint(b->imageView())));
+        QVERIFY(spinUntil([&] { return !peerMoves(b).isEmpty(); }));
+        settle();
+        STANDIN_HOOK(tessaro_test_sim_input_journal_clear)
+        (sessionIdOf(b).constData());
+
+        const auto answer = [&](const QString& button) {
+            QPointer<QPushButton> shown;
+            spinUntil([&] { return (shown = buttonOf(shownDialog(window_), translate(button))) != nullptr; });
+            settle();
+            return shown && click(shown);
+        };
+        if (box == QLatin1String("question")) {
+            // Asked as the close button asks it, the pointer left at rest.
+            auto* panel = window_->findChild<WindowActionPanel*>();
+            QVERIFY(panel);
+            panel->closeButtonPressed();
+            QVERIFY(spinUntil([&] { return shownDialog(window_) != nullptr; }));
+            settle();
+            QVERIFY2(peerMoves(b).isEmpty(), qPrintable(peerMoves(b).join(' ')));
+            QVERIFY(answer(QStringLiteral("Cancel")));
+        } else if (box == QLatin1String("error")) {
+            QVERIFY(injectEvent(b, msgbox("error", "Connection Error", "Connection reset by peer")));
+            QVERIFY(spinUntil([&] { return shownDialog(b) != nullptr; }));
+            settle();
+            QVERIFY2(peerMoves(b).isEmpty(), qPrintable(peerMoves(b).join(' ')));
+            QVERIFY(injectEvent(b, msgbox("custom-nocancel", "Note", "Nothing happened")));
+            QVERIFY(spinUntil([&] { return sessionTags(b).size() == 1 && sessionTags(b).first().contains("custom-nocancel"); }));
+            QVERIFY(answer(QStringLiteral("OK")));
+        } else {
+            QVERIFY(injectEvent(b, msgbox("on-uac", "Prompt", "Please wait for confirmation of UAC...")));
+            QVERIFY(spinUntil([&] { return shownDialog(b) != nullptr; }));
+            settle();
+            QVERIFY2(peerMoves(b).isEmpty(), qPrintable(peerMoves(b).join(' ')));
+            QVERIFY(answer(QStringLiteral("Request Elevation")));
+            QVERIFY(answer(QStringLiteral("Cancel")));
+        }
+        QVERIFY2(spinUntil([&] { return !shownDialog(window_); }), qPrintable(sessionTags(b).join(',') + " / " + sessionTags(a).join(',')));
+        settle();
+        QVERIFY2(peerMoves(b).isEmpty(), qPrintable(peerMoves(b).join(' ')));
+        // Moved again, over the picture, the peer's pointer follows.
+        QVERIFY(xdotool({"mousemove_relative", "--", "-5", "-5"}));
+        QVERIFY(spinUntil([&] { return !peerMoves(b).isEmpty(); }));
+    }
+
     // Two tabs; the window's close button asks "Disconnect all devices?".
     // Beneath the question the shown tab's session fails and reconnects on
     // its own, its boxes coming and going; the question still answers the
@@ -353,8 +442,7 @@ private slots:
     {
         QTest::addColumn<bool>("windowManager");
         QTest::addColumn<QString>("key");
-        // With the window manager the rows before left running first.
-        for (bool wm : {true, false}) {
+        for (bool wm : {false, true}) {
             const char* with = wm ? "window manager" : "no window manager";
             QTest::addRow("%s, Escape", with) << wm << "Escape";
             QTest::addRow("%s, Return", with) << wm << "Return";

@@ -115,8 +115,6 @@ CustomAlertDialog::CustomAlertDialog(const Config& config, QWidget* parent) :
         col->addLayout(row);
     }
 
-    // The dialog is a focus scope: it sees the keys of its controls first.
-    qApp->installEventFilter(this);
     takeFocusWhenShown();
 }
 
@@ -176,6 +174,11 @@ void CustomAlertDialog::noteFocusBeneath(QWidget* focus)
 
 void CustomAlertDialog::showEvent(QShowEvent* event)
 {
+    // The dialog is a focus scope: it sees the keys of its controls first.
+    // Only while it shows: every event of the application passes the
+    // filters, and the dialogs a burst of boxes hid wait for their deletion
+    // behind the boxes still to come.
+    qApp->installEventFilter(this);
     // Also when its page is shown again: the focus went elsewhere while the
     // page was hidden.
     takeFocusWhenShown();
@@ -184,7 +187,11 @@ void CustomAlertDialog::showEvent(QShowEvent* event)
 
 void CustomAlertDialog::hideEvent(QHideEvent* event)
 {
+    QWidget* focus = window()->focusWidget();
+    if (focus && focus != this && owns(focus))
+        lastFocus_ = focus;
     handFocusOn(true);
+    qApp->removeEventFilter(this);
     QFrame::hideEvent(event);
 }
 

@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -157,9 +158,19 @@ int main(int argc, char** argv)
                 return 1;
             }
             settleAll();
-            const double start = cpuMs();
+            // Posted as the core posts them, from a thread of its own, all
+            // before the UI loop turns.
+            const QByteArray session = testing::sessionIdOf(page);
+            std::vector<QByteArray> events;
             for (int i = 0; i < n; ++i)
-                testing::injectEvent(page, box(i));
+                events.push_back(testing::json(box(i)).toUtf8());
+            const double start = cpuMs();
+            std::thread core([&] {
+                auto inject = STANDIN_HOOK(tessaro_test_inject_session_event);
+                for (const QByteArray& e : events)
+                    inject(session.constData(), e.constData());
+            });
+            core.join();
             settleAll();
             ms.push_back(cpuMs() - start);
             delete window;

@@ -346,14 +346,16 @@ private slots:
             QVERIFY(click(other->closeButton()));
             QVERIFY(spinUntil([&] { return keys() == QStringList {second}; }));
         }
-        QVERIFY2(spinUntil([&] { return shownDialog(b) == d; }), qPrintable(QStringLiteral("the page shows %1, its boxes %2").arg(shownDialog(b) ? shownDialog(b)->objectName() : "nothing", sessionTags(b).join(','))));
+        QVERIFY2(spinUntil([&] { return shownDialog(b) == d; }), qPrintable(QStringLiteral("the page's boxes: ") + sessionTags(b).join(',')));
         settle();
 
         QVERIFY(focusWindow());
         QVERIFY(xdotool({"type", "--delay", "30", tail}));
         QVERIFY2(spinUntil([&] { return field->text() == head + tail; }),
-                 qPrintable(QStringLiteral("the field holds \"%1\", the focus is on %2")
-                                .arg(field->text(), QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")));
+                 qPrintable(QStringLiteral("the field holds %1 of %2 characters, the focus is on %3")
+                                .arg(field->text().size())
+                                .arg((head + tail).size())
+                                .arg(QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")));
         QVERIFY(xdotool({"key", "Return"}));
         QVERIFY2(spinUntil([&] { return connected(b) && !shownDialog(b); }), "the peer did not let the session in");
     }

@@ -185,6 +185,9 @@ QWidget* DesktopTab::buildStrip()
     strip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip_->setWidgetResizable(true);
     strip_->setFixedHeight(27);
+    // A click on a tab or its close button leaves the keyboard where the
+    // user was typing: the strip is no control of its own to take it.
+    strip_->setFocusPolicy(Qt::NoFocus);
     strip_->viewport()->installEventFilter(this);
     stripContent_ = new QWidget;
     stripRow_ = new TabStripLayout(stripContent_);

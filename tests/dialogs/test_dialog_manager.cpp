@@ -20,6 +20,7 @@
 
 #include <QLineEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -328,6 +329,106 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             QCOMPARE(nextCancels, 1);
         }
+        session.dismissAll();
+        window.dismissAll();
+    }
+
+    // The user types in a control, and a dialog comes over it: once that
+    // is gone (or the page that holds the control was away and is shown
+    // again) the focus is on that very control, the second field of a form
+    // or an entry outside the dialogs, not on the form's frame or on
+    // whatever the toolkit chose next.
+    void focusGoesBackWhereItWas_data()
+    {
+        QTest::addColumn<bool>("inAForm"); // else an entry on the page itself
+        QTest::addColumn<QString>("cover");
+        for (bool form : {true, false}) {
+            const char* where = form ? "a form's second field" : "an entry on the page";
+            QTest::addRow("%s, the window's question", where) << form << "question";
+            QTest::addRow("%s, a box of the page", where) << form << "box";
+            QTest::addRow("%s, a question over a box of the page", where) << form << "box and question";
+        }
+        QTest::addRow("a form's second field, its page away") << true << "page hidden";
+    }
+
+    void focusGoesBackWhereItWas()
+    {
+        QFETCH(bool, inAForm);
+        QFETCH(QString, cover);
+        auto* page = new QWidget(host);
+        page->setGeometry(host->rect());
+        auto* entry = new QLineEdit(page);
+        // Where the toolkit would take the focus on by itself, the next in
+        // the window, on the page and beside it.
+        (new QLineEdit(page))->move(0, 40);
+        (new QLineEdit(host))->show();
+        page->show();
+        auto pageOverlay = std::make_shared<OverlayKeyState>();
+        pageOverlay->attach(page);
+        OverlayDialogManager session;
+        session.setOverlayState(pageOverlay);
+        OverlayDialogManager window;
+        QVERIFY(QTest::qWaitForWindowActive(host));
+
+        QLineEdit* typing = entry;
+        if (inAForm) {
+            session.open([&typing](auto, auto, QWidget*) -> QWidget* {
+                auto* content = new QWidget;
+                auto* col = new QVBoxLayout(content);
+                col->addWidget(new QLineEdit);
+                col->addWidget(typing = new QLineEdit);
+                CustomAlertDialog::Config c;
+                c.content = content;
+                c.actions = {new QPushButton("OK")};
+                return new CustomAlertDialog(c);
+            });
+        }
+        QTRY_VERIFY(typing != entry || !inAForm);
+        typing->setFocus();
+        QTRY_VERIFY(typing->hasFocus());
+        QTest::keyClicks(typing, "ab");
+
+        const auto alert = [](CustomAlertDialog** out) {
+            return [out](auto, auto, QWidget*) -> QWidget* {
+                CustomAlertDialog::Config c;
+                c.content = label("body");
+                c.actions = {new QPushButton("Cancel")};
+                return *out = new CustomAlertDialog(c);
+            };
+        };
+        const auto holds = [](CustomAlertDialog* d) {
+            QWidget* f = QApplication::focusWidget();
+            return d && f && (f == d || d->isAncestorOf(f));
+        };
+        CustomAlertDialog* box = nullptr;
+        CustomAlertDialog* question = nullptr;
+        if (cover == QLatin1String("page hidden")) {
+            page->hide();
+            QTRY_VERIFY(!typing->hasFocus());
+            page->show();
+        } else {
+            if (cover.startsWith(QLatin1String("box"))) {
+                session.open(alert(&box), {false, false, "box"});
+                QTRY_VERIFY(holds(box));
+            }
+            if (cover.endsWith(QLatin1String("question"))) {
+                window.open(alert(&question), {false, false, "question"});
+                QTRY_VERIFY(holds(question));
+                window.dismissAll();
+            }
+            if (box) {
+                // The box has the keys back, then gives them on in turn.
+                QTRY_VERIFY(holds(box));
+                session.dismissByTag("box");
+            }
+        }
+        QTRY_VERIFY2(typing->hasFocus(), QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
+        // And it stays there once the turns of the loop are over.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(typing->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), "cd");
+        QCOMPARE(typing->text(), QStringLiteral("abcd"));
         session.dismissAll();
         window.dismissAll();
     }

@@ -281,6 +281,40 @@ private slots:
         inst.stop();
     }
 
+    // The user types to Alice, and Bob connects meanwhile; the window's
+    // close button asks "Disconnect all devices?", and the question is
+    // answered No: the keys go on into the chat input, and Alice gets the
+    // text as one message.
+    void chatTakesTheKeysBackAfterTheQuestion()
+    {
+        CmInstance inst(xvfb.display());
+        QVERIFY(inst.startOnTheBus({"--cm"}));
+        QVERIFY(inst.sim({{"sim", "add_client"}, {"id", 1}, {"authorized", true}, {"name", "Alice"}, {"peer_id", "111111111"}}));
+        QVERIFY2(waitUntil([&] { return !inst.cmWindow().isEmpty(); }, 30000), "no window");
+        QVERIFY(inst.sim({{"sim", "chat"}, {"id", 1}, {"text", "hello"}}));
+        QVERIFY2(waitUntil([&] { return inst.chatBesideTheCard(); }, 30000), "no chat beside the card");
+        QVERIFY2(waitUntil([&] { return red(inst.colourAt(470, 464)); }, 30000), "Alice's card is not drawn");
+        inst.clickAt(200, 433); // the chat input
+        inst.run("xdotool", {"type", "--delay", "20", "see you "});
+        // Bob comes while the user types: his tab waits behind Alice's.
+        QVERIFY(inst.sim({{"sim", "add_client"}, {"id", 2}, {"authorized", false}, {"name", "Bob"}, {"peer_id", "222222222"}}));
+        QVERIFY2(waitUntil([&] { return accent(inst.colourAt(kBobDotX, 15)); }, 30000), "Bob's tab does not show his arrival");
+        QVERIFY(red(inst.colourAt(470, 464)));
+
+        // The window's close button, at the right end of the strip of the
+        // window 700 wide; the question dims the window around it.
+        const int chatLight = inst.colourAt(200, 300).lightness();
+        inst.clickAt(686, 14);
+        QVERIFY2(waitUntil([&] { return inst.colourAt(200, 300).lightness() < chatLight - 15; }, 30000), "no question");
+        inst.run("xdotool", {"key", "Escape"});
+        QVERIFY2(waitUntil([&] { return inst.colourAt(200, 300).lightness() == chatLight; }, 30000), "the question stays");
+        inst.run("xdotool", {"type", "--delay", "20", "soon"});
+        inst.run("xdotool", {"key", "Return"});
+        QTRY_VERIFY_WITH_TIMEOUT(inst.coreCalls().contains("cm_send_chat 1 see you soon"), 10000);
+        QCOMPARE(inst.coreCalls().filter("cm_send_chat"), QStringList {"cm_send_chat 1 see you soon"});
+        inst.stop();
+    }
+
     void cleanupTestCase()
     {
         if (cm)

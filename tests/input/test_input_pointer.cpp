@@ -162,6 +162,10 @@ private slots:
         QTest::newRow("a wheel turn after the tab menu: left over the top edge")
             << QStringList {"hover 300 40", "exit 300 2", "wheel 300 40"}
             << QStringList {"move  300,40", "move  300,0", "move  300,40", "wheel"};
+        QTest::newRow("a dialog of ours over the resting pointer: the peer's pointer stays")
+            << QStringList {"hover 300 200", "covered 300 200", "wheel 300 200"} << QStringList {"move  300,200", "wheel"};
+        QTest::newRow("a press where the pointer rested under a dialog of ours, gone now")
+            << QStringList {"hover 300 200", "covered 300 200", "down 300 200"} << QStringList {"move  300,200", "left down"};
         QTest::newRow("a wheel turn after a covering window: left over the bottom edge")
             << QStringList {"hover 500 400", "exit 500 1078", "wheel 500 400"}
             << QStringList {"move  500,400", "move  500,1079", "move  500,400", "wheel"};
@@ -192,6 +196,8 @@ private slots:
                 f.model->onPointUpImage(mouse(0, at.x(), at.y()));
             else if (part[0] == "exit")
                 f.model->tryMoveEdgeOnExit(at);
+            else if (part[0] == "covered")
+                f.model->tryMoveEdgeOnExit(at, true);
             else if (part[0] == "refresh")
                 f.model->refreshMousePos();
             else if (part[0] == "touch")

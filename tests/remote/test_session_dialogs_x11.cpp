@@ -2,13 +2,17 @@
 // X input (XTEST, through xdotool) on an X server of the test's own, over
 // the stand-in core's simulated peers: an account form takes what is typed
 // at once into its first field, the user name; the wait for the peer's
-// answer to an elevation request ends with that answer; the question
-// before closing tabs keeps Escape and Enter while a session reconnects
-// beneath it, with a window manager and without.
+// answer to an elevation request ends with that answer; once what came
+// over a form the user types in is gone, the keys go on into the field
+// they were in; the question before closing tabs keeps Escape and Enter
+// while a session reconnects beneath it; with a window manager and
+// without.
+#include "desktop_tab_item.h"
 #include "image_paint.h"
 #include "overlay_dialog_manager.h"
 #include "overlay_session_dialogs.h"
 #include "remote_window_x11_fixture.h"
+#include "window_action_panel.h"
 
 #include "own_x_server_main.h"
 #include "sim_journal.h"
@@ -18,6 +22,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 #include <tuple>
@@ -30,6 +35,18 @@ using namespace testing;
 QStringList peerKeys(RemotePage* p)
 {
     return only(inputJournal(QJsonObject {{"input", peerInput(p->ffi()->sessionId)}}), QStringLiteral("key "));
+}
+
+// Where the page's peer was told to move its pointer, "x,y" each.
+QStringList peerMoves(RemotePage* p)
+{
+    QStringList out;
+    for (const QJsonValue& v : peerInput(p->ffi()->sessionId)) {
+        const QJsonObject e = v.toObject();
+        if (e.value("kind").toString() == QLatin1String("mouse") && e.value("type").toString().isEmpty() && e.contains("x"))
+            out << e.value("x").toVariant().toString() + QLatin1Char(',') + e.value("y").toVariant().toString();
+    }
+    return out;
 }
 
 } // namespace
@@ -51,6 +68,22 @@ class TestSessionDialogsX11 : public QObject, testing::RemoteWindowX11Fixture {
         QVERIFY(spinUntil([&] { return p->imageView()->hasFocus(); }));
         QVERIFY(xdotool({"key", "x"}));
         QVERIFY2(spinUntil([&] { return peerKeys(p).contains(QStringLiteral("key VK_X down")); }), qPrintable(peerKeys(p).join(',')));
+    }
+
+    // One window manager for the rows that want one, started once for the
+    // rows in a row that want it; false when it is wanted and there is none.
+    bool useWindowManager(bool on)
+    {
+        if (!on) {
+            wm_.reset();
+        } else if (!wm_) {
+            if (!testing::XWindowManager::available())
+                return false;
+            wm_ = std::make_unique<testing::XWindowManager>(QProcessEnvironment::systemEnvironment());
+            if (!wm_->start())
+                QTest::qFail("the window manager did not start", __FILE__, __LINE__);
+        }
+        return true;
     }
 
     // The dialog on top of the page once it shows `name`.
@@ -213,6 +246,196 @@ private slots:
         checkSessionTakesKeys(a);
     }
 
+    // The user types into a form of the shown tab's peer (its OS login, or
+    // its connection password), and something of ours comes over it: the
+    // peer's notice that its input is blocked, the window's question
+    // before closing its tabs, or a click on the other tab's close button.
+    // Once that is gone, whichever way, the keys go on into the field the
+    // user was typing in, and the peer lets the session in with what was
+    // typed, the keys before and after as one.
+    void typingGoesOnInTheFormBeneath_data()
+    {
+        QTest::addColumn<bool>("windowManager");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("cover");
+        for (bool wm : {false, true}) {
+            const char* with = wm ? "window manager" : "no window manager";
+            for (const char* cover : {"blocked notice, Wait", "blocked notice, Escape", "question, Escape", "question, Cancel",
+                                      "other tab closed"})
+                QTest::addRow("%s, OS login, %s", with, cover) << wm << "session-login" << cover;
+            for (const char* cover : {"question, Escape", "question, Cancel"})
+                QTest::addRow("%s, password, %s", with, cover) << wm << "input-password" << cover;
+        }
+    }
+
+    void typingGoesOnInTheFormBeneath()
+    {
+        QFETCH(bool, windowManager);
+        QFETCH(QString, form);
+        QFETCH(QString, cover);
+        if (!useWindowManager(windowManager))
+            QSKIP("needs openbox");
+        if (QTest::currentTestFailed())
+            return;
+        const QString first = QStringLiteral("878787878");
+        const QString second = QStringLiteral("888888888");
+        openWindow(first);
+        RemotePage* a = connectedPage(first);
+        QVERIFY(a);
+        // The second peer asks for its OS account or its password.
+        const bool osLogin = form == QLatin1String("session-login");
+        STANDIN_HOOK(tessaro_test_sim_configure_peer)
+        (osLogin ? "" : "pw1234", osLogin ? 1 : 0, "os-pw", 1, 0);
+        await(tabs().handler().handle("new_remote_desktop", json({{"id", second}}), 0));
+        RemotePage* b = tabs().page(second);
+        QVERIFY(b);
+        const char* fieldName = osLogin ? "osPassword" : "connectPassword";
+        CustomAlertDialog* d = dialogWith(b, fieldName);
+        QVERIFY(d);
+        QLineEdit* field = editOf(d, fieldName);
+        QVERIFY(focusWindow());
+        if (osLogin) {
+            QLineEdit* name = editOf(d, "osUsername");
+            QVERIFY(spinUntil([&] { return name->hasFocus(); }));
+            QVERIFY(xdotool({"type", "--delay", "30", "bob"}));
+            QVERIFY(spinUntil([&] { return name->text() == QLatin1String("bob"); }));
+            QVERIFY(click(field));
+        }
+        QVERIFY(spinUntil([&] { return field->hasFocus(); }));
+        const QString head = osLogin ? QStringLiteral("os-") : QStringLiteral("pw1");
+        const QString tail = osLogin ? QStringLiteral("pw") : QStringLiteral("234");
+        QVERIFY(xdotool({"type", "--delay", "30", head}));
+        QVERIFY(spinUntil([&] { return field->text() == head; }));
+
+        if (cover.startsWith(QLatin1String("blocked notice"))) {
+            QVERIFY(injectEvent(b, msgbox("on-uac", "Prompt", "Please wait for confirmation of UAC...")));
+            QPushButton* wait = nullptr;
+            QVERIFY(spinUntil([&] { return (wait = buttonOf(shownDialog(b), translate(QStringLiteral("Wait")))) != nullptr; }));
+            settle();
+            if (cover.endsWith(QLatin1String("Wait"))) {
+                QVERIFY(click(wait));
+            } else {
+                QVERIFY(focusWindow());
+                QVERIFY(xdotool({"key", "Escape"}));
+            }
+        } else if (cover.startsWith(QLatin1String("question"))) {
+            QWidget* close = window_->findChild<QWidget*>(QStringLiteral("closeButton"));
+            QVERIFY(close && close->isVisible());
+            QVERIFY(click(close));
+            CustomAlertDialog* question = nullptr;
+            QVERIFY(spinUntil([&] { return (question = shownDialog(window_)) && !b->isAncestorOf(question); }));
+            settle();
+            if (cover.endsWith(QLatin1String("Escape"))) {
+                QVERIFY(focusWindow());
+                QVERIFY(xdotool({"key", "Escape"}));
+            } else {
+                QVERIFY(click(buttonOf(question, translate(QStringLiteral("Cancel")))));
+            }
+            const QPointer<CustomAlertDialog> asked = question;
+            QVERIFY(spinUntil([&] { return !asked || !asked->isVisible(); }));
+            QCOMPARE(keys(), (QStringList {first, second}));
+        } else {
+            DesktopTabItem* other = nullptr;
+            for (DesktopTabItem* item : window_->findChildren<DesktopTabItem*>())
+                if (item->key() == first)
+                    other = item;
+            QVERIFY(other);
+            // Its close button shows while the pointer is over the tab.
+            QVERIFY(xdotool(QStringList {"mousemove", "--window", QString::number(window_->winId())} + xWindowPoint(other)));
+            QVERIFY(spinUntil([&] { return other->closeButton() && other->closeButton()->isVisible(); }));
+            QVERIFY(click(other->closeButton()));
+            QVERIFY(spinUntil([&] { return keys() == QStringList {second}; }));
+        }
+        QVERIFY2(spinUntil([&] { return shownDialog(b) == d; }), qPrintable(QStringLiteral("the page's boxes: ") + sessionTags(b).join(',')));
+        settle();
+
+        QVERIFY(focusWindow());
+        QVERIFY(xdotool({"type", "--delay", "30", tail}));
+        QVERIFY2(spinUntil([&] { return field->text() == head + tail; }),
+                 qPrintable(QStringLiteral("the field holds %1 of %2 characters, the focus is on %3")
+                                .arg(field->text().size())
+                                .arg((head + tail).size())
+                                .arg(QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")));
+        QVERIFY(xdotool({"key", "Return"}));
+        QVERIFY2(spinUntil([&] { return connected(b) && !shownDialog(b); }), "the peer did not let the session in");
+    }
+
+    // The pointer rests over the picture, and a box of ours comes up under
+    // it, the peer's or the window's; the user answers with clicks, one of
+    // them bringing up the next box. The pointer never left the picture:
+    // the peer's pointer is not sent to an edge of its screen, and it
+    // follows the pointer again once the boxes are gone.
+    void restingPointerStaysUnderABox_data()
+    {
+        QTest::addColumn<bool>("windowManager");
+        QTest::addColumn<QString>("box");
+        // With the window manager the rows before left running first.
+        for (bool wm : {true, false}) {
+            const char* with = wm ? "window manager" : "no window manager";
+            QTest::addRow("%s, the peer's error box, OK", with) << wm << "error";
+            QTest::addRow("%s, the peer's blocked notice, Request Elevation, Cancel", with) << wm << "on-uac";
+            QTest::addRow("%s, the window's question, Cancel", with) << wm << "question";
+        }
+    }
+
+    void restingPointerStaysUnderABox()
+    {
+        QFETCH(bool, windowManager);
+        QFETCH(QString, box);
+        if (!useWindowManager(windowManager))
+            QSKIP("needs openbox");
+        if (QTest::currentTestFailed())
+            return;
+        RemotePage *a, *b;
+        std::tie(a, b) = openTwoTabs(QStringLiteral("898989898"), QStringLiteral("909090909"));
+        QVERIFY(a && b);
+        // The pointer comes to rest over the picture; the peer's pointer
+        // follows it there.
+        QVERIFY(xdotool(QStringList {"mousemove", "--window", QString::number(window_->winId())} + xWindowPoint(b->imageView())));
+        QVERIFY(spinUntil([&] { return !peerMoves(b).isEmpty(); }));
+        settle();
+        STANDIN_HOOK(tessaro_test_sim_input_journal_clear)
+        (sessionIdOf(b).constData());
+
+        const auto answer = [&](const QString& button) {
+            QPointer<QPushButton> shown;
+            spinUntil([&] { return (shown = buttonOf(shownDialog(window_), translate(button))) != nullptr; });
+            settle();
+            return shown && click(shown);
+        };
+        if (box == QLatin1String("question")) {
+            // Asked as the close button asks it, the pointer left at rest.
+            auto* panel = window_->findChild<WindowActionPanel*>();
+            QVERIFY(panel);
+            panel->closeButtonPressed();
+            QVERIFY(spinUntil([&] { return shownDialog(window_) != nullptr; }));
+            settle();
+            QVERIFY2(peerMoves(b).isEmpty(), qPrintable(peerMoves(b).join(' ')));
+            QVERIFY(answer(QStringLiteral("Cancel")));
+        } else if (box == QLatin1String("error")) {
+            QVERIFY(injectEvent(b, msgbox("error", "Connection Error", "Connection reset by peer")));
+            QVERIFY(spinUntil([&] { return shownDialog(b) != nullptr; }));
+            settle();
+            QVERIFY2(peerMoves(b).isEmpty(), qPrintable(peerMoves(b).join(' ')));
+            QVERIFY(injectEvent(b, msgbox("custom-nocancel", "Note", "Nothing happened")));
+            QVERIFY(spinUntil([&] { return sessionTags(b).size() == 1 && sessionTags(b).first().contains("custom-nocancel"); }));
+            QVERIFY(answer(QStringLiteral("OK")));
+        } else {
+            QVERIFY(injectEvent(b, msgbox("on-uac", "Prompt", "Please wait for confirmation of UAC...")));
+            QVERIFY(spinUntil([&] { return shownDialog(b) != nullptr; }));
+            settle();
+            QVERIFY2(peerMoves(b).isEmpty(), qPrintable(peerMoves(b).join(' ')));
+            QVERIFY(answer(QStringLiteral("Request Elevation")));
+            QVERIFY(answer(QStringLiteral("Cancel")));
+        }
+        QVERIFY2(spinUntil([&] { return !shownDialog(window_); }), qPrintable(sessionTags(b).join(',') + " / " + sessionTags(a).join(',')));
+        settle();
+        QVERIFY2(peerMoves(b).isEmpty(), qPrintable(peerMoves(b).join(' ')));
+        // Moved again, over the picture, the peer's pointer follows.
+        QVERIFY(xdotool({"mousemove_relative", "--", "-5", "-5"}));
+        QVERIFY(spinUntil([&] { return !peerMoves(b).isEmpty(); }));
+    }
+
     // Two tabs; the window's close button asks "Disconnect all devices?".
     // Beneath the question the shown tab's session fails and reconnects on
     // its own, its boxes coming and going; the question still answers the
@@ -232,15 +455,10 @@ private slots:
     {
         QFETCH(bool, windowManager);
         QFETCH(QString, key);
-        // One window manager for the rows that want one, the last ones.
-        if (!windowManager) {
-            wm_.reset();
-        } else if (!wm_) {
-            if (!testing::XWindowManager::available())
-                QSKIP("needs openbox");
-            wm_ = std::make_unique<testing::XWindowManager>(QProcessEnvironment::systemEnvironment());
-            QVERIFY(wm_->start());
-        }
+        if (!useWindowManager(windowManager))
+            QSKIP("needs openbox");
+        if (QTest::currentTestFailed())
+            return;
         const QString first = QStringLiteral("838383838");
         const QString second = QStringLiteral("848484848");
         RemotePage *a, *b;

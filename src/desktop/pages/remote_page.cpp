@@ -10,6 +10,7 @@
 #include "custom_alert_dialog.h"
 #include "desktop_multi_window.h"
 #include "desktop_tab_controller.h"
+#include "dialog_focus.h"
 #include "draggable_chat_window.h"
 #include "ffi.h"
 #include "ffi_touch_input_sink.h"
@@ -41,6 +42,7 @@
 #include "widget_canvas_view.h"
 #include "windows_runtime.h"
 
+#include <QCursor>
 #include <QDebug>
 #include <QEvent>
 #include <QMouseEvent>
@@ -742,8 +744,11 @@ void RemotePage::enterView()
 
 void RemotePage::leaveView(QPointF at)
 {
+    // A dialog that comes up over the picture takes the pointer from it
+    // (the toolkit tells the picture it was left) while the pointer stays
+    // where it rests: no edge to move the peer's pointer to.
     if (ffi_->ffiModel->keyboard())
-        ffi_->inputModel->tryMoveEdgeOnExit(at);
+        ffi_->inputModel->tryMoveEdgeOnExit(at, dialogFocus::dialogOver(image_, QCursor::pos()));
     if (deps_.core) {
         [](std::shared_ptr<RemoteCorePort> core) -> QCoro::Task<> {
             try {

@@ -738,8 +738,10 @@ void InputModel::refreshMousePos()
     handleMouse(MouseEvent {0, QStringLiteral("mousemove")}, lastMousePos_);
 }
 
-void InputModel::tryMoveEdgeOnExit(QPointF position)
+void InputModel::tryMoveEdgeOnExit(QPointF position, bool covered)
 {
+    if (covered)
+        return;
     handleMouse(MouseEvent {0, QStringLiteral("mousemove")}, position, true);
 }
 

@@ -123,7 +123,11 @@ public:
     // A touch or zoom message as it is, without modifier keys.
     void sendPointer(const PointerEventToCore& event);
     void refreshMousePos();
-    void tryMoveEdgeOnExit(QPointF position);
+    // The pointer left the view at `position`: the peer's pointer goes to
+    // the nearest edge of its display. Not when the view was `covered`: a
+    // dialog of ours came up over the picture under a pointer that stays
+    // where it was, so it left nothing, and the peer's pointer stays too.
+    void tryMoveEdgeOnExit(QPointF position, bool covered = false);
     void enterOrLeave(bool enter);
     // Ends a running fling at once; never blocks.
     void waitLastFlingDone();

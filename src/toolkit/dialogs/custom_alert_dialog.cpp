@@ -115,34 +115,70 @@ CustomAlertDialog::CustomAlertDialog(const Config& config, QWidget* parent) :
         col->addLayout(row);
     }
 
-    // The dialog is a focus scope: it sees the keys of its controls first.
-    qApp->installEventFilter(this);
     takeFocusWhenShown();
 }
 
 void CustomAlertDialog::takeFocusWhenShown()
 {
-    QTimer::singleShot(0, this, [this] {
-        // A dialog on a page that is not shown (the tab of another peer)
-        // leaves the focus alone: its keys would reach no dialog the user
-        // sees. It takes the focus once its page comes forward.
-        if (!isVisible())
+    QTimer::singleShot(0, this, [this] { takeFocus(); });
+}
+
+void CustomAlertDialog::takeFocus()
+{
+    // A dialog on a page that is not shown (the tab of another peer)
+    // leaves the focus alone: its keys would reach no dialog the user
+    // sees. It takes the focus once its page comes forward.
+    if (!isVisible())
+        return;
+    // A question drawn over this dialog keeps the keyboard it has: a box
+    // that a reconnect brings up under it takes nothing from it.
+    if (dialogFocus::coveringQuestion(this))
+        return;
+    // The window's own focus child: in a window that is not active yet, a
+    // control's focus request has no application focus to show, and the
+    // control must still get the focus once the window activates.
+    QWidget* f = window()->focusWidget();
+    // Back to the field the user was typing in before something came over
+    // the dialog or its page went away. A dialog the user has not been in
+    // yet keeps a focus that is in it already: its first field took it.
+    QWidget* target = lastFocus();
+    if (!target) {
+        if (f && owns(f))
             return;
-        // A question drawn over this dialog keeps the keyboard it has: a
-        // box that a reconnect brings up under it takes nothing from it.
-        if (dialogFocus::coveringQuestion(this))
+        target = this;
+    }
+    if (f == target)
+        return;
+    if (!f || !owns(f))
+        noteFocusBeneath(f);
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* CustomAlertDialog::lastFocus() const
+{
+    QWidget* w = lastFocus_;
+    return w && w != this && isAncestorOf(w) && w->isVisible() && w->isEnabled() ? w : nullptr;
+}
+
+void CustomAlertDialog::noteFocusBeneath(QWidget* focus)
+{
+    // Over another dialog, what that one had beneath it: the dialog itself
+    // takes the focus back on its own when this one goes.
+    for (QWidget* p = focus; p; p = p->isWindow() ? nullptr : p->parentWidget())
+        if (auto* d = qobject_cast<CustomAlertDialog*>(p)) {
+            beneath_ = d->focusBeneath();
             return;
-        // The window's own focus child: in a window that is not active yet,
-        // a control's focus request has no application focus to show, and
-        // the control must still get the focus once the window activates.
-        QWidget* f = window()->focusWidget();
-        if (!f || !(f == this || isAncestorOf(f)))
-            setFocus(Qt::OtherFocusReason);
-    });
+        }
+    beneath_ = focus;
 }
 
 void CustomAlertDialog::showEvent(QShowEvent* event)
 {
+    // The dialog is a focus scope: it sees the keys of its controls first.
+    // Only while it shows: every event of the application passes the
+    // filters, and the dialogs a burst of boxes hid wait for their deletion
+    // behind the boxes still to come.
+    qApp->installEventFilter(this);
     // Also when its page is shown again: the focus went elsewhere while the
     // page was hidden.
     takeFocusWhenShown();
@@ -151,30 +187,54 @@ void CustomAlertDialog::showEvent(QShowEvent* event)
 
 void CustomAlertDialog::hideEvent(QHideEvent* event)
 {
-    handFocusOn();
+    QWidget* focus = window()->focusWidget();
+    if (focus && focus != this && owns(focus))
+        lastFocus_ = focus;
+    handFocusOn(true);
+    qApp->removeEventFilter(this);
     QFrame::hideEvent(event);
 }
 
 CustomAlertDialog::~CustomAlertDialog()
 {
     qApp->removeEventFilter(this);
-    handFocusOn();
+    handFocusOn(false);
 }
 
-void CustomAlertDialog::handFocusOn()
+void CustomAlertDialog::handFocusOn(bool now)
 {
-    // The dialog under this one answers the keys once this one is gone,
-    // wherever the toolkit put the focus meanwhile; a control outside the
-    // dialogs that has the focus (the chat's entry) keeps it.
+    // The dialog under this one answers the keys once this one is gone;
+    // with no dialog left, the control that had the focus before the
+    // dialogs came (the chat's entry, the picture) has it again. A control
+    // outside the dialogs that has the focus already keeps it.
     QWidget* w = window();
     if (!w || w == this)
         return;
     QWidget* focus = w->focusWidget();
     if (focus && !owns(focus))
         return;
-    QTimer::singleShot(0, w, [w] {
-        if (CustomAlertDialog* top = dialogFocus::topDialog(w))
-            top->takeFocusWhenShown();
+    const QPointer<QWidget> beneath = beneath_;
+    const auto handOn = [w, beneath](bool later) {
+        if (CustomAlertDialog* top = dialogFocus::topDialog(w)) {
+            if (later)
+                top->takeFocusWhenShown();
+            else
+                top->takeFocus();
+        } else if (beneath && beneath->window() == w && beneath->isVisible() && beneath->isEnabled()) {
+            beneath->setFocus(Qt::OtherFocusReason);
+        }
+    };
+    // As the dialog hides, before the toolkit moves the focus on by itself
+    // to whatever comes next in the window: a line edit it gives the focus
+    // so selects all its text, and the next key would replace what the
+    // user had typed. The dialog under it once more on the next turn,
+    // wherever the focus went meanwhile; a dialog destroyed with its page,
+    // which hides no more, only then.
+    if (now)
+        handOn(false);
+    QTimer::singleShot(0, w, [w, handOn, now] {
+        if (!now || dialogFocus::topDialog(w))
+            handOn(true);
     });
 }
 
@@ -205,6 +265,15 @@ void CustomAlertDialog::focusNextControl()
 bool CustomAlertDialog::eventFilter(QObject* watched, QEvent* event)
 {
     const auto type = event->type();
+    if (type == QEvent::FocusOut) {
+        // When this event comes the application's focus is where it goes.
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w != this && owns(w))
+            lastFocus_ = w;
+        else if (w && !owns(w) && owns(QApplication::focusWidget()))
+            noteFocusBeneath(w);
+        return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return false;
     if (!owns(watched) || !isVisible())

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QList>
 #include <QMargins>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -27,6 +28,13 @@ public:
     ~CustomAlertDialog() override;
 
     bool tabPressed() const { return tabPressed_; }
+    // The control of this dialog that had the focus last, while it is
+    // still one the focus can go back to; null before the user's focus
+    // ever left one of its controls.
+    QWidget* lastFocus() const;
+    // What had the focus outside the window's dialogs when the first of
+    // those now over it took the focus; null when nothing did.
+    QWidget* focusBeneath() const { return beneath_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -35,14 +43,21 @@ protected:
 
 private:
     bool owns(QObject* o) const;
-    // On the next turn, when the dialog is shown and the focus is not in
-    // it already.
+    // On the next turn, when the dialog is shown: the focus goes back to
+    // the control of it that had it last, else to the dialog when it is
+    // not in it already.
     void takeFocusWhenShown();
-    // On the next turn, the window's top dialog left takes the focus.
-    void handFocusOn();
+    void takeFocus();
+    // The window's top dialog left takes the focus; with none left, what
+    // had it before the dialogs came. At once (as the dialog hides) when
+    // `now`, and on the next turn.
+    void handFocusOn(bool now);
+    void noteFocusBeneath(QWidget* focus);
     void focusNextControl();
 
     std::function<void()> onSubmit_;
     std::function<void()> onCancel_;
     bool tabPressed_ = false;
+    QPointer<QWidget> lastFocus_;
+    QPointer<QWidget> beneath_;
 };

@@ -68,4 +68,20 @@ CustomAlertDialog* topDialog(QWidget* window)
     return top;
 }
 
+const char* maskName()
+{
+    return "dialogMask";
+}
+
+bool dialogOver(const QWidget* view, QPoint global)
+{
+    if (!view || !view->isVisible() || !view->rect().contains(view->mapFromGlobal(global)))
+        return false;
+    const QWidget* window = view->window();
+    for (const QWidget* w = window->childAt(window->mapFromGlobal(global)); w && w != window; w = w->parentWidget())
+        if (qobject_cast<const CustomAlertDialog*>(w) || w->objectName() == QLatin1String(maskName()))
+            return true;
+    return false;
+}
+
 } // namespace dialogFocus

@@ -15,6 +15,7 @@
 #include "busy_spinner.h"
 #include "custom_alert_dialog.h"
 #include "dialog_button.h"
+#include "dialog_focus.h"
 #include "dialog_port.h"
 
 namespace {
@@ -27,6 +28,7 @@ public:
         QWidget(overlay), clickMaskDismiss_(clickMaskDismiss), dismiss_(std::move(dismiss))
     {
         setAttribute(Qt::WA_NoSystemBackground);
+        setObjectName(QLatin1String(dialogFocus::maskName()));
         // The layout fills the mask and the dialog's own alignment centres
         // it: an aligned layout would keep to the dialog's size hint and
         // never give a dialog the height its width needs when that is more.

@@ -12,6 +12,7 @@
 #include "isolated_instance.h"
 #include "kit_host.h"
 #include "kit_native.h"
+#include "kit_window_wrapper.h"
 #include "own_x_server_instance.h"
 #include "wait_until.h"
 #include "window_controller.h"
@@ -137,17 +138,9 @@ class TestE2eExitUnderBus : public QObject {
     Q_OBJECT
     testing::IsolatedInstance& env_;
 
-    QString logs() const { return env_.path("logs"); }
-    QString statusOf(int windowId) const
-    {
-        QFile f(logs() + QStringLiteral("/status-%1").arg(windowId));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
-    }
-    QByteArray logOf(int windowId) const
-    {
-        QFile f(logs() + QStringLiteral("/window-%1.log").arg(windowId));
-        return f.open(QIODevice::ReadOnly) ? f.readAll().right(3000) : QByteArray();
-    }
+    testing::KitWindowWrapper windows_;
+    QString statusOf(int windowId) const { return windows_.statusOf(windowId); }
+    QByteArray logOf(int windowId) const { return windows_.logOf(windowId); }
 
 public:
     explicit TestE2eExitUnderBus(testing::IsolatedInstance& env) :
@@ -159,17 +152,10 @@ private slots:
         for (const char* file : {"vantiro", "libdeskui.so", "libtessaro.so", "tessaro-sim"})
             if (!QFile::exists(built(file)))
                 QSKIP(qPrintable(QStringLiteral("%1 is not built").arg(file)));
-        QDir().mkpath(logs());
         // Each session window through a wrapper that keeps its log and how
-        // it ended: 128 + N when a signal N ended it.
+        // it ended.
         const QString wrapper = env_.path("window.sh");
-        QFile f(wrapper);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        const QByteArray dir = QFile::encodeName(logs());
-        f.write("#!/bin/sh\n'" + QFile::encodeName(built("vantiro")) + "' \"$@\" 2>>'" + dir + "/window-'\"$2\".log\necho $? > '" + dir
-                + "/status-'\"$2\"\n");
-        f.close();
-        QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(windows_.write(wrapper, built("vantiro"), env_.path("logs")));
         DesktopMultiWindow::setMethodHandler([](MethodCall, int) -> QCoro::Task<QVariant> { co_return QVariant(); });
         env_.shareEnvironment();
         KitNative::instance().setChildProgram(wrapper);

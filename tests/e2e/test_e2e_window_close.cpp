@@ -13,6 +13,7 @@
 #include "json_files.h"
 #include "kit_host.h"
 #include "kit_native.h"
+#include "kit_window_wrapper.h"
 #include "own_x_server_instance.h"
 #include "wait_until.h"
 #include "window_controller.h"
@@ -76,18 +77,9 @@ class TestE2eWindowClose : public QObject {
 
     QStringList mainCalls_;
 
-    QString logs() const { return env_.path("logs"); }
-
-    QString statusOf(int windowId) const
-    {
-        QFile f(logs() + QStringLiteral("/status-%1").arg(windowId));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
-    }
-    QByteArray logOf(int windowId) const
-    {
-        QFile f(logs() + QStringLiteral("/window-%1.log").arg(windowId));
-        return f.open(QIODevice::ReadOnly) ? f.readAll().right(3000) : QByteArray();
-    }
+    testing::KitWindowWrapper windows_;
+    QString statusOf(int windowId) const { return windows_.statusOf(windowId); }
+    QByteArray logOf(int windowId) const { return windows_.logOf(windowId); }
 
     // The visible window of the host runner the wrapper of a kit window
     // started.
@@ -143,17 +135,10 @@ private slots:
                 QSKIP(qPrintable(QStringLiteral("needs %1").arg(tool)));
         QVERIFY2(wm_.start(), wm_.output().constData());
         testing::writeJsonFile(env_.path("state/local.json"), {{"enable-confirm-closing-tabs", "Y"}});
-        QDir().mkpath(logs());
         // Each session window through a wrapper that keeps its log and how
-        // it ended: 128 + N when a signal N ended it.
+        // it ended.
         const QString wrapper = env_.path("window.sh");
-        QFile f(wrapper);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        const QByteArray dir = QFile::encodeName(logs());
-        f.write("#!/bin/sh\n'" + QFile::encodeName(built("vantiro")) + "' \"$@\" 2>>'" + dir + "/window-'\"$2\".log\necho $? > '" + dir
-                + "/status-'\"$2\"\n");
-        f.close();
-        QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(windows_.write(wrapper, built("vantiro"), env_.path("logs")));
         // What the windows call the main instance for: a window that hides
         // on a close request tells it "hide".
         DesktopMultiWindow::setMethodHandler([this](MethodCall call, int from) -> QCoro::Task<QVariant> {

@@ -104,7 +104,12 @@ private slots:
         QCOMPARE(f.server.tabController->state.value().tabs.front().label, name);
         auto* card = qobject_cast<ConnectionCard*>(f.server.tabController->widget(QStringLiteral("1")));
         QVERIFY(card);
-        QCOMPARE(card->findChild<ElidingLabel*>("cmClientName")->fullText(), name);
+        auto* cardName = card->findChild<ElidingLabel*>("cmClientName");
+        QCOMPARE(cardName->fullText(), name);
+        // The name's line as high as its fonts: no mark above or below it cut.
+        QTRY_VERIFY(cardName->isVisible());
+        QTRY_VERIFY2(cardName->height() >= TallestLine::of(cardName->text(), cardName->font()),
+                     qPrintable(QStringLiteral("%1 < %2").arg(cardName->height()).arg(TallestLine::of(cardName->text(), cardName->font()))));
 
         testing::await(f.chat.receive(1, text));
         QTRY_VERIFY(f.view->sidePage()->isVisible());
@@ -128,6 +133,14 @@ private slots:
         // line of sizes.
         const int line = TallestLine::of(shown, log->font());
         QTRY_VERIFY2(log->visualRect(job).height() >= line + 2 * 6 + 14, qPrintable(QString::number(line)));
+        if (qEnvironmentVariableIsSet("E2E_SHOTS")) {
+            f.server.jumpTo(1);
+            QTest::qWait(200);
+            f.view->grab().save(qEnvironmentVariable("E2E_SHOTS") + QStringLiteral("/ordinary-chat-%1.png").arg(QTest::currentDataTag()));
+            f.server.jumpTo(2);
+            QTest::qWait(200);
+            f.view->grab().save(qEnvironmentVariable("E2E_SHOTS") + QStringLiteral("/ordinary-log-%1.png").arg(QTest::currentDataTag()));
+        }
     }
 
     // A device so named, and a file so named in a pane.

@@ -1,6 +1,7 @@
 #include "eliding_label.h"
 
 #include "plain_text.h"
+#include "tallest_line.h"
 
 #include <QEvent>
 
@@ -30,13 +31,13 @@ QSize ElidingLabel::minimumSizeHint() const
 {
     // Room for the ellipsis only: the layout may give it less than the text.
     const QFontMetrics fm(font());
-    return QSize(fm.horizontalAdvance(QStringLiteral("…")), fm.height());
+    return QSize(fm.horizontalAdvance(QStringLiteral("…")), qMax(fm.height(), lineHeight_));
 }
 
 QSize ElidingLabel::sizeHint() const
 {
     const QFontMetrics fm(font());
-    return QSize(fm.horizontalAdvance(full_) + 2, fm.height());
+    return QSize(fm.horizontalAdvance(full_) + 2, qMax(fm.height(), lineHeight_));
 }
 
 void ElidingLabel::resizeEvent(QResizeEvent* event)
@@ -56,6 +57,13 @@ void ElidingLabel::elide()
 {
     const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, width());
     setText(shown);
+    // Measured on what shows, which the width bounds: at most a line's worth
+    // of text is laid out, however long the whole.
+    const int line = TallestLine::of(shown.isEmpty() ? full_.left(64) : shown, font());
+    if (line != lineHeight_) {
+        lineHeight_ = line;
+        updateGeometry();
+    }
     // The whole text as it is: a tooltip would read markup.
     setToolTip(shown == full_ ? QString() : PlainText::toolTip(full_));
 }

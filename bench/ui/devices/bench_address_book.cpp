@@ -17,11 +17,9 @@
 #include "await_task.h"
 #include "bench_clock.h"
 #include "bench_devices_stores.h"
+#include "book_with_user.h"
 #include "brisko_impl.h"
-#include "group_model.h"
-#include "peer_tab_model.h"
 #include "standin_core.h"
-#include "user_model.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -117,14 +115,9 @@ int main(int argc, char** argv)
             api.book = R"({"tags":[],"peers":[]})";
             auto http = std::make_shared<ApiServerHttp>();
             auto ui = std::make_shared<QuietUi>();
-            GroupModel group;
-            PeerTabModel tabs;
-            UserModel user;
-            AbModel ab(AbModel::Services {port, http, ui, nullptr});
-            user.bind(UserModel::Services {port, http, ui, std::make_shared<bool>(false)}, &ab, &group);
-            ab.setUserModel(&user);
-            ab.setPeerTabModel(&tabs);
-            testing::await(user.refreshCurrentUser());
+            testing::BookWithUser book(port, http, ui);
+            AbModel& ab = book.ab;
+            testing::await(book.user.refreshCurrentUser());
 
             QElapsedTimer t;
             double c0 = cpuMs();

@@ -5,7 +5,6 @@
 // and the sync that takes the recent devices' texts to the server.
 #include "ab_model.h"
 #include "address_book_api.h"
-#include "api_server_http.h"
 #include "await_task.h"
 #include "book_with_user.h"
 #include "fake_ab_core.h"
@@ -171,8 +170,7 @@ private slots:
         await(bridge().mainSetOption("api-server", server.url().toString()));
         await(core_->mainSetLocalOption("access_token", kToken));
         auto ui = std::make_shared<FakeAbUi>();
-        auto http = std::make_shared<ApiServerHttp>();
-        testing::BookWithUser book(core_, http, ui);
+        testing::BookWithUser book(core_, ui);
         UserModel& user = book.user;
         AbModel& ab = book.ab;
 
@@ -220,8 +218,7 @@ private slots:
         seedRecentPeer(QJsonDocument(QJsonObject {{"id", "888000888"}, {"hostname", huge}, {"username", huge}, {"alias", huge}}).toJson(QJsonDocument::Compact));
 
         auto ui = std::make_shared<FakeAbUi>();
-        auto http = std::make_shared<ApiServerHttp>();
-        testing::BookWithUser book(core_, http, ui);
+        testing::BookWithUser book(core_, ui);
         UserModel& user = book.user;
         AbModel& ab = book.ab;
         await(user.refreshCurrentUser());

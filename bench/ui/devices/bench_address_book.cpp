@@ -13,18 +13,16 @@
 #include "ab_model.h"
 #include "ab_ui_port.h"
 #include "address_book_api.h"
-#include "api_server_http.h"
 #include "await_task.h"
 #include "bench_clock.h"
 #include "bench_devices_stores.h"
+#include "bench_standin_bridge.h"
 #include "book_with_user.h"
 #include "brisko_impl.h"
 #include "standin_core.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -73,11 +71,9 @@ int main(int argc, char** argv)
     // The book prints a line per failure; the figures are the output here.
     printWarningsOnly();
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    QTemporaryDir state;
-    const QString dir = state.path() + "/state";
-    qputenv("TESSARO_STATE_DIR", QFile::encodeName(dir));
-    BriskoImpl core([](const char* name) { return StandinCore::instance().symbol(name); });
-    StandinCore::instance().reset();
+    StandinBridge standin;
+    const QString& dir = standin.dir;
+    BriskoImpl& core = standin.core;
     auto port = std::make_shared<BridgeAbCore>(core);
 
     LoopbackHttpFixture server;
@@ -113,9 +109,8 @@ int main(int argc, char** argv)
             if (k == cameIn)
                 StandinCore::instance().seedRecentPeer(cameInInfo(id, {huge, huge, huge}));
             api.book = R"({"tags":[],"peers":[]})";
-            auto http = std::make_shared<ApiServerHttp>();
             auto ui = std::make_shared<QuietUi>();
-            testing::BookWithUser book(port, http, ui);
+            testing::BookWithUser book(port, ui);
             AbModel& ab = book.ab;
             testing::await(book.user.refreshCurrentUser());
 

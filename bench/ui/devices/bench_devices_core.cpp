@@ -10,6 +10,7 @@
 #include "await_task.h"
 #include "bench_clock.h"
 #include "bench_devices_stores.h"
+#include "bench_standin_bridge.h"
 #include "brisko_impl.h"
 #include "flat_json.h"
 #include "peers.h"
@@ -17,8 +18,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,11 +29,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    QTemporaryDir state;
-    const QString dir = state.path() + "/state";
-    qputenv("TESSARO_STATE_DIR", QFile::encodeName(dir));
-    BriskoImpl core([](const char* name) { return StandinCore::instance().symbol(name); });
-    StandinCore::instance().reset();
+    StandinBridge standin;
+    const QString& dir = standin.dir;
+    BriskoImpl& core = standin.core;
 
     size_t records = 0;
     bool arrived = false;

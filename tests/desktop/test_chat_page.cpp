@@ -42,6 +42,14 @@ bool heightRight(ChatView* view, int row)
     return list->visualRect(index).height() == ChatBubbleDelegate::geometry(index, list->viewport()->width(), list->font()).height;
 }
 
+// Shows the page 400 wide and 490 high; false when it is never exposed.
+bool shown(QWidget& page)
+{
+    page.resize(400, 490);
+    page.show();
+    return QTest::qWaitForWindowExposed(&page);
+}
+
 struct FakeKeys : PressedKeys {
     bool leftShift = false;
     bool isLeftShiftDown() const override { return leftShift; }
@@ -56,9 +64,7 @@ private slots:
     {
         ChatModel model(QUuid::createUuid(), {});
         ChatPage page(490, &model);
-        page.resize(400, 490);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(shown(page));
         QCOMPARE(page.chatArea()->height(), 428);
         QCOMPARE(page.footer()->height(), 24);
     }
@@ -95,9 +101,7 @@ private slots:
         model.insertMessage(key, message(QStringLiteral("<b>not bold</b>"), ChatUser {QStringLiteral("A"), QStringLiteral("a")}, QDateTime(QDate(2026, 1, 2), QTime(9, 5))));
         model.insertMessage(key, message(QStringLiteral("mine"), model.me, QDateTime(QDate(2026, 1, 3), QTime(14, 30))));
         ChatPage page(490, &model);
-        page.resize(400, 490);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(shown(page));
         ChatView* view = page.view();
         QCOMPARE(view->messageCount(), 2);
         const QModelIndex theirs = view->listModel()->index(0);
@@ -141,9 +145,7 @@ private slots:
         model.changeCurrentKey(key);
         model.insertMessage(key, message(text, ChatUser {QStringLiteral("A"), {}}));
         ChatPage page(490, &model);
-        page.resize(400, 490);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(shown(page));
         const QRect bubble = bubbleOf(page.view(), 0);
         QFont font = page.view()->list()->font();
         font.setPixelSize(14);
@@ -184,9 +186,7 @@ private slots:
         model.insertMessage(a, message(QStringLiteral("hi"), peerA, at));
         model.insertMessage(a, message(longText, peerA, at.addSecs(1)));
         ChatPage page(490, &model);
-        page.resize(400, 490);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(shown(page));
         ChatView* view = page.view();
         const auto heightsRight = [&] {
             for (int row = 0; row < view->messageCount(); ++row) {
@@ -218,9 +218,7 @@ private slots:
         const MessageKey key {QStringLiteral("A"), 5};
         model.changeCurrentKey(key);
         ChatPage page(490, &model);
-        page.resize(400, 490);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(shown(page));
         ChatView* view = page.view();
         QListView* list = view->list();
         const ChatUser peer {QStringLiteral("A"), {}};
@@ -269,9 +267,7 @@ private slots:
         for (int i = 0; i < 12; ++i)
             model.insertMessage(key, message(i % 3 != 2 ? QStringLiteral("short %1").arg(i) : QString::number(i) + text, peer, at.addSecs(i)));
         ChatPage page(490, &model);
-        page.resize(400, 490);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(shown(page));
         ChatView* view = page.view();
         QListView* list = view->list();
         const auto inViewRight = [&] {
@@ -326,9 +322,7 @@ private slots:
         ChatModel model(QUuid::createUuid(), s);
         model.changeCurrentKey(MessageKey {QStringLiteral("A"), 5});
         ChatPage page(490, &model);
-        page.resize(400, 490);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(shown(page));
         QPlainTextEdit* input = page.view()->input();
         input->setFocus();
         const int oneLine = input->height();

@@ -574,14 +574,7 @@ private slots:
     void folderShowsOnlyWhenWhole()
     {
         QFETCH(QString, ending);
-        setSandbox(m_sandbox, false);
-        writeFile(m_local + "/t/a.bin", QByteArray(3 << 20, 'a'));
-        writeFile(m_local + "/t/s/b.bin", QByteArray(3 << 20, 'b'));
-        const QUuid session = startSession();
-        // Six chunks of 300 ms: time enough to act while the copy runs.
-        STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
-        (300);
-        testing::await(m_impl->sessionSendFiles(session, 6, m_local + "/t", "/in/t", false, false));
+        const QUuid session = startSlowFolderCopy(6);
         QVERIFY(spinUntil([&] { return !eventsNamed("job_progress").isEmpty(); }));
         QVERIFY(!QFileInfo::exists(m_sandbox + "/in/t"));
         if (ending == "cancelled") {
@@ -626,13 +619,7 @@ private slots:
     void stagingReplacedMeanwhileFailsTheJob()
     {
         QFETCH(bool, link);
-        setSandbox(m_sandbox, false);
-        writeFile(m_local + "/t/a.bin", QByteArray(3 << 20, 'a'));
-        writeFile(m_local + "/t/s/b.bin", QByteArray(3 << 20, 'b'));
-        const QUuid session = startSession();
-        STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
-        (300);
-        testing::await(m_impl->sessionSendFiles(session, 9, m_local + "/t", "/in/t", false, false));
+        const QUuid session = startSlowFolderCopy(9);
         QVERIFY(spinUntil([&] { return !eventsNamed("job_progress").isEmpty(); }));
         const QStringList staging = QDir(m_sandbox + "/in").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         QCOMPARE(staging.size(), 1);
@@ -938,6 +925,21 @@ private:
         m_impl->sessionAddSync(session, QStringLiteral("123456789"), true, false, false, {}, false, {});
         m_stream = m_impl->sessionStart(session, QStringLiteral("123456789"));
         m_stream.listen([this](EventToUI item) { m_events.append(QJsonDocument::fromJson(item.field0().toUtf8()).object()); });
+        return session;
+    }
+
+    // A new session copying the local folder t (t/a.bin, t/s/b.bin, 3 MB
+    // each) to the peer's /in/t as job `id`, in six chunks of 300 ms: time
+    // enough to act while the copy runs.
+    QUuid startSlowFolderCopy(int id)
+    {
+        setSandbox(m_sandbox, false);
+        writeFile(m_local + "/t/a.bin", QByteArray(3 << 20, 'a'));
+        writeFile(m_local + "/t/s/b.bin", QByteArray(3 << 20, 'b'));
+        const QUuid session = startSession();
+        STANDIN_HOOK(tessaro_test_fs_job_chunk_delay)
+        (300);
+        testing::await(m_impl->sessionSendFiles(session, id, m_local + "/t", "/in/t", false, false));
         return session;
     }
 

@@ -5,12 +5,10 @@
 // and the sync that takes the recent devices' texts to the server.
 #include "ab_model.h"
 #include "address_book_api.h"
-#include "api_server_http.h"
 #include "await_task.h"
+#include "book_with_user.h"
 #include "fake_ab_core.h"
 #include "ffi_ab_core_port.h"
-#include "group_model.h"
-#include "peer_tab_model.h"
 #include "platform_ffi_access.h"
 #include "user_model.h"
 
@@ -172,14 +170,9 @@ private slots:
         await(bridge().mainSetOption("api-server", server.url().toString()));
         await(core_->mainSetLocalOption("access_token", kToken));
         auto ui = std::make_shared<FakeAbUi>();
-        auto http = std::make_shared<ApiServerHttp>();
-        GroupModel group;
-        PeerTabModel tabs;
-        UserModel user;
-        AbModel ab(AbModel::Services {core_, http, ui, nullptr});
-        user.bind(UserModel::Services {core_, http, ui, std::make_shared<bool>(false)}, &ab, &group);
-        ab.setUserModel(&user);
-        ab.setPeerTabModel(&tabs);
+        testing::BookWithUser book(core_, ui);
+        UserModel& user = book.user;
+        AbModel& ab = book.ab;
 
         await(user.refreshCurrentUser());
         QCOMPARE(user.userName(), QStringLiteral("alice"));
@@ -225,14 +218,9 @@ private slots:
         seedRecentPeer(QJsonDocument(QJsonObject {{"id", "888000888"}, {"hostname", huge}, {"username", huge}, {"alias", huge}}).toJson(QJsonDocument::Compact));
 
         auto ui = std::make_shared<FakeAbUi>();
-        auto http = std::make_shared<ApiServerHttp>();
-        GroupModel group;
-        PeerTabModel tabs;
-        UserModel user;
-        AbModel ab(AbModel::Services {core_, http, ui, nullptr});
-        user.bind(UserModel::Services {core_, http, ui, std::make_shared<bool>(false)}, &ab, &group);
-        ab.setUserModel(&user);
-        ab.setPeerTabModel(&tabs);
+        testing::BookWithUser book(core_, ui);
+        UserModel& user = book.user;
+        AbModel& ab = book.ab;
         await(user.refreshCurrentUser());
         QVERIFY(await(ab.pushAb(false, false)));
 

@@ -18,6 +18,8 @@
 
 namespace {
 
+const QByteArray kPackage("PK\x03\x04 a package");
+
 struct Answer {
     int status = 0;
     QByteArray body;
@@ -61,6 +63,16 @@ class TestStandinServers : public QObject {
     }
 
     QUrl at(const StandinServers& s, const QString& pathAndQuery) { return QUrl(s.base().toString() + pathAndQuery); }
+
+    // The package the servers offer, written as a file; empty when it
+    // could not be.
+    QString writePackage()
+    {
+        QFile package(dir.filePath("pack.zip"));
+        if (!package.open(QIODevice::WriteOnly) || package.write(kPackage) != kPackage.size())
+            return {};
+        return package.fileName();
+    }
 
 private slots:
     void init() { consoleText.clear(); }
@@ -198,17 +210,15 @@ private slots:
         QVERIFY(send(at(*none, "/api/config/update?curr_ver=1.0.0.0")).json().value("code").toInt() != 0);
         QCOMPARE(send(at(*none, "/api/config")).json().value("list").toArray().size(), 0);
 
-        QFile package(dir.filePath("pack.zip"));
-        QVERIFY(package.open(QIODevice::WriteOnly));
-        package.write("PK\x03\x04 a package");
-        package.close();
+        const QString package = writePackage();
+        QVERIFY(!package.isEmpty());
         StandinServers::Options options;
-        options.updatePackage = package.fileName();
+        options.updatePackage = package;
         auto offered = start(options);
         const QJsonObject data = send(at(*offered, "/api/config/update")).json().value("data").toObject();
         QCOMPARE(data.value("ver").toString(), QStringLiteral("9.9.9"));
         QCOMPARE(data.value("force_upgrade").toBool(true), false);
-        QCOMPARE(send(QUrl(data.value("url").toString())).body, QByteArray("PK\x03\x04 a package"));
+        QCOMPARE(send(QUrl(data.value("url").toString())).body, kPackage);
     }
 
     // The servers decide by the client's "curr_ver": only an older client
@@ -239,12 +249,10 @@ private slots:
         QFETCH(QString, packageVersion);
         QFETCH(QString, query);
         QFETCH(bool, offered);
-        QFile package(dir.filePath("pack.zip"));
-        QVERIFY(package.open(QIODevice::WriteOnly));
-        package.write("PK\x03\x04 a package");
-        package.close();
+        const QString package = writePackage();
+        QVERIFY(!package.isEmpty());
         StandinServers::Options options;
-        options.updatePackage = package.fileName();
+        options.updatePackage = package;
         options.updateVersion = packageVersion;
         auto servers = start(options);
         const QJsonObject answer = send(at(*servers, "/api/config/update?" + query)).json();

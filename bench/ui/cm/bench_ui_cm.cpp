@@ -46,6 +46,7 @@
 // of its wall clock): it shows that the bench runs and prints its table,
 // its figures measure nothing)
 #include "await_task.h"
+#include "bench_clock.h"
 #include "chat_model.h"
 #include "chat_page.h"
 #include "chat_view.h"
@@ -76,28 +77,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
-
-double cpuMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 // Lets the window handle and draw what is pending. Kept out of line, so
 // that a profiler can be told to count only what it runs.

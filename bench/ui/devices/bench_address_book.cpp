@@ -13,44 +13,25 @@
 #include "ab_model.h"
 #include "ab_ui_port.h"
 #include "address_book_api.h"
-#include "api_server_http.h"
 #include "await_task.h"
+#include "bench_clock.h"
+#include "bench_devices_stores.h"
+#include "bench_standin_bridge.h"
+#include "book_with_user.h"
 #include "brisko_impl.h"
-#include "group_model.h"
-#include "peer_tab_model.h"
 #include "standin_core.h"
-#include "user_model.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
 
 const QString kToken = QStringLiteral("bench-ab-token");
-
-double cpuMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // The book's operations straight over the bridge.
 class BridgeAbCore : public AbCorePort {
@@ -81,30 +62,6 @@ public:
     void dismissByTag(const QString&) override { }
 };
 
-void writeFile(const QString& path, const QJsonObject& content)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        std::abort();
-    f.write(QJsonDocument(content).toJson(QJsonDocument::Compact));
-}
-
-// The peers and recent stores of `count` devices, the 2nd named `huge`
-// when it is given.
-void writeStores(const QString& dir, int count, const QString& huge)
-{
-    QJsonObject peers;
-    QJsonArray recent;
-    for (int i = 0; i < count; ++i) {
-        const QString id = QString::number(100000000 + i);
-        const bool big = !huge.isEmpty() && i == 1;
-        peers.insert(id, QJsonObject {{"hash", QString()}, {"info", QJsonObject {{"username", big ? huge : "user"}, {"hostname", big ? huge : "host-" + id}, {"platform", "Windows"}}}, {"options", QJsonObject {{"alias", big ? huge : QString()}}}});
-        recent.append(id);
-    }
-    writeFile(dir + "/peers.json", peers);
-    writeFile(dir + "/recent.json", QJsonObject {{"recent", recent}});
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -112,16 +69,11 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     // The book prints a line per failure; the figures are the output here.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(msg));
-    });
+    printWarningsOnly();
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    QTemporaryDir state;
-    const QString dir = state.path() + "/state";
-    qputenv("TESSARO_STATE_DIR", QFile::encodeName(dir));
-    BriskoImpl core([](const char* name) { return StandinCore::instance().symbol(name); });
-    StandinCore::instance().reset();
+    StandinBridge standin;
+    const QString& dir = standin.dir;
+    BriskoImpl& core = standin.core;
     auto port = std::make_shared<BridgeAbCore>(core);
 
     LoopbackHttpFixture server;
@@ -148,22 +100,19 @@ int main(int argc, char** argv)
         std::vector<double> syncWall, syncCpu, renameWall, renameCpu;
         qsizetype bookBytes = 0, cacheBytes = 0;
         for (int r = 0; r < runs; ++r) {
-            // Each run from the stores as written and an empty book.
-            writeStores(dir, count, k == stored ? huge : QString());
+            // Each run from the stores as written (the 2nd device named with
+            // `huge`, or all short) and an empty book.
+            writeStores(dir, count, [&](int i, const QString& each) {
+                const bool big = k == stored && i == 1;
+                return StoredNames {big ? huge : "user", big ? huge : "host-" + each, big ? huge : QString()};
+            });
             if (k == cameIn)
-                StandinCore::instance().seedRecentPeer(
-                    QJsonDocument(QJsonObject {{"id", id}, {"username", huge}, {"hostname", huge}, {"platform", "Windows"}, {"alias", huge}}).toJson(QJsonDocument::Compact));
+                StandinCore::instance().seedRecentPeer(cameInInfo(id, {huge, huge, huge}));
             api.book = R"({"tags":[],"peers":[]})";
-            auto http = std::make_shared<ApiServerHttp>();
             auto ui = std::make_shared<QuietUi>();
-            GroupModel group;
-            PeerTabModel tabs;
-            UserModel user;
-            AbModel ab(AbModel::Services {port, http, ui, nullptr});
-            user.bind(UserModel::Services {port, http, ui, std::make_shared<bool>(false)}, &ab, &group);
-            ab.setUserModel(&user);
-            ab.setPeerTabModel(&tabs);
-            testing::await(user.refreshCurrentUser());
+            testing::BookWithUser book(port, ui);
+            AbModel& ab = book.ab;
+            testing::await(book.user.refreshCurrentUser());
 
             QElapsedTimer t;
             double c0 = cpuMs();

@@ -8,6 +8,9 @@
 // change reads their files and is not counted. Medians of repeated runs;
 // usage: bench_devices_core [runs]
 #include "await_task.h"
+#include "bench_clock.h"
+#include "bench_devices_stores.h"
+#include "bench_standin_bridge.h"
 #include "brisko_impl.h"
 #include "flat_json.h"
 #include "peers.h"
@@ -15,69 +18,20 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <utility>
 #include <vector>
-
-namespace {
-
-double cpuMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-void writeFile(const QString& path, const QJsonObject& content)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        std::abort();
-    f.write(QJsonDocument(content).toJson(QJsonDocument::Compact));
-}
-
-// The peers and recent stores of `count` devices; the 2nd and 4th named
-// `huge` when it is given.
-void writeStores(const QString& dir, int count, const QString& huge)
-{
-    QJsonObject peers;
-    QJsonArray recent;
-    for (int i = 0; i < count; ++i) {
-        const QString id = QString::number(100000000 + i);
-        const bool big = !huge.isEmpty() && (i == 1 || i == 3);
-        peers.insert(id, QJsonObject {{"hash", QString()}, {"info", QJsonObject {{"username", "user"}, {"hostname", big ? huge : "host-" + id}, {"platform", "Windows"}}}, {"options", QJsonObject {{"alias", big ? huge : "alias " + id}}}});
-        recent.append(id);
-    }
-    writeFile(dir + "/peers.json", peers);
-    writeFile(dir + "/recent.json", QJsonObject {{"recent", recent}});
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    QTemporaryDir state;
-    const QString dir = state.path() + "/state";
-    qputenv("TESSARO_STATE_DIR", QFile::encodeName(dir));
-    BriskoImpl core([](const char* name) { return StandinCore::instance().symbol(name); });
-    StandinCore::instance().reset();
+    StandinBridge standin;
+    const QString& dir = standin.dir;
+    BriskoImpl& core = standin.core;
 
     size_t records = 0;
     bool arrived = false;
@@ -122,10 +76,15 @@ int main(int argc, char** argv)
     quotes.clear();
     for (const Kind& k : kinds) {
         const char* const kind = k.name;
-        writeStores(dir, count, k.cameIn ? QString() : k.huge);
+        // The 2nd and 4th devices named with `huge` in the stores, or
+        // come in so.
+        writeStores(dir, count, [&](int i, const QString& id) {
+            const bool big = !k.cameIn && !k.huge.isEmpty() && (i == 1 || i == 3);
+            return StoredNames {"user", big ? k.huge : "host-" + id, big ? k.huge : "alias " + id};
+        });
         for (const int i : {1, 3}) {
             if (k.cameIn)
-                StandinCore::instance().seedRecentPeer(QJsonDocument(QJsonObject {{"id", QString::number(100000000 + i)}, {"username", "user"}, {"hostname", k.huge}, {"platform", "Windows"}, {"alias", k.huge}}).toJson(QJsonDocument::Compact));
+                StandinCore::instance().seedRecentPeer(cameInInfo(QString::number(100000000 + i), {"user", k.huge, k.huge}));
         }
         load();
         std::vector<double> wall, cpu;

@@ -15,6 +15,8 @@
 //     beside a short one.
 // Medians of repeated runs, wall and CPU time in ms; usage:
 //   bench_ui_devices [runs] [devices]
+#include "bench_clock.h"
+#include "bench_devices_stores.h"
 #include "device_list_core_port.h"
 #include "device_list_item_model.h"
 #include "device_list_panel.h"
@@ -47,7 +49,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -87,13 +88,6 @@ public:
 
 using testing::WidgetBirths;
 
-double cpuMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
 double rssMb()
 {
     QFile f(QStringLiteral("/proc/self/statm"));
@@ -101,14 +95,6 @@ double rssMb()
         return 0;
     const QList<QByteArray> parts = f.readAll().split(' ');
     return parts.value(1).toDouble() * 4096 / (1024.0 * 1024.0);
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 struct Sample {
@@ -239,10 +225,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // The list prints a line per change; the figures are the output here.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(msg));
-    });
+    printWarningsOnly();
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
     const int devices = argc > 2 ? std::max(1, atoi(argv[2])) : 5000;
     const QString text = peersText(devices);

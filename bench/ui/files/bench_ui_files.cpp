@@ -13,6 +13,7 @@
 // is what a profiler should look at. BENCH_SMOKE=1, the test suite's smoke
 // run, takes lists of 30 to 100 entries: it shows that the bench runs and
 // prints its table, its figures measure nothing.
+#include "bench_clock.h"
 #include "bridge_core_bindings.h"
 #include "desktop_file_transfer_screen.h"
 #include "file_core_port.h"
@@ -197,13 +198,6 @@ std::unique_ptr<FileManagerView> pane(FileController& c)
 double ms(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2]
-                                        : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 struct Row {

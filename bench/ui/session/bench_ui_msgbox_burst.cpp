@@ -16,6 +16,7 @@
 #include "../../tests/windows/fakes.h"
 #include "app_window.h"
 #include "await_task.h"
+#include "bench_clock.h"
 #include "bridge_core_bindings.h"
 #include "connection_tab_page.h"
 #include "desktop_remote_screen.h"
@@ -42,25 +43,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <thread>
 #include <vector>
 
 namespace {
-
-double cpuMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2]
-                                        : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 // The window's dialogs as the program shows them: over the window.
 class WindowDialogPort : public DialogPort {

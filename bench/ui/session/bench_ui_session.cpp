@@ -10,6 +10,7 @@
 // BENCH_SMOKE=1, the test suite's smoke run, runs it once: it shows that the
 // bench runs and prints its table, its figures measure nothing)
 #include "await_task.h"
+#include "bench_clock.h"
 #include "desktop_tab.h"
 #include "desktop_tab_controller.h"
 #include "fakes.h"
@@ -31,28 +32,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
-
-double cpuMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 [[gnu::noinline]] void settle()
 {

@@ -140,7 +140,10 @@ void WindowManager::hide()
     QWidget* w = window();
     if (!w)
         return;
-    const bool held = w->isVisible() && hold().held(w);
+    // Made before anything asks of it: a window hidden before it was ever
+    // shown waits for nothing, but its wait must exist.
+    X11WindowHold& hold = this->hold();
+    const bool held = w->isVisible() && hold.held(w);
     if (w->isVisible() && !w->isMinimized())
         hiddenAt_ = w->pos();
     w->hide();

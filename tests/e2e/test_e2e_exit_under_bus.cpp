@@ -16,6 +16,7 @@
 #include "own_x_server_instance.h"
 #include "wait_until.h"
 #include "window_controller.h"
+#include "xvfb_display.h"
 
 #include "await_task.h"
 
@@ -30,6 +31,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -63,9 +65,13 @@ int atOnce()
 
 // Senders that flood every socket of the bus folders they are given, until
 // stopped: a query the core answers on its bus thread under its lock (no
-// reply goes back, the senders bind no address) and, one in eight, an event
-// it relays to the UI, which no handler takes. A send blocks for a moment
-// when a receiver is behind, so the senders keep its queue full without
+// reply goes back, the senders bind no address) and, from the first sender
+// every few milliseconds, an event it relays to the UI, which no handler
+// takes. The events are paced: the bus thread reads as fast as it can, and
+// a UI slower than it (a sanitizer's build, two cores) would fall ever
+// further behind, the window's close waiting at the end of its queue. A
+// send blocks for a moment when a receiver is behind, so the senders keep
+// its queue full without
 // spinning.
 class BusFlood {
 public:
@@ -73,7 +79,7 @@ public:
         dirs_(std::move(busDirs))
     {
         for (int i = 0; i < senders; ++i)
-            threads_.emplace_back([this] { run(); });
+            threads_.emplace_back([this, i] { run(i == 0); });
     }
     ~BusFlood() { stop(); }
 
@@ -88,7 +94,7 @@ public:
     long sent() const { return sent_; }
 
 private:
-    void run()
+    void run(bool sendsEvents)
     {
         const QByteArray query = R"({"sim":"input_journal"})";
         const QByteArray event = R"({"name":"bus_flood_probe","n":"1"})";
@@ -97,7 +103,7 @@ private:
             return;
         const timeval wait {0, 20000};
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof(wait));
-        long n = 0;
+        auto nextEvent = std::chrono::steady_clock::now();
         while (!stop_) {
             std::vector<sockaddr_un> targets;
             for (const QString& dir : dirs_)
@@ -118,7 +124,12 @@ private:
             // instances come and go.
             for (int round = 0; round < 200 && !stop_; ++round)
                 for (const sockaddr_un& a : targets) {
-                    const QByteArray& payload = (++n % 8 == 0) ? event : query;
+                    bool relayed = false;
+                    if (sendsEvents && std::chrono::steady_clock::now() >= nextEvent) {
+                        relayed = true;
+                        nextEvent = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+                    }
+                    const QByteArray& payload = relayed ? event : query;
                     if (::sendto(fd, payload.constData(), size_t(payload.size()), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) >= 0)
                         ++sent_;
                 }

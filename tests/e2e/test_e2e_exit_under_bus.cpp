@@ -8,6 +8,7 @@
 // the ends are under way. This test plays the main instance's part in the
 // multi-window kit for the session windows, each started through a wrapper
 // that keeps its exit status.
+#include "child_processes.h"
 #include "desktop_multi_window.h"
 #include "isolated_instance.h"
 #include "kit_host.h"
@@ -247,8 +248,18 @@ private slots:
                 const auto window = testing::await(DesktopMultiWindow::createWindow(compact({{"type", i % 2 ? 2 : 1}, {"id", "444444444"}})));
                 ids.push_back(window->windowId());
             }
+            // Each window in sight, its session open, before it is closed.
             for (int id : ids)
-                QVERIFY2(waitUntil([&] { return KitNative::instance().host()->isConnected(id) || !statusOf(id).isEmpty(); }, 90000), logOf(id).constData());
+                QVERIFY2(waitUntil(
+                             [&] {
+                                 if (!KitNative::instance().host()->isConnected(id))
+                                     return false;
+                                 const QList<int> runner = testing::childrenOf(KitNative::instance().host()->childPid(id), built("vantiro"));
+                                 return !runner.isEmpty()
+                                     && !env_.query({"search", "--onlyvisible", "--pid", QString::number(runner.first())}).isEmpty();
+                             },
+                             90000),
+                         logOf(id).constData());
             // Some time on the bus with the session open.
             QTest::qWait(300);
             for (int id : ids)

@@ -458,7 +458,6 @@ private slots:
             QCOMPARE(kept(one), 20);
             QCOMPARE(coded(one), 0);
         }
-        shown.startEvent();
         QCOMPARE(shown.lines(joinedWords(3, 7)), joinedWords(3, 7));
     }
 

@@ -43,7 +43,6 @@ int FileTableModel::columnCount(const QModelIndex& parent) const
 
 void FileTableModel::reload()
 {
-    shown_.startEvent();
     beginResetModel();
     if (pane_.searchText.value().isEmpty())
         filtered_.reset();

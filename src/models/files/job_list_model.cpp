@@ -87,7 +87,6 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const
 
 void JobListModel::sync(const std::vector<JobProgress>& table)
 {
-    shown_.startEvent();
     // The rows before and after the part that changed are matched by job
     // id; what lies between went or came. One job's progress is one
     // dataChanged, an added job one inserted row, a cancelled one one

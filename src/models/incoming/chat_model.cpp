@@ -250,7 +250,6 @@ void ChatModel::insertMessage(const MessageKey& key, const ChatMessage& message)
         body = &store(key, MessageBody {message.author, {}});
     ChatMessage kept = message;
     // Bounded, and what would steer or hide the text shown by its code.
-    shown_->startEvent();
     kept.text = shown_->lines(message.text);
     body->insert(kept);
     emit messagesChanged();

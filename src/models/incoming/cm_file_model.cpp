@@ -114,7 +114,6 @@ void CmFileModel::onFileTransferLog(const QString& text)
     if (refresh)
         lastSpeedUpdateMs_ = elapsed;
     const QJsonArray records = doc.isArray() ? doc.array() : QJsonArray {doc.object()};
-    shown_->startEvent();
     touched_.clear();
     touchedKnown_ = true;
     for (const QJsonValue& record : records) {

@@ -75,7 +75,6 @@ std::shared_ptr<Client> clientOfEvent(const QVariantMap& event, QString* why, Sh
         *why = QStringLiteral("no client in the event");
         return nullptr;
     }
-    shown.startEvent();
     return Client::fromJsonText(text, why, &shown);
 }
 
@@ -342,7 +341,6 @@ QCoro::Task<> ServerModel::updateClientState()
     clients.clear();
     tabController->clear();
     undecodableClients_ = 0;
-    shown_->startEvent();
     QSet<QString> bad;
     for (const QJsonValue& item : doc.array()) {
         QString why;

@@ -44,17 +44,14 @@ DeviceListModel::DeviceListModel(Services services) :
         s_.search = std::make_shared<DevicePeerSearchText>();
     recentPeers_ = std::make_unique<Peers>(QStringLiteral("recent peer"), QStringLiteral("load_recent_peers"), s_.core);
     peersSub_ = recentPeers_->changes.listen([this](int) {
-        shown_.startEvent();
         followRow();
         notify();
     });
     searchSub_ = s_.search->changes.listen([this](int) {
-        shown_.startEvent();
         followRow();
         notify();
     });
     indexSub_ = deviceIndex.changes.listen([this](int) {
-        shown_.startEvent();
         notify();
     });
 }

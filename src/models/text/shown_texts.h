@@ -22,10 +22,6 @@ class ShownTexts {
 public:
     explicit ShownTexts(int maxTexts = 2048, qsizetype maxUnits = qsizetype(1) << 20);
 
-    // Where an event comes in (a report, an arrival, a list). The shown
-    // forms do not depend on events; kept for the models that mark them.
-    void startEvent() { }
-
     // outsideLine, outsideLines, and a file's name or path cut at
     // kMaxOutsideText (visibleName): the same results, remembered.
     QString line(const QString& text);
